@@ -1,0 +1,71 @@
+# Helpers shared by every folder: warnings, sanitizers and the shapes of the
+# targets (static folder libraries, deliverables, outside stand-ins).
+
+set(VA_WARNINGS -Wall -Wextra -Werror)
+if(VA_SANITIZE)
+  set(VA_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${VA_SAN_FLAGS})
+  add_link_options(${VA_SAN_FLAGS})
+endif()
+
+# Our own code: warnings as errors.
+function(va_warnings target)
+  target_compile_options(${target} PRIVATE ${VA_WARNINGS})
+endfunction()
+
+# A folder library: every .cpp below DIR (recursively) in one static,
+# position-independent library. A folder without sources yet gives an
+# interface library, so that dependants link the same way either way.
+function(va_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${pattern}")
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    va_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# A shared object that the system loads by its Windows-style name: no "lib"
+# prefix, ".so" suffix, RPATH $ORIGIN, and the static libraries it links kept
+# private (--exclude-libs) so that only the marked entries are exported.
+function(va_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  va_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY VA_RUNTIME_TARGETS ${name})
+endfunction()
+
+# An outside-library stand-in: the same shape as a deliverable module.
+function(va_outside name)
+  va_module(${name} ${ARGN})
+endfunction()
+
+function(va_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  va_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY VA_RUNTIME_TARGETS ${name})
+endfunction()
+
+# Copies a data file into the output folder next to the libraries.
+function(va_ship_file src)
+  get_filename_component(fname ${src} NAME)
+  configure_file(${src} ${VA_BIN_DIR}/${fname} COPYONLY)
+endfunction()

@@ -1,0 +1,126 @@
+// Files and folders. Every call takes path texts in Windows or Linux form
+// and resolves them without regard to case (Path.h ResolvePathCase).
+#pragma once
+#include "platform/Export.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+PLATFORM_API bool PathFileExists(const std::string& path);  // file or folder
+PLATFORM_API bool FileExists(const std::string& path);      // regular file
+PLATFORM_API bool IsDirectory(const std::string& path);
+PLATFORM_API bool CreateDirectory(const std::string& path);     // one level; true if it exists
+PLATFORM_API bool CreateDirectories(const std::string& path);   // every missing level
+PLATFORM_API bool RemoveDirectory(const std::string& path);     // empty folder only
+PLATFORM_API bool DeleteFile(const std::string& path);
+// Copies the bytes and keeps the last-write time; with failIfExists an
+// existing target is refused. Writes through a temporary file beside the
+// target, so that a failed copy leaves an existing target as it was.
+PLATFORM_API bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Renames, replacing an existing target.
+PLATFORM_API bool MoveFile(const std::string& from, const std::string& to);
+
+// Last-write time in seconds since 1970 (with nanoseconds), size in bytes.
+struct FileTime {
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+};
+PLATFORM_API bool GetFileTime(const std::string& path, FileTime* lastWrite);
+PLATFORM_API bool SetFileTime(const std::string& path, const FileTime& lastWrite);
+PLATFORM_API bool GetFileSize(const std::string& path, uint64_t* size);
+// Read-only maps to the write permission bits.
+PLATFORM_API bool IsReadOnly(const std::string& path);
+PLATFORM_API bool SetReadOnly(const std::string& path, bool readOnly);
+
+// Names (not paths) of the entries of a folder whose names match the
+// pattern ('*' and '?', without regard to case), sorted by name without
+// regard to case. "." and ".." are never listed.
+enum class ListKind { Files, Folders, Both };
+PLATFORM_API std::vector<std::string> ListDirectory(const std::string& folder,
+                                                    const std::string& pattern = "*",
+                                                    ListKind kind = ListKind::Both);
+PLATFORM_API bool WildcardMatch(const char* pattern, const char* name);  // no case
+
+PLATFORM_API std::string GetCurrentDirectory();  // with a trailing '/'
+PLATFORM_API std::string GetTempPath();          // the system's temporary folder, trailing '/'
+// Creates a new empty file with a unique name in the folder ("" for the
+// temporary folder) and returns its path; "" on failure.
+PLATFORM_API std::string GetTempFileName(const std::string& folder, const std::string& prefix);
+
+// Reads the whole file; false when it cannot be opened or read.
+PLATFORM_API bool ReadWholeFile(const std::string& path, std::string* bytes);
+
+// ---- Writing, with fault injection ------------------------------------
+// Every file that the system writes goes through OutFile, so that tests can
+// make writes, closes and renames fail (tests run as root, so permission
+// bits do not stop a write).
+
+struct FileFaults {
+  int64_t failWriteAfterBytes = -1;  // a write past this many bytes fails (-1: never)
+  bool failClose = false;
+  bool failRename = false;
+  std::string pathContains;  // apply only to paths containing this text ("" = all)
+};
+// Installs faults for this process; null removes them.
+PLATFORM_API void SetFileFaults(const FileFaults* faults);
+
+class PLATFORM_API OutFile {
+public:
+  OutFile() = default;
+  ~OutFile();  // closes without reporting
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  bool Open(const std::string& path, bool append = false);
+  bool Write(const void* data, size_t size);
+  bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+  bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Flushes and closes; false when any write or the close failed.
+  bool Close();
+  bool IsOpen() const { return file_ != nullptr; }
+  bool Failed() const { return failed_; }
+  const std::string& Path() const { return path_; }
+
+private:
+  FILE* file_ = nullptr;
+  std::string path_;
+  int64_t written_ = 0;
+  bool failed_ = false;
+};
+
+// Writes a file so that a failure never destroys the previous good one: the
+// bytes go to a unique temporary file beside the target, which is renamed
+// over the target on Commit. Without Commit (or on any failure) the
+// temporary file is removed and the target stays as it was.
+class PLATFORM_API AtomicFile {
+public:
+  AtomicFile() = default;
+  ~AtomicFile();  // discards an uncommitted temporary file
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool Open(const std::string& target);
+  bool Write(const void* data, size_t size) { return out_.Write(data, size); }
+  bool Write(const std::string& text) { return out_.Write(text); }
+  bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool Commit();   // close, then rename over the target; false on any failure
+  void Discard();
+  const std::string& Target() const { return target_; }
+
+private:
+  OutFile out_;
+  std::string target_, temp_;
+};
+
+// The whole text at once, through AtomicFile.
+PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// Renames with the injected rename fault applied (used by AtomicFile and by
+// callers that write their own temporary file).
+PLATFORM_API bool RenameReplace(const std::string& from, const std::string& to);
+
+}  // namespace platform
