@@ -55,7 +55,9 @@ PLATFORM_API void UnregisterModuleResources(HMODULE module);
 
 // ---- Loading libraries ------------------------------------------------
 
-// Loads a library. The name may be a Windows file name: a ".dll" extension
+// Loads a library with dlopen(RTLD_NOW | RTLD_LOCAL), so that a missing
+// symbol fails at load and libraries' same-named exports never interpose.
+// The name may be a Windows file name: a ".dll" extension
 // (any case) maps to ".so", and a name without extension gets ".so". The
 // file name is matched without regard to case. A bare name (no folder) is
 // looked for in the calling module's folder, then in the executable's
@@ -72,8 +74,8 @@ PLATFORM_API bool FreeLibrary(HMODULE module);
 // Text of the last failure of LoadLibrary or GetProcAddress on this thread
 // ("cannot load '/x/Name.so': <reason>").
 PLATFORM_API std::string GetLoadError();
-// A numeric code for the last failure: 126 module not found / not loadable,
-// 127 procedure not found, 0 none.
+// A numeric code for the last failure: 126 no such file, 193 a file that
+// will not load, 127 procedure not found, 0 none.
 PLATFORM_API DWORD GetLoadErrorCode();
 
 // Counters for tests: how many times a library whose file name matches
