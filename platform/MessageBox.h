@@ -51,6 +51,9 @@ PLATFORM_API void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
 // The standard buttons of a box type, and the default id that the
 // MB_DEFBUTTONn flag picks among them.
 PLATFORM_API std::vector<MessageBoxButton> StandardButtons(UINT type);
+// The id of the button that the type's MB_DEFBUTTONn flag picks; the first
+// button when the box has fewer buttons than n.
+PLATFORM_API int DefaultButtonId(UINT type);
 
 // A standard box: buttons from the type's low bits.
 PLATFORM_API int MessageBox(HWND owner, const char* text, const char* caption, UINT type);

@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/Export.h"
 
+#include <cstddef>
 #include <deque>
 
 namespace platform {
