@@ -108,6 +108,9 @@ public:
   bool Write(const std::string& text) { return out_.Write(text); }
   bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   bool Commit();   // close, then rename over the target; false on any failure
+  // The same, giving the new file this last-write time before it replaces
+  // the target (a copy keeps its source's time).
+  bool CommitWithTime(const FileTime* lastWrite);
   void Discard();
   const std::string& Target() const { return target_; }
 

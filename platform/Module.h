@@ -63,7 +63,10 @@ PLATFORM_API void UnregisterModuleResources(HMODULE module);
 // looked for in the calling module's folder, then in the executable's
 // folder; a relative path with a folder resolves against the current
 // folder. Null on failure; GetLoadError then explains it with the path
-// tried and the loader's reason.
+// tried and the loader's reason. The calling module is found from the
+// return address: a call in tail position ("return LoadLibrary(x);") may be
+// compiled as a jump, and then the caller's caller counts; code that must
+// be sure uses LoadLibraryFrom.
 PLATFORM_API HMODULE LoadLibrary(const char* name);
 // The same, with the module whose folder a bare name is resolved against
 // given explicitly (null: the executable).

@@ -1,0 +1,395 @@
+// Files and folders over POSIX calls. Every path goes through
+// ResolvePathCase first, so that a project written on a case-insensitive
+// file system finds its files here. Every write goes through OutFile, where
+// tests can inject failures.
+#include "platform/File.h"
+
+#include "platform/Path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+bool StatPath(const std::string& path, struct stat* st) {
+  return stat(ResolvePathCase(path).c_str(), st) == 0;
+}
+
+// ---- Fault injection ----
+
+std::mutex& FaultsMutex() {
+  static std::mutex m;
+  return m;
+}
+FileFaults* InstalledFaults() {
+  static FileFaults faults;
+  return &faults;
+}
+bool faultsActive = false;
+
+// The faults that apply to a path, or false when none do.
+bool FaultsFor(const std::string& path, FileFaults* out) {
+  std::lock_guard<std::mutex> lock(FaultsMutex());
+  if (!faultsActive) return false;
+  const FileFaults& f = *InstalledFaults();
+  if (!f.pathContains.empty() && path.find(f.pathContains) == std::string::npos) return false;
+  *out = f;
+  return true;
+}
+
+std::string FormatV(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return std::string();
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+// A new file beside `target`, created exclusively so that two writers never
+// share one; its permissions follow the umask, or the existing target's.
+std::string CreateTempBeside(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  struct stat st;
+  bool hasTarget = stat(target.c_str(), &st) == 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::string();
+    }
+    if (hasTarget) fchmod(fd, st.st_mode & 07777);
+    close(fd);
+    return temp;
+  }
+  return std::string();
+}
+
+bool CopyBytes(const std::string& from, AtomicFile* out) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return false;
+  char buf[65536];
+  bool ok = true;
+  size_t n;
+  while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = out->Write(buf, n);
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  return ok;
+}
+
+}  // namespace
+
+bool PathFileExists(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st) && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st) && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectory(const std::string& path) {
+  std::string native = ResolvePathCase(path);
+  if (mkdir(native.c_str(), 0777) == 0) return true;
+  return errno == EEXIST && IsDirectory(native);
+}
+
+bool CreateDirectories(const std::string& path) {
+  std::string native = ResolvePathCase(path);
+  for (size_t pos = 1; pos <= native.size(); ++pos) {
+    if (pos < native.size() && native[pos] != '/') continue;
+    std::string prefix = native.substr(0, pos);
+    if (!IsDirectory(prefix) && !CreateDirectory(prefix)) return false;
+  }
+  return true;
+}
+
+bool RemoveDirectory(const std::string& path) { return rmdir(ResolvePathCase(path).c_str()) == 0; }
+
+bool DeleteFile(const std::string& path) {
+  std::string native = ResolvePathCase(path);
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return unlink(native.c_str()) == 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+  std::string source = ResolvePathCase(from);
+  std::string target = ResolvePathCase(to);
+  struct stat st;
+  if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (failIfExists && PathFileExists(target)) return false;
+  AtomicFile out;
+  if (!out.Open(target) || !CopyBytes(source, &out)) return false;
+  // The last-write time moves with the bytes: newer-file checks compare it.
+  FileTime time{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return out.CommitWithTime(&time);
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+  std::string source = ResolvePathCase(from);
+  std::string target = ResolvePathCase(to);
+  if (RenameReplace(source, target)) return true;
+  // Across file systems rename cannot work: copy, then remove the source.
+  if (errno != EXDEV) return false;
+  return CopyFile(source, target, false) && DeleteFile(source);
+}
+
+bool GetFileTime(const std::string& path, FileTime* lastWrite) {
+  struct stat st;
+  if (!StatPath(path, &st)) return false;
+  if (lastWrite) *lastWrite = FileTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return true;
+}
+
+bool SetFileTime(const std::string& path, const FileTime& lastWrite) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // access time unchanged
+  times[1].tv_sec = static_cast<time_t>(lastWrite.seconds);
+  times[1].tv_nsec = static_cast<long>(lastWrite.nanoseconds);
+  return utimensat(AT_FDCWD, ResolvePathCase(path).c_str(), times, 0) == 0;
+}
+
+bool GetFileSize(const std::string& path, uint64_t* size) {
+  struct stat st;
+  if (!StatPath(path, &st)) return false;
+  if (size) *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool IsReadOnly(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st) && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool SetReadOnly(const std::string& path, bool readOnly) {
+  std::string native = ResolvePathCase(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+  return chmod(native.c_str(), mode) == 0;
+}
+
+std::vector<std::string> ListDirectory(const std::string& folder, const std::string& pattern,
+                                       ListKind kind) {
+  std::vector<std::string> names;
+  std::string native = ResolvePathCase(folder.empty() ? "." : folder);
+  DIR* dir = opendir(native.c_str());
+  if (!dir) return names;
+  while (struct dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (!WildcardMatch(pattern.c_str(), e->d_name)) continue;
+    if (kind != ListKind::Both) {
+      struct stat st;
+      if (stat(PathAppend(native, e->d_name).c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode) != (kind == ListKind::Folders)) continue;
+    }
+    names.push_back(e->d_name);
+  }
+  closedir(dir);
+  // Names equal without regard to case keep a fixed order by their bytes.
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    int c = CompareNoCase(a.c_str(), b.c_str());
+    return c != 0 ? c < 0 : a < b;
+  });
+  return names;
+}
+
+bool WildcardMatch(const char* pattern, const char* name) {
+  if (!pattern || !name) return false;
+  // "*.*" matches every name, with or without a dot, as on Windows.
+  if (std::strcmp(pattern, "*.*") == 0) return true;
+  const char* star = nullptr;  // the last '*' seen, for backtracking
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' || (*pattern && CompareNoCaseN(pattern, name, 1) == 0)) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+std::string GetCurrentDirectory() {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return std::string();
+  std::string cwd = buf;
+  if (cwd.back() != '/') cwd += '/';
+  return cwd;
+}
+
+std::string GetTempPath() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = (tmp && *tmp) ? tmp : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string GetTempFileName(const std::string& folder, const std::string& prefix) {
+  std::string base = folder.empty() ? GetTempPath() : ResolvePathCase(folder);
+  std::string pattern = PathAppend(base, prefix + "XXXXXX");
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return std::string();
+  close(fd);
+  return pattern;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  FILE* f = std::fopen(ResolvePathCase(path).c_str(), "rb");
+  if (!f) return false;
+  std::string data;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (ok && bytes) *bytes = std::move(data);
+  return ok;
+}
+
+// ---- Writing ----
+
+void SetFileFaults(const FileFaults* faults) {
+  std::lock_guard<std::mutex> lock(FaultsMutex());
+  faultsActive = faults != nullptr;
+  *InstalledFaults() = faults ? *faults : FileFaults();
+}
+
+OutFile::~OutFile() {
+  if (file_) std::fclose(file_);
+}
+
+bool OutFile::Open(const std::string& path, bool append) {
+  if (file_) Close();
+  path_ = ResolvePathCase(path);
+  written_ = 0;
+  failed_ = false;
+  file_ = std::fopen(path_.c_str(), append ? "ab" : "wb");
+  if (!file_) failed_ = true;
+  return file_ != nullptr;
+}
+
+bool OutFile::Write(const void* data, size_t size) {
+  if (!file_ || failed_) return false;
+  FileFaults faults;
+  if (FaultsFor(path_, &faults) && faults.failWriteAfterBytes >= 0 &&
+      written_ + static_cast<int64_t>(size) > faults.failWriteAfterBytes) {
+    // As a full disk would: what fits is written, then the write fails.
+    size_t fits = static_cast<size_t>(std::max<int64_t>(0, faults.failWriteAfterBytes - written_));
+    written_ += static_cast<int64_t>(std::fwrite(data, 1, fits, file_));
+    failed_ = true;
+    return false;
+  }
+  size_t n = std::fwrite(data, 1, size, file_);
+  written_ += static_cast<int64_t>(n);
+  if (n != size) failed_ = true;
+  return !failed_;
+}
+
+bool OutFile::Printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  return Write(text);
+}
+
+bool OutFile::Close() {
+  if (!file_) return false;
+  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  FileFaults faults;
+  if (FaultsFor(path_, &faults) && faults.failClose) ok = false;
+  if (!ok) failed_ = true;
+  return !failed_;
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Open(const std::string& target) {
+  Discard();
+  target_ = ResolvePathCase(target);
+  temp_ = CreateTempBeside(target_);
+  if (temp_.empty()) return false;
+  if (out_.Open(temp_)) return true;
+  Discard();
+  return false;
+}
+
+bool AtomicFile::Printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  return Write(text);
+}
+
+bool AtomicFile::Commit() { return CommitWithTime(nullptr); }
+
+bool AtomicFile::CommitWithTime(const FileTime* lastWrite) {
+  if (temp_.empty()) return false;
+  bool ok = out_.Close();
+  if (ok && lastWrite) ok = SetFileTime(temp_, *lastWrite);
+  if (ok) ok = RenameReplace(temp_, target_);
+  if (!ok) {
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void AtomicFile::Discard() {
+  if (out_.IsOpen()) out_.Close();
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  AtomicFile out;
+  return out.Open(path) && out.Write(bytes) && out.Commit();
+}
+
+bool RenameReplace(const std::string& from, const std::string& to) {
+  FileFaults faults;
+  if ((FaultsFor(from, &faults) || FaultsFor(to, &faults)) && faults.failRename) {
+    errno = EIO;
+    return false;
+  }
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,195 @@
+// Path texts in Windows or Linux form, and the case-insensitive resolver
+// that maps a path to the entry that exists on a case-sensitive file system.
+#include "platform/Path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <vector>
+
+namespace platform {
+namespace {
+
+unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+bool HasDrive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+size_t LastSeparator(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i)
+    if (IsSeparator(path[i - 1])) return i - 1;
+  return std::string::npos;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `folder` whose name equals `name` without regard to case;
+// when several do, the first in byte order, so that the choice is stable.
+bool FindEntryNoCase(const std::string& folder, const std::string& name, std::string* found) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  bool any = false;
+  while (struct dirent* e = readdir(dir)) {
+    if (CompareNoCase(e->d_name, name.c_str()) != 0) continue;
+    if (!any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
+    any = true;
+  }
+  closedir(dir);
+  return any;
+}
+
+std::vector<std::string> SplitComponents(const std::string& native) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= native.size()) {
+    size_t end = native.find('/', start);
+    if (end == std::string::npos) end = native.size();
+    parts.push_back(native.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+PathParts SplitPath(const std::string& path) {
+  PathParts parts;
+  size_t pos = 0;
+  if (path.size() >= 2 && path[1] == ':') {
+    parts.drive = path.substr(0, 2);
+    pos = 2;
+  }
+  // The directory runs to the last separator; the extension starts at the
+  // last dot after it (so "a.b/c" has none and ".." has name "." and ext ".").
+  size_t slash = LastSeparator(path);
+  if (slash != std::string::npos && slash >= pos) {
+    parts.dir = path.substr(pos, slash + 1 - pos);
+    pos = slash + 1;
+  }
+  size_t dot = path.rfind('.');
+  if (dot != std::string::npos && dot >= pos) {
+    parts.name = path.substr(pos, dot - pos);
+    parts.ext = path.substr(dot);
+  } else {
+    parts.name = path.substr(pos);
+  }
+  return parts;
+}
+
+int CompareNoCase(const char* a, const char* b) {
+  return CompareNoCaseN(a, b, static_cast<size_t>(-1));
+}
+
+int CompareNoCaseN(const char* a, const char* b, size_t n) {
+  if (!a) a = "";
+  if (!b) b = "";
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char ca = Fold(static_cast<unsigned char>(a[i]));
+    unsigned char cb = Fold(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) break;
+  }
+  return 0;
+}
+
+bool SamePathText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (IsSeparator(a[i]) && IsSeparator(b[i])) continue;
+    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::string ToNativePath(const std::string& path) {
+  std::string native = HasDrive(path) ? path.substr(2) : path;
+  for (char& c : native)
+    if (c == '\\') c = '/';
+  return native;
+}
+
+std::string ResolvePathCase(const std::string& path) {
+  std::string native = ToNativePath(path);
+  if (native.empty() || Exists(native)) return native;
+  std::vector<std::string> parts = SplitComponents(native);
+  std::string result;  // what has been resolved so far, with a trailing '/'
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    std::string found;
+    if (part.empty() || part == "." || part == ".." || Exists(result + part)) {
+      found = part;
+    } else if (!FindEntryNoCase(result, part, &found)) {
+      // Nothing matches: the rest stays as given, for a file to be created.
+      for (size_t j = i; j < parts.size(); ++j) result += parts[j] + (j + 1 < parts.size() ? "/" : "");
+      return result;
+    }
+    result += found;
+    if (!last) result += '/';
+  }
+  return result;
+}
+
+bool PathIsAbsolute(const std::string& path) {
+  std::string native = ToNativePath(path);
+  return !native.empty() && native[0] == '/';
+}
+
+std::string PathAppend(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  size_t skip = 0;
+  while (skip < name.size() && IsSeparator(name[skip])) ++skip;
+  std::string joined = folder;
+  if (!IsSeparator(joined.back())) joined += '/';
+  return joined + name.substr(skip);
+}
+
+std::string PathFolder(const std::string& path) {
+  PathParts parts = SplitPath(path);
+  return parts.drive + parts.dir;
+}
+
+std::string PathFileName(const std::string& path) {
+  PathParts parts = SplitPath(path);
+  return parts.name + parts.ext;
+}
+
+std::string PathRenameExtension(const std::string& path, const std::string& ext) {
+  PathParts parts = SplitPath(path);
+  return parts.drive + parts.dir + parts.name + ext;
+}
+
+std::string NormalizePath(const std::string& path) {
+  std::string drive = HasDrive(path) ? path.substr(0, 2) : std::string();
+  std::string rest = path.substr(drive.size());
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  bool absolute = !rest.empty() && rest[0] == '/';
+  bool trailing = rest.size() > 1 && rest.back() == '/';
+  std::vector<std::string> kept;
+  for (const std::string& part : SplitComponents(rest)) {
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !kept.empty() && kept.back() != "..") {
+      kept.pop_back();
+    } else if (part == ".." && absolute) {
+      continue;  // nothing above the root
+    } else {
+      kept.push_back(part);
+    }
+  }
+  std::string out = drive + (absolute ? "/" : "");
+  for (size_t i = 0; i < kept.size(); ++i) out += (i ? "/" : "") + kept[i];
+  if (kept.empty() && !absolute) return drive.empty() ? "." : drive;
+  if (trailing && !kept.empty()) out += '/';
+  return out;
+}
+
+}  // namespace platform
