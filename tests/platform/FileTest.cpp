@@ -1,0 +1,245 @@
+#include "platform/File.h"
+#include "platform/Path.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+// Each test works in a fresh temporary folder, removed afterwards with
+// everything in it.
+class FileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir = GetTempFileName("", "va-file-");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(unlink(dir.c_str()), 0);
+    ASSERT_TRUE(CreateDirectory(dir));
+    dir += "/";
+  }
+  void TearDown() override {
+    SetFileFaults(nullptr);
+    std::string command = "rm -rf '" + dir + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string Read(const std::string& name) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(dir + name, &bytes)) << name;
+    return bytes;
+  }
+  std::vector<std::string> Entries() { return ListDirectory(dir); }
+
+  std::string dir;
+};
+
+TEST_F(FileTest, FoldersAndFilesExistAsTheirKind) {
+  ASSERT_TRUE(CreateDirectories(dir + "a/b/c"));
+  EXPECT_TRUE(CreateDirectory(dir + "a"));  // already there
+  ASSERT_TRUE(WriteWholeFile(dir + "a/f.txt", "abc"));
+  EXPECT_TRUE(IsDirectory(dir + "A/B"));
+  EXPECT_TRUE(PathFileExists(dir + "a\\B\\c"));
+  EXPECT_FALSE(FileExists(dir + "a/b"));
+  EXPECT_TRUE(FileExists(dir + "A/F.TXT"));
+  EXPECT_FALSE(DeleteFile(dir + "a/b/c"));      // a folder is not a file
+  EXPECT_FALSE(RemoveDirectory(dir + "a/b"));   // not empty
+  EXPECT_TRUE(RemoveDirectory(dir + "a/B/C"));
+  EXPECT_TRUE(DeleteFile(dir + "a/F.txt"));
+  EXPECT_FALSE(PathFileExists(dir + "a/f.txt"));
+  uint64_t size = 1;
+  EXPECT_FALSE(GetFileSize(dir + "a/f.txt", &size));
+  EXPECT_FALSE(CreateDirectory(dir + "missing/x"));
+}
+
+TEST_F(FileTest, CopyKeepsBytesAndLastWriteTime) {
+  ASSERT_TRUE(WriteWholeFile(dir + "src.bin", std::string("\0\x01\x02line\r\n", 9)));
+  ASSERT_TRUE(SetFileTime(dir + "src.bin", FileTime{1000000000, 123456789}));
+  ASSERT_TRUE(CopyFile(dir + "SRC.BIN", dir + "copy.bin", false));
+  EXPECT_EQ(Read("copy.bin"), std::string("\0\x01\x02line\r\n", 9));
+  FileTime time;
+  ASSERT_TRUE(GetFileTime(dir + "copy.bin", &time));
+  EXPECT_EQ(time.seconds, 1000000000);
+  EXPECT_EQ(time.nanoseconds, 123456789);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"copy.bin", "src.bin"}));  // no temp left
+}
+
+TEST_F(FileTest, CopyRefusesOrReplacesAnExistingTarget) {
+  ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "new"));
+  ASSERT_TRUE(WriteWholeFile(dir + "dst.txt", "old"));
+  EXPECT_FALSE(CopyFile(dir + "src.txt", dir + "DST.txt", true));
+  EXPECT_EQ(Read("dst.txt"), "old");
+  EXPECT_TRUE(CopyFile(dir + "src.txt", dir + "DST.txt", false));
+  EXPECT_EQ(Read("dst.txt"), "new");  // the existing file of another case is replaced
+  EXPECT_FALSE(CopyFile(dir + "none.txt", dir + "x.txt", false));
+  EXPECT_FALSE(PathFileExists(dir + "x.txt"));
+}
+
+TEST_F(FileTest, FailedCopyLeavesTheTargetAsItWas) {
+  ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "new contents"));
+  ASSERT_TRUE(WriteWholeFile(dir + "dst.txt", "old"));
+  FileFaults faults;
+  faults.failWriteAfterBytes = 4;
+  faults.pathContains = "dst.txt";
+  SetFileFaults(&faults);
+  EXPECT_FALSE(CopyFile(dir + "src.txt", dir + "dst.txt", false));
+  SetFileFaults(nullptr);
+  EXPECT_EQ(Read("dst.txt"), "old");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"}));
+}
+
+TEST_F(FileTest, MoveReplacesTheTarget) {
+  ASSERT_TRUE(WriteWholeFile(dir + "a.txt", "a"));
+  ASSERT_TRUE(WriteWholeFile(dir + "b.txt", "b"));
+  EXPECT_TRUE(MoveFile(dir + "A.TXT", dir + "b.txt"));
+  EXPECT_EQ(Read("b.txt"), "a");
+  EXPECT_FALSE(PathFileExists(dir + "a.txt"));
+  EXPECT_FALSE(MoveFile(dir + "a.txt", dir + "c.txt"));
+}
+
+TEST_F(FileTest, ReadOnlyIsTheWriteBit) {
+  ASSERT_TRUE(WriteWholeFile(dir + "f.txt", "x"));
+  EXPECT_FALSE(IsReadOnly(dir + "f.txt"));
+  EXPECT_TRUE(SetReadOnly(dir + "F.txt", true));
+  EXPECT_TRUE(IsReadOnly(dir + "f.txt"));
+  struct stat st;
+  ASSERT_EQ(stat((dir + "f.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  EXPECT_TRUE(SetReadOnly(dir + "f.txt", false));
+  EXPECT_FALSE(IsReadOnly(dir + "f.txt"));
+  EXPECT_FALSE(SetReadOnly(dir + "none.txt", true));
+}
+
+TEST_F(FileTest, ListingIsSortedWithoutCaseAndFiltered) {
+  for (const char* name : {"b.asm", "A.ASM", "_x.asm", "c.inc", "Readme"})
+    ASSERT_TRUE(WriteWholeFile(dir + name, "x"));
+  ASSERT_TRUE(CreateDirectory(dir + "Sub.asm"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"_x.asm", "A.ASM", "b.asm", "c.inc", "Readme", "Sub.asm"}));
+  EXPECT_EQ(ListDirectory(dir, "*.asm", ListKind::Files),
+            (std::vector<std::string>{"_x.asm", "A.ASM", "b.asm"}));
+  EXPECT_EQ(ListDirectory(dir, "*.ASM", ListKind::Folders), (std::vector<std::string>{"Sub.asm"}));
+  EXPECT_EQ(ListDirectory(dir, "?.*", ListKind::Files),
+            (std::vector<std::string>{"A.ASM", "b.asm", "c.inc"}));
+  EXPECT_EQ(ListDirectory(dir, "*.*", ListKind::Files).size(), 5u);  // "Readme" too
+  EXPECT_TRUE(ListDirectory(dir + "none").empty());
+}
+
+TEST(Wildcard, MatchesWithoutCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*", "anything", true},   {"*.wav", "VOICE.WAV", true}, {"*.wav", "voice.wave", false},
+      {"v?ice*", "Voice01", true}, {"v?ice", "vice", false},    {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},  {"*.*", "Makefile", true},   {"", "", true},
+      {"", "x", false},           {"**x", "x", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pattern << " ~ " << c.name);
+    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match);
+  }
+  EXPECT_FALSE(WildcardMatch(nullptr, "x"));
+}
+
+TEST_F(FileTest, TempFolderHonoursTmpdirAndTempNamesAreUnique) {
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", dir.substr(0, dir.size() - 1).c_str(), 1);
+  EXPECT_EQ(GetTempPath(), dir);
+  std::string a = GetTempFileName("", "va");
+  std::string b = GetTempFileName(dir, "va");
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(a.rfind(dir + "va", 0), 0u) << a;
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(FileExists(a));
+  EXPECT_TRUE(FileExists(b));
+  EXPECT_EQ(GetTempFileName(dir + "none/", "va"), "");
+}
+
+TEST_F(FileTest, OutFileWritesAndAppends) {
+  OutFile out;
+  ASSERT_TRUE(out.Open(dir + "log.txt"));
+  EXPECT_TRUE(out.Printf("%s %d\n", "line", 1));
+  EXPECT_TRUE(out.Close());
+  ASSERT_TRUE(out.Open(dir + "LOG.txt", true));  // appends to the same file
+  EXPECT_TRUE(out.Write(std::string("line 2\n")));
+  EXPECT_TRUE(out.Close());
+  EXPECT_EQ(Read("log.txt"), "line 1\nline 2\n");
+  EXPECT_FALSE(out.Open(dir + "none/log.txt"));
+  EXPECT_FALSE(out.Write("x", 1));
+}
+
+// Each injected fault makes the write fail and keeps the previous file.
+TEST_F(FileTest, AtomicFileNeverDamagesTheTarget) {
+  struct Case {
+    const char* what;
+    FileFaults faults;
+  } cases[] = {
+      {"write past 3 bytes", {3, false, false, ""}},
+      {"close", {-1, true, false, ""}},
+      {"rename", {-1, false, true, ""}},
+      {"write, for this file only", {0, false, false, "target.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteWholeFile(dir + "target.txt", "good"));
+    SetFileFaults(&c.faults);
+    AtomicFile out;
+    bool opened = out.Open(dir + "target.txt");
+    bool wrote = out.Write(std::string("replacement"));
+    bool committed = out.Commit();
+    SetFileFaults(nullptr);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(wrote && committed);
+    EXPECT_EQ(Read("target.txt"), "good");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"target.txt"}));
+  }
+}
+
+TEST_F(FileTest, FaultsLimitedToOnePathLeaveOthersAlone) {
+  FileFaults faults;
+  faults.failClose = true;
+  faults.pathContains = "report";
+  SetFileFaults(&faults);
+  EXPECT_TRUE(WriteWholeFile(dir + "image.bin", "ok"));
+  EXPECT_FALSE(WriteWholeFile(dir + "report.txt", "lost"));
+  SetFileFaults(nullptr);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"image.bin"}));
+}
+
+TEST_F(FileTest, AtomicFileCommitsOrDiscards) {
+  ASSERT_TRUE(WriteWholeFile(dir + "t.txt", "old"));
+  ASSERT_EQ(chmod((dir + "t.txt").c_str(), 0640), 0);
+  {
+    AtomicFile out;
+    ASSERT_TRUE(out.Open(dir + "T.TXT"));
+    EXPECT_EQ(out.Target(), dir + "t.txt");
+    out.Printf("%03d", 7);
+    EXPECT_EQ(Entries().size(), 2u);  // the temporary file beside the target
+  }  // not committed: discarded
+  EXPECT_EQ(Read("t.txt"), "old");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"t.txt"}));
+
+  AtomicFile out;
+  ASSERT_TRUE(out.Open(dir + "t.txt"));
+  out.Printf("%03d", 7);
+  EXPECT_TRUE(out.Commit());
+  EXPECT_FALSE(out.Commit());
+  EXPECT_EQ(Read("t.txt"), "007");
+  struct stat st;
+  ASSERT_EQ(stat((dir + "t.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's permissions stay
+  EXPECT_FALSE(out.Open(dir + "none/t.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "platform/File.h"
+#include "platform/Path.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace platform;
+
+TEST(SplitPath, FollowsTheRuntimeSplitter) {
+  struct Case {
+    const char* path;
+    const char* drive;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"C:\\Work\\Demo\\main.asm", "C:", "\\Work\\Demo\\", "main", ".asm"},
+      {"C:/Work/Demo/main.asm", "C:", "/Work/Demo/", "main", ".asm"},
+      {"C:\\Work/Mixed\\main.asm", "C:", "\\Work/Mixed\\", "main", ".asm"},
+      {"/home/u/proj/Voice.WAV", "", "/home/u/proj/", "Voice", ".WAV"},
+      {"..\\lib\\util.inc", "", "..\\lib\\", "util", ".inc"},
+      {"../lib/util.inc", "", "../lib/", "util", ".inc"},
+      {"..", "", "", ".", "."},
+      {"a/..", "", "a/", ".", "."},
+      {"Makefile", "", "", "Makefile", ""},
+      {"C:Makefile", "C:", "", "Makefile", ""},
+      {"C:\\Work\\Demo\\", "C:", "\\Work\\Demo\\", "", ""},
+      {"dir.v2\\sub.d/readme", "", "dir.v2\\sub.d/", "readme", ""},
+      {"archive.tar.gz", "", "", "archive.tar", ".gz"},
+      {".profile", "", "", "", ".profile"},
+      {"name.", "", "", "name", "."},
+      {"ROM:data\\voice.wav", "", "ROM:data\\", "voice", ".wav"},  // not a drive
+      {"", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PathParts p = SplitPath(c.path);
+    EXPECT_EQ(p.drive, c.drive);
+    EXPECT_EQ(p.dir, c.dir);
+    EXPECT_EQ(p.name, c.name);
+    EXPECT_EQ(p.ext, c.ext);
+  }
+}
+
+TEST(PathText, CompareNoCaseFoldsAsciiOnlyAndComparesUnsignedBytes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"Main.ASM", "main.asm", 0},
+      {"abc", "ABD", -1},
+      {"abc", "ab", 1},
+      {"", "", 0},
+      {"_x", "ax", -1},   // '_' (0x5F) sorts before letters folded to lower case
+      {"\xE9", "\xC9", 1},  // bytes above 0x7F are not folded, and are unsigned
+      {"\xE9", "z", 1},
+      {nullptr, "", 0},
+      {nullptr, "a", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.a ? c.a : "(null)") << " vs " << c.b);
+    int r = CompareNoCase(c.a, c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign);
+  }
+  EXPECT_EQ(CompareNoCaseN("VOICE01.wav", "voice02.wav", 6), 0);
+  EXPECT_LT(CompareNoCaseN("VOICE01.wav", "voice02.wav", 7), 0);
+}
+
+TEST(PathText, SameTextAndNativeForm) {
+  EXPECT_TRUE(SamePathText("C:\\Work\\A.asm", "c:/work/a.ASM"));
+  EXPECT_FALSE(SamePathText("C:\\Work\\A.asm", "C:\\Work\\A.as"));
+  EXPECT_FALSE(SamePathText("a_b", "a/b"));
+
+  struct Case {
+    const char* path;
+    const char* native;
+    bool absolute;
+  } cases[] = {
+      {"C:\\Work\\main.asm", "/Work/main.asm", true},
+      {"d:/x", "/x", true},
+      {"C:rel\\x", "rel/x", false},
+      {"..\\lib\\x.inc", "../lib/x.inc", false},
+      {"/home/u", "/home/u", true},
+      {"ROM:data\\v.wav", "ROM:data/v.wav", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ToNativePath(c.path), c.native);
+    EXPECT_EQ(PathIsAbsolute(c.path), c.absolute);
+  }
+}
+
+TEST(PathText, JoinSplitAndRename) {
+  EXPECT_EQ(PathAppend("/a/b", "c.txt"), "/a/b/c.txt");
+  EXPECT_EQ(PathAppend("/a/b/", "/c.txt"), "/a/b/c.txt");
+  EXPECT_EQ(PathAppend("C:\\a\\", "c.txt"), "C:\\a\\c.txt");
+  EXPECT_EQ(PathAppend("", "c.txt"), "c.txt");
+
+  EXPECT_EQ(PathFolder("C:\\Work\\main.asm"), "C:\\Work\\");
+  EXPECT_EQ(PathFolder("main.asm"), "");
+  EXPECT_EQ(PathFileName("C:\\Work/main.asm"), "main.asm");
+  EXPECT_EQ(PathFileName("/a/b/"), "");
+
+  EXPECT_EQ(PathRenameExtension("C:\\Work\\B720x.dll", ".ini"), "C:\\Work\\B720x.ini");
+  EXPECT_EQ(PathRenameExtension("dir.v2/readme", ".txt"), "dir.v2/readme.txt");
+  EXPECT_EQ(PathRenameExtension("a.tar.gz", ""), "a.tar");
+}
+
+TEST(PathText, NormalizeRemovesDotStepsAndRepeatedSeparators) {
+  struct Case {
+    const char* path;
+    const char* normal;
+  } cases[] = {
+      {"/a/./b//c/../d", "/a/b/d"},
+      {"C:\\Work\\..\\Demo\\.\\x.asm", "C:/Demo/x.asm"},
+      {"../../x", "../../x"},
+      {"a/../../x", "../x"},
+      {"/../x", "/x"},
+      {"a/b/", "a/b/"},
+      {"a/..", "."},
+      {"/", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(NormalizePath(c.path), c.normal);
+  }
+}
+
+// A small tree in a fresh temporary folder: Proj/Src/Main.ASM and
+// Proj/src.bak, for resolving paths typed in another case.
+class ResolvePathCaseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root = GetTempFileName("", "va-path-");
+    ASSERT_FALSE(root.empty());
+    ASSERT_EQ(unlink(root.c_str()), 0);
+    ASSERT_TRUE(CreateDirectories(root + "/Proj/Src"));
+    ASSERT_TRUE(WriteWholeFile(root + "/Proj/Src/Main.ASM", "x"));
+    ASSERT_TRUE(WriteWholeFile(root + "/Proj/src.bak", "x"));
+  }
+  void TearDown() override {
+    DeleteFile(root + "/Proj/Src/Main.ASM");
+    DeleteFile(root + "/Proj/src.bak");
+    RemoveDirectory(root + "/Proj/Src");
+    RemoveDirectory(root + "/Proj");
+    RemoveDirectory(root);
+  }
+  std::string root;
+};
+
+TEST_F(ResolvePathCaseTest, MatchesEachComponentWithoutCase) {
+  struct Case {
+    std::string path;
+    std::string resolved;
+  } cases[] = {
+      {root + "/Proj/Src/Main.ASM", root + "/Proj/Src/Main.ASM"},    // exact
+      {root + "/PROJ/src/main.asm", root + "/Proj/Src/Main.ASM"},
+      {"C:" + root + "\\proj\\SRC\\MAIN.asm", root + "/Proj/Src/Main.ASM"},
+      {root + "/proj/SRC.BAK", root + "/Proj/src.bak"},
+      {root + "/proj/src/", root + "/Proj/Src/"},
+      {root + "/proj/src/../SRC.bak", root + "/Proj/Src/../src.bak"},
+      {root + "/proj/src/New.asm", root + "/Proj/Src/New.asm"},      // new file
+      {root + "/proj/NewDir/sub/x.asm", root + "/Proj/NewDir/sub/x.asm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ResolvePathCase(c.path), c.resolved);
+  }
+}
+
+TEST_F(ResolvePathCaseTest, ResolvesRelativePathsAgainstTheCurrentFolder) {
+  std::string saved = GetCurrentDirectory();
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  std::string resolved = ResolvePathCase("proj\\src\\main.asm");
+  ASSERT_EQ(chdir(saved.c_str()), 0);
+  EXPECT_EQ(resolved, "Proj/Src/Main.ASM");
+}
+
+}  // namespace
