@@ -1,0 +1,233 @@
+// Stand-in of the audio service. It reads RIFF/WAVE files with PCM samples:
+// the "fmt " chunk (format, channels, rate, bits), the "data" chunk, and
+// the optional "cue " (markers) and "smpl" (loops) chunks. Anything else, a
+// truncated chunk or inconsistent format values, is refused with a reason
+// that GetLastError gives. Every read is checked against the file's size.
+#include "common/AudioServiceApi.h"
+#include "platform/Export.h"
+#include "platform/File.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kFormatPcm = 1;
+
+uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Read32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+struct Loop {
+  uint32_t first, last;
+};
+
+// What one file holds, as read.
+struct WaveData {
+  AudioSoundInfo info{};
+  std::vector<uint32_t> markers;
+  std::vector<Loop> loops;
+  bool hasLoopChunk = false;
+};
+
+class C_LoopInfo final : public I_AudioLoopInfo {
+ public:
+  explicit C_LoopInfo(std::vector<Loop> loops) : m_loops(std::move(loops)) {}
+  void Release() override { delete this; }
+  uint32_t GetLoopCount() const override { return static_cast<uint32_t>(m_loops.size()); }
+  int GetLoop(uint32_t index, uint32_t* first, uint32_t* last) const override {
+    if (index >= m_loops.size()) return 0;
+    if (first) *first = m_loops[index].first;
+    if (last) *last = m_loops[index].last;
+    return 1;
+  }
+
+ private:
+  ~C_LoopInfo() = default;
+  std::vector<Loop> m_loops;
+};
+
+class C_Sound final : public I_AudioSound {
+ public:
+  C_Sound(std::string path, WaveData data) : m_path(std::move(path)), m_data(std::move(data)) {
+    m_data.info.markers = m_data.markers.empty() ? nullptr : m_data.markers.data();
+  }
+  void Release() override { delete this; }
+  int QueryInterface(uint32_t id, void** out) override {
+    if (!out) return 0;
+    *out = nullptr;
+    if (id != AUDIO_IID_LOOPS || !m_data.hasLoopChunk) return 0;
+    *out = static_cast<I_AudioLoopInfo*>(new C_LoopInfo(m_data.loops));
+    return 1;
+  }
+  uint32_t GetSampleRate() const override { return m_data.info.sampleRate; }
+  uint16_t GetChannels() const override { return m_data.info.channels; }
+  uint16_t GetBitsPerSample() const override { return m_data.info.bitsPerSample; }
+  uint32_t GetSampleCount() const override { return m_data.info.sampleCount; }
+  uint32_t GetDataSize() const override { return m_data.info.dataSize; }
+  const AudioSoundInfo* GetInfo() const override { return &m_data.info; }
+  const char* GetPath() const override { return m_path.c_str(); }
+
+ private:
+  ~C_Sound() = default;
+  std::string m_path;
+  WaveData m_data;
+};
+
+// Reads the chunks of a RIFF/WAVE image; false with the reason.
+class C_WaveReader {
+ public:
+  explicit C_WaveReader(const std::string& bytes)
+      : m_p(reinterpret_cast<const unsigned char*>(bytes.data())), m_size(bytes.size()) {}
+
+  bool Read(WaveData* data, std::string* reason) {
+    if (m_size < 12 || std::memcmp(m_p, "RIFF", 4) != 0 || std::memcmp(m_p + 8, "WAVE", 4) != 0)
+      return Fail(reason, "not a RIFF/WAVE file");
+    // The RIFF size may claim less than the file holds; never more.
+    uint64_t end = 8ull + Read32(m_p + 4);
+    if (end > m_size) return Fail(reason, "the RIFF chunk runs past the end of the file");
+    bool haveFormat = false, haveData = false;
+    uint16_t blockAlign = 0;
+    for (uint64_t pos = 12; pos + 8 <= end;) {
+      const unsigned char* chunk = m_p + pos;
+      uint32_t size = Read32(chunk + 4);
+      if (pos + 8 + size > end) return Fail(reason, "a chunk runs past the end of the file");
+      const unsigned char* body = chunk + 8;
+      if (std::memcmp(chunk, "fmt ", 4) == 0) {
+        if (!ReadFormat(body, size, data, &blockAlign, reason)) return false;
+        haveFormat = true;
+      } else if (std::memcmp(chunk, "data", 4) == 0) {
+        data->info.dataSize = size;
+        haveData = true;
+      } else if (std::memcmp(chunk, "cue ", 4) == 0) {
+        if (!ReadMarkers(body, size, data, reason)) return false;
+      } else if (std::memcmp(chunk, "smpl", 4) == 0) {
+        if (!ReadLoops(body, size, data, reason)) return false;
+      }
+      pos += 8ull + size + (size & 1);  // chunks are padded to even sizes
+    }
+    if (!haveFormat) return Fail(reason, "no format chunk");
+    if (!haveData) return Fail(reason, "no data chunk");
+    Finish(data, blockAlign);
+    return true;
+  }
+
+ private:
+  static bool Fail(std::string* reason, const char* text) {
+    *reason = text;
+    return false;
+  }
+
+  static bool ReadFormat(const unsigned char* body, uint32_t size, WaveData* data,
+                         uint16_t* blockAlign, std::string* reason) {
+    if (size < 16) return Fail(reason, "the format chunk is too short");
+    uint16_t format = Read16(body);
+    uint16_t channels = Read16(body + 2);
+    uint32_t rate = Read32(body + 4);
+    uint16_t align = Read16(body + 12);
+    uint16_t bits = Read16(body + 14);
+    if (format != kFormatPcm) return Fail(reason, "only PCM samples are read");
+    if (channels == 0 || rate == 0) return Fail(reason, "no channels or no sample rate");
+    if (bits == 0 || bits > 32 || bits % 8 != 0) return Fail(reason, "unsupported sample size");
+    if (align != channels * (bits / 8)) return Fail(reason, "block size does not match the format");
+    data->info.sampleRate = rate;
+    data->info.channels = channels;
+    data->info.bitsPerSample = bits;
+    *blockAlign = align;
+    return true;
+  }
+
+  // "cue ": a count, then 24 bytes per point; its sample offset is at 20.
+  static bool ReadMarkers(const unsigned char* body, uint32_t size, WaveData* data,
+                          std::string* reason) {
+    if (size < 4) return Fail(reason, "the cue chunk is too short");
+    uint32_t count = Read32(body);
+    if (count > (size - 4) / 24) return Fail(reason, "the cue chunk is too short for its points");
+    for (uint32_t i = 0; i < count; ++i) data->markers.push_back(Read32(body + 4 + 24 * i + 20));
+    return true;
+  }
+
+  // "smpl": 36 bytes of header with the loop count at 28, then 24 bytes per
+  // loop with its first and last sample at 8 and 12.
+  static bool ReadLoops(const unsigned char* body, uint32_t size, WaveData* data,
+                        std::string* reason) {
+    if (size < 36) return Fail(reason, "the sampler chunk is too short");
+    uint32_t count = Read32(body + 28);
+    if (count > (size - 36) / 24) return Fail(reason, "the sampler chunk is too short for its loops");
+    for (uint32_t i = 0; i < count; ++i) {
+      const unsigned char* loop = body + 36 + 24 * i;
+      uint32_t first = Read32(loop + 8), last = Read32(loop + 12);
+      if (last < first) return Fail(reason, "a loop ends before it starts");
+      data->loops.push_back({first, last});
+    }
+    data->hasLoopChunk = true;
+    return true;
+  }
+
+  // A count of samples (or frames) as bytes, held at 32 bits.
+  static uint32_t Clamp32(uint64_t value) {
+    return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+  }
+
+  // Sample positions become byte offsets in the data.
+  static void Finish(WaveData* data, uint16_t blockAlign) {
+    AudioSoundInfo& info = data->info;
+    info.sampleCount = info.dataSize / blockAlign;
+    info.dataSize16 = Clamp32(uint64_t{info.sampleCount} * info.channels * 2);
+    info.length = info.dataSize;
+    for (uint32_t& m : data->markers) m = Clamp32(uint64_t{m} * blockAlign);
+    info.markerCount = static_cast<uint32_t>(data->markers.size());
+    for (Loop& loop : data->loops) {
+      loop.first = Clamp32(uint64_t{loop.first} * blockAlign);
+      loop.last = Clamp32((uint64_t{loop.last} + 1) * blockAlign - 1);
+    }
+  }
+
+  const unsigned char* m_p;
+  size_t m_size;
+};
+
+class C_Service final : public I_AudioService {
+ public:
+  void Release() override { delete this; }
+  uint32_t GetVersion() const override { return 1; }
+  const char* GetLastError() const override { return m_error.c_str(); }
+  I_AudioSound* OpenSound(const char* path, uint32_t access, void* reserved) override {
+    m_error.clear();
+    if (!path || !*path || access != 1 || reserved) {
+      m_error = "bad arguments";
+      return nullptr;
+    }
+    std::string bytes;
+    if (!platform::ReadWholeFile(path, &bytes)) {
+      m_error = std::string("cannot read '") + path + "'";
+      return nullptr;
+    }
+    WaveData data;
+    std::string reason;
+    if (!C_WaveReader(bytes).Read(&data, &reason)) {
+      m_error = std::string("'") + path + "': " + reason;
+      return nullptr;
+    }
+    return new C_Sound(path, std::move(data));
+  }
+
+ private:
+  ~C_Service() = default;
+  std::string m_error;
+};
+
+}  // namespace
+
+extern "C" PLATFORM_API int CreateAudioServiceInstance(uint32_t version, uint32_t flags,
+                                                       I_AudioService** service) {
+  (void)flags;
+  if (!service) return 0;
+  *service = nullptr;
+  if (version != 1) return 0;
+  *service = new C_Service();
+  return 1;
+}
