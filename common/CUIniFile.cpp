@@ -1,0 +1,515 @@
+#include "common/CUIniFile.h"
+
+#include "common/CUMsgHandler.h"
+#include "common/CUUtil.h"
+#include "common/EncryptPC1.h"
+
+#include "platform/File.h"
+#include "platform/Path.h"
+
+#include <charconv>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kBlanks = " \t\n";
+// Key tables are made for 1000 keys (1024 buckets) with load factor 2.
+constexpr size_t kSectionBuckets = 1000;
+constexpr uint16_t kSectionLoadFactor = 2;
+
+void TrimRightBlanks(std::string& s) {
+  const size_t end = s.find_last_not_of(kBlanks);
+  s.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+void TrimLeftBlanks(std::string& s) { s.erase(0, std::min(s.find_first_not_of(kBlanks), s.size())); }
+
+std::string Folded(const char* text) {
+  std::string folded = text;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+// The runtime's decimal reader: leading white space and a sign, digits up
+// to the first other character, 0 without digits. Out-of-range values
+// saturate.
+int32_t ReadInt(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  int64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > int64_t(INT32_MAX) + 1) value = int64_t(INT32_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) value = INT32_MAX;
+  return static_cast<int32_t>(value);
+}
+
+// The runtime's floating-point reader in the "C" locale: leading white
+// space and a sign, the longest number that fits, 0 without one.
+double ReadFloat(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  if (*text == '+' || *text == '-') return 0;  // one sign only
+  double value = 0;
+  std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+struct C_CUIniFile::Section {
+  explicit Section(const char* sectionName) : name(sectionName) {}
+  C_CUString name;
+  C_IniSymbolTab keys{kSectionBuckets, kSectionLoadFactor, DeleteIniKeyEntry};
+  uint32_t keyCount = 0;
+  // The same entries by key folded to lower case: the fallback of a lookup
+  // that misses in the table because the key was written in another case.
+  std::unordered_map<std::string, IniKeyEntry*> folded;
+};
+
+C_CUIniFile::C_CUIniFile() = default;
+
+C_CUIniFile::C_CUIniFile(const char* path) : path_(path) {}
+
+C_CUIniFile::~C_CUIniFile() = default;
+
+void C_CUIniFile::SetFileName(const char* path) { path_ = path; }
+
+const char* C_CUIniFile::GetFileName() { return path_.c_str(); }
+
+C_CUString C_CUIniFile::IniFolder() const { return C_CUFilePath(path_.c_str()).GetFolder(); }
+
+// ---- Sections and keys -----------------------------------------------------
+
+C_CUIniFile::Section* C_CUIniFile::SectionAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= sections_.size()) return nullptr;
+  return sections_[static_cast<size_t>(index)].get();
+}
+
+int C_CUIniFile::FindSection(const char* section) {
+  const char* name = section ? section : "";
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (sections_[i]->name.CompareNoCase(name) == 0) {
+      errorCode_ = INI_NO_ERROR;
+      return static_cast<int>(i);
+    }
+  }
+  errorCode_ = INI_SECTION_NOT_FOUND;
+  errorSection_ = name;
+  return -1;
+}
+
+int C_CUIniFile::AddSection(const char* name) {
+  const int found = FindSection(name);
+  if (found >= 0) return found;
+  sections_.push_back(std::make_unique<Section>(name ? name : ""));
+  return static_cast<int>(sections_.size() - 1);
+}
+
+int C_CUIniFile::GetSectionCount() { return static_cast<int>(sections_.size()); }
+
+const char* C_CUIniFile::GetSectionName(int index) {
+  const Section* s = SectionAt(index);
+  return s ? s->name.c_str() : nullptr;
+}
+
+IniKeyEntry* C_CUIniFile::FindInSection(Section& section, const char* key) const {
+  if (void* hit = section.keys.FindKey(key)) return static_cast<IniKeyEntry*>(hit);
+  auto it = section.folded.find(Folded(key));
+  return it == section.folded.end() ? nullptr : it->second;
+}
+
+IniKeyEntry* C_CUIniFile::FindKey(int sectionIndex, const char* key) {
+  Section* s = SectionAt(sectionIndex);
+  if (!s) {
+    errorCode_ = INI_SECTION_NOT_FOUND;
+    errorSection_.Format("Section Index(%d)", sectionIndex);
+    return nullptr;
+  }
+  const char* name = key ? key : "";
+  if (IniKeyEntry* entry = FindInSection(*s, name)) {
+    errorCode_ = INI_NO_ERROR;
+    return entry;
+  }
+  errorCode_ = INI_KEY_NOT_FOUND;
+  errorSection_ = s->name;
+  errorKey_ = name;
+  return nullptr;
+}
+
+int C_CUIniFile::GetKeyCount(const char* section) {
+  const Section* s = SectionAt(FindSection(section));
+  return s ? static_cast<int>(s->keyCount) : -1;
+}
+
+const char* C_CUIniFile::GetKeyName(const char* section, int index) {
+  Section* s = SectionAt(FindSection(section));
+  if (!s || index < 0 || static_cast<uint32_t>(index) >= s->keyCount) return nullptr;
+  // Continue the last walk when it stopped just before this index.
+  void* record;
+  int at;
+  if (walkSection_ == s && walkIndex_ >= 0 && walkIndex_ < index) {
+    record = s->keys.GetNext();
+    at = walkIndex_ + 1;
+  } else {
+    record = s->keys.GetFirst();
+    at = 0;
+  }
+  for (; record && at < index; ++at) record = s->keys.GetNext();
+  if (!record) {
+    InvalidateKeyWalk();
+    return nullptr;
+  }
+  walkSection_ = s;
+  walkIndex_ = index;
+  return static_cast<IniKeyEntry*>(record)->key;
+}
+
+int C_CUIniFile::StoreValue(Section& section, const char* key, const char* value, int create) {
+  if (IniKeyEntry* entry = FindInSection(section, key)) {
+    const size_t n = std::strlen(value) + 1;
+    char* copy = new (std::nothrow) char[n];
+    if (!copy) return 0;
+    std::memcpy(copy, value, n);
+    delete[] entry->value;
+    entry->value = copy;
+    return 1;
+  }
+  if (!create) return 0;
+  IniKeyEntry* entry = NewIniKeyEntry(key, value);
+  if (!entry) return 0;
+  if (section.keys.Insert(entry) == 0) {
+    DeleteIniKeyEntry(entry);
+    return 0;
+  }
+  InvalidateKeyWalk();
+  section.folded.emplace(Folded(key), entry);
+  ++section.keyCount;
+  return 1;
+}
+
+int C_CUIniFile::DeleteKey(const char* section, const char* key) {
+  const int index = FindSection(section);
+  IniKeyEntry* entry = index >= 0 ? FindKey(index, key) : nullptr;
+  if (!entry) return 0;
+  delete[] entry->value;
+  entry->value = nullptr;
+  return 1;
+}
+
+int C_CUIniFile::DeleteSection(const char* section) {
+  const int index = FindSection(section);
+  if (index < 0) return 0;
+  InvalidateKeyWalk();
+  sections_.erase(sections_.begin() + index);
+  return 1;
+}
+
+// ---- Getters ---------------------------------------------------------------
+
+void C_CUIniFile::ReportError(int mode) {
+  // The text holds names read from files: never a format.
+  ReportMessage(nullptr, mode, "Error", "%s", 0, GetErrorText());
+}
+
+int C_CUIniFile::GetValueChecked(const char* section, const char* key, C_CUString& out, int kind,
+                                 int mode) {
+  out.Empty();
+  const int index = FindSection(section);
+  IniKeyEntry* entry = index >= 0 ? FindKey(index, key) : nullptr;
+  if (!entry) {
+    ReportError(mode);
+    return 0;
+  }
+  const char* value = entry->value ? entry->value : "";
+  if (kind == CHECK_NONE) {
+    out = value;
+    errorCode_ = INI_NO_ERROR;
+    return 1;
+  }
+  // Field 1 (the relative form) silently, then field 2 (the path as it was
+  // given) with the caller's report mode.
+  const C_CUString base = IniFolder();
+  C_CUString first = GetDelimitedField(value, 1);
+  if (ResolvePath(base.c_str(), first, kind, REPORT_SILENT)) {
+    out = first;
+    errorCode_ = INI_NO_ERROR;
+    return 1;
+  }
+  // A value without a second field tries its first again: an empty field
+  // would otherwise resolve to the ini file's own folder.
+  C_CUString second = GetDelimitedField(value, 2);
+  if (second.empty()) second = GetDelimitedField(value, 1);
+  if (!ResolvePath(base.c_str(), second, kind, mode) &&
+      (kind == CHECK_FILE_STRICT || kind == CHECK_FOLDER_STRICT)) {
+    errorCode_ = kind == CHECK_FILE_STRICT ? INI_NOT_A_FILE : INI_NOT_A_FOLDER;
+    errorSection_ = section ? section : "";
+    errorKey_ = key ? key : "";
+    errorValue_ = second;
+    return 0;
+  }
+  out = second;
+  errorCode_ = INI_NO_ERROR;
+  return 1;
+}
+
+const char* C_CUIniFile::GetString(const char* section, const char* key, int kind, int mode) {
+  if (!GetValueChecked(section, key, valueBuffer_, kind, mode)) return nullptr;
+  return valueBuffer_.c_str();
+}
+
+int C_CUIniFile::GetValueList(const char* section, const char* prefix, C_CUStringList& list,
+                              int kind, int mode) {
+  list.RemoveAll();
+  const int index = FindSection(section);
+  C_CUString key, value;
+  for (int n = 1;; ++n) {
+    key.Format("%s%d", prefix ? prefix : "", n);
+    // A key emptied by DeleteKey ends the list as a missing one does, so a
+    // list shortened by SetStringList reads back at its new length.
+    const IniKeyEntry* entry = index >= 0 ? FindKey(index, key.c_str()) : nullptr;
+    if (!entry || !entry->value) return 1;
+    if (GetValueChecked(section, key.c_str(), value, kind, REPORT_SILENT)) {
+      list.Add(value.c_str());
+    } else if (errorCode_ == INI_NOT_A_FILE || errorCode_ == INI_NOT_A_FOLDER) {
+      ReportError(mode);
+    } else {
+      return 1;
+    }
+  }
+}
+
+I_CUStringList* C_CUIniFile::GetStringList(const char* section, const char* prefix, int kind,
+                                           int mode) {
+  GetValueList(section, prefix, listBuffer_, kind, mode);
+  return &listBuffer_;
+}
+
+int32_t C_CUIniFile::GetInt(const char* section, const char* key, int32_t defaultValue) {
+  C_CUString value;
+  if (!GetValueChecked(section, key, value, CHECK_NONE, REPORT_SILENT)) return defaultValue;
+  return ReadInt(value.c_str());
+}
+
+double C_CUIniFile::GetFloat(const char* section, const char* key, double defaultValue) {
+  C_CUString value;
+  if (!GetValueChecked(section, key, value, CHECK_NONE, REPORT_SILENT)) return defaultValue;
+  return ReadFloat(value.c_str());
+}
+
+int C_CUIniFile::GetErrorCode() { return errorCode_; }
+
+const char* C_CUIniFile::GetErrorText() {
+  const char* file = path_.c_str();
+  switch (errorCode_) {
+    case INI_NO_ERROR:
+      errorText_ = "No error.";
+      break;
+    case INI_SECTION_NOT_FOUND:
+      errorText_.Format("Unable to locate specified section [%s]\nin file '%s'",
+                        errorSection_.c_str(), file);
+      break;
+    case INI_KEY_NOT_FOUND:
+      errorText_.Format("Unable to locate specified label '%s' of section [%s]\nin file '%s'",
+                        errorKey_.c_str(), errorSection_.c_str(), file);
+      break;
+    case INI_NOT_A_FILE:
+      errorText_.Format("Key value is not an existing file: '%s:[%s][%s]=%s'", file,
+                        errorSection_.c_str(), errorKey_.c_str(), errorValue_.c_str());
+      break;
+    case INI_NOT_A_FOLDER:
+      errorText_.Format("Key value is not an existing directory: '%s:[%s][%s]=%s'", file,
+                        errorSection_.c_str(), errorKey_.c_str(), errorValue_.c_str());
+      break;
+    case INI_CANNOT_OPEN:
+      errorText_ = "Unable to open ini file!!";
+      break;
+    case INI_CANNOT_WRITE:
+      errorText_ = "Unable to write ini file!!";
+      break;
+    default:
+      break;
+  }
+  return errorText_.c_str();
+}
+
+// ---- Setters ---------------------------------------------------------------
+
+int C_CUIniFile::SetString(const char* section, const char* key, const char* value, int create,
+                           int relative, int /*flag*/) {
+  int index = FindSection(section);
+  if (index < 0) {
+    if (!create) return 0;
+    index = AddSection(section);
+  }
+  C_CUString text = value ? value : "";
+  if (relative) {
+    MakeRelativePath(IniFolder().c_str(), text);
+    text = text + "," + (value ? value : "");
+  }
+  if (!StoreValue(*SectionAt(index), key ? key : "", text.c_str(), create)) {
+    if (errorCode_ == INI_NO_ERROR) {
+      errorCode_ = INI_KEY_NOT_FOUND;
+      errorSection_ = SectionAt(index)->name;
+      errorKey_ = key ? key : "";
+    }
+    return 0;
+  }
+  errorCode_ = INI_NO_ERROR;
+  return 1;
+}
+
+int C_CUIniFile::SetStringList(const char* section, const char* prefix, I_CUStringList* list,
+                               int create, int relative, int flag) {
+  C_CUString key;
+  int count = 0;
+  if (list) {
+    list->ResetToHead();
+    while (const char* text = list->GetNext()) {
+      key.Format("%s%d", prefix ? prefix : "", ++count);
+      if (!SetString(section, key.c_str(), text, create, relative, flag)) return 0;
+    }
+  }
+  // Entries past the new end go, so the list reads back at its new length.
+  for (int n = count + 1;; ++n) {
+    key.Format("%s%d", prefix ? prefix : "", n);
+    if (!DeleteKey(section, key.c_str())) break;
+  }
+  errorCode_ = INI_NO_ERROR;
+  return 1;
+}
+
+int C_CUIniFile::SetInt(const char* section, const char* key, int32_t value, int create) {
+  C_CUString text;
+  text.Format("%d", value);
+  return SetString(section, key, text.c_str(), create, 0, 1);
+}
+
+int C_CUIniFile::SetFloat(const char* section, const char* key, double value, int create) {
+  // "%e" of the "C" locale, independent of the process's locale.
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text - 1, value,
+                                    std::chars_format::scientific, 6);
+  *result.ptr = '\0';
+  return SetString(section, key, text, create, 0, 1);
+}
+
+// ---- Loading and saving ----------------------------------------------------
+
+bool C_CUIniFile::Load() { return LoadFile(path_.c_str()); }
+
+bool C_CUIniFile::LoadFile(const char* path) {
+  const std::string file = path ? path : "";
+  std::string text;
+  bool read;
+  C_EncryptNewPC1 cipher;
+  uint32_t count = 0, size = 0;
+  if (cipher.GetHeaderInfo(file.c_str(), &count, &size)) {
+    // An enciphered file is read through its own unique deciphered copy,
+    // which goes again whatever happens.
+    const std::string copy = platform::GetTempFileName("", "DecCi");
+    read = !copy.empty() &&
+           cipher.DecryptFileTo(file.c_str(), copy.c_str(), kPassPhrase, nullptr) == 0 &&
+           platform::ReadWholeFile(copy, &text);
+    if (!copy.empty()) platform::DeleteFile(copy);
+    if (read) {
+      decipheredCopy_ = 1;
+      tempPath_ = copy;
+    }
+  } else {
+    read = !file.empty() && platform::FileExists(file) && platform::ReadWholeFile(file, &text);
+  }
+  if (!read) {
+    errorCode_ = INI_CANNOT_OPEN;
+    GetErrorText();
+    return false;
+  }
+  InvalidateKeyWalk();
+  ParseText(text);
+  return true;
+}
+
+void C_CUIniFile::ParseText(const std::string& text) {
+  Section* current = nullptr;  // the section of the empty name, made on first use
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    line.assign(text, start, end - start);
+    start = end + 1;
+    ParseLine(line, current);
+  }
+}
+
+void C_CUIniFile::ParseLine(std::string& line, Section*& current) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // The texts are C strings: an inner NUL ends the line.
+  line.resize(std::strlen(line.c_str()));
+  // A ';' anywhere starts a comment.
+  const size_t comment = line.find(';');
+  if (comment != std::string::npos) line.erase(comment);
+  TrimLeftBlanks(line);
+  TrimRightBlanks(line);
+  if (line.empty()) return;
+  if (line.front() == '[' && line.back() == ']') {
+    const size_t first = line.find_first_not_of('[');
+    const size_t last = line.find_last_not_of(']');
+    const std::string name =
+        first == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
+    current = SectionAt(AddSection(name.c_str()));
+    return;
+  }
+  std::string key, value;
+  const size_t eq = line.find('=');
+  if (eq == std::string::npos) {
+    value = line;
+  } else {
+    key = line.substr(0, eq);
+    value = line.substr(eq + 1);
+    TrimRightBlanks(key);
+    TrimLeftBlanks(value);
+  }
+  if (!current) current = SectionAt(AddSection(""));
+  StoreValue(*current, key.c_str(), value.c_str(), 1);
+}
+
+bool C_CUIniFile::Save() {
+  if (decipheredCopy_) return false;
+  platform::AtomicFile out;
+  if (path_.empty() || !out.Open(path_)) {
+    errorCode_ = INI_CANNOT_OPEN;
+    GetErrorText();
+    return false;
+  }
+  InvalidateKeyWalk();
+  std::string text;
+  bool ok = true;
+  for (const auto& section : sections_) {
+    text.clear();
+    text.append("[").append(section->name).append("]\n");
+    if (section->keyCount != 0) {
+      for (void* r = section->keys.GetFirst(); r; r = section->keys.GetNext()) {
+        const IniKeyEntry* entry = static_cast<const IniKeyEntry*>(r);
+        if (!entry->value) continue;
+        text.append(entry->key).append(" = ").append(entry->value).append("\n");
+      }
+      text.append("\n");
+    }
+    ok = out.Write(text);
+    if (!ok) break;
+  }
+  if (!ok || !out.Commit()) {
+    errorCode_ = INI_CANNOT_WRITE;
+    GetErrorText();
+    return false;
+  }
+  return true;
+}
