@@ -1,7 +1,14 @@
-// K630LP, the OTP pre-code converter.
-#include <cstdio>
+// K630LP, the OTP pre-code converter: turns a chip object image into the
+// OTP programming files and verifies them, interactively or in the batch
+// mode in which the build starts it.
+#include "precode/PrecodeConverter.h"
+#include "precode/PrecodeSystemEnv.h"
 
-int main() {
-  std::fprintf(stderr, "K630LP: the pre-code converter is not available in this build.\n");
-  return 1;
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+  C_PrecodeSystemEnv env(__DATE__, __TIME__);
+  C_PrecodeConverter converter(env);
+  return converter.Run(std::vector<std::string>(argv, argv + argc));
 }

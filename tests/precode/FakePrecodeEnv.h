@@ -1,0 +1,90 @@
+// An environment for running the converter in-process: the program's path
+// and parent are given, the console streams are memory, and every console
+// command, beep, debugger text and question is recorded.
+#pragma once
+
+#include "precode/PrecodeEnv.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+class FakePrecodeEnv final : public I_PrecodeEnv {
+ public:
+  FakePrecodeEnv() {
+    m_out = open_memstream(&m_outBuf, &m_outLen);
+    m_err = open_memstream(&m_errBuf, &m_errLen);
+    m_in = std::tmpfile();
+  }
+  ~FakePrecodeEnv() {
+    std::fclose(m_out);
+    std::fclose(m_err);
+    std::fclose(m_in);
+    std::free(m_outBuf);
+    std::free(m_errBuf);
+  }
+
+  // What the converter reads from its console.
+  void SetInput(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), m_in);
+    std::rewind(m_in);
+  }
+  std::string OutText() {
+    std::fflush(m_out);
+    return std::string(m_outBuf, m_outLen);
+  }
+  std::string ErrText() {
+    std::fflush(m_err);
+    return std::string(m_errBuf, m_errLen);
+  }
+
+  std::string programPath = "/nonexistent/K630LP";
+  std::string parent = "bash";
+  bool network = false;
+  bool diagnostic = false;
+  bool answerYes = false;
+  bool markColors = false;  // writes "{attr}" into the stream for each colour change
+  std::vector<std::string> commands, debugTexts, questions, downloads;
+  std::string errorLevel;
+  int beeps = 0;
+  std::vector<std::string> networkChecks;
+
+  std::string ProgramPath() override { return programPath; }
+  std::string ParentImageName() override { return parent; }
+  bool IsNetworkPath(const std::string& folder) override {
+    networkChecks.push_back(folder);
+    return network;
+  }
+  bool Diagnostic() override { return diagnostic; }
+  std::string UserName() override { return "tester"; }
+  std::string BuildDate() override { return "Jun 27 2023"; }
+  std::string BuildTime() override { return "10:20:30"; }
+  FILE* Out() override { return m_out; }
+  FILE* Err() override { return m_err; }
+  FILE* In() override { return m_in; }
+  void SetColor(FILE* stream, int attribute) override {
+    if (markColors) std::fprintf(stream, "{%d}", attribute);
+  }
+  void ConsoleCommand(const std::string& command) override { commands.push_back(command); }
+  void Beep(unsigned) override { ++beeps; }
+  void DebugOutput(const std::string& text) override { debugTexts.push_back(text); }
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    questions.push_back(caption + ": " + text);
+    return answerYes;
+  }
+  bool DownloadToCache(const std::string& url, std::string*, std::string* reason) override {
+    downloads.push_back(url);
+    *reason = "no network access";
+    return false;
+  }
+  void SetErrorLevel(const char* value) override { errorLevel = value; }
+
+ private:
+  FILE* m_out = nullptr;
+  FILE* m_err = nullptr;
+  FILE* m_in = nullptr;
+  char* m_outBuf = nullptr;
+  char* m_errBuf = nullptr;
+  size_t m_outLen = 0, m_errLen = 0;
+};
