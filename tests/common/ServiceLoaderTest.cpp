@@ -1,0 +1,473 @@
+// The loaders of the format catalogue, the audio service and the
+// file-attribute library, against the real stand-in libraries of the output
+// folder, a folder without them, and libraries that lack their entries.
+#include "common/AudioServiceLoader.h"
+#include "common/CUUtil.h"
+#include "common/FmtcatalogReader.h"
+#include "common/Propfile.h"
+#include "platform/File.h"
+#include "platform/Module.h"
+
+#include "common/MessageCapture.h"
+#include "common/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The test executable's module: its folder holds none of the services.
+void Anchor() {}
+platform::HMODULE EmptyFolderModule() {
+  return platform::ModuleFromAddress(reinterpret_cast<const void*>(&Anchor));
+}
+
+// A library of the broken set (named like a service, without its entries),
+// loaded for the life of the object.
+class BrokenLibrary {
+ public:
+  explicit BrokenLibrary(const char* name)
+      : module_(platform::LoadLibrary((std::string(VA_BROKENLIBS_DIR) + name).c_str())) {}
+  ~BrokenLibrary() {
+    if (module_) platform::FreeLibrary(module_);
+  }
+  platform::HMODULE Module() const { return module_; }
+
+ private:
+  platform::HMODULE module_;
+};
+
+}  // namespace
+
+// ---- Format catalogue ----------------------------------------------------------
+
+TEST(FmtcatalogReaderTest, ReadersShareOneInstanceAndTheLastReleasesIt) {
+  ScopedModule module(OutputFolderModule());
+  const platform::LoadCounts before = platform::GetLoadCounts("Fmtcatalog.so");
+  {
+    auto* first = new C_FmtcatalogReader;
+    I_FmtCatalog* catalog = first->GetInstance(nullptr);
+    ASSERT_NE(catalog, nullptr);
+    {
+      C_FmtcatalogReader second;
+      EXPECT_EQ(C_FmtcatalogReader::GetReaderCount(), 2);
+      EXPECT_EQ(second.GetInstance(nullptr), catalog);
+      delete first;
+      // The second reader still holds the catalogue: it stays usable.
+      EXPECT_EQ(second.GetInstance(nullptr), catalog);
+      EXPECT_NE(catalog->FindByName("MID"), nullptr);
+      EXPECT_EQ(platform::GetLoadCounts("Fmtcatalog.so").frees, before.frees);
+    }
+  }
+  EXPECT_EQ(C_FmtcatalogReader::GetReaderCount(), 0);
+  const platform::LoadCounts after = platform::GetLoadCounts("Fmtcatalog.so");
+  EXPECT_EQ(after.loads, before.loads + 1);
+  EXPECT_EQ(after.frees, before.frees + 1);
+}
+
+TEST(FmtcatalogReaderTest, CatalogueNamesConvertersByNameExtensionAndType) {
+  ScopedModule module(OutputFolderModule());
+  C_FmtcatalogReader reader;
+  I_FmtCatalog* catalog = reader.GetInstance(nullptr);
+  ASSERT_NE(catalog, nullptr);
+  EXPECT_GT(catalog->GetFormatCount(), 0);
+
+  I_FmtFormat* midi = catalog->FindByName("mid");
+  ASSERT_NE(midi, nullptr);
+  EXPECT_EQ(midi->GetTypeCode(), 9u);
+  EXPECT_STREQ(midi->GetLibraryName(), "Midiconv.dll");
+  ASSERT_EQ(midi->GetExtensionCount(), 2);
+  EXPECT_STREQ(midi->GetExtension(1), ".KAR");
+  EXPECT_EQ(midi->GetExtension(2), nullptr);
+
+  // The first match wins: ".wax" is the speech type 2, not the instrument 38.
+  I_FmtFormat* wax = catalog->FindByExtension(".wax");
+  ASSERT_NE(wax, nullptr);
+  EXPECT_EQ(wax->GetTypeCode(), 2u);
+  I_FmtFormat* instrument = catalog->FindByTypeCode(38);
+  ASSERT_NE(instrument, nullptr);
+  EXPECT_STREQ(instrument->GetName(), "WAV");
+  EXPECT_STREQ(instrument->GetExtension(0), ".WAX");
+
+  EXPECT_EQ(catalog->FindByName("XYZ"), nullptr);
+  EXPECT_EQ(catalog->FindByExtension(".xyz"), nullptr);
+  EXPECT_EQ(catalog->FindByTypeCode(0), nullptr);
+  EXPECT_EQ(catalog->FindByName(nullptr), nullptr);
+}
+
+TEST(FmtcatalogReaderTest, MissingLibraryShowsOneBoxPerRoundOfReaders) {
+  ScopedModule module(EmptyFolderModule());
+  ScriptedBoxes boxes;
+  {
+    C_FmtcatalogReader first;
+    EXPECT_EQ(first.GetInstance(nullptr), nullptr);
+    C_FmtcatalogReader second;
+    EXPECT_EQ(second.GetInstance(nullptr), nullptr);
+    EXPECT_EQ(first.GetInstance(nullptr), nullptr);
+  }
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Fmtcatalog Reader");
+  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Load '" + platform::GetModuleFolder(EmptyFolderModule()) +
+                                                  "Fmtcatalog.dll' failed !\r\nError Code 126: "))
+      << boxes.boxes[0].text;
+  // With every reader gone, a new one tries again.
+  C_FmtcatalogReader again;
+  EXPECT_EQ(again.GetInstance(nullptr), nullptr);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+}
+
+TEST(FmtcatalogReaderTest, MissingEntryFailsWithoutABoxAndFreesTheLibrary) {
+  BrokenLibrary broken("Fmtcatalog.so");
+  ASSERT_NE(broken.Module(), nullptr);
+  ScopedModule module(broken.Module());
+  ScriptedBoxes boxes;
+  const platform::LoadCounts before = platform::GetLoadCounts("Fmtcatalog.so");
+  {
+    C_FmtcatalogReader reader;
+    EXPECT_EQ(reader.GetInstance(nullptr), nullptr);
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(platform::GetLoadCounts("Fmtcatalog.so").frees, before.frees + 1);
+}
+
+TEST(FmtcatalogStandInTest, BadTableIsRefusedWithItsFileAndLine) {
+  ScratchFolder dir;
+  ASSERT_TRUE(platform::CopyFile(VA_BIN_DIR "Fmtcatalog.so", dir / "Fmtcatalog.so", false));
+  struct Case {
+    std::string table;
+    std::string message;
+  };
+  const std::string path = dir / "Fmtcatalog.cfg";
+  const Case cases[] = {
+      {"; formats\n9, MID, .MID, Midiconv.dll\nx, WAV, .WAV, Sndconv.dll\n",
+       path + "(3): bad type code 'x'"},
+      {"9, MID, MID, Midiconv.dll\r\n", path + "(1): bad extension 'MID'"},
+      {"9, MID\n", path + "(1): expected 'type code, name, extensions, library[, description]'"},
+      {"9, MIDIS, .MID, Midiconv.dll\n", path + "(1): a format name has 1 to 4 characters"},
+      {"; nothing\n", path + ": no formats"},
+  };
+  platform::HMODULE copy = platform::LoadLibrary((dir / "Fmtcatalog.so").c_str());
+  ASSERT_NE(copy, nullptr);
+  auto create = platform::GetProc<FmtcatalogCreateInstanceFn>(copy, "CreateInstance");
+  ASSERT_NE(create, nullptr);
+  for (const Case& c : cases) {
+    dir.Write("Fmtcatalog.cfg", c.table);
+    ScriptedBoxes boxes;
+    EXPECT_EQ(create(), nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, c.message);
+    EXPECT_EQ(boxes.boxes[0].caption, "Fmtcatalog");
+  }
+  platform::DeleteFile(path);
+  ScriptedBoxes boxes;
+  EXPECT_EQ(create(), nullptr);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "cannot read '" + path + "'");
+  platform::FreeLibrary(copy);
+}
+
+// ---- Audio service ------------------------------------------------------------
+
+namespace {
+
+std::string Le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+std::string Le32(uint32_t v) { return Le16(uint16_t(v & 0xFFFF)) + Le16(uint16_t(v >> 16)); }
+
+std::string Chunk(const char* id, const std::string& body) {
+  std::string chunk = std::string(id, 4) + Le32(static_cast<uint32_t>(body.size())) + body;
+  if (body.size() % 2) chunk += '\0';
+  return chunk;
+}
+
+std::string FormatChunk(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits) {
+  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  return Chunk("fmt ", Le16(format) + Le16(channels) + Le32(rate) + Le32(rate * align) +
+                           Le16(align) + Le16(bits));
+}
+
+std::string DataChunk(uint32_t bytes) {
+  std::string samples;
+  for (uint32_t i = 0; i < bytes; ++i) samples += static_cast<char>(i * 7);
+  return Chunk("data", samples);
+}
+
+// One cue point at a sample.
+std::string CueChunk(std::vector<uint32_t> samples) {
+  std::string body = Le32(static_cast<uint32_t>(samples.size()));
+  for (uint32_t i = 0; i < samples.size(); ++i)
+    body += Le32(i + 1) + Le32(samples[i]) + "data" + Le32(0) + Le32(0) + Le32(samples[i]);
+  return Chunk("cue ", body);
+}
+
+std::string SamplerChunk(std::vector<std::pair<uint32_t, uint32_t>> loops) {
+  std::string body;
+  for (int i = 0; i < 7; ++i) body += Le32(0);
+  body += Le32(static_cast<uint32_t>(loops.size())) + Le32(0);
+  for (const auto& [first, last] : loops)
+    body += Le32(0) + Le32(0) + Le32(first) + Le32(last) + Le32(0) + Le32(0);
+  return Chunk("smpl", body);
+}
+
+std::string Wave(const std::string& chunks) {
+  return "RIFF" + Le32(static_cast<uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
+}
+
+class AudioServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ReleaseAudioServiceLoader(); }
+  void TearDown() override { ReleaseAudioServiceLoader(); }
+
+  ScratchFolder dir_;
+};
+
+}  // namespace
+
+TEST_F(AudioServiceTest, ReadsAWaveMadeHere) {
+  ScopedModule module(OutputFolderModule());
+  const std::string path =
+      dir_.Write("Voice.wav", Wave(FormatChunk(1, 2, 22050, 16) + Chunk("LIST", "INFOabc") +
+                                   DataChunk(300 * 4)));
+  C_AudioServiceLoader* loader = GetAudioServiceLoader();
+  ASSERT_NE(loader->GetModule(), nullptr);
+  EXPECT_EQ(loader->GetLibraryPath(), platform::GetModuleFolder(OutputFolderModule()) + "Sonilib.dll");
+
+  // The name is matched without regard to case.
+  I_AudioSound* sound = loader->CreateAudioService((dir_ / "VOICE.WAV").c_str());
+  ASSERT_NE(sound, nullptr) << loader->GetLastError();
+  EXPECT_EQ(sound->GetSampleRate(), 22050u);
+  EXPECT_EQ(sound->GetChannels(), 2);
+  EXPECT_EQ(sound->GetBitsPerSample(), 16);
+  EXPECT_EQ(sound->GetSampleCount(), 300u);
+  EXPECT_EQ(sound->GetDataSize(), 1200u);
+  const AudioSoundInfo* info = sound->GetInfo();
+  EXPECT_EQ(info->dataSize16, 1200u);
+  EXPECT_EQ(info->length, 1200u);
+  EXPECT_EQ(info->markerCount, 0u);
+  EXPECT_EQ(info->markers, nullptr);
+  void* loops = reinterpret_cast<void*>(1);
+  EXPECT_EQ(sound->QueryInterface(AUDIO_IID_LOOPS, &loops), 0);
+  EXPECT_EQ(loops, nullptr);
+  sound->Release();
+  (void)path;
+}
+
+TEST_F(AudioServiceTest, MarkersAndLoopsBecomeByteOffsets) {
+  ScopedModule module(OutputFolderModule());
+  const std::string path =
+      dir_.Write("inst.wav", Wave(FormatChunk(1, 1, 8000, 8) + DataChunk(301) +
+                                  CueChunk({100}) + SamplerChunk({{50, 149}})));
+  I_AudioSound* sound = nullptr;
+  const AudioSoundInfo* info = GetAudioServiceLoader()->CreateAudioServiceObject(path.c_str(), &sound);
+  ASSERT_NE(info, nullptr) << GetAudioServiceLoader()->GetLastError();
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(info, sound->GetInfo());
+  EXPECT_EQ(info->sampleCount, 301u);
+  EXPECT_EQ(info->dataSize, 301u);
+  EXPECT_EQ(info->dataSize16, 602u);
+  ASSERT_EQ(info->markerCount, 1u);
+  EXPECT_EQ(info->markers[0], 100u);
+
+  void* out = nullptr;
+  ASSERT_EQ(sound->QueryInterface(AUDIO_IID_LOOPS, &out), 1);
+  auto* loops = static_cast<I_AudioLoopInfo*>(out);
+  ASSERT_EQ(loops->GetLoopCount(), 1u);
+  uint32_t first = 0, last = 0;
+  ASSERT_EQ(loops->GetLoop(0, &first, &last), 1);
+  EXPECT_EQ(first, 50u);
+  EXPECT_EQ(last, 149u);
+  EXPECT_EQ(loops->GetLoop(1, &first, &last), 0);
+  loops->Release();
+  sound->Release();
+
+  // 16-bit stereo: four bytes a frame; a loop's last byte ends its frame.
+  const std::string stereo =
+      dir_.Write("stereo.wav", Wave(FormatChunk(1, 2, 16000, 16) + DataChunk(400) +
+                                    CueChunk({10, 20}) + SamplerChunk({{5, 9}, {10, 19}})));
+  sound = GetAudioServiceLoader()->CreateAudioService(stereo.c_str());
+  ASSERT_NE(sound, nullptr);
+  ASSERT_EQ(sound->GetInfo()->markerCount, 2u);
+  EXPECT_EQ(sound->GetInfo()->markers[1], 80u);
+  ASSERT_EQ(sound->QueryInterface(AUDIO_IID_LOOPS, &out), 1);
+  loops = static_cast<I_AudioLoopInfo*>(out);
+  EXPECT_EQ(loops->GetLoopCount(), 2u);
+  ASSERT_EQ(loops->GetLoop(1, &first, &last), 1);
+  EXPECT_EQ(first, 40u);
+  EXPECT_EQ(last, 79u);
+  loops->Release();
+  sound->Release();
+}
+
+TEST_F(AudioServiceTest, RefusesAnythingButAWellFormedPcmWave) {
+  ScopedModule module(OutputFolderModule());
+  const std::string fmt = FormatChunk(1, 1, 8000, 8);
+  const std::string data = DataChunk(16);
+  std::string truncated = Wave(fmt + data);
+  truncated.resize(truncated.size() - 4);
+  std::string lyingRiff = Wave(fmt + data);
+  lyingRiff[4] = '\x7F';
+  std::string badAlign = Wave(fmt + data);
+  badAlign[20 + 12] = 3;  // block size of the format chunk
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"text.wav", "just some text that is long enough", "not a RIFF/WAVE file"},
+      {"empty.wav", "", "not a RIFF/WAVE file"},
+      {"avi.wav", "RIFF" + Le32(4) + "AVI ", "not a RIFF/WAVE file"},
+      {"truncated.wav", truncated, "the RIFF chunk runs past the end of the file"},
+      {"lying.wav", lyingRiff, "the RIFF chunk runs past the end of the file"},
+      {"chunk.wav", Wave(fmt + "data" + Le32(1000) + "abcd"), "a chunk runs past the end of the file"},
+      {"float.wav", Wave(FormatChunk(3, 1, 8000, 32) + data), "only PCM samples are read"},
+      {"short.wav", Wave(Chunk("fmt ", "12345678") + data), "the format chunk is too short"},
+      {"nodata.wav", Wave(fmt), "no data chunk"},
+      {"nofmt.wav", Wave(data), "no format chunk"},
+      {"align.wav", badAlign, "block size does not match the format"},
+      {"bits.wav", Wave(FormatChunk(1, 1, 8000, 12) + data), "unsupported sample size"},
+      {"rate.wav", Wave(FormatChunk(1, 1, 0, 8) + data), "no channels or no sample rate"},
+      {"cue.wav", Wave(fmt + data + Chunk("cue ", Le32(5) + std::string(24, 'x'))),
+       "the cue chunk is too short for its points"},
+      {"smpl.wav", Wave(fmt + data + Chunk("smpl", std::string(28, '\0') + Le32(9) + Le32(0))),
+       "the sampler chunk is too short for its loops"},
+      {"loop.wav", Wave(fmt + data + SamplerChunk({{9, 3}})), "a loop ends before it starts"},
+  };
+  C_AudioServiceLoader* loader = GetAudioServiceLoader();
+  for (const Case& c : cases) {
+    const std::string path = dir_.Write(c.name, c.bytes);
+    I_AudioSound* sound = nullptr;
+    EXPECT_EQ(loader->CreateAudioServiceObject(path.c_str(), &sound), nullptr) << c.name;
+    EXPECT_EQ(sound, nullptr) << c.name;
+    EXPECT_EQ(loader->GetLastError(), "'" + path + "': " + c.reason) << c.name;
+  }
+  const std::string missing = dir_ / "missing.wav";
+  EXPECT_EQ(loader->CreateAudioService(missing.c_str()), nullptr);
+  EXPECT_EQ(loader->GetLastError(), "cannot read '" + missing + "'");
+  EXPECT_EQ(loader->CreateAudioService(dir_.Path().c_str()), nullptr);
+}
+
+TEST_F(AudioServiceTest, MissingLibraryShowsTheLoadBoxOnce) {
+  ScopedModule module(EmptyFolderModule());
+  ScriptedBoxes boxes;
+  C_AudioServiceLoader* loader = GetAudioServiceLoader();
+  EXPECT_EQ(loader->GetModule(), nullptr);
+  EXPECT_EQ(GetAudioServiceLoader(), loader);
+  EXPECT_EQ(loader->CreateAudioService("x.wav"), nullptr);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Audio Service Loader");
+  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Load '"));
+}
+
+TEST_F(AudioServiceTest, MissingEntryShowsOneBoxForEveryLoad) {
+  BrokenLibrary broken("Sonilib.so");
+  ASSERT_NE(broken.Module(), nullptr);
+  ScopedModule module(broken.Module());
+  ScriptedBoxes boxes;
+  C_AudioServiceLoader* loader = GetAudioServiceLoader();
+  ASSERT_NE(loader->GetModule(), nullptr);
+  EXPECT_EQ(loader->CreateAudioService("a.wav"), nullptr);
+  EXPECT_EQ(loader->CreateAudioService("b.wav"), nullptr);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Get 'CreateAudioServiceInstance()' address from '"))
+      << boxes.boxes[0].text;
+  // Loading again frees the old module first and looks the entry up anew.
+  const platform::LoadCounts before = platform::GetLoadCounts("Sonilib.so");
+  EXPECT_EQ(loader->Load(), 1);
+  EXPECT_EQ(platform::GetLoadCounts("Sonilib.so").frees, before.frees + 1);
+  EXPECT_EQ(loader->CreateAudioService("c.wav"), nullptr);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+}
+
+// ---- File attributes ----------------------------------------------------------
+
+namespace {
+
+class PropfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PropfileFree();
+    file_ = dir_.Write("Data.Bin", std::string(1234, 'd'));
+    ASSERT_TRUE(platform::SetFileTime(file_, {1600000000, 123456789}));
+  }
+  void TearDown() override { PropfileFree(); }
+
+  // Checks every answer against the file written in SetUp.
+  void ExpectSystemAnswers() {
+    EXPECT_EQ(PropfileGetFileLen((dir_ / "DATA.BIN").c_str()), 1234);
+    EXPECT_EQ(PropfileGetFileLen((dir_ / "none").c_str()), -1);
+    EXPECT_EQ(PropfileGetFileLen(dir_.Path().c_str()), -1);
+    CUFileTime creation = 0, access = 0, write = 0;
+    EXPECT_NE(PropfileGetFileTimes(file_.c_str(), &creation, &access, &write), 0);
+    EXPECT_EQ(write, FileTimeFromUnix(1600000000, 123456789));
+    EXPECT_NE(creation, 0u);
+    EXPECT_NE(access, 0u);
+    EXPECT_NE(PropfileGetFileTimes(file_.c_str(), nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(PropfileGetFileTimes((dir_ / "none").c_str(), &creation, &access, &write), 0);
+    EXPECT_EQ(PropfileGetFileTimes(dir_.Path().c_str(), nullptr, nullptr, &write), 0);
+  }
+
+  ScratchFolder dir_;
+  std::string file_;
+};
+
+}  // namespace
+
+TEST(PropfileApiTest, FileTimesCountFrom1601InTicksOf100Nanoseconds) {
+  EXPECT_EQ(FileTimeFromUnix(0, 0), 116444736000000000ull);
+  EXPECT_EQ(FileTimeFromUnix(1, 999), 116444736010000009ull);
+  EXPECT_EQ(FileTimeFromUnix(-11644473600LL, 0), 0u);
+}
+
+TEST_F(PropfileTest, StandInAnswersThroughTheLibrary) {
+  ScopedModule module(OutputFolderModule());
+  const platform::LoadCounts before = platform::GetLoadCounts("Propfile.so");
+  EXPECT_EQ(PropfileLoad(), 1);
+  ExpectSystemAnswers();
+  EXPECT_EQ(platform::GetLoadCounts("Propfile.so").loads, before.loads + 1);
+  EXPECT_EQ(PropfileFree(), 1);
+  EXPECT_EQ(platform::GetLoadCounts("Propfile.so").frees, before.frees + 1);
+  EXPECT_EQ(PropfileFree(), 0);
+}
+
+TEST_F(PropfileTest, LibraryIsLoadedOnFirstUse) {
+  ScopedModule module(OutputFolderModule());
+  const platform::LoadCounts before = platform::GetLoadCounts("Propfile.so");
+  EXPECT_EQ(CUGetFileLength(file_.c_str()), 1234);
+  EXPECT_EQ(platform::GetLoadCounts("Propfile.so").loads, before.loads + 1);
+  EXPECT_EQ(CUGetFileLength(file_.c_str()), 1234);
+  EXPECT_EQ(platform::GetLoadCounts("Propfile.so").loads, before.loads + 1);
+}
+
+TEST_F(PropfileTest, WithoutTheLibraryTheSystemAnswersSilently) {
+  ScopedModule module(EmptyFolderModule());
+  ScriptedBoxes boxes;
+  EXPECT_EQ(PropfileLoad(), 0);
+  ExpectSystemAnswers();
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(PropfileTest, MissingEntriesShowOneBoxEachThenTheSystemAnswers) {
+  BrokenLibrary broken("Propfile.so");
+  ASSERT_NE(broken.Module(), nullptr);
+  ScopedModule module(broken.Module());
+  ScriptedBoxes boxes;
+  ExpectSystemAnswers();
+  ExpectSystemAnswers();
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Propfile");
+  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Get 'GetFileLen()' address from '"));
+  EXPECT_TRUE(StartsWith(boxes.boxes[1].text, "Get 'GetFileTimes()' address from '"));
+
+  // The newer-file rule keeps working.
+  const std::string later = dir_.Write("later.bin", "");
+  ASSERT_TRUE(platform::SetFileTime(later, {1600000001, 0}));
+  EXPECT_TRUE(IsFileNewer(later.c_str(), file_.c_str()));
+  EXPECT_FALSE(IsFileNewer(file_.c_str(), later.c_str()));
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+}
