@@ -276,13 +276,18 @@ HMODULE LoadLibraryFrom(HMODULE caller, const char* name) {
 }
 
 bool FreeLibrary(HMODULE module) {
-  std::lock_guard<std::mutex> lock(TablesMutex());
-  auto entry = Loaded().find(module);
-  if (entry == Loaded().end()) return false;
-  std::string path = GetModuleFileName(module);
-  void* dl = entry->second.dl;
-  if (--entry->second.refs == 0) Loaded().erase(entry);
-  CountLoad(path, false);
+  void* dl = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(TablesMutex());
+    auto entry = Loaded().find(module);
+    if (entry == Loaded().end()) return false;
+    std::string path = GetModuleFileName(module);
+    dl = entry->second.dl;
+    if (--entry->second.refs == 0) Loaded().erase(entry);
+    CountLoad(path, false);
+  }
+  // Outside the lock: the library's unload hook unregisters its resources,
+  // which takes the lock again.
   dlclose(dl);
   return true;
 }
