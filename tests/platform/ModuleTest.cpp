@@ -235,6 +235,17 @@ TEST(GetProcAddress, MissingOrForeignExportGivesCode127) {
   FreeLibrary(lib);
 }
 
+TEST(FreeLibrary, RunsTheLibrarysLoadAndUnloadHooks) {
+  HMODULE lib = LoadLibrary((kLibDir + "TestLib.so").c_str());
+  ASSERT_NE(lib, nullptr) << GetLoadError();
+  std::string text;
+  EXPECT_TRUE(LoadStringText(lib, 1, &text));
+  EXPECT_EQ(text, "TestLib text");
+  // The unload hook takes the loader's lock again; it must not be held.
+  EXPECT_TRUE(FreeLibrary(lib));
+  EXPECT_FALSE(LoadStringText(lib, 1, &text));
+}
+
 TEST(FreeLibrary, CountsReferencesAndUnloadsAfterTheLast) {
   const std::string path = kExeDir + "TestExeOnly.so";
   LoadCounts before = GetLoadCounts("testexeonly.DLL");
