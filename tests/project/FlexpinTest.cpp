@@ -19,6 +19,7 @@ using section_test::Fill;
 using section_test::RecordingIni;
 using section_test::Slot;
 using section_test::Snapshot;
+using section_test::Val;
 
 constexpr const char* kSection = "FlexpinPinMapInfo";
 
@@ -72,9 +73,9 @@ TEST(Flexpin, NewMapHoldsTheStartValues) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(port, 0xFFFF);
   EXPECT_EQ(portPin, 0xFF);
-  EXPECT_EQ(c->OutputMaxLevel, 1);
-  EXPECT_EQ(c->AdjustCurveCtrlPointNum, 0u);
-  EXPECT_EQ(c->AdjustCurveCtrlPoints, nullptr);
+  EXPECT_EQ(Val(c->OutputMaxLevel), 1);
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPointNum), 0u);
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPoints), nullptr);
   EXPECT_EQ(m.GetFirmwarePWMFrequency(), 50);
   EXPECT_EQ(m.GetMapValueB(), 1);
   EXPECT_EQ(m.GetMapValueG(), 1);
@@ -95,11 +96,11 @@ TEST(Flexpin, SetPinCopiesTheRecordAndItsPoints) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(multi, 0x8000000000000001ull);
   EXPECT_EQ(pwm, 1);
-  EXPECT_EQ(c->OutputMaxLevel, 9);
-  ASSERT_EQ(c->AdjustCurveCtrlPointNum, 2u);
-  EXPECT_NE(c->AdjustCurveCtrlPoints, points.data());
-  EXPECT_EQ(c->AdjustCurveCtrlPoints[1].X, 4000000000u);
-  EXPECT_EQ(c->AdjustCurveCtrlPoints[1].Y, 200);
+  EXPECT_EQ(Val(c->OutputMaxLevel), 9);
+  ASSERT_EQ(Val(c->AdjustCurveCtrlPointNum), 2u);
+  EXPECT_NE(Val(c->AdjustCurveCtrlPoints), points.data());
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPoints[1].X), 4000000000u);
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPoints[1].Y), 200);
   EXPECT_EQ(m.GetPin8(7, nullptr, nullptr, nullptr, nullptr, nullptr, &low), c);
   EXPECT_EQ(low, 1);
 
@@ -111,7 +112,7 @@ TEST(Flexpin, SetPinCopiesTheRecordAndItsPoints) {
   // ones are freed.
   ASSERT_EQ(m.SetPin(7, 3, 2, 1, 1, 0, 5, c), 1);
   c = m.GetPin(7, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(c->AdjustCurveCtrlPoints[1].X, 4000000000u);
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPoints[1].X), 4000000000u);
 
   // The records lie one after another.
   const S_FlexpinCurveRecord* all = m.UpdateOutputMaxLevels();
@@ -169,14 +170,14 @@ TEST(Flexpin, OutputMaxLevelsFollowThePWMType) {
     m.SetPin(k.pin, 0, 0, k.pwm, 0, 0, 0, &in);
   }
   const S_FlexpinCurveRecord* all = m.UpdateOutputMaxLevels();
-  for (const auto& k : cases) EXPECT_EQ(all[k.pin].OutputMaxLevel, k.expected) << k.pin;
-  EXPECT_EQ(all[5].OutputMaxLevel, 1) << "an untouched pin has type 0";
+  for (const auto& k : cases) EXPECT_EQ(Val(all[k.pin].OutputMaxLevel), k.expected) << k.pin;
+  EXPECT_EQ(Val(all[5].OutputMaxLevel), 1) << "an untouched pin has type 0";
 
   C_FlexpinPinMapInfoMgr noType2;
   const S_FlexpinCurveRecord in = Curve(50, none);
   noType2.SetPin(0, 0, 0, 2, 0, 0, 0, &in);
   noType2.SetPin(0, 0, 0, 1, 0, 0, 0, &in);
-  EXPECT_EQ(noType2.UpdateOutputMaxLevels()[0].OutputMaxLevel, 255);
+  EXPECT_EQ(Val(noType2.UpdateOutputMaxLevels()[0].OutputMaxLevel), 255);
 }
 
 // ---- Section -----------------------------------------------------------------
@@ -215,14 +216,14 @@ TEST(FlexpinSection, LoadTruncatesToTheFieldWidths) {
   uint16_t port = 0;
   uint64_t multi = 0;
   const S_FlexpinCurveRecord* c = m.GetPin(0, &port, nullptr, nullptr, nullptr, nullptr, &multi);
-  ASSERT_EQ(c->AdjustCurveCtrlPointNum, 4464u) << "the low 16 bits of 70,000";
-  EXPECT_EQ(c->AdjustCurveCtrlPoints[4463].X, 0xFFFFFFFFu);
-  EXPECT_EQ(c->AdjustCurveCtrlPoints[4463].Y, 1);
+  ASSERT_EQ(Val(c->AdjustCurveCtrlPointNum), 4464u) << "the low 16 bits of 70,000";
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPoints[4463].X), 0xFFFFFFFFu);
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPoints[4463].Y), 1);
   EXPECT_EQ(port, 1);
   EXPECT_EQ(multi, 0xFFFFFFFFFFFFFFFEull);
   c = m.GetPin(1, nullptr, nullptr, nullptr, nullptr, nullptr, &multi);
   EXPECT_EQ(multi, 12u);
-  EXPECT_EQ(c->AdjustCurveCtrlPointNum, 65535u);
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPointNum), 65535u);
   EXPECT_EQ(m.GetUsedRAMSize(), 4464);
 }
 
@@ -277,12 +278,12 @@ TEST(FlexpinSection, ProjectFileRoundTripsAndLoadsTwiceAlike) {
   const S_FlexpinCurveRecord* c = m.GetPin(1, nullptr, nullptr, &pwm, nullptr, nullptr, &multi);
   EXPECT_EQ(pwm, 2);
   EXPECT_EQ(multi, 0x8000000000000001ull);
-  EXPECT_EQ(c->MapEventIndex, 209);
-  ASSERT_EQ(c->AdjustCurveCtrlPointNum, 2u);
-  EXPECT_EQ(c->AdjustCurveCtrlPoints[1].X, 200u);
+  EXPECT_EQ(Val(c->MapEventIndex), 209);
+  ASSERT_EQ(Val(c->AdjustCurveCtrlPointNum), 2u);
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPoints[1].X), 200u);
   EXPECT_STREQ(m.GetFirmwarePWMTimer(), "TMG1");
   EXPECT_EQ(m.GetHWPwmClockSource(), 1);
-  EXPECT_EQ(m.UpdateOutputMaxLevels()[0].OutputMaxLevel, 64);
+  EXPECT_EQ(Val(m.UpdateOutputMaxLevels()[0].OutputMaxLevel), 64);
 
   C_FlexpinPinMapInfoMgr twice;
   twice.Load(&project);
@@ -301,12 +302,10 @@ TEST(FlexpinSection, ProjectFileRoundTripsAndLoadsTwiceAlike) {
   C_CUIniFile fewer;
   Fill(fewer, kSection, {{"Pin0_AdjustCurveCtrlPointNum", "1"}});
   back.Load(&fewer);
-  EXPECT_EQ(back.GetPin(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
-                ->AdjustCurveCtrlPointNum,
-            1u);
-  EXPECT_EQ(back.GetPin(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)
-                ->AdjustCurveCtrlPoints,
-            nullptr);
+  c = back.GetPin(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPointNum), 1u);
+  c = back.GetPin(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Val(c->AdjustCurveCtrlPoints), nullptr);
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ size_t Slot(M member) {
   return (rep.ptr - 1) / sizeof(void*);
 }
 
+// A copy of a field of a packed record: the checks of the test framework
+// bind references, which a packed field cannot safely take.
+template <typename T>
+T Val(T value) {
+  return value;
+}
+
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
 
 // Fills one section of the ini with the pairs, in order.
