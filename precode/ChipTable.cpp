@@ -195,7 +195,8 @@ bool C_TestCode::LoadTestCode(const std::string& path, C_PrecodeConsole& console
       if (word[0] == 'x' || word[0] == 'X') continue;
       // A word that is not a byte in hexadecimal would store a wrong byte
       // that the verification (built from the same buffer) cannot catch.
-      if (!IsHexDigits(word) || ParseHex16(word) > 0xFF) {
+      uint8_t byte = 0;
+      if (!ParseHexByte(word, &byte)) {
         console.Err("%s(%d): \"%.*s\" is not a hexadecimal byte.\n", path.c_str(), lineNo,
                     static_cast<int>(word.size()), word.data());
         ok = false;
@@ -205,7 +206,7 @@ bool C_TestCode::LoadTestCode(const std::string& path, C_PrecodeConsole& console
         console.Err("overflow\n");
         continue;
       }
-      m_bytes[stored++] = static_cast<uint8_t>(ParseHex16(word));
+      m_bytes[stored++] = byte;
     }
   }
   if (reader.Failed()) ok = false;

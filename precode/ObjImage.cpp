@@ -59,12 +59,20 @@ bool IsAcceptedChipId(uint32_t chipId) {
          std::end(kAcceptedChipIds);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Digit values by character, -1 for a character that is no hex digit
+// (a table: the read-back of the .hex looks at three million of them).
+struct HexDigitTable {
+  signed char value[256];
+  constexpr HexDigitTable() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<signed char>(c - 'A' + 10);
+  }
+};
+constexpr HexDigitTable kHexDigits;
+
+int HexDigit(char c) { return kHexDigits.value[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -81,6 +89,19 @@ uint16_t ParseHex16(std::string_view text) {
 bool IsHexDigits(std::string_view text) {
   if (text.empty()) return false;
   return std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) >= 0; });
+}
+
+bool ParseHexByte(std::string_view word, uint8_t* value) {
+  if (word.empty()) return false;
+  unsigned v = 0;
+  for (char c : word) {
+    int d = HexDigit(c);
+    if (d < 0) return false;
+    v = v * 16 + static_cast<unsigned>(d);
+    if (v > 0xFF) return false;
+  }
+  *value = static_cast<uint8_t>(v);
+  return true;
 }
 
 bool C_ObjImage::OpenObjFile(const std::string& path, const std::string& name,

@@ -18,6 +18,9 @@ class C_PrecodeConsole;
 uint16_t ParseHex16(std::string_view text);
 // True when the text is one or more hexadecimal digits and nothing else.
 bool IsHexDigits(std::string_view text);
+// Reads a word that must be one byte in hexadecimal (digits only, value at
+// most 0xFF; leading zeros allowed); false for any other word.
+bool ParseHexByte(std::string_view word, uint8_t* value);
 
 constexpr size_t kObjHeaderSize = 256;
 constexpr size_t kObjTrailerSize = 34;

@@ -157,25 +157,28 @@ bool C_OtpImage630::ReadHexFile(C_OutputFile& hex) {
     ++lineNo;
     // Up to 16 words a line, each ended by a space or the line end; the
     // CR of a CRLF line end is no part of a word.
-    size_t pos = 0, words = 0;
-    while (pos < piece.size() && words < 16 && stored < kImageTotal630) {
-      size_t end = piece.find_first_of(" \r\n", pos);
-      if (end == std::string_view::npos) end = piece.size();
-      std::string_view word = piece.substr(pos, end - pos);
-      pos = end + 1;
-      if (word.empty()) continue;
-      ++words;
-      if (word[0] == 'x' || word[0] == 'X') {
-        m_readBack[stored++] = 0xFF;
-      } else if (IsHexDigits(word) && ParseHex16(word) <= 0xFF) {
-        m_readBack[stored++] = static_cast<uint8_t>(ParseHex16(word));
-      } else {
-        // A damaged word must not read back as some byte that happens to
-        // match the image.
-        m_console.Err("%s(%d): \"%.*s\" is not a hexadecimal byte.\n", path.c_str(), lineNo,
-                      static_cast<int>(word.size()), word.data());
-        ok = false;
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    size_t words = 0;
+    while (p < end && words < 16 && stored < kImageTotal630) {
+      if (*p == ' ' || *p == '\r' || *p == '\n') {
+        ++p;
+        continue;
       }
+      const char* word = p;
+      while (p < end && *p != ' ' && *p != '\r' && *p != '\n') ++p;
+      const std::string_view text(word, static_cast<size_t>(p - word));
+      ++words;
+      uint8_t byte = 0xFF;
+      // A damaged word must not read back as some byte that happens to
+      // match the image.
+      if (*word != 'x' && *word != 'X' && !ParseHexByte(text, &byte)) {
+        m_console.Err("%s(%d): \"%.*s\" is not a hexadecimal byte.\n", path.c_str(), lineNo,
+                      static_cast<int>(text.size()), text.data());
+        ok = false;
+        break;
+      }
+      m_readBack[stored++] = byte;
     }
   }
   if (reader.Failed()) ok = false;

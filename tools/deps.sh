@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config ccache googletest libgtest-dev
-          libtinyxml-dev xxd bsdextrautils)
+          libtinyxml-dev xxd bsdextrautils srecord)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

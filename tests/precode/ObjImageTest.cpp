@@ -17,6 +17,11 @@ TEST(ParseHex16, ReadsDigitsAndGivesOneForAnyOtherCharacter) {
       {"FFFF", 0xFFFF}, {"10000", 0}, {"1g", 1},    {"zz", 1},    {"12 ", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseHex16(c.text), c.value) << '"' << c.text << '"';
+  // A byte word: digits only, value at most 0xFF (no 16-bit wrap).
+  uint8_t byte = 0;
+  EXPECT_TRUE(ParseHexByte("0ff", &byte));
+  EXPECT_EQ(byte, 0xFF);
+  for (const char* word : {"", "100", "100ff", "g", "1 ", "-1"}) EXPECT_FALSE(ParseHexByte(word, &byte)) << word;
   EXPECT_TRUE(IsHexDigits("0aF"));
   EXPECT_FALSE(IsHexDigits(""));
   EXPECT_FALSE(IsHexDigits("0g"));
