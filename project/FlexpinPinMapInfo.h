@@ -11,7 +11,9 @@
 //
 // Other names by which the rest of the system knows these operations: the
 // "pin table" is UpdateOutputMaxLevels (slot 6), the "pin information" is
-// GetPin (slot 4), whose "bit mask" is OutPinMultiPinValue.
+// GetPin (slot 4), whose "bit mask" is OutPinMultiPinValue. The "port
+// numbering" has no operation of its own: it belongs in one of the
+// memory-only MapValues, to be chosen with the resource pipeline.
 #pragma once
 #include "common/CUIniFile.h"
 #include "common/CUString.h"

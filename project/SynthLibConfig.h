@@ -88,8 +88,8 @@ class I_SynthLibConfigInfoMgr {
   virtual int ClearMelodyFormats(uint16_t channel) = 0;
   virtual int AddMelodyFormat(uint16_t channel, E_InstrumentType type) = 0;
   virtual I_CUElementList<E_InstrumentType>* GetMelodyFormatList(uint16_t channel) = 0;
-  // 16-23. Slot 21 (GetEnableSIM) is what the resource pipeline reads as
-  // its "mode value".
+  // 16-23. The resource pipeline's "mode value", read by slot number, is
+  // expected to be slot 21 (GetEnableSIM).
   virtual void SetNeedAdjustMelodyVolume(int32_t value) = 0;
   virtual int32_t GetNeedAdjustMelodyVolume() = 0;
   virtual void SetOptionFunctionFlag(int32_t value) = 0;
@@ -208,8 +208,8 @@ class I_SynthLibConfigInfoMgr {
   virtual int32_t GetExtraValue4() = 0;
   virtual void SetExtraValue5(int32_t value) = 0;
   virtual int32_t GetExtraValue5() = 0;
-  // 116-121. Slot 119 (GetEnable64MBitSPI) is what the resource pipeline
-  // reads as its "mode option".
+  // 116-121. The resource pipeline's "mode option", read by slot number, is
+  // expected to be slot 119 (GetEnable64MBitSPI).
   virtual int32_t GetFWLibUsePage0Ram() = 0;
   virtual void SetFWLibUsePage0Ram(int32_t value) = 0;
   virtual void SetEnable64MBitSPI(int32_t value) = 0;
