@@ -1,0 +1,253 @@
+#include "common/EquationMgr.h"
+
+#include "common/CUErrHandler.h"
+#include "common/CULoadDll.h"
+#include "common/CUUtil.h"
+#include "common/EquationParserApi.h"
+#include "common/PartfactsLoader.h"
+#include "platform/MessageBox.h"
+
+#include <cstdarg>
+
+namespace {
+
+constexpr const char kCaption[] = "Equation Manager";
+
+const S_MsgTableRow kManagerMessages[] = {
+    {EQM_ERR_NONE, "No error."},
+    {EQM_ERR_CHIP_NOT_SUPPORTED, "Chip item %s not support"},
+    {EQM_ERR_LOAD_PARSER, "Load parser failed!"},
+    {EQM_ERR_NO_CREATE_INSTANCE, "Get 'CreateInstance' procedure address failed!"},
+    {EQM_ERR_CREATE_PARSER, "Create parser instance failed !"},
+    {EQM_ERR_NO_MEMORY, "Insufficient memory!"},
+    {EQM_ERR_PARSE, "Parser parse equation fail!"},
+};
+
+// A chip item of the chip-information service, released with the scope.
+class ChipItemScope {
+ public:
+  explicit ChipItemScope(const char* chipName) {
+    C_PartfactsLoader loader;
+    I_ChipInfoService* service = chipName ? loader.GetInstance() : nullptr;
+    m_item = service ? service->FindChipItem(chipName) : nullptr;
+  }
+  ~ChipItemScope() {
+    if (m_item) m_item->Release();
+  }
+  ChipItemScope(const ChipItemScope&) = delete;
+  ChipItemScope& operator=(const ChipItemScope&) = delete;
+  I_ChipInfo* Info() const { return QueryServiceInterface4(m_item); }
+  I_ChipInfo2* Info2() const { return QueryServiceInterface7(m_item); }
+
+ private:
+  I_ChipItem* m_item;
+};
+
+// Releases the parser and its result list when the parse ends, on every
+// path: both come from the parser library and must not outlive it.
+struct ParserScope {
+  I_EquationParser* parser = nullptr;
+  I_EquationResultList* result = nullptr;
+  ~ParserScope() { Release(); }
+  void Release() {
+    if (result) result->Release();
+    if (parser) parser->Release();
+    result = nullptr;
+    parser = nullptr;
+  }
+};
+
+}  // namespace
+
+// ---- Choosing the parser library -----------------------------------------------------
+
+bool GetEquationParserLibrary(const char* chipName, C_CUString& name) {
+  name.clear();
+  if (!chipName) return false;
+  switch (GetEquationFamily(chipName)) {
+    case E_EquationFamily::Plain:
+      name = "Sndeqreader.dll";
+      return true;
+    case E_EquationFamily::R630:
+      name = "R630AudEquParser.dll";
+      return true;
+    case E_EquationFamily::CWF:
+      break;
+  }
+  ChipItemScope chip(chipName);
+  I_ChipInfo* info = chip.Info();
+  if (info) name = info->GetParserLibrary();  // null assigns the empty text
+  return !name.empty();
+}
+
+bool GetEquationParserPath(const char* chipName, C_CUString& path) {
+  C_CUString name;
+  path.clear();
+  if (!GetEquationParserLibrary(chipName, name)) return false;
+  if (IsAbsolutePath(name.c_str())) {
+    path = name;
+  } else {
+    GetModuleDirectory(path, 1);
+    path += name;
+  }
+  return true;
+}
+
+// ---- C_EquationMgr ----------------------------------------------------------------------
+
+C_EquationMgr::C_EquationMgr(I_EquationProjectContext* context) : m_context(context) {}
+
+C_EquationMgr::~C_EquationMgr() { FreeParserLibrary(); }
+
+I_EquationItemList* C_EquationMgr::ParseForChip(platform::HWND owner, const char* chipName,
+                                                const char* text, I_CUStringList* folders) {
+  return ParseEquation(owner, chipName, text, folders, 1);
+}
+
+I_EquationItemList* C_EquationMgr::Parse(platform::HWND owner, const char* chipName,
+                                         const char* text) {
+  return ParseEquation(owner, chipName, text, nullptr, 0);
+}
+
+void C_EquationMgr::Report(uint32_t code, ...) {
+  if (!m_errHandler) return;
+  va_list args;
+  va_start(args, code);
+  m_errHandler->ReportFromTable(kManagerMessages, m_tableSize, code, args);
+  va_end(args);
+}
+
+void C_EquationMgr::FreeParserLibrary() {
+  if (m_module) platform::FreeLibrary(m_module);
+  m_module = nullptr;
+  m_chipName.clear();
+}
+
+I_EquationItemList* C_EquationMgr::ParseEquation(platform::HWND owner, const char* chipName,
+                                                 const char* text, I_CUStringList* folders,
+                                                 int withChipInfo) {
+  if (m_errHandler) m_errHandler->Clear();
+  FreeParserLibrary();
+  // Inputs that no parser could take are refused before anything loads.
+  if (!chipName) {
+    Report(EQM_ERR_CHIP_NOT_SUPPORTED, "");
+    return nullptr;
+  }
+  if (!text) {
+    Report(EQM_ERR_PARSE);
+    return nullptr;
+  }
+  if (!LoadParserLibrary(owner, chipName)) return nullptr;
+
+  ParserScope scope;
+  scope.parser = CreateParser(owner);
+  if (!scope.parser) {
+    FreeParserLibrary();
+    return nullptr;
+  }
+  ConfigureParser(scope.parser, chipName);
+
+  // A refused text frees the library too: the next parse loads it afresh.
+  if (!scope.parser->Parse(text)) {
+    Report(EQM_ERR_PARSE);
+    scope.Release();
+    FreeParserLibrary();
+    return nullptr;
+  }
+
+  // The items are copied into a list of the chip's family; a list that
+  // cannot be built is destroyed and the library stays loaded.
+  scope.result = scope.parser->GetResultList();
+  if (!scope.result) {
+    Report(EQM_ERR_PARSE);
+    return nullptr;
+  }
+  I_EquationItemList* list = BuildList(scope.result, chipName, folders, withChipInfo);
+  scope.Release();
+  if (!list) return nullptr;
+  ApplyDefaultRateAndTempo(list);
+  return list;
+}
+
+bool C_EquationMgr::LoadParserLibrary(platform::HWND owner, const char* chipName) {
+  C_CUString path;
+  if (!GetEquationParserPath(chipName, path)) {
+    Report(EQM_ERR_CHIP_NOT_SUPPORTED, chipName);
+    return false;
+  }
+  m_module = CULoadDll(path.c_str(), kCaption, owner, 1);
+  if (!m_module) {
+    Report(EQM_ERR_LOAD_PARSER);
+    return false;
+  }
+  m_chipName = chipName;
+  return true;
+}
+
+I_EquationParser* C_EquationMgr::CreateParser(platform::HWND owner) {
+  auto create = CUGetDllProcAs<PFN_EquationCreateInstance>(m_module, kEquationCreateInstanceName,
+                                                           kCaption, owner, 1);
+  if (!create) {
+    Report(EQM_ERR_NO_CREATE_INSTANCE);
+    return nullptr;
+  }
+  I_EquationParser* parser = create();
+  if (!parser) {
+    platform::MessageBox(owner, "Create parser instance failed !", kCaption, platform::MB_OK);
+    Report(EQM_ERR_CREATE_PARSER);
+  }
+  return parser;
+}
+
+void C_EquationMgr::ConfigureParser(I_EquationParser* parser, const char* chipName) {
+  parser->SetChipName(chipName);
+  ChipItemScope chip(chipName);
+  if (I_ChipInfo* info = chip.Info()) {
+    const int32_t option = info->GetEquationOption();
+    parser->SetOption2(option);
+    parser->SetOption3(option);
+    parser->SetOption6(option);
+  }
+  // The manager's own options override the chip's where they are set.
+  if (m_options[0] != -1) parser->SetOption2(m_options[0]);
+  if (m_options[1] != -1) parser->SetOption3(m_options[1]);
+  if (m_options[3] != -1) parser->SetOption5(m_options[3]);
+  if (m_options[4] != -1) parser->SetOption6(m_options[4]);
+
+  // Default texts not set by the caller come from the chip information.
+  if (I_ChipInfo* info = chip.Info()) {
+    if (m_defaultTexts[0].empty()) m_defaultTexts[0] = info->GetDefaultSpeechChannel();
+    if (m_defaultTexts[1].empty()) m_defaultTexts[1] = info->GetDefaultMidiChannel();
+  }
+  if (I_ChipInfo2* info2 = chip.Info2()) {
+    if (m_defaultTexts[2].empty()) m_defaultTexts[2] = info2->GetDefaultText3();
+  }
+}
+
+I_EquationItemList* C_EquationMgr::BuildList(I_EquationResultList* result, const char* chipName,
+                                             I_CUStringList* folders, int withChipInfo) {
+  C_EquationItemList* list = CreateEquationItemList(chipName, m_errHandler);
+  if (!list) {
+    Report(EQM_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  list->SetDefaultTexts(m_defaultTexts[0].c_str(), m_defaultTexts[1].c_str(),
+                        m_defaultTexts[2].c_str());
+  const int32_t built = withChipInfo ? list->BuildFromResult(result, folders, m_context)
+                                     : list->CopyFromResult(result);
+  if (!built) {
+    list->Destroy();
+    return nullptr;
+  }
+  return list;
+}
+
+void C_EquationMgr::ApplyDefaultRateAndTempo(I_EquationItemList* list) {
+  const int32_t rate = m_options[2];
+  const int32_t tempo = m_options[5];
+  for (int32_t i = 0; i < list->GetCount(); ++i) {
+    I_EquationItem* item = list->GetAt(i);
+    if (rate != -1 && item->GetSampleRate() == 0) item->SetSampleRate(rate);
+    if (tempo != -1 && item->GetTempo() == 0) item->SetTempo(tempo);
+  }
+}
