@@ -43,22 +43,25 @@ struct LoadedLibrary {
 
 // One lock over all tables: modules register at load time, and a library
 // may be loaded from any thread.
+// The tables are made once and never destroyed: a library that is still
+// loaded when the process exits runs its unload hook (which unregisters its
+// resources) after the static objects of the program are gone.
 std::mutex& TablesMutex() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 std::map<HMODULE, ModuleResources>& Resources() {
-  static std::map<HMODULE, ModuleResources> table;
-  return table;
+  static auto* table = new std::map<HMODULE, ModuleResources>;
+  return *table;
 }
 std::map<HMODULE, LoadedLibrary>& Loaded() {
-  static std::map<HMODULE, LoadedLibrary> table;
-  return table;
+  static auto* table = new std::map<HMODULE, LoadedLibrary>;
+  return *table;
 }
 // Keyed by the file name folded to lower case.
 std::map<std::string, LoadCounts>& Counts() {
-  static std::map<std::string, LoadCounts> table;
-  return table;
+  static auto* table = new std::map<std::string, LoadCounts>;
+  return *table;
 }
 
 thread_local std::string tlsLoadError;
