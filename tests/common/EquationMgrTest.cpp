@@ -356,6 +356,10 @@ TEST_F(EquationMgrTest, CwfPrintComesFromTheParserLibraryAndCarriesTheFormat) {
   OwnedList second(mgr_.Parse(nullptr, "R720D", printed));
   ASSERT_NE(second.p, nullptr);
   EXPECT_EQ(DescribeAll(second.p), DescribeAll(first.p));
+  // The key of a mode 3 or 4 equation wraps the print in parentheses.
+  OwnedList key(mgr_.Parse(nullptr, "R720D", ("(" + std::string(printed) + ")").c_str()));
+  ASSERT_NE(key.p, nullptr);
+  EXPECT_EQ(DescribeAll(key.p), DescribeAll(first.p));
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
