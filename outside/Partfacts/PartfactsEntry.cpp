@@ -10,6 +10,7 @@
 //   PARTFACTS_NO_ENTRY      exports neither entry;
 //   PARTFACTS_NO_PROPERTIES requests 9 and 11 answer 0.
 #include "common/ChipInfo.h"
+#include "common/ChipPropertyLoader.h"
 #include "common/ModuleHandle.h"
 #include "outside/Partfacts/PartfactsService.h"
 #include "platform/Export.h"
@@ -70,11 +71,28 @@ extern "C" PLATFORM_API int32_t CreateServiceInstance(int32_t kind, void** out) 
 
 namespace {
 
-// Requests 9 (item property) and 11 (shared ini file) are not answered yet:
-// every caller then reads the chip-property files itself.
-int32_t AnswerPropertyRequest(int32_t /*request*/, const char* /*path*/, const char* /*argument*/,
-                              void** /*out*/) {
+// Requests 9 and 11 answer from this library's own copy of the chip-property
+// cache, never through GetSharedIniFile or LoadChipProperty: those would
+// bind this library again.
+int32_t AnswerPropertyRequest(int32_t request, const char* path, const char* argument,
+                              void** out) {
+#if defined(PARTFACTS_NO_PROPERTIES)
+  (void)request, (void)path, (void)argument, (void)out;
   return 0;
+#else
+  if (!path) return 0;
+  C_ChipPropertyLoader& loader = C_ChipPropertyLoader::Instance();
+  if (request == kPartfactsRequestItemProperty) {
+    *out = static_cast<I_ItemProperty*>(loader.LoadChipItem(path, argument ? argument : ""));
+    return 1;
+  }
+  if (request == kPartfactsRequestIniFile) {
+    I_CUIniFile* ini = loader.LoadIniCached(path);
+    *out = ini;
+    return ini ? 1 : 0;
+  }
+  return 0;
+#endif
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "ScratchFolder.h"
 #include "common/CUUtil.h"
+#include "common/ChipPropertyLoader.h"
 #include "common/ModuleHandle.h"
 #include "common/PartfactsLoader.h"
 #include "common/ResFileTypes.h"
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -649,3 +653,119 @@ TEST_F(PartfactsTest, BadChipTablesAreRefusedWithOneBox) {
 }
 
 }  // namespace
+
+// ---- The chip-property service and its binding to Partfacts ----------------------------
+
+namespace {
+
+// The module whose code an object's virtual table lies in: the library that
+// made the object.
+platform::HMODULE MadeBy(const void* object) {
+  return platform::ModuleFromAddress(*static_cast<void* const*>(object));
+}
+
+platform::HMODULE ThisExecutable() {
+  return platform::ModuleFromAddress(reinterpret_cast<const void*>(&MadeBy));
+}
+
+// The binding lasts for the life of the process, so each binding check runs
+// in a child process of its own; it prints what went wrong and exits 1.
+void RunInChild(std::string (*check)()) {
+  platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest& box) {
+    std::fprintf(stderr, "unexpected box: %s\n", box.text.c_str());
+    std::_Exit(2);
+    return 0;
+  });
+  std::string fault = check();
+  if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
+  std::_Exit(fault.empty() ? 0 : 1);
+}
+
+std::string CheckOtpItem(I_ItemProperty* item) {
+  if (!item) return "no item";
+  if (item->IsA("BODY_K630LP320") != 1) return "not a BODY_K630LP320";
+  const char* tool = item->GetValue("PrecodeTool");
+  if (!tool || std::string(tool) != "K630LP") return "PrecodeTool not inherited";
+  if (item->GetNumber("RomKB") != 1024) return "RomKB not read from the include file";
+  return "";
+}
+
+}  // namespace
+
+TEST(ChipPropertyBindingDeathTest, PartfactsAnswersItemsAndIniFiles) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunInChild([]() -> std::string {
+    C_ChipPropertyLoader& loader = C_ChipPropertyLoader::Instance();
+    I_ItemProperty* item = loader.GetChipItemProperty("K630LP-K630LP320", VA_BIN_DIR);
+    if (std::string fault = CheckOtpItem(item); !fault.empty()) return fault;
+    platform::HMODULE partfacts = platform::LoadLibrary(VA_BIN_DIR "Partfacts.so");
+    platform::FreeLibrary(partfacts);
+    if (MadeBy(item) != partfacts) return "the item was not made by Partfacts";
+    if (loader.GetChipItemProperty("K630LP320", VA_BIN_DIR) != item) return "item not cached";
+    I_CUIniFile* ini = GetSharedIniFile(VA_BIN_DIR "ChipPropertyOTP.cfg");
+    if (!ini || MadeBy(ini) != partfacts) return "the ini file was not opened by Partfacts";
+    if (GetSharedIniFile(VA_BIN_DIR "CHIPPROPERTYOTP.CFG") != ini) return "ini not shared";
+    return "";
+  }), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ChipPropertyBindingDeathTest, LibraryThatDoesNotAnswerLeavesTheReadingHere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunInChild([]() -> std::string {
+    std::string folder = VariantFolder("no-properties");
+    C_ChipPropertyLoader& loader = C_ChipPropertyLoader::Instance();
+    if (loader.Bind(folder.c_str()) != 1) return "the library was not bound";
+    I_ItemProperty* item = loader.GetChipItemProperty("K720LP322", folder.c_str());
+    if (std::string fault = CheckOtpItem(item); !fault.empty()) return fault;
+    if (MadeBy(item) != ThisExecutable()) return "the item was not read here";
+    return "";
+  }), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ChipPropertyBindingDeathTest, FolderWithoutTheLibraryIsReadHere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunInChild([]() -> std::string {
+    ScratchFolder folder;
+    for (const char* name : {"ChipProperty.cfg", "ChipPropertyOTP.cfg"}) {
+      std::filesystem::copy_file(std::string(VA_BIN_DIR) + name, folder / name);
+    }
+    C_ChipPropertyLoader& loader = C_ChipPropertyLoader::Instance();
+    if (loader.Bind(folder.Path().c_str()) != 0) return "bound without a library";
+    I_ItemProperty* item = loader.GetChipItemProperty("K630LP320", folder.Path().c_str());
+    if (std::string fault = CheckOtpItem(item); !fault.empty()) return fault;
+    if (MadeBy(item) != ThisExecutable()) return "the item was not read here";
+    return "";
+  }), ::testing::ExitedWithCode(0), "");
+}
+
+class ChipPropertyTest : public PartfactsTest {};
+
+TEST_F(ChipPropertyTest, MissingSectionShowsOneBoxAndCachesTheEmptyItem) {
+  ScratchFolder folder;
+  std::string file = folder.Write("Props.cfg", "[K1]\nA = 1\n");
+  C_ChipPropertyLoader& loader = C_ChipPropertyLoader::Instance();
+  I_ItemProperty* item = loader.LoadChipItem(file.c_str(), "K2");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->IsValid(), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].text, "Fail to load chip item [K2] from file " + file);
+  EXPECT_EQ(boxes[0].type & platform::MB_ICONMASK, platform::MB_ICONERROR);
+  // Asked again, with the path in another spelling: the cached item, no box.
+  std::string other = file;
+  std::replace(other.begin(), other.end(), '/', '\\');
+  EXPECT_EQ(loader.LoadChipItem(other.c_str(), "K2"), item);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(loader.LoadChipItem(file.c_str(), "K1")->IsValid(), 1);
+}
+
+TEST_F(ChipPropertyTest, MissingFileShowsWhyAndGivesTheEmptyItem) {
+  ScratchFolder folder;
+  std::string file = folder / "None.cfg";
+  I_ItemProperty* item = C_ChipPropertyLoader::Instance().LoadChipItem(file.c_str(), "K1");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->IsValid(), 0);
+  EXPECT_EQ(item->GetValue("A"), nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Cannot find ini file " + file);
+}
