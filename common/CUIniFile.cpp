@@ -10,28 +10,61 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr const char* kBlanks = " \t\n";
 // Key tables are made for 1000 keys (1024 buckets) with load factor 2.
 constexpr size_t kSectionBuckets = 1000;
 constexpr uint16_t kSectionLoadFactor = 2;
 
-void TrimRightBlanks(std::string& s) {
-  const size_t end = s.find_last_not_of(kBlanks);
-  s.erase(end == std::string::npos ? 0 : end + 1);
-}
-
-void TrimLeftBlanks(std::string& s) { s.erase(0, std::min(s.find_first_not_of(kBlanks), s.size())); }
-
-std::string Folded(const char* text) {
-  std::string folded = text;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// The keys of one section by their text without regard to case (ASCII
+// folding): open addressing over a hash of the folded bytes. The section's
+// key table keeps the entries and their order; this index only finds them,
+// whatever the letter case of the key asked for.
+class FoldedKeyIndex {
+public:
+  IniKeyEntry* Find(const char* key) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+      IniKeyEntry* entry = slots_[i];
+      if (!entry) return nullptr;
+      if (platform::CompareNoCase(entry->key, key) == 0) return entry;
+    }
   }
-  return folded;
-}
+  void Add(IniKeyEntry* entry) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    Place(slots_, entry);
+    ++used_;
+  }
+
+private:
+  static uint32_t Hash(const char* key) {  // FNV-1a over the folded bytes
+    uint32_t h = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p) {
+      const unsigned char c = (*p >= 'A' && *p <= 'Z') ? *p + ('a' - 'A') : *p;
+      h = (h ^ c) * 16777619u;
+    }
+    return h;
+  }
+  static void Place(std::vector<IniKeyEntry*>& slots, IniKeyEntry* entry) {
+    const size_t mask = slots.size() - 1;
+    size_t i = Hash(entry->key) & mask;
+    while (slots[i]) i = (i + 1) & mask;
+    slots[i] = entry;
+  }
+  void Grow() {
+    std::vector<IniKeyEntry*> grown(slots_.empty() ? 16 : slots_.size() * 2, nullptr);
+    for (IniKeyEntry* entry : slots_) {
+      if (entry) Place(grown, entry);
+    }
+    slots_.swap(grown);
+  }
+
+  std::vector<IniKeyEntry*> slots_;
+  size_t used_ = 0;
+};
 
 // The runtime's decimal reader: leading white space and a sign, digits up
 // to the first other character, 0 without digits. Out-of-range values
@@ -69,9 +102,10 @@ struct C_CUIniFile::Section {
   C_CUString name;
   C_IniSymbolTab keys{kSectionBuckets, kSectionLoadFactor, DeleteIniKeyEntry};
   uint32_t keyCount = 0;
-  // The same entries by key folded to lower case: the fallback of a lookup
-  // that misses in the table because the key was written in another case.
-  std::unordered_map<std::string, IniKeyEntry*> folded;
+  // The same entries, found without regard to case: the table's own hash
+  // works on the exact bytes, so it would miss a key written in another
+  // case in all but the rare shared bucket.
+  FoldedKeyIndex folded;
 };
 
 C_CUIniFile::C_CUIniFile() = default;
@@ -121,9 +155,7 @@ const char* C_CUIniFile::GetSectionName(int index) {
 }
 
 IniKeyEntry* C_CUIniFile::FindInSection(Section& section, const char* key) const {
-  if (void* hit = section.keys.FindKey(key)) return static_cast<IniKeyEntry*>(hit);
-  auto it = section.folded.find(Folded(key));
-  return it == section.folded.end() ? nullptr : it->second;
+  return section.folded.Find(key);
 }
 
 IniKeyEntry* C_CUIniFile::FindKey(int sectionIndex, const char* key) {
@@ -190,7 +222,7 @@ int C_CUIniFile::StoreValue(Section& section, const char* key, const char* value
     return 0;
   }
   InvalidateKeyWalk();
-  section.folded.emplace(Folded(key), entry);
+  section.folded.Add(entry);
   ++section.keyCount;
   return 1;
 }
@@ -449,36 +481,45 @@ void C_CUIniFile::ParseText(const std::string& text) {
   }
 }
 
+// One line: cut at ';', trimmed, then a section header or a key line. The
+// key and the value are cut out of the line in place.
 void C_CUIniFile::ParseLine(std::string& line, Section*& current) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  // The texts are C strings: an inner NUL ends the line.
-  line.resize(std::strlen(line.c_str()));
-  // A ';' anywhere starts a comment.
-  const size_t comment = line.find(';');
-  if (comment != std::string::npos) line.erase(comment);
-  TrimLeftBlanks(line);
-  TrimRightBlanks(line);
-  if (line.empty()) return;
-  if (line.front() == '[' && line.back() == ']') {
-    const size_t first = line.find_first_not_of('[');
-    const size_t last = line.find_last_not_of(']');
-    const std::string name =
-        first == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
-    current = SectionAt(AddSection(name.c_str()));
+  // The texts are C strings: an inner NUL ends the line. A ';' anywhere
+  // starts a comment.
+  size_t size = std::strlen(line.c_str());
+  if (const void* semicolon = std::memchr(line.data(), ';', size)) {
+    size = static_cast<size_t>(static_cast<const char*>(semicolon) - line.data());
+  }
+  if (size && line[size - 1] == '\r' && size == line.size()) --size;  // CRLF line end
+  char* text = line.data();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  size_t first = 0;
+  while (first < size && blank(text[first])) ++first;
+  while (size > first && blank(text[size - 1])) --size;
+  if (first == size) return;
+  text[size] = '\0';
+  char* begin = text + first;
+  const size_t length = size - first;
+  if (begin[0] == '[' && begin[length - 1] == ']') {
+    size_t from = 0, to = length;
+    while (from < to && begin[from] == '[') ++from;
+    while (to > from && begin[to - 1] == ']') --to;
+    begin[to] = '\0';
+    current = SectionAt(AddSection(begin + from));
     return;
   }
-  std::string key, value;
-  const size_t eq = line.find('=');
-  if (eq == std::string::npos) {
-    value = line;
-  } else {
-    key = line.substr(0, eq);
-    value = line.substr(eq + 1);
-    TrimRightBlanks(key);
-    TrimLeftBlanks(value);
+  const char* key = "";
+  const char* value = begin;
+  if (char* eq = static_cast<char*>(std::memchr(begin, '=', length))) {
+    char* keyEnd = eq;
+    while (keyEnd > begin && blank(keyEnd[-1])) --keyEnd;
+    *keyEnd = '\0';
+    key = begin;
+    value = eq + 1;
+    while (blank(*value)) ++value;
   }
   if (!current) current = SectionAt(AddSection(""));
-  StoreValue(*current, key.c_str(), value.c_str(), 1);
+  StoreValue(*current, key, value, 1);
 }
 
 bool C_CUIniFile::Save() {

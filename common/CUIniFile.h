@@ -5,10 +5,10 @@
 // Save writes it back. Files enciphered with the PC1 cipher are read
 // through a deciphered temporary copy, and such an object never saves.
 //
-// Sections are matched without regard to case. Keys are stored in a table
-// hashed over their exact bytes, so that Save and GetKeyName follow the
-// table's bucket order; a lookup that misses there falls back to a match
-// without regard to case, so a key is found whatever its letter case.
+// Sections and keys are matched without regard to case. Each section keeps
+// its keys in a table hashed over their exact bytes, whose bucket order Save
+// and GetKeyName follow; a second index finds a key whatever its letter
+// case, which the exact-byte hash alone would not.
 //
 // Texts returned by GetString and GetStringList live in the object and stay
 // valid until the next call of the same getter.
@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // Error codes of GetErrorCode.

@@ -141,18 +141,21 @@ bool C_EncryptInput::Seek(uint64_t position) {
 
 // ---- C_PC1Stream -----------------------------------------------------------
 
-C_PC1Stream::C_PC1Stream(const uint8_t key[16]) { std::memcpy(key_, key, 16); }
+C_PC1Stream::C_PC1Stream(const uint8_t key[16]) {
+  for (int i = 0; i < 8; ++i) key_[i] = static_cast<uint16_t>((key[2 * i] << 8) | key[2 * i + 1]);
+}
 
 // One pass of the published PC1 key mixing: eight rounds of the multiply
-// step (constants 20021 and 346) over the key words; the xor of the eight
-// round results. All arithmetic is 16-bit.
+// step (constants 20021 and 346) over the key words, each round's input
+// the key word xor'ed with the previous round's result; the xor of the
+// eight round results. All arithmetic is 16-bit.
 uint16_t C_PC1Stream::Assemble() {
   uint16_t inter = 0;
+  uint16_t previous = 0;
   for (unsigned i = 0; i < 8; ++i) {
-    const uint16_t word = static_cast<uint16_t>((key_[2 * i] << 8) | key_[2 * i + 1]);
-    x1a0_[i] = i == 0 ? word : static_cast<uint16_t>(x1a0_[i - 1] ^ word);
+    const uint16_t word = i == 0 ? key_[0] : static_cast<uint16_t>(previous ^ key_[i]);
     uint16_t dx = static_cast<uint16_t>(x1a2_ + i);
-    uint16_t ax = x1a0_[i];
+    uint16_t ax = word;
     uint16_t cx = 0x015a;
     const uint32_t bx = 0x4e35;
     std::swap(ax, si_);
@@ -168,17 +171,20 @@ uint16_t C_PC1Stream::Assemble() {
     dx = static_cast<uint16_t>(cx + dx);
     ax = static_cast<uint16_t>(ax + 1);
     x1a2_ = dx;
-    x1a0_[i] = ax;
+    previous = ax;
     inter ^= static_cast<uint16_t>(ax ^ dx);
   }
   return inter;
 }
 
+// The key bytes are updated with each plain byte: both bytes of every key
+// word are xor'ed with it.
 void C_PC1Stream::Encipher(uint8_t* bytes, size_t n) {
   for (size_t k = 0; k < n; ++k) {
     const uint16_t inter = Assemble();
     const uint8_t plain = bytes[k];
-    for (uint8_t& b : key_) b ^= plain;
+    const uint16_t both = static_cast<uint16_t>(plain * 0x0101);
+    for (uint16_t& word : key_) word ^= both;
     bytes[k] = static_cast<uint8_t>(plain ^ (inter >> 8) ^ (inter & 0xFF));
   }
 }
@@ -187,7 +193,8 @@ void C_PC1Stream::Decipher(uint8_t* bytes, size_t n) {
   for (size_t k = 0; k < n; ++k) {
     const uint16_t inter = Assemble();
     const uint8_t plain = static_cast<uint8_t>(bytes[k] ^ (inter >> 8) ^ (inter & 0xFF));
-    for (uint8_t& b : key_) b ^= plain;
+    const uint16_t both = static_cast<uint16_t>(plain * 0x0101);
+    for (uint16_t& word : key_) word ^= both;
     bytes[k] = plain;
   }
 }

@@ -70,8 +70,10 @@ private:
   uint64_t pos_ = 0;
 };
 
-// The working state of the PC1 stream for one key: the running word, the
-// counters and the eight intermediate words of the published algorithm.
+// The working state of the PC1 stream for one key: the key as eight 16-bit
+// words (high byte first) and the two running words of the published
+// algorithm. The algorithm's eight intermediate words live only within one
+// pass, so they are not kept.
 class C_PC1Stream {
 public:
   explicit C_PC1Stream(const uint8_t key[16]);
@@ -80,10 +82,9 @@ public:
 
 private:
   uint16_t Assemble();
-  uint8_t key_[16];
+  uint16_t key_[8];
   uint16_t si_ = 0;
   uint16_t x1a2_ = 0;
-  uint16_t x1a0_[8] = {};
 };
 
 // Numbered operations in slot order. There is no virtual destructor in the

@@ -24,8 +24,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
-#include <new>
 
 // Each policy also names the hash of its C_SymbolTab (SymbolTab.cpp).
 struct StLHashBuildPolicy {
@@ -100,7 +100,7 @@ public:
         }
       }
     }
-    Node* node = new (std::nothrow) Node{record, nullptr};
+    Node* node = NewNode(record);
     if (!node) return 0;
     if constexpr (Policy::kAppendAtTail) {
       *tail = node;
@@ -143,6 +143,32 @@ private:
     void* record;
     Node* next;
   };
+  // Nodes come from chunks that double in size (8 to 1024 nodes) and are
+  // freed together with the table: records are never taken out one by one,
+  // so a node is never freed alone.
+  struct Chunk {  // followed by `size` nodes
+    Chunk* next;
+    size_t size;
+  };
+  static constexpr size_t kFirstChunk = 8;
+  static constexpr size_t kLargestChunk = 1024;
+
+  Node* NewNode(void* record) {
+    if (!chunks_ || chunkUsed_ == chunks_->size) {
+      const size_t size = chunks_ ? std::min(chunks_->size * 2, kLargestChunk) : kFirstChunk;
+      void* block = std::malloc(sizeof(Chunk) + size * sizeof(Node));
+      if (!block) return nullptr;
+      Chunk* chunk = static_cast<Chunk*>(block);
+      chunk->next = chunks_;
+      chunk->size = size;
+      chunks_ = chunk;
+      chunkUsed_ = 0;
+    }
+    Node* node = reinterpret_cast<Node*>(chunks_ + 1) + chunkUsed_++;
+    node->record = record;
+    node->next = nullptr;
+    return node;
+  }
 
   static size_t MultiplyCapped(size_t count, uint16_t factor) {
     // Bucket count x load factor, stopping before it would pass 2^32 - 1.
@@ -201,18 +227,17 @@ private:
   }
 
   void Clear() {
-    if (!buckets_) return;
-    for (size_t i = 0; i < bucketCount_; ++i) {
-      Node* n = buckets_[i];
-      while (n) {
-        Node* next = n->next;
-        if (destructor_) destructor_(n->record);
-        delete n;
-        n = next;
+    if (buckets_ && destructor_) {
+      for (size_t i = 0; i < bucketCount_; ++i) {
+        for (Node* n = buckets_[i]; n; n = n->next) destructor_(n->record);
       }
     }
     std::free(buckets_);
     buckets_ = nullptr;
+    while (Chunk* chunk = chunks_) {
+      chunks_ = chunk->next;
+      std::free(chunk);
+    }
   }
 
   Node** buckets_ = nullptr;
@@ -224,6 +249,8 @@ private:
   RecordDestructor destructor_ = nullptr;
   size_t iterBucket_ = 0;
   Node* iterNode_ = nullptr;
+  Chunk* chunks_ = nullptr;  // newest first
+  size_t chunkUsed_ = 0;     // nodes handed out of the newest chunk
 };
 
 // The build library's and the script translator's tables.

@@ -95,14 +95,22 @@ int C_SymbolTabT<Policy>::Compare(const void* record, const void* key) const {
 template class C_SymbolTabT<StLHashBuildPolicy>;
 template class C_SymbolTabT<StLHashTranslatorPolicy>;
 
+// The entry and its key text share one block; the value, which setters
+// replace, is a block of its own.
 IniKeyEntry* NewIniKeyEntry(const char* key, const char* value) {
-  IniKeyEntry* entry = new (std::nothrow) IniKeyEntry{nullptr, nullptr};
-  if (!entry) return nullptr;
-  entry->key = CopyText(key ? key : "");
-  entry->value = value ? CopyText(value) : nullptr;
-  if (!entry->key || (value && !entry->value)) {
-    DeleteIniKeyEntry(entry);
-    return nullptr;
+  if (!key) key = "";
+  const size_t keySize = std::strlen(key) + 1;
+  char* block = new (std::nothrow) char[sizeof(IniKeyEntry) + keySize];
+  if (!block) return nullptr;
+  char* keyText = block + sizeof(IniKeyEntry);
+  std::memcpy(keyText, key, keySize);
+  IniKeyEntry* entry = new (block) IniKeyEntry{keyText, nullptr};
+  if (value) {
+    entry->value = CopyText(value);
+    if (!entry->value) {
+      delete[] block;
+      return nullptr;
+    }
   }
   return entry;
 }
@@ -110,7 +118,6 @@ IniKeyEntry* NewIniKeyEntry(const char* key, const char* value) {
 void DeleteIniKeyEntry(void* record) {
   IniKeyEntry* entry = static_cast<IniKeyEntry*>(record);
   if (!entry) return;
-  delete[] entry->key;
   delete[] entry->value;
-  delete entry;
+  delete[] reinterpret_cast<char*>(entry);
 }

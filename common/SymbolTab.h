@@ -58,7 +58,8 @@ extern template class C_SymbolTabT<StLHashBuildPolicy>;
 extern template class C_SymbolTabT<StLHashTranslatorPolicy>;
 
 // One key of an ini section: the key text and the value text, both owned
-// copies made with new[]; the value is null once the key was deleted.
+// copies; the value is made with new[] and is null once the key was
+// deleted. Made and freed only by the two functions below.
 struct IniKeyEntry {
   char* key;
   char* value;
