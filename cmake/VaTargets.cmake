@@ -8,6 +8,14 @@ if(VA_SANITIZE)
   add_link_options(${VA_SAN_FLAGS})
 endif()
 
+# Fuzzing (clang only): fuzzer coverage and the address sanitizer on every
+# target; the harnesses in tests/fuzz add libFuzzer's own main.
+option(VA_FUZZ "Build the libFuzzer harnesses (needs clang)" OFF)
+if(VA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
+
 # Our own code: warnings as errors.
 function(va_warnings target)
   target_compile_options(${target} PRIVATE ${VA_WARNINGS})

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang into out-fuzz/ and runs each one
+# over its committed corpus. Without arguments the run is bounded and
+# deterministic (fixed seed, fixed number of runs), as CI uses it; pass
+# libFuzzer options to run longer locally, for example
+#   bash tools/fuzz.sh -max_total_time=600
+# New inputs go to out-fuzz/corpus/<target>/; copy the ones worth keeping
+# (and every crash, as a regression case) into tests/fuzz/corpus/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=out-fuzz
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DVA_FUZZ=ON >/dev/null
+cmake --build "$dir" --target fuzz_ini_reader fuzz_enc_header
+if (($#)); then
+  options=("$@")
+  work="$dir/corpus"
+else
+  # Deterministic: a fixed seed, a fixed number of runs, and a fresh
+  # folder for new inputs so that earlier runs do not change this one.
+  options=(-seed=1 -runs=2000)
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+for target in ini_reader enc_header; do
+  mkdir -p "$work/$target"
+  "$dir/tests/fuzz_$target" "${options[@]}" -max_len=4096 "$work/$target" \
+    "tests/fuzz/corpus/$target"
+done
