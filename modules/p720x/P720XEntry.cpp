@@ -1,8 +1,14 @@
-// The one exported entry of the script translator. The translator lands in
-// a later step; until then every call fails (result 0).
+// The one exported entry of the script translator: translates the script
+// named in the parameter block (translator/RunAsmEntry.h).
+#include "common/ModuleHandle.h"
 #include "platform/Export.h"
+#include "translator/AsmParamBlock.h"
+#include "translator/RunAsmEntry.h"
 
-extern "C" PLATFORM_API int RunAsm(void* params) {
-  (void)params;
-  return 0;
+#include <type_traits>
+
+extern "C" PLATFORM_API int RunAsm(AsmParamBlock* block) {
+  return RunAsmEntry(block, CUGetModuleHandle());
 }
+
+static_assert(std::is_same_v<decltype(&RunAsm), RunAsmFn>);

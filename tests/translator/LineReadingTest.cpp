@@ -1,0 +1,76 @@
+// Reading logical lines: line ends, whole long lines, continuation lines
+// and the line numbers that messages carry.
+#include "TranslatorFixture.h"
+
+namespace {
+
+using LineReadingTest = TranslatorTest;
+
+TEST_F(LineReadingTest, CrlfScriptTranslatesLikeLfScript) {
+  const std::string lf =
+      "ifdef NOPE\nLOOP: STMT a\nendif\nSTMT b \\\n c\nplain\nERROR late\n";
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+  const std::string fromLf = TranslateText(lf);
+  const Lines lfMessages = Messages();
+  window.lines.clear();
+  const std::string fromCrlf = TranslateText(crlf);
+
+  EXPECT_EQ(fromLf,
+            "ifdef NOPE\nLOOP:\nendif\n\tSTMT\tb  c\n;reserve continue line space\nplain\n");
+  EXPECT_EQ(fromCrlf, fromLf);
+  EXPECT_EQ(Messages(), lfMessages);
+  EXPECT_EQ(lfMessages, Lines{"3 main.cw(7) Error: (7)late"});
+}
+
+TEST_F(LineReadingTest, LongLinesAreReadWhole) {
+  const std::string longLine(5000, 'x');
+  EXPECT_EQ(TranslateText(longLine + "\nERROR after\n"), longLine + "\n");
+  EXPECT_EQ(Messages(), Lines{"3 main.cw(2) Error: (2)after"});
+}
+
+TEST_F(LineReadingTest, ContinuationLinesJoinAndKeepOneOutputLinePerSourceLine) {
+  EXPECT_EQ(TranslateText("STMT a\\\n b\\\n c\nERROR four\n"),
+            "\tSTMT\ta b c\n;reserve continue line space\n;reserve continue line space\n");
+  EXPECT_EQ(Messages(), Lines{"3 main.cw(4) Error: (4)four"});
+}
+
+TEST_F(LineReadingTest, ShortLineAfterContinuationIsReadAsItsOwnLine) {
+  // The empty line ends the joining and is neither lost nor left uncounted.
+  EXPECT_EQ(TranslateText("STMT a\\\n\nERROR three\n"), "\tSTMT\ta\\\n\n");
+  EXPECT_EQ(Messages(), Lines{"3 main.cw(3) Error: (3)three"});
+}
+
+TEST_F(LineReadingTest, BackslashJoinsUnlessItStandsInAComment) {
+  struct Case {
+    const char* script;
+    const char* output;
+  } const cases[] = {
+      {"x ; note \\\nERROR two\n", "x ; note \\\n"},
+      {"db \"a;b\\\n c\"\nERROR three\n", "db \"a;b c\"\n;reserve continue line space\n"},
+      {"\"a;b\\\n c\"\nERROR three\n", "\"a;b c\"\n;reserve continue line space\n"},
+      {"db \"a\" ; b\\\nERROR two\n", "db \"a\" ; b\\\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    window.lines.clear();
+    EXPECT_EQ(TranslateText(c.script), c.output);
+    ASSERT_EQ(window.lines.size(), 1u);
+    EXPECT_EQ(window.lines[0].line, std::string(c.output).find("reserve") == std::string::npos ? 2 : 3);
+  }
+}
+
+TEST_F(LineReadingTest, LastLineWithoutLineEndGetsOne) {
+  EXPECT_EQ(TranslateText("first\nlast"), "first\nlast\n");
+  EXPECT_EQ(TranslateText("ends in cr\r"), "ends in cr\n");
+  EXPECT_EQ(TranslateText(""), "");
+}
+
+TEST_F(LineReadingTest, LineNumbersCanBeFrozenAndSetBySourceDirectives) {
+  TranslateText(".C_START f,100\nERROR a\nERROR b\n.C_END f,200\nERROR c\n");
+  EXPECT_EQ(Messages(), (Lines{"3 main.cw(100) Error: (100)a", "3 main.cw(100) Error: (100)b",
+                               "3 main.cw(201) Error: (201)c"}));
+}
+
+}  // namespace

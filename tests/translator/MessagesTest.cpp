@@ -1,0 +1,113 @@
+// Messages to the host window and the budgets that limit them, the
+// statements every family shares, and the run's own failures.
+#include "TranslatorFixture.h"
+
+namespace {
+
+using MessagesTest = TranslatorTest;
+
+TEST_F(MessagesTest, ErrorsAreAlwaysSentAndAnEmptyBudgetStopsTranslating) {
+  block.errorBudget = 2;
+  EXPECT_EQ(TranslateText("STMT a\nERROR one\nERROR two\nERROR three\nSTMT z\n"), "\tSTMT\ta\n");
+  EXPECT_EQ(Messages(), (Lines{"3 main.cw(2) Error: (2)one", "3 main.cw(3) Error: (3)two"}));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(app.GetErrorBudget(), 0);
+}
+
+TEST_F(MessagesTest, NoErrorBudgetLeavesOnlyTheTrailers) {
+  block.errorBudget = 0;
+  const std::string script = Write("main.cw", "STMT a\nERROR one\nINCLUDE x.inc\n");
+  EXPECT_EQ(Translate(script), 1);
+  EXPECT_EQ(Read(script + ".APP"), kTrailers);
+  EXPECT_TRUE(window.lines.empty());
+  ASSERT_NE(block.includeList, nullptr);
+  EXPECT_STREQ(block.includeList, "");
+  EXPECT_STREQ(block.dependencyList, "");
+}
+
+TEST_F(MessagesTest, WarningsAreSentOnlyWhileTheirBudgetLasts) {
+  block.warningBudget = 1;
+  TranslateText("WARN one\nWARN two\nERROR three\n");
+  EXPECT_EQ(Messages(), (Lines{"2 main.cw(1) Warning: (1)one", "3 main.cw(3) Error: (3)three"}));
+  EXPECT_EQ(app.GetWarningBudget(), 0);
+  EXPECT_EQ(app.GetErrorBudget(), 99);
+}
+
+TEST_F(MessagesTest, LongMessagesAreCutToTheRecord) {
+  TranslateText("ERROR " + std::string(400, 'm') + "\n");
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].text, "Error: " + ("(1)" + std::string(400, 'm')).substr(0, 255 - 7));
+}
+
+TEST_F(MessagesTest, SharedStatementsTable) {
+  struct Case {
+    const char* script;
+    const char* output;
+    Lines messages;
+  } const cases[] = {
+      {"MIDICHANNEL 3\n", ";\tMIDICHANNEL\t3\n", {}},
+      {"SPEECHCHANNEL ch1\n", ";\tSPEECHCHANNEL\tch1\n", {}},
+      {"TEMPO 120\n", ";\tTEMPO\t120\n", {}},
+      {"SAMPLERATE 8000\n", ";\tSAMPLERATE\t8000\n", {}},
+      {"CHIP r720\n", "\tCHIP\t65C02\n", {}},
+      {"CHIP R6502Based\n", "\tCHIP\t65C02\n", {}},
+      {"CHIP R720D\n", "", {"3 main.cw(1) Error: (1)Not support chip body"}},
+      {"CHIP Z80\n", "", {"3 main.cw(1) Error: (1)Not support chip body"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    window.lines.clear();
+    EXPECT_EQ(TranslateText(c.script), c.output);
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(result, c.messages.empty() ? 1 : 0);
+  }
+}
+
+TEST_F(MessagesTest, AMissingScriptIsReportedAndNothingIsWritten) {
+  const std::string missing = dir.Path() + "missing.cw";
+  EXPECT_EQ(Translate(missing), 0);
+  EXPECT_EQ(Messages(), Lines{"3 missing.cw(0) Error: (0)" + missing + " file not found!"});
+  EXPECT_FALSE(platform::FileExists(missing + ".APP"));
+  EXPECT_EQ(block.includeList, nullptr);
+  EXPECT_EQ(block.dependencyList, nullptr);
+
+  // A folder is no script either, and an empty path names none.
+  window.lines.clear();
+  EXPECT_EQ(Translate(dir.Path() + "."), 0);
+  EXPECT_EQ(Translate(""), 0);
+  ASSERT_EQ(window.lines.size(), 2u);
+  EXPECT_EQ(window.lines[1].file, "");
+  EXPECT_EQ(window.lines[1].text, "Error: (0) file not found!");
+}
+
+TEST_F(MessagesTest, AnOutputThatCannotBeMadeIsReported) {
+  const std::string script = Write("main.cw", "STMT a\n");
+  platform::CreateDirectories(script + ".APP");
+  EXPECT_EQ(Translate(script), 0);
+  EXPECT_EQ(Messages(), Lines{"3 main.cw(0) Error: (0)" + script + ".APP file open error!"});
+  EXPECT_EQ(block.includeList, nullptr);
+}
+
+TEST_F(MessagesTest, AParserThatCannotBeMadeIsReported) {
+  app.failParser = true;
+  const std::string script = Write("main.cw", "STMT a\n");
+  EXPECT_EQ(Translate(script), 0);
+  EXPECT_EQ(Messages(), Lines{"3 main.cw(0) Error: (0)" + script + " new C_AppParser() error!"});
+  EXPECT_FALSE(platform::FileExists(script + ".APP"));
+}
+
+TEST_F(MessagesTest, AFailedWriteKeepsTheEarlierOutput) {
+  const std::string script = Write("main.cw", "STMT a\n");
+  Write("main.cw.APP", "earlier output\n");
+  platform::FileFaults faults;
+  faults.failWriteAfterBytes = 3;
+  faults.pathContains = "main.cw.APP";
+  platform::SetFileFaults(&faults);
+  const int written = Translate(script);
+  platform::SetFileFaults(nullptr);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(Read(script + ".APP"), "earlier output\n");
+  EXPECT_EQ(Messages(), Lines{"3 main.cw(1) Error: (1)" + script + ".APP file write error!"});
+}
+
+}  // namespace

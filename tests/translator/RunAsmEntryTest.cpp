@@ -1,0 +1,130 @@
+// The entry's own decisions: enciphered sources are copied, not translated;
+// a block with unterminated texts is refused; a completed run hands back
+// its lists and leaves the defined names in the temporary folder.
+#include "TranslatorFixture.h"
+
+#include "common/EncryptPC1.h"
+
+namespace {
+
+class RunAsmEntryTest : public TranslatorTest {
+ protected:
+  // An enciphered copy of a plain script, in the "WENC" layout.
+  std::string Encipher(const std::string& name, const std::string& text) {
+    const std::string plain = Write(name + ".plain", text);
+    const std::string path = dir.Path() + name;
+    C_EncryptNewPC1 cipher;
+    EXPECT_EQ(cipher.EncryptFile(plain.c_str(), path.c_str(), "pass", nullptr), kEncryptOk);
+    return path;
+  }
+};
+
+TEST_F(RunAsmEntryTest, AnEncipheredSourceIsCopiedByteForByte) {
+  const std::string source = Encipher("secret.cw", "STMT hidden\n");
+  const std::string object = dir.Path() + "out/secret.oc";
+  platform::CreateDirectories(dir.Path() + "out");
+  std::strcpy(block.objectPath, object.c_str());
+  EXPECT_EQ(Translate(source), 1);
+  EXPECT_EQ(Read(object), Read(source));
+  EXPECT_FALSE(platform::FileExists(source + ".APP"));
+  EXPECT_TRUE(window.lines.empty());
+  EXPECT_EQ(block.includeList, nullptr);
+  EXPECT_EQ(block.dependencyList, nullptr);
+}
+
+TEST_F(RunAsmEntryTest, AFailedCopyOfAnEncipheredSourceIsReported) {
+  const std::string source = Encipher("secret.cw", "STMT hidden\n");
+  const std::string object = dir.Path() + "no/such/folder/secret.oc";
+  std::strcpy(block.objectPath, object.c_str());
+  EXPECT_EQ(Translate(source), 0);
+  EXPECT_EQ(Messages(), Lines{"3 secret.cw(0) Error: (0)" + object + " file copy error!"});
+
+  // Without an object path there is nowhere to copy to.
+  window.lines.clear();
+  block.objectPath[0] = '\0';
+  EXPECT_EQ(Translate(source), 0);
+  EXPECT_EQ(Messages(), Lines{"3 secret.cw(0) Error: (0) file copy error!"});
+}
+
+TEST_F(RunAsmEntryTest, OnlyAReadableCipherHeaderMakesASourceEnciphered) {
+  // Starts with the tag but carries no header: an ordinary script.
+  const std::string script = Write("tagged.cw", "WENC is a word here\n");
+  std::strcpy(block.objectPath, (dir.Path() + "tagged.oc").c_str());
+  EXPECT_EQ(Translate(script), 1);
+  EXPECT_EQ(Read(script + ".APP"), std::string("WENC is a word here\n") + kTrailers);
+  EXPECT_FALSE(platform::FileExists(dir.Path() + "tagged.oc"));
+}
+
+TEST_F(RunAsmEntryTest, UnterminatedTextsInTheBlockAreRefused) {
+  const std::string script = Write("main.cw", "STMT a\n");
+  struct Case {
+    char* field;
+    size_t size;
+    const char* text;
+  } const cases[] = {
+      {block.chipName, sizeof block.chipName, "Error: (0)chip name too long!"},
+      {block.objectPath, sizeof block.objectPath, "Error: (0)object path too long!"},
+  };
+  std::strcpy(block.sourcePath, script.c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    window.lines.clear();
+    std::string saved(c.field, c.size);
+    std::memset(c.field, 'A', c.size);
+    EXPECT_EQ(RunAsmWith(app, &block, nullptr), 0);
+    std::memcpy(c.field, saved.data(), c.size);
+    ASSERT_EQ(window.lines.size(), 1u);
+    EXPECT_EQ(window.lines[0].text, c.text);
+  }
+  window.lines.clear();
+  std::memset(block.sourcePath, 'A', sizeof block.sourcePath);
+  EXPECT_EQ(RunAsmWith(app, &block, nullptr), 0);
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].text, "Error: (0)source path too long!");
+  EXPECT_FALSE(platform::FileExists(script + ".APP"));
+  EXPECT_EQ(RunAsmWith(app, nullptr, nullptr), 0);
+}
+
+TEST_F(RunAsmEntryTest, ARunWithFailedStatementsStillWritesEverything) {
+  const std::string inc = Write("inc/x.inc", "STMT x\n");
+  SetSearchFolders(dir.Path() + "inc");
+  const std::string script = Write("main.cw", "ERROR bad\nINCLUDE x.inc\nSTMT tail\n");
+  EXPECT_EQ(Translate(script), 0);
+  EXPECT_EQ(Read(script + ".APP"),
+            "\tINCLUDE\t\"" + inc + ".APP\"\n\tSTMT\ttail\n" + kTrailers);
+  ASSERT_NE(block.includeList, nullptr);
+  EXPECT_EQ(std::string(block.includeList), inc);
+  EXPECT_STREQ(block.dependencyList, "");
+
+  // The next run starts its lists afresh.
+  const std::string plain = Write("plain.cw", "STMT p\n");
+  EXPECT_EQ(Translate(plain), 1);
+  EXPECT_STREQ(block.includeList, "");
+}
+
+TEST_F(RunAsmEntryTest, DefinedNamesAreLeftInTheTemporaryFolder) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedText = saved ? saved : "";
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  SetDefines("zeta,Alpha");
+  TranslateText("Mid equ 1\nLOOP: STMT a\n");
+  const std::string dump = Read(dir.Path() + "aa.label");
+  if (saved) {
+    setenv("TMPDIR", savedText.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(dump, "ALPHA\nLOOP\nMID\nZETA\n");
+}
+
+TEST_F(RunAsmEntryTest, TheFamilyTranslatorCopiesStatementsThroughUntilTheGrammarLands) {
+  const std::string script = Write("main.cw", "INCLUDE x.inc\nifdef X\nPLAY  tune ; c\nendif\n");
+  C_App family;
+  std::strcpy(block.sourcePath, script.c_str());
+  EXPECT_EQ(RunAsmWith(family, &block, nullptr), 1);
+  EXPECT_EQ(Read(script + ".APP"),
+            std::string("INCLUDE x.inc\nifdef X\nPLAY  tune ; c\nendif\n") + kTrailers);
+  EXPECT_TRUE(window.lines.empty());
+}
+
+}  // namespace

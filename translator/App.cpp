@@ -1,0 +1,31 @@
+#include "translator/App.h"
+
+namespace {
+// The options record the block reaches, or null.
+const AsmOptionsRecord* OptionsOf(const AsmParamBlock* block) {
+  return block && block->asmContext ? block->asmContext->options : nullptr;
+}
+}  // namespace
+
+I_ModuleStatInfoMgr* C_App::GetProjectData(AsmParamBlock* block) {
+  const AsmOptionsRecord* options = OptionsOf(block);
+  return options ? options->projectData : nullptr;
+}
+
+void* C_App::GetResourceList(AsmParamBlock* block) {
+  const AsmOptionsRecord* options = OptionsOf(block);
+  return options ? options->resourceManager : nullptr;
+}
+
+const char* C_App::GetPredefinedNames(AsmParamBlock* block) {
+  const AsmOptionsRecord* options = OptionsOf(block);
+  return options ? options->defineText : nullptr;
+}
+
+std::unique_ptr<I_AppParser> C_App::CreateParser() {
+  return std::make_unique<C_CopyThroughParser>();
+}
+
+bool C_App::DispatchStatement(int, const C_CUString&, const C_CUString&) {
+  return CopyLineThrough();
+}
