@@ -1,0 +1,47 @@
+// An element list that the statistics keep in order themselves: the id list
+// of a resource statistic (ascending ids) and the lists of statistics that
+// a source file refers to (ascending keys). Besides the element list's own
+// operations it inserts before an index, takes an element out, and finds a
+// value.
+#pragma once
+#include "common/CUElementList.h"
+
+#include <cstddef>
+#include <cstdint>
+
+template <typename T>
+class C_PrjStatElementList : public C_CUElementList<T> {
+ public:
+  // The value read straight from the array; index in [0, count).
+  const T& ValueAt(int32_t index) const { return this->m_elements[static_cast<size_t>(index)].value; }
+
+  // Index of the first element equal to the value, or -1.
+  int32_t IndexOf(const T& value) const {
+    for (size_t i = 0; i < this->m_elements.size(); ++i) {
+      if (this->m_elements[i].value == value) return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
+
+  // Places the value before the element at index with a new id; index
+  // equal to the count appends. The cursor stays on the same element.
+  // 1, or 0 for an index outside [0, count].
+  int InsertAt(int32_t index, const T& value) {
+    if (index < 0 || index > this->GetCount()) return 0;
+    uint32_t id = this->m_ids.Allocate();
+    this->m_elements.insert(this->m_elements.begin() + index, {id, value});
+    if (index <= this->m_cursor) ++this->m_cursor;
+    return 1;
+  }
+
+  // Takes the element at index out and gives its id back. As in the object
+  // lists, the cursor keeps its index, or goes to the tail when it is no
+  // longer below the count. 1, or 0 for an index outside [0, count).
+  int RemoveAt(int32_t index) {
+    if (index < 0 || index >= this->GetCount()) return 0;
+    this->m_ids.Release(this->m_elements[static_cast<size_t>(index)].id);
+    this->m_elements.erase(this->m_elements.begin() + index);
+    if (this->m_cursor >= this->GetCount()) this->ResetToTail();
+    return 1;
+  }
+};

@@ -1,0 +1,91 @@
+// Resource statistics: one sound resource of a build as the sources use it
+// (key: the resolved file path, or a silence name), and the list that keeps
+// them sorted by key.
+//
+// Besides what every statistic keeps (PrjStatTemplates.h), a resource
+// statistic owns its action events, an ascending id list (the instruments
+// and drums it uses), its settings record and its LED flash-frequency
+// check. Its index is the type code; its "resource type" holds the ROM size
+// that the build report writes back (see I_PrjStatResInfo in PrjStat.h).
+#pragma once
+#include "common/CUString.h"
+#include "common/CUStringList.h"
+#include "project/PrjStat.h"
+#include "project/PrjStatElementList.h"
+#include "project/PrjStatTemplates.h"
+#include "resources/FlashFrequencyCheck.h"
+#include "resources/melody/ActionEventMgr.h"
+#include "resources/melody/ResSettingsRecord.h"
+
+#include <cstdint>
+
+class C_PrjStatResInfo final
+    : public C_PrjStatInfoBase<I_PrjStatResInfo, kPrjStatResInfoId> {
+ public:
+  static constexpr bool kFindBySortKey = true;
+
+  C_PrjStatResInfo(const char* key, C_PrjStatSrcFileInfoList* srcFiles)
+      : C_PrjStatInfoBase(srcFiles), m_key(key) {}
+  // The copy of a list's Clone: besides the shared fields, the key, source
+  // text, resource type, index, a full copy of the action events and the
+  // id values (new element ids). The replace-from name starts empty, the
+  // changed flag 0, the settings record fresh and the check new.
+  C_PrjStatResInfo(const C_PrjStatResInfo& other);
+  ~C_PrjStatResInfo() = default;
+
+  const char* SortKeyText() const { return m_key.GetText(); }
+  const char* FindKeyText() const { return m_key.GetText(); }
+
+  const char* GetKey() override { return m_key.GetText(); }
+  I_ActionEventMgr* GetActionEventMgr() override { return &m_events; }
+  uint32_t AddID(uint32_t id) override;
+  int32_t GetResType() override { return m_resType; }
+  int32_t SetResType(int32_t value) override { return m_resType = value; }
+  const char* GetSourceText() override { return m_sourceText.GetText(); }
+  void SetSourceText(const char* text) override { m_sourceText = text; }
+  I_CUElementList<uint32_t>* GetIDList() override { return &m_ids; }
+  const char* GetFindKey() override { return m_key.GetText(); }
+  int32_t GetIndex() override { return m_index; }
+  int32_t SetIndex(int32_t value) override;
+  void SetReplaceName(const char* name) override { m_replaceName = name; }
+  const char* GetReplaceName() override { return m_replaceName.GetText(); }
+  void ClearReplaceName() override { m_replaceName.Empty(); }
+  void ResetEvents() override;
+  int32_t GetChanged() override { return m_changed; }
+  int32_t SetChanged(int32_t value) override { return m_changed = value; }
+  ResSettingsRecord* GetSettingsRecord() override { return &m_settings; }
+  I_FlashFrequencyCheck* GetFlashFrequencyCheck() override { return &m_flashCheck; }
+
+  // The owned members as their classes, for code of this library.
+  C_ActionEventMgr& ActionEvents() { return m_events; }
+  C_FlashFrequencyCheck& FlashFrequencyCheck() { return m_flashCheck; }
+
+ private:
+  C_CUString m_key;
+  C_CUString m_replaceName;
+  C_CUString m_sourceText;
+  int32_t m_resType = 0;
+  int32_t m_index = 0;
+  C_ActionEventMgr m_events;
+  C_PrjStatElementList<uint32_t> m_ids;
+  int32_t m_changed = 0;
+  ResSettingsRecord m_settings;
+  C_FlashFrequencyCheck m_flashCheck;
+};
+
+class C_PrjStatResInfoList final
+    : public C_PrjStatInfoListBase<I_PrjStatResInfoList, C_PrjStatResInfo, I_PrjStatResInfo> {
+ public:
+  // name: "Resource Info" or "Ext Storage Resource Info".
+  C_PrjStatResInfoList(const char* name, C_PrjStatSrcFileInfoList* srcFiles)
+      : C_PrjStatInfoListBase(name, srcFiles) {}
+
+  I_PrjStatResInfoList* Clone() override;
+  int32_t CollectKeys(I_CUStringList* out) override;
+
+  // The first statistic (list order) whose key, split as a file path, has
+  // this name without folder and extension.
+  C_PrjStatResInfo* FindByFile(const char* title) const;
+  // The first statistic whose replace-from name equals the text.
+  C_PrjStatResInfo* FindByReplaceName(const char* text) const;
+};

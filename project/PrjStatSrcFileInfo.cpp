@@ -1,0 +1,152 @@
+#include "project/PrjStatSrcFileInfo.h"
+
+#include "platform/Path.h"
+#include "project/SrcFileLineList.h"
+
+#include <new>
+
+namespace {
+
+// Inserts the statistic before the first one whose find key is not
+// smaller: an empty list appends, a key not above the first goes in front,
+// a key above the last is appended, otherwise a binary search between the
+// first and the last index.
+template <typename P>
+int InsertByFindKey(C_PrjStatElementList<P*>& list, P* stat) {
+  if (!stat) return 0;
+  if (list.IndexOf(stat) >= 0) return 1;
+  const char* key = stat->GetFindKey();
+  auto keyAt = [&list](int32_t i) { return list.ValueAt(i)->GetFindKey(); };
+  int32_t count = list.GetCount();
+  if (count == 0) return list.InsertAt(0, stat);
+  if (platform::CompareNoCase(key, keyAt(0)) <= 0) return list.InsertAt(0, stat);
+  if (platform::CompareNoCase(key, keyAt(count - 1)) > 0) return list.InsertAt(count, stat);
+  int32_t low = 0;
+  int32_t high = count - 1;
+  while (high != low + 1) {
+    int32_t mid = (low + high) / 2;
+    if (platform::CompareNoCase(key, keyAt(mid)) > 0) {
+      low = mid;
+    } else {
+      high = mid;
+    }
+  }
+  return list.InsertAt(high, stat);
+}
+
+template <typename P>
+void RemoveFromList(C_PrjStatElementList<P*>& list, P* stat) {
+  int32_t index = list.IndexOf(stat);
+  if (index >= 0) list.RemoveAt(index);
+}
+
+// The source references of a label call or section, through its main part.
+template <typename P>
+C_SrcFileLineList* SourceRefsOfMainPart(P* stat) {
+  void* mainPart = nullptr;
+  if (!stat->QueryInterface(kPrjStatMainPartId, &mainPart) || !mainPart) return nullptr;
+  auto* ex = static_cast<I_PrjStatResUIDInfoEx*>(static_cast<I_PrjStatResUIDInfo*>(mainPart));
+  return ex->GetSourceRefs();
+}
+
+template <typename P, typename RefsOf>
+void StripFile(C_PrjStatElementList<P*>& list, const char* fileName, RefsOf refsOf) {
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    if (C_SrcFileLineList* refs = refsOf(list.ValueAt(i))) refs->RemoveFile(fileName);
+  }
+}
+
+}  // namespace
+
+int C_PrjStatSrcFileInfo::AddStat(I_PrjStatResInfo* stat) { return InsertByFindKey(m_resInfos, stat); }
+int C_PrjStatSrcFileInfo::AddStat(I_PrjStatAudioEquInfo* stat) {
+  return InsertByFindKey(m_audioEquInfos, stat);
+}
+int C_PrjStatSrcFileInfo::AddStat(I_PrjStatLabelCallInfo* stat) {
+  return InsertByFindKey(m_labelCalls, stat);
+}
+int C_PrjStatSrcFileInfo::AddStat(I_PrjStatSectionInfo* stat) {
+  return InsertByFindKey(m_sections, stat);
+}
+int C_PrjStatSrcFileInfo::AddStat(I_PrjStatRamAllocateInfo* stat) {
+  return InsertByFindKey(m_ramAllocations, stat);
+}
+
+void C_PrjStatSrcFileInfo::RemoveStat(I_PrjStatResInfo* stat) { RemoveFromList(m_resInfos, stat); }
+void C_PrjStatSrcFileInfo::RemoveStat(I_PrjStatAudioEquInfo* stat) {
+  RemoveFromList(m_audioEquInfos, stat);
+}
+void C_PrjStatSrcFileInfo::RemoveStat(I_PrjStatLabelCallInfo* stat) {
+  RemoveFromList(m_labelCalls, stat);
+}
+void C_PrjStatSrcFileInfo::RemoveStat(I_PrjStatSectionInfo* stat) {
+  RemoveFromList(m_sections, stat);
+}
+void C_PrjStatSrcFileInfo::RemoveStat(I_PrjStatRamAllocateInfo* stat) {
+  RemoveFromList(m_ramAllocations, stat);
+}
+
+int32_t C_PrjStatSrcFileInfoList::IndexOfFile(const char* fileName) const {
+  if (!fileName) return -1;
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    if (platform::CompareNoCase(m_entries[i]->GetFileName(), fileName) == 0) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
+C_PrjStatSrcFileInfo* C_PrjStatSrcFileInfoList::FindByFileName(const char* fileName) const {
+  int32_t index = IndexOfFile(fileName);
+  return index < 0 ? nullptr : m_entries[static_cast<size_t>(index)];
+}
+
+template <typename P>
+int C_PrjStatSrcFileInfoList::AddStat(const char* file, P* stat) {
+  if (!file || !stat) return 0;
+  C_PrjStatSrcFileInfo* info = FindByFileName(file);
+  if (!info) {
+    info = new (std::nothrow) C_PrjStatSrcFileInfo(file);
+    if (!info) return 0;
+    Add(info);
+  }
+  return info->AddStat(stat);
+}
+
+template <typename P>
+int C_PrjStatSrcFileInfoList::DetachStat(const char* file, P* stat) {
+  int32_t index = IndexOfFile(file);
+  if (index < 0) return 1;
+  C_PrjStatSrcFileInfo* info = m_entries[static_cast<size_t>(index)];
+  info->RemoveStat(stat);
+  if (info->HasNoSounds()) delete RemoveAt(index);
+  return 1;
+}
+
+int C_PrjStatSrcFileInfoList::RemoveFile(const char* fileName) {
+  int32_t index = IndexOfFile(fileName);
+  if (index < 0) return 1;
+  C_PrjStatSrcFileInfo* info = m_entries[static_cast<size_t>(index)];
+  auto ownRefs = [](auto* stat) { return stat->GetSourceRefs(); };
+  auto mainPartRefs = [](auto* stat) { return SourceRefsOfMainPart(stat); };
+  StripFile(*static_cast<C_PrjStatElementList<I_PrjStatResInfo*>*>(info->GetResInfoList()),
+            fileName, ownRefs);
+  StripFile(*static_cast<C_PrjStatElementList<I_PrjStatAudioEquInfo*>*>(
+                info->GetAudioEquInfoList()),
+            fileName, ownRefs);
+  StripFile(*info->GetLabelCallInfoList(), fileName, mainPartRefs);
+  StripFile(*info->GetSectionInfoList(), fileName, mainPartRefs);
+  delete RemoveAt(index);
+  return 1;
+}
+
+template int C_PrjStatSrcFileInfoList::AddStat(const char*, I_PrjStatResInfo*);
+template int C_PrjStatSrcFileInfoList::AddStat(const char*, I_PrjStatAudioEquInfo*);
+template int C_PrjStatSrcFileInfoList::AddStat(const char*, I_PrjStatLabelCallInfo*);
+template int C_PrjStatSrcFileInfoList::AddStat(const char*, I_PrjStatSectionInfo*);
+template int C_PrjStatSrcFileInfoList::AddStat(const char*, I_PrjStatRamAllocateInfo*);
+template int C_PrjStatSrcFileInfoList::DetachStat(const char*, I_PrjStatResInfo*);
+template int C_PrjStatSrcFileInfoList::DetachStat(const char*, I_PrjStatAudioEquInfo*);
+template int C_PrjStatSrcFileInfoList::DetachStat(const char*, I_PrjStatLabelCallInfo*);
+template int C_PrjStatSrcFileInfoList::DetachStat(const char*, I_PrjStatSectionInfo*);
+template int C_PrjStatSrcFileInfoList::DetachStat(const char*, I_PrjStatRamAllocateInfo*);

@@ -1,0 +1,342 @@
+// What every kind of build statistic and every statistics list shares.
+//
+// C_PrjStatInfoBase<I, kFaceId, M> is one statistic with two faces: the
+// main part M (I_PrjStatResUIDInfo, or I_PrjStatResUIDInfoEx for the kinds
+// whose own face lacks the source-reference getters) and the kind's
+// interface I, which the lists hand out. QueryInterface converts between
+// them: kFaceId gives the face, 3 the main part. A statistic keeps seven
+// values and a text for its users, its source references (sorted, no pair
+// twice), its address ranges (owned) and a pointer to the project's
+// source-file list (not owned, may be null), with which it registers as it
+// gains references to new files and from which it detaches as it loses
+// its last reference to a file.
+//
+// C_PrjStatInfoListBase<IL, T, TI> owns statistics of class T, hands them
+// out as TI and keeps them ascending by T's sort key; it finds them by T's
+// find key (by binary search when the two keys are the same text), and
+// drops a statistic when its last source reference goes.
+//
+// A kind's class T provides: a constructor (key, source-file list);
+// SortKeyText() and FindKeyText(); kFindBySortKey, true when the list
+// order is also the order of the find key.
+#pragma once
+#include "common/CUList.h"
+#include "common/CUString.h"
+#include "platform/Path.h"
+#include "project/PrjStat.h"
+#include "project/PrjStatAddrRange.h"
+#include "project/PrjStatSrcFileInfo.h"
+#include "project/SrcFileLineList.h"
+
+#include <cstdint>
+#include <new>
+
+template <typename I, int32_t kFaceId, typename M = I_PrjStatResUIDInfo>
+class C_PrjStatInfoBase : public M, public C_CUItem, public I {
+ public:
+  explicit C_PrjStatInfoBase(C_PrjStatSrcFileInfoList* srcFiles) : m_srcFiles(srcFiles) {}
+  // The copy that a list's Clone makes: the values, the source references,
+  // copies of the ranges and the source-file list pointer; the text starts
+  // empty, the id is 0 and the copy is registered with no source file.
+  C_PrjStatInfoBase(const C_PrjStatInfoBase& other);
+  C_PrjStatInfoBase& operator=(const C_PrjStatInfoBase&) = delete;
+  virtual ~C_PrjStatInfoBase() = default;
+
+  // Both faces.
+  int32_t QueryInterface(int32_t id, void** out);
+
+  // The main part.
+  int32_t GetValue6() { return m_value6; }
+  int32_t SetValue6(int32_t value) { return m_value6 = value; }
+  int32_t GetValue1() { return m_value1; }
+  int32_t SetValue1(int32_t value) { return m_value1 = value; }
+  int32_t GetValue2() { return m_value2; }
+  int32_t SetValue2(int32_t value) { return m_value2 = value; }
+  int32_t GetValue3() { return m_value3; }
+  int32_t SetValue3(int32_t value) { return m_value3 = value; }
+  int32_t GetValue4() { return m_value4; }
+  int32_t SetValue4(int32_t value) { return m_value4 = value; }
+  int32_t GetValue5() { return m_value5; }
+  int32_t SetValue5(int32_t value) { return m_value5 = value; }
+  void ClearAddrRanges() { m_ranges.RemoveAll(); }
+  int32_t CreateAddrRange(const char* name, uint32_t startBank, uint32_t startAddress,
+                          uint32_t endBank, uint32_t endAddress);
+  I_CUList<I_PrjStatAddrRange>* GetAddrRangeList() { return &m_ranges; }
+  const char* GetText() { return m_text.GetText(); }
+  void SetText(const char* text) { m_text = text; }
+
+  // Shared by every kind's face (and by the extended main part).
+  int32_t GetSrcFileCount() { return m_srcFiles ? m_srcFiles->GetCount() : 0; }
+  uint32_t GetId() { return m_uniqueId; }
+  int32_t SetValue7(int32_t value) { return m_value7 = value; }
+  int32_t GetValue7() { return m_value7; }
+  C_SrcFileLineList* GetSourceRefs() { return &m_sourceRefs; }
+  int32_t AddSourceRef(const char* file, uint32_t line);
+  int32_t RemoveSourceRef(const char* file, uint32_t line);
+  int32_t RemoveAllSourceRefs();
+
+  bool HasSourceRefs() const { return m_sourceRefs.GetCount() > 0; }
+  C_PrjStatSrcFileInfoList* GetSrcFileList() const { return m_srcFiles; }
+  I* Face() { return this; }
+
+ private:
+  int32_t m_value1 = 0;
+  int32_t m_value2 = 1;
+  int32_t m_value3 = 0;
+  int32_t m_value4 = 0;
+  int32_t m_value5 = 0;
+  C_CUString m_text;
+  int32_t m_value6 = 0;
+  int32_t m_value7 = 0;
+  C_SrcFileLineList m_sourceRefs;
+  C_PrjStatAddrRangeList m_ranges;
+  C_PrjStatSrcFileInfoList* m_srcFiles;
+};
+
+template <typename I, int32_t kFaceId, typename M>
+C_PrjStatInfoBase<I, kFaceId, M>::C_PrjStatInfoBase(const C_PrjStatInfoBase& other)
+    : M(),
+      C_CUItem(),
+      I(),
+      m_value1(other.m_value1),
+      m_value2(other.m_value2),
+      m_value3(other.m_value3),
+      m_value4(other.m_value4),
+      m_value5(other.m_value5),
+      m_value6(other.m_value6),
+      m_value7(other.m_value7),
+      m_sourceRefs(other.m_sourceRefs),
+      m_srcFiles(other.m_srcFiles) {
+  for (int32_t i = 0; i < other.m_ranges.GetCount(); ++i) {
+    auto* copy = new (std::nothrow)
+        C_PrjStatAddrRange(*static_cast<const C_PrjStatAddrRange*>(other.m_ranges.GetAt(i)));
+    if (copy) m_ranges.Add(copy);
+  }
+}
+
+template <typename I, int32_t kFaceId, typename M>
+int32_t C_PrjStatInfoBase<I, kFaceId, M>::QueryInterface(int32_t id, void** out) {
+  if (!out) return 0;
+  if (id == kFaceId) {
+    *out = static_cast<I*>(this);
+    return 1;
+  }
+  if (id == kPrjStatMainPartId) {
+    *out = static_cast<I_PrjStatResUIDInfo*>(this);
+    return 1;
+  }
+  *out = nullptr;
+  return 0;
+}
+
+template <typename I, int32_t kFaceId, typename M>
+int32_t C_PrjStatInfoBase<I, kFaceId, M>::CreateAddrRange(const char* name, uint32_t startBank,
+                                                          uint32_t startAddress, uint32_t endBank,
+                                                          uint32_t endAddress) {
+  auto* range = new (std::nothrow)
+      C_PrjStatAddrRange(name, startBank, startAddress, endBank, endAddress);
+  if (!range) return 0;
+  m_ranges.Add(range);
+  return 1;
+}
+
+template <typename I, int32_t kFaceId, typename M>
+int32_t C_PrjStatInfoBase<I, kFaceId, M>::AddSourceRef(const char* file, uint32_t line) {
+  if (!file) return 0;
+  int added = m_sourceRefs.AddLine(file, line, 1);
+  if (!m_srcFiles) return added;
+  return m_srcFiles->AddStat(file, Face());
+}
+
+template <typename I, int32_t kFaceId, typename M>
+int32_t C_PrjStatInfoBase<I, kFaceId, M>::RemoveSourceRef(const char* file, uint32_t line) {
+  if (!m_sourceRefs.RemoveLine(file, line)) return 0;
+  if (m_sourceRefs.HasFile(file)) return 1;
+  // A free-standing statistic has no source files to detach from; the pair
+  // is gone, which is what the caller asked for.
+  if (!m_srcFiles) return 1;
+  return m_srcFiles->DetachStat(file, Face());
+}
+
+template <typename I, int32_t kFaceId, typename M>
+int32_t C_PrjStatInfoBase<I, kFaceId, M>::RemoveAllSourceRefs() {
+  if (m_srcFiles) {
+    for (int32_t i = 0; i < m_sourceRefs.GetCount(); ++i) {
+      if (!m_srcFiles->DetachStat(m_sourceRefs.GetAt(i)->GetFileName(), Face())) return 0;
+    }
+  }
+  m_sourceRefs.RemoveAll();
+  return 1;
+}
+
+template <typename IL, typename T, typename TI>
+class C_PrjStatInfoListBase : public C_CUCustomList<IL, T, TI, 1> {
+ public:
+  C_PrjStatInfoListBase(const char* name, C_PrjStatSrcFileInfoList* srcFiles)
+      : m_srcFiles(srcFiles), m_name(name) {}
+
+  const char* GetListName() const { return m_name.GetText(); }
+  C_PrjStatSrcFileInfoList* GetSrcFileList() const { return m_srcFiles; }
+
+  TI* FindOrAdd(const char* key, const char* file, uint32_t line);
+  int32_t Remove(const char* key);
+  int32_t RemoveSourceRef(const char* key, const char* file, uint32_t line);
+  int32_t Insert(T* stat);
+  int32_t InsertBetween(T* stat, int32_t low, int32_t high);
+
+  // The first statistic in list order whose find key equals the key; null
+  // for a null key or when there is none.
+  T* FindByKey(const char* key) const;
+  // Removes and destroys, from the last to the first, every statistic that
+  // has no source reference left (the hub's source-file removal); returns
+  // how many went.
+  int32_t RemoveUnreferenced();
+
+ protected:
+  // Index of the first statistic whose sort key is not below the text.
+  int32_t LowerBoundBySortKey(const char* text) const;
+  int32_t IndexOfKey(const char* key) const;
+  // Takes the statistic at index out (its id given back) and destroys it.
+  void DestroyAt(int32_t index) { delete this->RemoveAt(index); }
+  // Appends a copy of every statistic of this list to the other list, in
+  // order (for Clone).
+  template <typename L>
+  L* CloneInto(L* copy) const;
+
+  C_PrjStatSrcFileInfoList* m_srcFiles;
+  C_CUString m_name;
+};
+
+template <typename IL, typename T, typename TI>
+int32_t C_PrjStatInfoListBase<IL, T, TI>::LowerBoundBySortKey(const char* text) const {
+  int32_t lo = 0;
+  int32_t hi = this->GetCount();
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (platform::CompareNoCase(this->m_entries[static_cast<size_t>(mid)]->SortKeyText(), text) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+template <typename IL, typename T, typename TI>
+int32_t C_PrjStatInfoListBase<IL, T, TI>::IndexOfKey(const char* key) const {
+  if (!key) return -1;
+  if constexpr (T::kFindBySortKey) {
+    int32_t index = LowerBoundBySortKey(key);
+    if (index < this->GetCount() &&
+        platform::CompareNoCase(this->m_entries[static_cast<size_t>(index)]->FindKeyText(), key) == 0) {
+      return index;
+    }
+    return -1;
+  } else {
+    for (size_t i = 0; i < this->m_entries.size(); ++i) {
+      if (platform::CompareNoCase(this->m_entries[i]->FindKeyText(), key) == 0) {
+        return static_cast<int32_t>(i);
+      }
+    }
+    return -1;
+  }
+}
+
+template <typename IL, typename T, typename TI>
+T* C_PrjStatInfoListBase<IL, T, TI>::FindByKey(const char* key) const {
+  int32_t index = IndexOfKey(key);
+  return index < 0 ? nullptr : this->m_entries[static_cast<size_t>(index)];
+}
+
+template <typename IL, typename T, typename TI>
+TI* C_PrjStatInfoListBase<IL, T, TI>::FindOrAdd(const char* key, const char* file, uint32_t line) {
+  if (!key) return nullptr;
+  T* stat = FindByKey(key);
+  if (!stat) {
+    stat = new (std::nothrow) T(key, m_srcFiles);
+    if (!stat) return nullptr;
+    if (!Insert(stat)) {
+      delete stat;
+      return nullptr;
+    }
+  }
+  if (file) stat->AddSourceRef(file, line);
+  return stat;
+}
+
+template <typename IL, typename T, typename TI>
+int32_t C_PrjStatInfoListBase<IL, T, TI>::Remove(const char* key) {
+  int32_t index = IndexOfKey(key);
+  if (index < 0) return 0;
+  if (!this->m_entries[static_cast<size_t>(index)]->RemoveAllSourceRefs()) return 0;
+  DestroyAt(index);
+  return 1;
+}
+
+template <typename IL, typename T, typename TI>
+int32_t C_PrjStatInfoListBase<IL, T, TI>::RemoveSourceRef(const char* key, const char* file,
+                                                          uint32_t line) {
+  if (!key || !file) return 0;
+  int32_t index = IndexOfKey(key);
+  if (index < 0) return 0;
+  T* stat = this->m_entries[static_cast<size_t>(index)];
+  if (!stat->RemoveSourceRef(file, line)) return 0;
+  if (!stat->HasSourceRefs()) DestroyAt(index);
+  return 1;
+}
+
+template <typename IL, typename T, typename TI>
+int32_t C_PrjStatInfoListBase<IL, T, TI>::Insert(T* stat) {
+  if (!stat) return 0;
+  int32_t count = this->GetCount();
+  if (count == 0) return this->Add(stat) != 0;
+  const char* key = stat->SortKeyText();
+  if (platform::CompareNoCase(key, this->m_entries.front()->SortKeyText()) <= 0) {
+    return this->InsertAt(0, stat);
+  }
+  if (platform::CompareNoCase(key, this->m_entries.back()->SortKeyText()) > 0) {
+    return this->Add(stat) != 0;
+  }
+  return InsertBetween(stat, 0, count - 1);
+}
+
+template <typename IL, typename T, typename TI>
+int32_t C_PrjStatInfoListBase<IL, T, TI>::InsertBetween(T* stat, int32_t low, int32_t high) {
+  if (!stat || low < 0 || high >= this->GetCount() || low >= high) return 0;
+  const char* key = stat->SortKeyText();
+  while (high != low + 1) {
+    int32_t mid = (low + high) / 2;
+    if (platform::CompareNoCase(key, this->m_entries[static_cast<size_t>(mid)]->SortKeyText()) > 0) {
+      low = mid;
+    } else {
+      high = mid;
+    }
+  }
+  return this->InsertAt(high, stat);
+}
+
+template <typename IL, typename T, typename TI>
+int32_t C_PrjStatInfoListBase<IL, T, TI>::RemoveUnreferenced() {
+  int32_t removed = 0;
+  for (int32_t i = this->GetCount() - 1; i >= 0; --i) {
+    if (this->m_entries[static_cast<size_t>(i)]->HasSourceRefs()) continue;
+    DestroyAt(i);
+    ++removed;
+  }
+  return removed;
+}
+
+template <typename IL, typename T, typename TI>
+template <typename L>
+L* C_PrjStatInfoListBase<IL, T, TI>::CloneInto(L* copy) const {
+  if (!copy) return nullptr;
+  for (const T* stat : this->m_entries) {
+    T* statCopy = new (std::nothrow) T(*stat);
+    if (!statCopy) {
+      copy->Release();
+      return nullptr;
+    }
+    copy->Add(statCopy);
+  }
+  return copy;
+}

@@ -1,0 +1,135 @@
+#include "project/SrcFileLineList.h"
+
+#include "platform/Path.h"
+
+#include <new>
+
+namespace {
+
+int ComparePair(const char* nameA, uint32_t lineA, const char* nameB, uint32_t lineB) {
+  int byName = platform::CompareNoCase(nameA, nameB);
+  if (byName != 0) return byName;
+  if (lineA == lineB) return 0;
+  return lineA < lineB ? -1 : 1;
+}
+
+}  // namespace
+
+int C_SrcFileLine::Compare(const C_SrcFileLine& a, const C_SrcFileLine& b) {
+  return ComparePair(a.GetFileName(), a.m_line, b.GetFileName(), b.m_line);
+}
+
+C_SrcFileLineList::C_SrcFileLineList(const C_SrcFileLineList& other)
+    : C_CUList<C_SrcFileLine, I_SrcFileLine, 1>(), m_inOrder(other.m_inOrder) {
+  for (const C_SrcFileLine* pair : other.m_entries) {
+    auto* copy = new (std::nothrow) C_SrcFileLine(*pair);
+    if (copy) Add(copy);
+  }
+}
+
+int32_t C_SrcFileLineList::LowerBound(const char* fileName, uint32_t line) const {
+  int32_t lo = 0;
+  int32_t hi = GetCount();
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    const C_SrcFileLine* item = m_entries[static_cast<size_t>(mid)];
+    if (ComparePair(item->GetFileName(), item->GetLineNo(), fileName, line) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+int32_t C_SrcFileLineList::IndexOf(const char* fileName, uint32_t line) const {
+  if (m_inOrder) {
+    int32_t index = LowerBound(fileName, line);
+    if (index < GetCount()) {
+      const C_SrcFileLine* item = m_entries[static_cast<size_t>(index)];
+      if (ComparePair(item->GetFileName(), item->GetLineNo(), fileName, line) == 0) return index;
+    }
+    return -1;
+  }
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    const C_SrcFileLine* item = m_entries[static_cast<size_t>(i)];
+    if (ComparePair(item->GetFileName(), item->GetLineNo(), fileName, line) == 0) return i;
+  }
+  return -1;
+}
+
+int C_SrcFileLineList::AddLine(const char* fileName, uint32_t line, int sorted) {
+  if (!fileName) return 0;
+  if (IndexOf(fileName, line) >= 0) return 1;
+  auto* pair = new (std::nothrow) C_SrcFileLine(fileName, line);
+  if (!pair) return 0;
+  if (sorted) {
+    if (InsertSorted(pair)) return 1;
+    delete pair;
+    return 0;
+  }
+  if (!m_entries.empty() && C_SrcFileLine::Compare(*pair, *m_entries.back()) < 0) {
+    m_inOrder = false;
+  }
+  Add(pair);
+  return 1;
+}
+
+int C_SrcFileLineList::RemoveLine(const char* fileName, uint32_t line) {
+  if (!fileName) return 0;
+  int32_t index = IndexOf(fileName, line);
+  if (index < 0) return 0;
+  delete RemoveAt(index);
+  return 1;
+}
+
+bool C_SrcFileLineList::HasFile(const char* fileName) const {
+  if (!fileName) return false;
+  if (m_inOrder) {
+    // Line 0 sorts first among the file's pairs.
+    int32_t index = LowerBound(fileName, 0);
+    return index < GetCount() &&
+           platform::CompareNoCase(m_entries[static_cast<size_t>(index)]->GetFileName(),
+                                   fileName) == 0;
+  }
+  for (const C_SrcFileLine* pair : m_entries) {
+    if (platform::CompareNoCase(pair->GetFileName(), fileName) == 0) return true;
+  }
+  return false;
+}
+
+int32_t C_SrcFileLineList::RemoveFile(const char* fileName) {
+  if (!fileName) return 0;
+  int32_t removed = 0;
+  for (int32_t i = GetCount() - 1; i >= 0; --i) {
+    if (platform::CompareNoCase(m_entries[static_cast<size_t>(i)]->GetFileName(), fileName) != 0) {
+      continue;
+    }
+    delete RemoveAt(i);
+    ++removed;
+  }
+  return removed;
+}
+
+int C_SrcFileLineList::InsertSorted(C_SrcFileLine* pair) {
+  if (!pair) return 0;
+  if (m_entries.empty()) return Add(pair) != 0;
+  if (C_SrcFileLine::Compare(*pair, *m_entries.front()) > 0) {
+    if (C_SrcFileLine::Compare(*pair, *m_entries.back()) > 0) return Add(pair) != 0;
+    return InsertBetween(pair, 0, GetCount() - 1);
+  }
+  return InsertAt(0, pair);
+}
+
+int C_SrcFileLineList::InsertBetween(C_SrcFileLine* pair, int32_t low, int32_t high) {
+  if (!pair || low < 0 || high >= GetCount() || low >= high) return 0;
+  while (high != low + 1) {
+    int32_t mid = (low + high) / 2;
+    if (C_SrcFileLine::Compare(*pair, *m_entries[static_cast<size_t>(mid)]) <= 0) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  return InsertAt(high, pair);
+}

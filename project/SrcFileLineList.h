@@ -1,0 +1,76 @@
+// Source references: the places (source file, line) that mention a build
+// statistic.
+//
+// C_SrcFileLineList owns its pairs. Added with the sorted flag, pairs are
+// kept ordered by file name without regard to case, then by line
+// (unsigned); the same pair (name without regard to case, equal line) is
+// never held twice. Every statistic keeps one such list and adds with the
+// sorted flag; pairs appended without it stay in the order they came.
+#pragma once
+#include "common/CUList.h"
+#include "common/CUString.h"
+#include "project/PrjStat.h"
+
+#include <cstdint>
+
+class C_SrcFileLine final : public I_SrcFileLine, public C_CUItem {
+ public:
+  // A null file name gives empty text.
+  C_SrcFileLine(const char* fileName, uint32_t line) : m_fileName(fileName), m_line(line) {}
+  // Copies name and line; the id is 0 until a list adds the copy.
+  C_SrcFileLine(const C_SrcFileLine& other)
+      : I_SrcFileLine(), C_CUItem(), m_fileName(other.m_fileName), m_line(other.m_line) {}
+  C_SrcFileLine& operator=(const C_SrcFileLine&) = delete;
+  ~C_SrcFileLine() = default;
+
+  const char* GetFileName() const override { return m_fileName.GetText(); }
+  uint32_t GetLineNo() const override { return m_line; }
+
+  // The file names without regard to case when they differ; otherwise -1,
+  // 0 or 1 as a's line is lower, equal or higher.
+  static int Compare(const C_SrcFileLine& a, const C_SrcFileLine& b);
+
+ private:
+  C_CUString m_fileName;
+  uint32_t m_line;
+};
+
+class C_SrcFileLineList : public C_CUList<C_SrcFileLine, I_SrcFileLine, 1> {
+ public:
+  C_SrcFileLineList() = default;
+  // A copy of every pair of the other list, in its order, with new ids.
+  C_SrcFileLineList(const C_SrcFileLineList& other);
+  C_SrcFileLineList& operator=(const C_SrcFileLineList&) = delete;
+
+  // Adds the pair unless it is there (then 1, nothing added): with the
+  // sorted flag at its ordered place, else at the end. 0 for a null file
+  // name or when the pair cannot be made.
+  int AddLine(const char* fileName, uint32_t line, int sorted);
+  // Removes and deletes the pair; 0 for a null file name or when it is not
+  // there.
+  int RemoveLine(const char* fileName, uint32_t line);
+  // Whether a pair names the file.
+  bool HasFile(const char* fileName) const;
+  // Removes and deletes every pair of the file, from the last to the first;
+  // returns how many went.
+  int32_t RemoveFile(const char* fileName);
+
+  // Takes over the pair and places it before every pair that does not
+  // compare below it. 1, or 0 (the pair not taken) when it cannot be
+  // placed.
+  int InsertSorted(C_SrcFileLine* pair);
+  // The binary step of InsertSorted between two indexes, for a pair that
+  // compares above the item at low and not above the item at high. 1, or 0
+  // for bounds outside the list.
+  int InsertBetween(C_SrcFileLine* pair, int32_t low, int32_t high);
+
+ private:
+  // Index of the first pair that does not compare below (name, line), in a
+  // list that is in order.
+  int32_t LowerBound(const char* fileName, uint32_t line) const;
+  int32_t IndexOf(const char* fileName, uint32_t line) const;
+
+  // False once a pair was appended out of order: searches then walk the
+  // whole list instead of halving it.
+  bool m_inOrder = true;
+};

@@ -1,0 +1,164 @@
+// Source references: order without regard to case and by line, no pair
+// twice (sorted and appended), removal, copies, cursor, and the binary
+// steps' bounds.
+#include "project/SrcFileLineList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, uint32_t>>;
+
+Pairs Contents(C_SrcFileLineList& list) {
+  Pairs out;
+  list.ResetToHead();
+  while (I_SrcFileLine* pair = list.GetNext()) out.emplace_back(pair->GetFileName(), pair->GetLineNo());
+  return out;
+}
+
+std::vector<uint32_t> Ids(C_SrcFileLineList& list) {
+  std::vector<uint32_t> ids;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    ids.push_back(static_cast<C_SrcFileLine*>(list.GetAt(i))->GetUniqueID());
+  }
+  return ids;
+}
+
+TEST(SrcFileLine, CompareByNameWithoutCaseThenByUnsignedLine) {
+  struct Case {
+    const char* nameA;
+    uint32_t lineA;
+    const char* nameB;
+    uint32_t lineB;
+    int expected;  // sign
+  };
+  const Case cases[] = {
+      {"a.asm", 9, "B.asm", 1, -1},
+      {"MAIN.asm", 5, "main.ASM", 5, 0},
+      {"main.asm", 4, "MAIN.asm", 5, -1},
+      {"main.asm", 0xFFFFFFFFu, "main.asm", 1, 1},  // line -1 sorts last
+  };
+  for (const Case& c : cases) {
+    int got = C_SrcFileLine::Compare(C_SrcFileLine(c.nameA, c.lineA), C_SrcFileLine(c.nameB, c.lineB));
+    EXPECT_EQ((got > 0) - (got < 0), c.expected) << c.nameA << " " << c.lineA;
+  }
+}
+
+TEST(SrcFileLineList, SortedAddsOrderByNameThenLineAndRefuseRepeats) {
+  C_SrcFileLineList list;
+  EXPECT_EQ(list.AddLine("Main.asm", 10, 1), 1);
+  EXPECT_EQ(list.AddLine("main.ASM", 5, 1), 1);
+  EXPECT_EQ(list.AddLine("b.asm", 7, 1), 1);
+  EXPECT_EQ(Contents(list), (Pairs{{"b.asm", 7}, {"main.ASM", 5}, {"Main.asm", 10}}));
+
+  EXPECT_EQ(list.AddLine("MAIN.asm", 5, 1), 1);
+  EXPECT_EQ(list.AddLine("MAIN.asm", 5, 0), 1);
+  EXPECT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(list.AddLine(nullptr, 5, 1), 0);
+  EXPECT_EQ(list.GetCount(), 3);
+}
+
+TEST(SrcFileLineList, ManySortedAddsStayInOrder) {
+  C_SrcFileLineList list;
+  // A scrambled sequence over a few files and lines, each pair twice.
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t i = 0; i < 60; ++i) {
+      uint32_t k = (i * 37) % 60;
+      std::string name = k % 3 == 0 ? "a.asm" : (k % 3 == 1 ? "B.asm" : "c.asm");
+      ASSERT_EQ(list.AddLine(name.c_str(), k, 1), 1);
+    }
+  }
+  ASSERT_EQ(list.GetCount(), 60);
+  for (int32_t i = 1; i < list.GetCount(); ++i) {
+    auto* prev = static_cast<C_SrcFileLine*>(list.GetAt(i - 1));
+    auto* cur = static_cast<C_SrcFileLine*>(list.GetAt(i));
+    EXPECT_LT(C_SrcFileLine::Compare(*prev, *cur), 0) << i;
+  }
+  EXPECT_TRUE(list.HasFile("b.ASM"));
+  EXPECT_FALSE(list.HasFile("d.asm"));
+}
+
+TEST(SrcFileLineList, AppendsKeepTheirOrderAndStillRefuseRepeats) {
+  C_SrcFileLineList list;
+  list.AddLine("z.asm", 3, 0);
+  list.AddLine("a.asm", 9, 0);
+  list.AddLine("m.asm", 1, 0);
+  // Already there, though the list is out of order.
+  EXPECT_EQ(list.AddLine("Z.ASM", 3, 1), 1);
+  EXPECT_EQ(list.GetCount(), 3);
+  // A sorted insertion into an unordered list does not reorder the others.
+  list.AddLine("b.asm", 1, 1);
+  EXPECT_EQ(Contents(list), (Pairs{{"b.asm", 1}, {"z.asm", 3}, {"a.asm", 9}, {"m.asm", 1}}));
+  EXPECT_TRUE(list.HasFile("M.asm"));
+  EXPECT_EQ(list.RemoveLine("a.ASM", 9), 1);
+  EXPECT_EQ(Contents(list), (Pairs{{"b.asm", 1}, {"z.asm", 3}, {"m.asm", 1}}));
+}
+
+TEST(SrcFileLineList, RemoveLineTakesOnlyAnExactPair) {
+  C_SrcFileLineList list;
+  list.AddLine("a.asm", 1, 1);
+  list.AddLine("a.asm", 2, 1);
+  EXPECT_EQ(list.RemoveLine("a.asm", 3), 0);
+  EXPECT_EQ(list.RemoveLine(nullptr, 1), 0);
+  EXPECT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.RemoveLine("A.ASM", 1), 1);
+  EXPECT_EQ(Contents(list), (Pairs{{"a.asm", 2}}));
+  // The released id is handed out again.
+  list.AddLine("b.asm", 1, 1);
+  EXPECT_EQ(Ids(list), (std::vector<uint32_t>{2, 1}));
+}
+
+TEST(SrcFileLineList, RemoveFileDropsEveryPairOfTheFile) {
+  C_SrcFileLineList list;
+  list.AddLine("a.asm", 1, 1);
+  list.AddLine("b.asm", 1, 1);
+  list.AddLine("A.asm", 7, 1);
+  EXPECT_EQ(list.RemoveFile("a.ASM"), 2);
+  EXPECT_EQ(Contents(list), (Pairs{{"b.asm", 1}}));
+  EXPECT_EQ(list.RemoveFile("a.asm"), 0);
+}
+
+TEST(SrcFileLineList, CopyHasThePairsInOrderWithItsOwnIds) {
+  C_SrcFileLineList list;
+  list.AddLine("c.asm", 1, 1);
+  list.AddLine("a.asm", 1, 1);
+  list.AddLine("b.asm", 1, 1);
+  list.RemoveLine("a.asm", 1);  // leaves ids 1 and 3
+  C_SrcFileLineList copy(list);
+  EXPECT_EQ(Contents(copy), Contents(list));
+  EXPECT_EQ(Ids(copy), (std::vector<uint32_t>{1, 2}));
+  // The copy is independent of the original.
+  list.RemoveLine("c.asm", 1);
+  EXPECT_EQ(copy.GetCount(), 2);
+}
+
+TEST(SrcFileLineList, CursorStaysOnItsPairWhenOneGoesInBefore) {
+  C_SrcFileLineList list;
+  list.AddLine("b.asm", 1, 1);
+  list.AddLine("d.asm", 1, 1);
+  list.ResetToHead();
+  list.GetNext();
+  list.GetNext();  // on d.asm
+  list.AddLine("a.asm", 1, 1);
+  list.AddLine("c.asm", 1, 1);
+  I_SrcFileLine* prev = list.GetPrev();
+  ASSERT_NE(prev, nullptr);
+  EXPECT_STREQ(prev->GetFileName(), "c.asm");
+}
+
+TEST(SrcFileLineList, BinaryStepRefusesBoundsOutsideTheList) {
+  C_SrcFileLineList list;
+  list.AddLine("a.asm", 1, 1);
+  list.AddLine("c.asm", 1, 1);
+  C_SrcFileLine pair("b.asm", 1);
+  EXPECT_EQ(list.InsertBetween(&pair, 0, 2), 0);
+  EXPECT_EQ(list.InsertBetween(&pair, -1, 1), 0);
+  EXPECT_EQ(list.InsertBetween(&pair, 1, 1), 0);
+  EXPECT_EQ(list.InsertSorted(nullptr), 0);
+  EXPECT_EQ(list.GetCount(), 2);
+}
+
+}  // namespace
