@@ -1,0 +1,143 @@
+// Stand-in of the chip family's assembler library.
+//
+// The build hands every source file to this library. It runs the script
+// translator P720X on the source with the same parameter block, which
+// writes "<source>.APP"; turning that text into an object file is not
+// available yet, so after a good translation RunAsm answers 0 with an
+// error line, and a build fails honestly at that point.
+//
+// Exports:
+//   RunAsm               translate, then (not yet) assemble; 0 on failure
+//   CollectResourceInfo  translate only, write no object; 1 on success
+//   Stop                 asks the running call to end after the translation
+//
+// P720X is loaded on first use and stays loaded while this library is, so
+// that the include and dependency lists the block points at stay valid
+// until the caller unloads this library.
+#include "common/ModuleHandle.h"
+#include "common/OutputLine.h"
+#include "platform/Export.h"
+#include "platform/File.h"
+#include "platform/Module.h"
+#include "translator/AsmParamBlock.h"
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+namespace {
+
+platform::HMODULE g_translator = nullptr;
+RunAsmFn g_runTranslator = nullptr;
+bool g_stopRequested = false;
+
+__attribute__((constructor)) void Asm720xInit() {
+  CUInitModule(platform::ModuleFromAddress(reinterpret_cast<const void*>(&Asm720xInit)));
+}
+
+__attribute__((destructor)) void Asm720xExit() {
+  if (g_translator) platform::FreeLibrary(g_translator);
+  g_translator = nullptr;
+  g_runTranslator = nullptr;
+  CUExitModule();
+}
+
+// Passes every message on to the host's window and counts the error lines,
+// so that a translation that fails without a word can be told apart.
+class C_RelayWindow : public platform::Window {
+ public:
+  explicit C_RelayWindow(platform::HWND target) : m_target(target) {}
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                               platform::LPARAM lParam) override {
+    if (msg == WM_OUTPUT_LINE && lParam &&
+        reinterpret_cast<const tagOutputLine*>(lParam)->kind == OUTPUT_ERROR) {
+      ++m_errors;
+    }
+    return platform::SendMessage(m_target, msg, wParam, lParam);
+  }
+  platform::HWND Target() const { return m_target; }
+  int Errors() const { return m_errors; }
+
+ private:
+  platform::HWND m_target;
+  int m_errors = 0;
+};
+
+std::string SourcePath(const AsmParamBlock* block) {
+  return std::string(block->sourcePath, strnlen(block->sourcePath, sizeof block->sourcePath));
+}
+
+void ReportError(const AsmParamBlock* block, const std::string& text) {
+  SendOutputLine(block->hwndOwner, OUTPUT_ERROR, text.c_str(), SourcePath(block).c_str(), 0);
+}
+
+bool LoadTranslator(const AsmParamBlock* block) {
+  if (g_runTranslator) return true;
+  platform::HMODULE self = platform::ModuleFromAddress(reinterpret_cast<const void*>(&LoadTranslator));
+  g_translator = platform::LoadLibraryFrom(self, "P720X.dll");
+  if (!g_translator) {
+    ReportError(block, "cannot load the script translator: " + platform::GetLoadError());
+    return false;
+  }
+  g_runTranslator = platform::GetProc<RunAsmFn>(g_translator, "RunAsm");
+  if (!g_runTranslator) {
+    ReportError(block, "cannot find the script translator's entry: " + platform::GetLoadError());
+    platform::FreeLibrary(g_translator);
+    g_translator = nullptr;
+    return false;
+  }
+  return true;
+}
+
+// Runs P720X on the block. A stale "<source>.APP" goes first, so that
+// `fresh` tells whether this run wrote one. A failure that P720X did not
+// report gets an error line of its own.
+int Translate(AsmParamBlock* block, bool* fresh) {
+  *fresh = false;
+  if (!LoadTranslator(block)) return 0;
+  const std::string source = SourcePath(block);
+  const std::string output = source + ".APP";
+  if (!source.empty() && platform::FileExists(output)) platform::DeleteFile(output);
+  C_RelayWindow relay(block->hwndOwner);
+  block->hwndOwner = &relay;
+  const int result = g_runTranslator(block);
+  block->hwndOwner = relay.Target();
+  *fresh = !source.empty() && platform::FileExists(output);
+  if (result == 0 && relay.Errors() == 0) ReportError(block, "translation of the script failed");
+  return result;
+}
+
+// A stop request ends the call once the translation has returned.
+bool TakeStopRequest() {
+  const bool stop = g_stopRequested;
+  g_stopRequested = false;
+  return stop;
+}
+
+}  // namespace
+
+extern "C" PLATFORM_API int RunAsm(AsmParamBlock* block) {
+  if (!block) return 0;
+  bool fresh = false;
+  const int result = Translate(block, &fresh);
+  if (TakeStopRequest() || result == 0) return 0;
+  // No ".APP" after a good run: P720X copied an enciphered source to the
+  // object path, and that copy is the object.
+  if (!fresh) return result;
+  ReportError(block, "assembling to an object file is not available");
+  return 0;
+}
+
+extern "C" PLATFORM_API int CollectResourceInfo(AsmParamBlock* block) {
+  if (!block) return 0;
+  bool fresh = false;
+  const int result = Translate(block, &fresh);
+  if (TakeStopRequest()) return 0;
+  return result != 0 ? 1 : 0;
+}
+
+extern "C" PLATFORM_API void Stop(int32_t) { g_stopRequested = true; }
+
+static_assert(std::is_same_v<decltype(&RunAsm), RunAsmFn>);
+static_assert(std::is_same_v<decltype(&CollectResourceInfo), CollectResourceInfoFn>);
+static_assert(std::is_same_v<decltype(&Stop), AsmStopFn>);
