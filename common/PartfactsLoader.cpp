@@ -43,6 +43,13 @@ std::string JoinPath(const char* folder, const char* name) {
   return platform::PathAppend(folder, name);
 }
 
+// Folders compare without regard to case and to a trailing separator.
+bool SameFolder(std::string a, std::string b) {
+  while (!a.empty() && platform::IsSeparator(a.back())) a.pop_back();
+  while (!b.empty() && platform::IsSeparator(b.back())) b.pop_back();
+  return platform::SamePathText(a, b);
+}
+
 // Step 4: the request-8 service, when the library offers GetServiceInstance
 // and answers it. The module is kept only together with its service.
 bool TakeRequestService(platform::HMODULE module, const std::string& configPath) {
@@ -80,7 +87,7 @@ bool TakeCreatedInstance(platform::HWND owner, platform::HMODULE module,
 int C_PartfactsLoader::LoadFrom(platform::HWND owner, const char* folder) {
   if (!folder) return 0;
   S_PartfactsState& state = State();
-  if (state.hasFolder && !platform::SamePathText(state.folder, folder)) Unload();
+  if (state.hasFolder && !SameFolder(state.folder, folder)) Unload();
   if (HeldService()) return 1;
 
   std::string libraryPath = JoinPath(folder, kPartfactsLibraryName);

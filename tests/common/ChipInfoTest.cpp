@@ -554,7 +554,10 @@ TEST_F(PartfactsTest, LoadingTwiceFromOneFolderLoadsTheLibraryOnce) {
   int before = platform::GetLoadCounts("Partfacts.so").loads;
   C_PartfactsLoader first, second;
   EXPECT_EQ(first.LoadFrom(nullptr, VA_BIN_DIR), 1);
-  EXPECT_EQ(second.LoadFrom(nullptr, VA_BIN_DIR), 1);
+  // The same folder in another spelling: no trailing separator.
+  std::string bare = VA_BIN_DIR;
+  bare.pop_back();
+  EXPECT_EQ(second.LoadFrom(nullptr, bare.c_str()), 1);
   EXPECT_EQ(platform::GetLoadCounts("Partfacts.so").loads - before, 1);
   EXPECT_EQ(first.GetInstance(), second.GetInstance());
   EXPECT_EQ(first.LoadFrom(nullptr, nullptr), 0);
