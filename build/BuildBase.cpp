@@ -1,0 +1,639 @@
+#include "build/BuildBase.h"
+
+#include "build/BuildStrings.h"
+#include "common/CULoadDll.h"
+#include "common/CUUtil.h"
+#include "common/OutputLine.h"
+#include "project/ModuleStatInfoMgr.h"
+#include "translator/AsmParamBlock.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr const char* kBuilderCaption = "Builder";
+
+// Copies a text that the caller has checked to fit; the field keeps its NUL.
+void CopyField(char* field, size_t fieldSize, const char* text) {
+  if (!text) text = "";
+  strncpy(field, text, fieldSize - 1);
+  field[fieldSize - 1] = '\0';
+}
+
+// Reads a multi-string through the size-then-fill protocol. Callers
+// allocate at least two bytes, so that an empty list (size 0, two NULs)
+// still reads back as an empty text.
+template <typename Reader>
+std::vector<char> ReadMultiString(Reader read) {
+  int32_t size = read(nullptr, 0);
+  if (size < 2) size = 2;
+  std::vector<char> buffer(static_cast<size_t>(size) + 2, '\0');
+  read(buffer.data(), size);
+  return buffer;
+}
+
+}  // namespace
+
+C_BuildBase::C_BuildBase(I_BuildEnv* environment) : m_env(environment) {}
+
+C_BuildBase::~C_BuildBase() { FreeRunningLibrary(); }
+
+// ---- Small helpers ----------------------------------------------------
+
+const char* C_BuildBase::ProjectChipName() const {
+  const char* chip = m_project ? m_project->GetChipName() : nullptr;
+  return chip ? chip : "";
+}
+
+int32_t C_BuildBase::MaxErrors() const { return m_project ? m_project->GetMaxErrors() : 0; }
+
+int32_t C_BuildBase::MaxWarnings() const { return m_project ? m_project->GetMaxWarnings() : 0; }
+
+int32_t C_BuildBase::ProjectModeCode() const { return m_project ? m_project->GetModeCode() : 0; }
+
+void C_BuildBase::SendLine(int kind, const char* text) const {
+  SendOutputLine(m_hwndOwner, kind, text, nullptr, 0);
+}
+
+void C_BuildBase::SendLineF(int kind, const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatMessageTextV(format, args);
+  va_end(args);
+  SendLine(kind, text.c_str());
+}
+
+void C_BuildBase::SendEmptyLine() const { SendLine(OUTPUT_INFO, ""); }
+
+void C_BuildBase::FreeRunningLibrary() {
+  if (m_runningLibrary && platform::FreeLibrary(m_runningLibrary)) m_runningLibrary = nullptr;
+}
+
+int32_t C_BuildBase::CheckLength(const char* what, const char* text, size_t limit) const {
+  if (!text || strlen(text) <= limit) return 1;
+  SendLineF(OUTPUT_ERROR, "%s [%s] is longer than %zu characters.", what, text, limit);
+  return 0;
+}
+
+int32_t C_BuildBase::CheckAsmTexts(const char* source, const char* output) {
+  return CheckLength("Chip name", ProjectChipName(), kAsmChipMax) &&
+         CheckLength("Project path", m_projectPath.GetText(), kAsmPathMax) &&
+         CheckLength("Source path", source, kAsmPathMax) &&
+         CheckLength("Output path", output, kAsmPathMax);
+}
+
+void C_BuildBase::GetSystemIncludeFolders(C_CUStringList& list) const {
+  if (!m_paths) return;
+  std::vector<char> text = ReadMultiString(
+      [this](char* buffer, int32_t size) { return m_paths->GetIncludeFolders(buffer, size); });
+  C_CUStringList folders;
+  MultiStringToStringList(text.data(), text.size(), &folders);
+  list.AddList(&folders);
+}
+
+void C_BuildBase::GetProjectIncludeFolders(C_CUStringList& list) const {
+  if (!m_project) return;
+  m_project->AddIncludeFolders(&list);
+  m_project->AddMoreIncludeFolders(&list);
+}
+
+void C_BuildBase::ReadFolderExtensions(I_BuildFolder* folder, C_CUStringList& list) {
+  std::vector<char> text = ReadMultiString([folder](char* buffer, int32_t size) {
+    return folder->GetGeneratedExtensions(buffer, size);
+  });
+  MultiStringToStringList(text.data(), text.size(), &list);
+}
+
+I_BuildFolder* C_BuildBase::FindFolderByName(const char* name) const {
+  if (!m_env || !name) return nullptr;
+  for (I_BuildFolder* folder = m_env->FirstFolder(); folder; folder = m_env->NextFolder()) {
+    const char* folderName = folder->GetName();
+    if (folderName && C_CUString(folderName).CompareNoCase(name) == 0) return folder;
+  }
+  return nullptr;
+}
+
+// ---- Lifetime and binding ---------------------------------------------
+
+void C_BuildBase::Release() { DeletingDestructor(1); }
+
+I_Build3* C_BuildBase::DeletingDestructor(uint32_t flags) {
+  if (flags & 1) {
+    delete this;
+    return nullptr;
+  }
+  this->~C_BuildBase();
+  return this;
+}
+
+void C_BuildBase::TakeHostObjects(I_BuildHost* host, I_BuildProjectFile* projectFile) {
+  m_host = host;
+  if (host) {
+    m_hwndOwner = host->GetOwnerWindow();
+    m_paths = host->GetPaths();
+    m_project = host->GetProject();
+    m_buildState = host->GetBuildState();
+    m_projectData = host->GetProjectData();
+  }
+  m_projectPath = projectFile ? projectFile->GetFileName() : nullptr;
+}
+
+void C_BuildBase::BindMaskOption(const char* chipText) {
+  I_BuildToolResolver* provider = GetMaskOptionProvider();
+  if (!provider) return;
+  m_maskOption.SetProvider(provider);
+  m_maskOption.SetChip(chipText, 1);
+}
+
+void C_BuildBase::BindOptions() {
+  m_options = GetOptions();
+  if (m_options) m_options->SetFileNames(C_CUFilePath(m_projectPath.GetText()).GetName().GetText());
+}
+
+void C_BuildBase::Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) {
+  TakeHostObjects(host, projectFile);
+  BindMaskOption(ProjectChipName());
+  BindOptions();
+}
+
+I_BuildToolResolver* C_BuildBase::GetMaskOptionProvider() {
+  return m_env ? m_env->GetMaskOptionProvider() : nullptr;
+}
+
+int32_t C_BuildBase::OpenProject(I_BuildSettingsStore* store) {
+  if (!m_maskOption.Load(store)) return 0;
+  return m_options ? m_options->Load(store) : 1;
+}
+
+int32_t C_BuildBase::SaveProject(I_BuildSettingsStore* store) {
+  if (!m_maskOption.Save(store)) return 0;
+  return m_options ? m_options->Save(store) : 1;
+}
+
+// ---- Counting and stopping --------------------------------------------
+
+int32_t C_BuildBase::CountMessage(const tagOutputLine* line) {
+  if (m_limitReached || !line) return 0;
+  if (line->kind == OUTPUT_WARNING) {
+    ++m_warningCount;
+    if (m_warningCount == MaxWarnings()) {
+      OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_TOO_MANY_WARNINGS, m_warningCount);
+      ++m_errorCount;
+      m_limitReached = 1;
+      return 0;
+    }
+  } else if (line->kind == OUTPUT_ERROR) {
+    ++m_errorCount;
+    if (m_errorCount == MaxErrors()) {
+      OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_TOO_MANY_ERRORS, m_errorCount);
+      m_limitReached = 1;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void C_BuildBase::Stop() {
+  m_cancel = 1;
+  if (!m_runningLibrary) return;
+  // The library stays loaded: the operation that loaded it frees it.
+  auto stop = platform::GetProc<AsmStopFn>(m_runningLibrary, "Stop");
+  if (stop) stop(0);
+}
+
+// ---- Assembling -------------------------------------------------------
+
+void C_BuildBase::FillAsmParams(AsmParamBlock* block, const C_CUString& source,
+                                const C_CUString& output, int32_t errorBudget,
+                                int32_t warningBudget) {
+  if (!block) return;
+  // Nothing of an earlier fill may reach the library.
+  memset(block, 0, sizeof(*block));
+
+  C_CUStringList folders;
+  if (!source.empty()) folders.Add(C_CUFilePath(source.GetText()).GetFolder().GetText());
+  folders.Add(C_CUFilePath(m_projectPath.GetText()).GetFolder().GetText());
+  GetProjectIncludeFolders(folders);
+  GetSystemIncludeFolders(folders);
+  size_t size = StringListToCommaText(&folders, nullptr, 0);
+  if (size > 0) {
+    block->searchFolders = new (std::nothrow) char[size + 1]();
+    if (block->searchFolders) StringListToCommaText(&folders, block->searchFolders, size + 1);
+  }
+
+  block->hwndOwner = m_hwndOwner;
+  // A text that does not fit is refused (an error line, the field left
+  // empty), never cut into another name.
+  if (CheckLength("Chip name", ProjectChipName(), kAsmChipMax)) {
+    CopyField(block->chipName, kAsmChipMax + 1, ProjectChipName());
+  }
+  if (CheckLength("Project path", m_projectPath.GetText(), kAsmPathMax)) {
+    CopyField(block->projectPath, kAsmPathMax + 1, m_projectPath.GetText());
+  }
+  block->warningBudget = warningBudget;
+  block->errorBudget = errorBudget;
+  if (CheckLength("Source path", source.GetText(), kAsmPathMax)) {
+    CopyField(block->sourcePath, kAsmPathMax + 1, source.GetText());
+  }
+  if (CheckLength("Output path", output.GetText(), kAsmPathMax)) {
+    CopyField(block->objectPath, kAsmPathMax + 1, output.GetText());
+  }
+  block->includeList = nullptr;
+  block->dependencyList = nullptr;
+  block->hostFlags = m_paths ? m_paths->GetAsmFlags() : 0;
+  block->projectValue = m_project ? static_cast<uint32_t>(m_project->GetActiveSubProject()) : 0;
+  // The context field is the derived build's: it points to its assembler
+  // context, never to a record of another shape.
+  block->asmContext = nullptr;
+}
+
+int32_t C_BuildBase::AssembleFile(I_BuildFolder* folder, AsmParamBlock* block,
+                                  const C_CUString& source, const C_CUString& output,
+                                  int32_t announce) {
+  if (!folder || !block) return 0;
+  if (!CheckAsmTexts(source.GetText(), output.GetText())) return 0;
+  I_BuildToolResolver* resolver = folder->GetToolResolver();
+  const char* chip = ProjectChipName();
+  const char* libraryPath = resolver ? resolver->GetLibraryPath(chip) : nullptr;
+  if (!libraryPath || !*libraryPath) {
+    SendLineF(OUTPUT_ERROR, "No assembler library for chip [%s] in folder [%s].", chip,
+              folder->GetName() ? folder->GetName() : "");
+    return 0;
+  }
+  C_CUStringList extensions;
+  ReadFolderExtensions(folder, extensions);
+
+  m_runningLibrary = CULoadDll(libraryPath, kBuilderCaption, m_hwndOwner, 1);
+  if (!m_runningLibrary) return 0;
+  const char* entryName = m_resourceInfoOnly ? "CollectResourceInfo" : "RunAsm";
+  auto entry = CUGetDllProcAs<RunAsmFn>(m_runningLibrary, entryName, kBuilderCaption,
+                                        m_hwndOwner, 1);
+  if (!entry) {
+    FreeRunningLibrary();
+    return 0;
+  }
+
+  FillAsmParams(block, source, output, MaxErrors() - m_errorCount,
+                MaxWarnings() - m_warningCount);
+  const int32_t errorsBefore = m_errorCount;
+  const int32_t warningsBefore = m_warningCount;
+  const C_CUString fileName = C_CUFilePath(block->sourcePath).GetFileName();
+  if (announce) SendLine(OUTPUT_INFO, fileName.GetText());
+
+  // Earlier outputs of this source go first, so that a failed run leaves
+  // none behind that a later step could take for current.
+  if (extensions.GetCount() > 0 && m_host) {
+    std::vector<char> multi(StringListToMultiString(&extensions, nullptr, 0) + 2, '\0');
+    StringListToMultiString(&extensions, multi.data(), multi.size());
+    m_host->RemoveOutputs(block->sourcePath, multi.data(), 5, GetFolderDisplayName(folder));
+  } else if (extensions.GetCount() == 0) {
+    DeleteFileIfExists(output.GetText());
+  }
+  if (m_projectData) m_projectData->RemoveSrcFile(output.GetText());
+
+  const int32_t entryResult = entry(block);
+  // The two lists point into the library: the environment takes them now.
+  if (m_env) m_env->TakeAsmResults(block->sourcePath, block->includeList, block->dependencyList);
+  int32_t done = OnAssembleDone(block);
+  if (entryResult == 0 && m_errorCount == errorsBefore) {
+    // A library that fails without saying why must not count as assembled.
+    SendLineF(OUTPUT_ERROR, "%s was not assembled: the assembler library failed without a message.",
+              fileName.GetText());
+    done = 0;
+  }
+
+  if (announce) {
+    OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_FILE_COUNTS, fileName.GetText(),
+               m_errorCount - errorsBefore, m_warningCount - warningsBefore);
+  }
+  SendEmptyLine();
+  delete[] block->searchFolders;
+  block->searchFolders = nullptr;
+  FreeRunningLibrary();
+  return (!m_cancel && done && m_errorCount < MaxErrors()) ? 1 : 0;
+}
+
+int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* files,
+                                      uint32_t bits) {
+  if (!files || files->GetCount() == 0) return 1;
+  if (!folder) return 0;
+  const char* kindText = folder->GetObjectExtension();
+  I_BuildToolResolver* resolver = folder->GetToolResolver();
+  if (!resolver || !resolver->IsChipSupported(ProjectChipName())) {
+    OutputById(m_hwndOwner, OUTPUT_ERROR, IDS_BUILD_CHIP_NOT_SUPPORTED, ProjectChipName());
+    return 0;
+  }
+  files->ResetToHead();
+  for (const char* file = files->GetNext(); file; file = files->GetNext()) {
+    char outputPath[kBuildPathBufferSize] = {};
+    ForwardFolderMessage(folder, file, kindText, outputPath);
+    C_CUString output = outputPath[0] ? C_CUString(outputPath) : m_projectPath;
+    AsmParamBlock block{};
+    if (AssembleFile(folder, &block, C_CUString(file), output, 1) && !m_resourceInfoOnly) {
+      m_stateFlags |= bits;
+    }
+    if (m_limitReached || m_cancel) return 0;
+  }
+  return 1;
+}
+
+int32_t C_BuildBase::CompileFile(const char* folderName, const char* sourcePath) {
+  m_limitReached = 0;
+  m_warningCount = 0;
+  m_errorCount = 0;
+  OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_ASSEMBLING, folderName ? folderName : "");
+  SendEmptyLine();
+
+  I_BuildFolder* folder = FindFolderByName(folderName);
+  if (!folder) {
+    SendLineF(OUTPUT_ERROR, "Folder [%s] is not a folder of this project.",
+              folderName ? folderName : "");
+    return 0;
+  }
+  I_BuildToolResolver* resolver = folder->GetToolResolver();
+  if (!resolver) {
+    SendLineF(OUTPUT_ERROR, "Folder [%s] has no assembler tool.", folderName);
+    return 0;
+  }
+  const char* kindText = folder->GetObjectExtension();
+  AsmParamBlock block{};
+  int32_t assembled = 0;
+  C_CUString output;
+  if (!resolver->IsChipSupported(ProjectChipName())) {
+    OutputById(m_hwndOwner, OUTPUT_ERROR, IDS_BUILD_CHIP_NOT_SUPPORTED, ProjectChipName());
+  } else {
+    char outputPath[kBuildPathBufferSize] = {};
+    ForwardFolderMessage(folder, sourcePath, kindText, outputPath);
+    output = outputPath;
+    assembled = AssembleFile(folder, &block, C_CUString(sourcePath), output, 1);
+  }
+  m_limitReached = 0;
+  if (m_cancel) {
+    SendLine(OUTPUT_ERROR, "Compile process canceled by user.");
+    return 0;
+  }
+  SendEmptyLine();
+  const char* named = block.objectPath[0] ? block.objectPath : output.GetText();
+  OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_FILE_COUNTS,
+             C_CUFilePath(named).GetFileName().GetText(), m_errorCount, m_warningCount);
+  // The summary is sent either way; the answer says whether the file was
+  // assembled, so that a failed compile is never reported as success.
+  return assembled;
+}
+
+int32_t C_BuildBase::RunAddHeadTail(I_BuildToolResolver* resolver, const char* target) {
+  const char* chip = ProjectChipName();
+  if (!CheckLength("Chip name", chip, kHeadTailChipMax) ||
+      !CheckLength("Project path", m_projectPath.GetText(), kHeadTailPathMax) ||
+      !CheckLength("Output path", target, kHeadTailPathMax)) {
+    return 0;
+  }
+  const char* libraryPath = resolver ? resolver->GetLibraryPath(chip) : nullptr;
+  if (!libraryPath || !*libraryPath) {
+    SendLineF(OUTPUT_ERROR, "No tool library for chip [%s].", chip);
+    return 0;
+  }
+  m_runningLibrary = CULoadDll(libraryPath, kBuilderCaption, m_hwndOwner, 1);
+  if (!m_runningLibrary) return 0;
+  auto addHeadTail = platform::GetProc<RunAsmFn>(m_runningLibrary, "AddHeadTail");
+  if (!addHeadTail) {
+    FreeRunningLibrary();
+    SendLineF(OUTPUT_ERROR, "The tool library [%s] has no AddHeadTail entry.", libraryPath);
+    return 0;
+  }
+  AsmParamBlock block{};
+  block.hwndOwner = m_hwndOwner;
+  CopyField(block.chipName, kHeadTailChipMax + 1, chip);
+  CopyField(block.projectPath, kHeadTailPathMax + 1, m_projectPath.GetText());
+  CopyField(block.objectPath, kHeadTailPathMax + 1, target);
+  block.errorBudget = MaxErrors() - m_errorCount;
+  block.warningBudget = MaxWarnings() - m_warningCount;
+  block.hostFlags = m_paths ? m_paths->GetAsmFlags() : 0;
+  // The tool reads the mask-option buffer through the context field.
+  if (m_project && m_project->IsMaskOptionInEffect()) {
+    block.asmContext = reinterpret_cast<AsmContext*>(m_maskOption.GetBuffer());
+  }
+  const int32_t result = addHeadTail(&block);
+  FreeRunningLibrary();
+  return result ? 1 : 0;
+}
+
+int32_t C_BuildBase::FillToolParams(ToolParamBlock* block, const char* pathA, const char* pathB,
+                                    int32_t, uint32_t valueA, uint32_t valueB, int32_t) {
+  if (!block) return 0;
+  if (!CheckLength("Path", pathA, kToolPathTextMax) ||
+      !CheckLength("Path", pathB, kToolPathTextMax) ||
+      !CheckLength("Chip name", ProjectChipName(), sizeof(block->chipName) - 1) ||
+      !CheckLength("Project path", m_projectPath.GetText(), sizeof(block->projectPath) - 1)) {
+    return 0;
+  }
+  CopyField(m_toolPathA, sizeof(m_toolPathA), pathA);
+  CopyField(m_toolPathB, sizeof(m_toolPathB), pathB);
+  block->hwndOwner = m_hwndOwner;
+  CopyField(block->chipName, sizeof(block->chipName), ProjectChipName());
+  CopyField(block->projectPath, sizeof(block->projectPath), m_projectPath.GetText());
+  block->pathA = m_toolPathA;
+  block->pathB = m_toolPathB;
+  block->valueA = valueA;
+  block->valueB = valueB;
+  block->zero = 0;
+  return 1;
+}
+
+// ---- Folders and outputs ----------------------------------------------
+
+int32_t C_BuildBase::ForwardFolderMessage(I_BuildFolder* folder, const char* sourcePath,
+                                          const char* kindText, char* out) {
+  if (out) out[0] = '\0';
+  if (m_host) m_host->GetOutputPath(sourcePath, kindText, out, GetFolderDisplayName(folder));
+  if (out) out[kBuildPathBufferSize - 1] = '\0';
+  return 1;
+}
+
+const char* C_BuildBase::GetFolderDisplayName(I_BuildFolder* folder) {
+  if (!folder || !folder->HasSubProjects()) return nullptr;
+  return folder->GetSubFolderName(folder->GetSelectedSubFolder());
+}
+
+void C_BuildBase::CollectFolderFiles(I_BuildFolder* folder, I_CUStringList* list) {
+  if (!folder || !list) return;
+  if (!folder->HasSubProjects()) {
+    folder->GetFiles(list);
+    return;
+  }
+  if (I_CUStringList* active = folder->GetSubFolderFiles(folder->GetSelectedSubFolder())) {
+    list->AddList(active);
+  }
+  if (!folder->ExcludesCommonFiles()) {
+    if (I_CUStringList* common = folder->GetCommonFiles()) list->AddList(common);
+  }
+}
+
+int32_t C_BuildBase::GetOutputName(I_BuildFolder* folder, C_CUString& out,
+                                   const char* sourcePath) {
+  if (!folder) return 0;
+  const char* kindText = folder->GetObjectExtension();
+  char buffer[kBuildPathBufferSize] = {};
+  if (!folder->HasLinkedOutput(ProjectChipName())) {
+    C_CUStringList files;
+    CollectFolderFiles(folder, &files);
+    if (files.GetCount() != 1) return 0;
+    const char* file = files.GetAt(0);
+    if (C_CUFilePath(file).GetExt().CompareNoCase(kindText) == 0) {
+      out = file;
+    } else {
+      ForwardFolderMessage(folder, file, kindText, buffer);
+      out = buffer;
+    }
+    return 1;
+  }
+  const char* name = sourcePath ? sourcePath : m_projectPath.GetText();
+  char kind[kBuildPathBufferSize] = {};
+  switch (ProjectModeCode()) {
+    case 1:
+    case 5:
+      folder->GetProgramKindText(kind, sizeof(kind));
+      break;
+    case 2:
+    case 3:
+      folder->GetLibraryKindText(kind, sizeof(kind));
+      break;
+    default:
+      return 0;
+  }
+  kind[sizeof(kind) - 1] = '\0';
+  ForwardFolderMessage(folder, name, kind, buffer);
+  out = buffer;
+  return 1;
+}
+
+void C_BuildBase::AddFile(const char* path, int32_t folderKind, int32_t, int32_t) {
+  if (folderKind < 0 || !m_env || !m_host || !path) return;
+  I_BuildFolder* folder = m_env->GetFolder(folderKind);
+  if (!folder) return;
+  C_CUStringList generated;
+  ReadFolderExtensions(folder, generated);
+  if (generated.GetCount() == 0) return;
+  C_CUStringList sources;
+  folder->GetSourceExtensions(&sources);
+  if (!IsStringInList(C_CUFilePath(path).GetExt().GetText(), &sources)) return;
+  std::vector<char> multi(StringListToMultiString(&generated, nullptr, 0) + 2, '\0');
+  StringListToMultiString(&generated, multi.data(), multi.size());
+  m_host->RemoveOutputs(path, multi.data(), 0, nullptr);
+}
+
+void C_BuildBase::OnFileChanged(const char* path, int32_t folderKind, int32_t valueA,
+                                int32_t valueB) {
+  C_BuildBase::AddFile(path, folderKind, valueA, valueB);
+}
+
+char* C_BuildBase::GetObjectFileName(char* buffer) {
+  if (buffer) buffer[0] = '\0';
+  return buffer;
+}
+
+// ---- Small slots --------------------------------------------------------
+
+int32_t C_BuildBase::GetNameListText(char* buffer, int32_t bufferSize) {
+  const size_t capacity = buffer && bufferSize > 0 ? static_cast<size_t>(bufferSize) : 0;
+  return static_cast<int32_t>(StringListToMultiString(&m_nameList, buffer, capacity));
+}
+
+int32_t C_BuildBase::GetTargetKind(int32_t) { return static_cast<int32_t>(m_stateFlags); }
+
+void C_BuildBase::FillCodeItems(I_BuildCodeItemList* items, uint32_t mask) {
+  if (!items) return;
+  const int32_t tick = (mask & 1) ? (GetTargetKind(0) & 1) : 1;
+  items->AddItem("uC Code", tick);
+}
+
+uint32_t C_BuildBase::GetCodeItemMask(I_BuildCodeItemList* items) {
+  if (!items || items->GetCount() != 1) return 7;
+  items->ResetToHead();
+  I_BuildCodeItem* item = items->GetNext();
+  return (item && item->IsSelected()) ? 1 : 0;
+}
+
+int32_t C_BuildBase::NeedSetMask(const char* chipName) {
+  const int32_t mode = ProjectModeCode();
+  if (mode == 2 || mode == 3 || mode == 4) return 0;
+  return m_maskOption.NeedSetMask(m_hwndOwner, chipName, m_projectPath.GetText());
+}
+
+int32_t C_BuildBase::NeedSetMaskForProject() {
+  if (NeedSetMask(ProjectChipName()) == 0) return 1;
+  return m_project ? m_project->IsMaskOptionInEffect() : 0;
+}
+
+int32_t C_BuildBase::ShowMaskOption(const char* chipName) {
+  const int32_t show = m_project ? m_project->GetLockedState(1, 0) : 0;
+  return m_maskOption.ShowOrSet(m_hwndOwner, chipName, show, 1, 0);
+}
+
+int32_t C_BuildBase::ApplyMaskOption(int32_t apply) {
+  const int32_t result = m_maskOption.Apply(apply, ProjectChipName(), 1);
+  if (apply) {
+    if (m_project) m_project->SetMaskOptionSet(result > 0);
+    if (result == 1 && m_buildState) m_buildState->SetRebuildNeeded(1);
+  }
+  return result;
+}
+
+int32_t C_BuildBase::GetTargetTypesText(char* buffer, int32_t bufferSize,
+                                        I_BuildProjectFile* projectFile) {
+  C_CUStringList types;
+  GetTargetTypes(&types, projectFile);
+  const size_t capacity = buffer && bufferSize > 0 ? static_cast<size_t>(bufferSize) : 0;
+  return static_cast<int32_t>(StringListToCommaText(&types, buffer, capacity));
+}
+
+void C_BuildBase::GetTargetTypes(I_CUStringList* list, I_BuildProjectFile*) {
+  if (!list) return;
+  list->Add("Code_Release");
+  list->Add("Debug");
+}
+
+int32_t C_BuildBase::CollectResources() {
+  m_resourceInfoOnly = 1;
+  const int32_t result = Build(0, nullptr);
+  m_resourceInfoOnly = 0;
+  return result;
+}
+
+int32_t C_BuildBase::QueryInterface(int32_t id, void** out) {
+  if (!out) return 0;
+  if (id == 1 || id == 2) {
+    *out = static_cast<I_Build*>(this);
+    return 1;
+  }
+  *out = nullptr;
+  return 0;
+}
+
+void C_BuildBase::GetChipCfgMgr(I_ChipCfgMgr** out) {
+  if (out) *out = &m_chipCfg;
+}
+
+int32_t C_BuildBase::QueryK720HChip(int32_t, int32_t, int32_t, int32_t) {
+  // The base has nothing chip-specific to record; it answers whether a
+  // project is bound at all.
+  return m_project ? 1 : 0;
+}
+
+int32_t C_BuildBase::OnToolMessage(int32_t, char*, const char*) { return 1; }
+
+uint32_t C_BuildBase::TakeChangeFlag(int32_t clear) {
+  const uint32_t value = m_changeFlag;
+  if (clear) m_changeFlag = 0;
+  return value;
+}
+
+uint32_t C_BuildBase::TakeNotifyFlag(int32_t clear) {
+  const uint32_t value = m_notifyFlag;
+  if (clear) m_notifyFlag = 0;
+  return value;
+}

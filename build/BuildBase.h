@@ -1,0 +1,199 @@
+// The build base: the common bodies of the host interface that every build
+// object of the family shares. It binds the build to the host's objects,
+// assembles one source file through the family's assembler library (filling
+// the RunAsm parameter block), counts the warning and error lines that the
+// host hands back against the project's budgets, and passes a stop request
+// on to the tool that runs.
+//
+// C_BuildBase owns the one 92-slot table (I_Build3 < I_Build2 < I_Build).
+// Slots whose body belongs to the derived build object stay pure here.
+//
+// Texts longer than a block's field are refused, never cut: the file that
+// needed them fails with an error line naming the text and the limit, so a
+// library never works on another path than the one asked for.
+#pragma once
+#include "build/BuildInterface.h"
+#include "build/ChipCfgMgr.h"
+#include "build/MaskOption.h"
+#include "build/ToolParamBlock.h"
+#include "common/CUString.h"
+#include "common/CUStringList.h"
+#include "platform/Module.h"
+#include "platform/Window.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class C_BuildBase : public I_Build3 {
+ public:
+  // Keeps the environment (borrowed); clears every counter and flag.
+  explicit C_BuildBase(I_BuildEnv* environment);
+  C_BuildBase(const C_BuildBase&) = delete;
+  C_BuildBase& operator=(const C_BuildBase&) = delete;
+
+  // ---- Slots with a body of the base ---------------------------------
+  void Release() override;                                                      // 0
+  void Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) override;      // 1
+  int32_t OpenProject(I_BuildSettingsStore* store) override;                    // 3
+  int32_t SaveProject(I_BuildSettingsStore* store) override;                    // 4
+  int32_t CompileFile(const char* folderName, const char* sourcePath) override;  // 5
+  int32_t ReservedA() override { return 0; }                                    // 7
+  void Stop() override;                                                         // 9
+  int32_t GetNameListText(char* buffer, int32_t bufferSize) override;           // 10
+  int32_t ReservedB() override { return 1; }                                    // 13
+  char* GetObjectFileName(char* buffer) override;                               // 17
+  uint32_t GetStateValue() override { return m_stateFlags; }                    // 18
+  int32_t GetTargetKind(int32_t ignored) override;                              // 19
+  void FillCodeItems(I_BuildCodeItemList* items, uint32_t mask) override;       // 20
+  uint32_t GetCodeItemMask(I_BuildCodeItemList* items) override;                // 21
+  int32_t NeedSetMask(const char* chipName) override;                           // 22
+  int32_t NeedSetMaskForProject() override;                                     // 23
+  int32_t ShowMaskOption(const char* chipName) override;                        // 24
+  int32_t ApplyMaskOption(int32_t apply) override;                              // 25
+  int32_t ReservedC() override { return 1; }                                    // 26
+  void AddFile(const char* path, int32_t folderKind, int32_t hostValueA,
+               int32_t hostValueB) override;                                    // 27
+  void OnFileChanged(const char* path, int32_t folderKind, int32_t subProjectIndex,
+                     int32_t unused) override;                                  // 28
+  int32_t CountMessage(const tagOutputLine* line) override;                     // 30
+  int32_t GetTargetTypesText(char* buffer, int32_t bufferSize,
+                             I_BuildProjectFile* projectFile) override;         // 31
+  int32_t ForwardFolderMessage(I_BuildFolder* folder, const char* sourcePath,
+                               const char* kindText, char* out) override;       // 36
+  int32_t CollectResources() override;                                          // 38
+  int32_t QueryInterface(int32_t id, void** out) override;                      // 39
+  void GetChipCfgMgr(I_ChipCfgMgr** out) override;                              // 58
+  int32_t QueryK720HChip(int32_t valueA, int32_t valueB, int32_t valueC,
+                         int32_t valueD) override;                              // 59
+  int32_t OnToolMessage(int32_t code, char* buffer, const char* line) override;  // 60
+  uint32_t GetResultValue() override { return m_resultValue; }                  // 61
+  void CloseServices() override {}                                              // 62
+  void ForwardToServices(int32_t) override {}                                   // 63
+  void ReservedE() override {}                                                  // 64
+  uint32_t TakeChangeFlag(int32_t clear) override;                              // 65
+  void SetModeValue(uint32_t value) override { m_modeValue = value; }           // 66
+  void ReservedF() override {}                                                  // 69
+  uint32_t TakeNotifyFlag(int32_t clear) override;                              // 71
+  I_Build3* DeletingDestructor(uint32_t flags) override;                        // 74
+  void GetTargetTypes(I_CUStringList* list, I_BuildProjectFile* projectFile) override;  // 76
+  I_BuildToolResolver* GetMaskOptionProvider() override;                        // 79
+  int32_t OnAssembleDone(AsmParamBlock*) override { return 1; }                 // 80
+  int32_t AssembleFile(I_BuildFolder* folder, AsmParamBlock* block, const C_CUString& source,
+                       const C_CUString& output, int32_t announce) override;    // 81
+  void FillAsmParams(AsmParamBlock* block, const C_CUString& source, const C_CUString& output,
+                     int32_t errorBudget, int32_t warningBudget) override;      // 82
+  int32_t ReservedG() override { return 2; }                                    // 86
+  int32_t GetOutputName(I_BuildFolder* folder, C_CUString& out,
+                        const char* sourcePath) override;                       // 87
+  void CollectFolderFiles(I_BuildFolder* folder, I_CUStringList* list) override;  // 88
+  const char* GetFolderDisplayName(I_BuildFolder* folder) override;             // 89
+  int32_t ReservedH(char*, char*, char*, char*) override { return 0; }          // 90
+  int32_t FillToolParams(ToolParamBlock* block, const char* pathA, const char* pathB,
+                         int32_t unusedA, uint32_t valueA, uint32_t valueB,
+                         int32_t unusedB) override;                             // 91
+
+  // ---- Operations of the base used by the derived build --------------
+
+  // Assembles every file of the list for the folder; after each good file
+  // (outside a resource-information run) adds `bits` to the state flags.
+  // 1 at the end (or for an empty list), 0 when the chip is not supported
+  // or the limit or cancel flag stops the list.
+  int32_t AssembleFileList(I_BuildFolder* folder, I_CUStringList* files, uint32_t bits);
+  // Runs the tool library's "AddHeadTail" on the target; 1 when it
+  // answered non-zero.
+  int32_t RunAddHeadTail(I_BuildToolResolver* resolver, const char* target);
+
+  // Longest texts of the blocks (characters, without the NUL).
+  static constexpr size_t kAsmChipMax = 18;        // RunAsm block
+  static constexpr size_t kAsmPathMax = 254;
+  static constexpr size_t kHeadTailChipMax = 19;   // AddHeadTail block
+  static constexpr size_t kHeadTailPathMax = 255;
+  static constexpr size_t kToolPathTextMax = 259;  // tool block
+
+  // The one check before each RunAsm fill: 1 when the chip name, the
+  // project path, the source and the output fit the block; otherwise an
+  // error line for the first text that does not, and 0.
+  int32_t CheckAsmTexts(const char* source, const char* output);
+
+  // Read access for the derived build and for tests.
+  platform::HWND GetOwnerWindow() const { return m_hwndOwner; }
+  I_BuildEnv* GetEnvironment() const { return m_env; }
+  I_BuildProject* GetProject() const { return m_project; }
+  const char* GetProjectPath() const { return m_projectPath.GetText(); }
+  int32_t GetErrorCount() const { return m_errorCount; }
+  int32_t GetWarningCount() const { return m_warningCount; }
+  int32_t IsCancelled() const { return m_cancel != 0; }
+  int32_t IsLimitReached() const { return m_limitReached != 0; }
+  platform::HMODULE GetRunningLibrary() const { return m_runningLibrary; }
+  C_MaskOption& GetMaskOption() { return m_maskOption; }
+  C_CUStringList& GetNameList() { return m_nameList; }
+
+ protected:
+  // Destroys the members; the derived destructor runs first. Reached only
+  // through DeletingDestructor.
+  virtual ~C_BuildBase();
+
+  // Attach, step by step, so that the derived Attach can vary one step.
+  void TakeHostObjects(I_BuildHost* host, I_BuildProjectFile* projectFile);
+  // Gives the mask option its provider and initialises it for the chip text.
+  void BindMaskOption(const char* chipText);
+  // Takes the current options (slot 77) and hands them the project name.
+  void BindOptions();
+
+  // The project's values; neutral answers before Attach.
+  const char* ProjectChipName() const;
+  int32_t MaxErrors() const;
+  int32_t MaxWarnings() const;
+  int32_t ProjectModeCode() const;
+
+  // Output lines to the owner window.
+  void SendLine(int kind, const char* text) const;
+  void SendLineF(int kind, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  void SendEmptyLine() const;
+
+  // Multi-strings through the size-then-fill protocol, into a list.
+  void GetSystemIncludeFolders(C_CUStringList& list) const;
+  void GetProjectIncludeFolders(C_CUStringList& list) const;
+  static void ReadFolderExtensions(I_BuildFolder* folder, C_CUStringList& list);
+
+  // Releases the running library and forgets it when the release worked.
+  void FreeRunningLibrary();
+  // The folder of the environment whose name (slot 3) equals the name.
+  I_BuildFolder* FindFolderByName(const char* name) const;
+  // Checks one text against a limit; an error line and 0 when too long.
+  int32_t CheckLength(const char* what, const char* text, size_t limit) const;
+
+  // Host objects (borrowed; null until Attach, the environment from the
+  // start).
+  platform::HWND m_hwndOwner = nullptr;
+  I_BuildHost* m_host = nullptr;
+  I_BuildPaths* m_paths = nullptr;
+  I_BuildProject* m_project = nullptr;
+  I_BuildState* m_buildState = nullptr;
+  I_BuildEnv* m_env = nullptr;
+  I_ModuleStatInfoMgr* m_projectData = nullptr;
+  C_CUString m_projectPath;
+
+  uint32_t m_stateFlags = 0;      // the target bits of the assembled folders
+  uint32_t m_cancel = 0;          // set by Stop
+  uint32_t m_limitReached = 0;    // set when a budget is used up
+  uint32_t m_futureTimeQuestion = 1;
+  uint32_t m_buildRunning = 1;
+  int32_t m_warningCount = 0;
+  int32_t m_errorCount = 0;
+  platform::HMODULE m_runningLibrary = nullptr;  // the tool that Stop reaches
+  C_CUStringList m_nameList;
+  I_BuildOptions* m_options = nullptr;           // the current options (borrowed view)
+  C_MaskOption m_maskOption;
+  C_ChipCfgMgr m_chipCfg;
+  uint32_t m_resultValue = 0;
+  uint32_t m_changeFlag = 0;
+  uint32_t m_modeValue = 0;
+  uint32_t m_notifyFlag = 0;
+  uint32_t m_resourceInfoOnly = 0;  // set only while CollectResources runs
+
+  // The two path buffers of the tool block (kept by the build object, so
+  // that the block's pointers stay valid until the next fill).
+  char m_toolPathA[kToolPathBufferSize] = {};
+  char m_toolPathB[kToolPathBufferSize] = {};
+};

@@ -1,0 +1,20 @@
+#include "build/BuildStrings.h"
+
+// Keep the rows sorted by number, one group per range, each with a comment.
+const platform::StringResource kBuildStrings[] = {
+    // Assembling and linking.
+    {IDS_BUILD_CHIP_NOT_SUPPORTED, "Chip item [%s] is not supported."},
+    {IDS_BUILD_ASSEMBLING, "Assembling %s ..."},
+    {IDS_BUILD_LINKING, "Linking %s ..."},
+    {IDS_BUILD_FILE_COUNTS, "%s - %d error(s), %d warning(s)"},
+
+    // The error and warning budgets of a build.
+    {IDS_BUILD_TOO_MANY_WARNINGS, "Error: Too Many Warning(s). (Exceed %d Warning(s))"},
+    {IDS_BUILD_TOO_MANY_ERRORS, "Error: Too Many Error(s). (Exceed %d Error(s))"},
+};
+
+const size_t kBuildStringCount = sizeof(kBuildStrings) / sizeof(kBuildStrings[0]);
+
+void RegisterBuildStrings(platform::HMODULE module) {
+  if (module) platform::RegisterStringTable(module, kBuildStrings, kBuildStringCount);
+}

@@ -1,0 +1,21 @@
+// The build engine's numbered texts: one table, registered for the build
+// library's module when it loads (and by tests for their own executable),
+// read back with OutputById and C_CUString::LoadString.
+#pragma once
+#include "platform/Module.h"
+
+#include <cstddef>
+
+constexpr platform::UINT IDS_BUILD_CHIP_NOT_SUPPORTED = 10010;  // "Chip item [%s] is not supported."
+constexpr platform::UINT IDS_BUILD_ASSEMBLING = 10018;          // "Assembling %s ..."
+constexpr platform::UINT IDS_BUILD_LINKING = 10019;             // "Linking %s ..."
+constexpr platform::UINT IDS_BUILD_FILE_COUNTS = 10021;         // "%s - %d error(s), %d warning(s)"
+constexpr platform::UINT IDS_BUILD_TOO_MANY_WARNINGS = 10044;
+constexpr platform::UINT IDS_BUILD_TOO_MANY_ERRORS = 10045;
+
+// The table, sorted by number.
+extern const platform::StringResource kBuildStrings[];
+extern const size_t kBuildStringCount;
+
+// Registers the table for the module (the build library, or a test).
+void RegisterBuildStrings(platform::HMODULE module);

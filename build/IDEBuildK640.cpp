@@ -1,0 +1,435 @@
+#include "build/IDEBuildK640.h"
+
+#include "build/BuildStrings.h"
+#include "common/CULoadDll.h"
+#include "common/CUUtil.h"
+#include "common/ModuleHandle.h"
+#include "common/OutputLine.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// The build object of this process, for the callbacks of outside services.
+C_IDEBuildK640* g_currentBuild = nullptr;
+
+// The first slot of every service object that an outside library makes:
+// its release. The build calls nothing else of them yet.
+class I_ServiceObject {
+ public:
+  virtual void Release() = 0;
+
+ protected:
+  ~I_ServiceObject() = default;
+};
+
+void ReleaseServiceObject(void* object) {
+  if (object) static_cast<I_ServiceObject*>(object)->Release();
+}
+
+using CreateVaResMgrFn = int32_t (*)(void** out);
+using CreateExtObjInstanceFn = int32_t (*)(int32_t kind, void** out);
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+C_IDEBuildK640* C_IDEBuildK640::GetCurrent() { return g_currentBuild; }
+
+// ---- Construction and destruction ---------------------------------------
+
+C_IDEBuildK640::C_IDEBuildK640(I_BuildEnv* environment) : C_BuildBase(environment) {
+  // The folders, asked once by kind; the environment keeps them.
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    m_folders[kind] = m_env ? m_env->GetFolder(kind) : nullptr;
+  }
+  // This library's file: configuration files and outside libraries lie
+  // beside it.
+  m_libraryPath = platform::GetModuleFileName(CUGetModuleHandle());
+
+  m_chipInfoLoader = std::make_unique<C_PartfactsLoader>();
+  m_chipInfoLoader->Load(m_hwndOwner);
+
+  // The build's own hub hands out its section managers once.
+  void* object = nullptr;
+  m_infoHub.QueryInterface(kHubSynthLibConfig, &object);
+  m_hubSynthLibConfig = static_cast<I_SynthLibConfigInfoMgr*>(object);
+  object = nullptr;
+  m_infoHub.QueryInterface(kHubCueWeaveInfo, &object);
+  m_hubCueWeave = static_cast<I_CueWeaveInfoMgr2*>(object);
+  object = nullptr;
+  m_infoHub.QueryInterface(kHubCueWeaveInfo2, &object);
+  m_hubCueWeave2 = static_cast<I_CueWeaveInfoMgr2*>(object);
+  object = nullptr;
+  m_infoHub.QueryInterface(kHubFlexpinPinMap, &object);
+  m_hubFlexpin = static_cast<I_FlexpinPinMapInfoMgr*>(object);
+
+  m_asmContext.tableCounts = &m_buildStatistics;
+  LoadResourceManager();
+  LoadObjectConverter();
+}
+
+C_IDEBuildK640::~C_IDEBuildK640() {
+  m_chipInfoLoader.reset();
+  m_mainWindow = nullptr;
+  ReleaseOptions();
+  ReleaseResourceManager();
+  ReleaseObjectConverter();
+  // A service callback after this point must not reach freed memory.
+  if (g_currentBuild == this) g_currentBuild = nullptr;
+}
+
+void C_IDEBuildK640::LoadResourceManager() {
+  C_CUString folder;
+  GetModuleDirectory(folder, 1);
+  m_resourceManagerModule = platform::LoadLibrary((folder + "Stockroom.dll").GetText());
+  if (!m_resourceManagerModule) return;
+  auto create = platform::GetProc<CreateVaResMgrFn>(m_resourceManagerModule, "CreateVaResMgr");
+  void* object = nullptr;
+  if (create) create(&object);
+  m_resourceManager = static_cast<I_VaResMgr*>(object);
+}
+
+void C_IDEBuildK640::LoadObjectConverter() {
+  C_CUString folder;
+  GetModuleDirectory(folder, 1);
+  m_objectConverterModule = platform::LoadLibrary((folder + "Objmorph.dll").GetText());
+  if (!m_objectConverterModule) return;
+  auto create =
+      platform::GetProc<CreateExtObjInstanceFn>(m_objectConverterModule, "CreateExtObjInstance");
+  void* object = nullptr;
+  if (!create || !create(0, &object) || !object) {
+    // No converter: the library is freed at once and its handle forgotten,
+    // so that the destructor does not free it a second time.
+    ReleaseServiceObject(object);
+    platform::FreeLibrary(m_objectConverterModule);
+    m_objectConverterModule = nullptr;
+    return;
+  }
+  m_objectConverter = object;
+}
+
+void C_IDEBuildK640::ReleaseResourceManager() {
+  ReleaseServiceObject(m_resourceManager);
+  m_resourceManager = nullptr;
+  if (m_resourceManagerModule) platform::FreeLibrary(m_resourceManagerModule);
+  m_resourceManagerModule = nullptr;
+}
+
+void C_IDEBuildK640::ReleaseObjectConverter() {
+  ReleaseServiceObject(m_objectConverter);
+  m_objectConverter = nullptr;
+  if (m_objectConverterModule) platform::FreeLibrary(m_objectConverterModule);
+  m_objectConverterModule = nullptr;
+}
+
+void C_IDEBuildK640::ReleaseOptions() {
+  if (m_currentOptions) m_currentOptions->DeletingDestructor(1);
+  m_currentOptions = nullptr;
+  if (m_editedOptions) m_editedOptions->DeletingDestructor(1);
+  m_editedOptions = nullptr;
+  m_options = nullptr;
+}
+
+void C_IDEBuildK640::CreateOptions() {
+  // The options objects are made here (not at construction), so that they
+  // exist only for an attached project.
+  ReleaseOptions();
+}
+
+// ---- Binding to the host ------------------------------------------------
+
+C_CUString C_IDEBuildK640::GetChipText() const {
+  C_CUString text = ProjectChipName();
+  const char* variant = m_project ? m_project->GetChipVariant() : nullptr;
+  if (variant && *variant && text.CompareNoCase(variant) != 0) text += C_CUString("-") + variant;
+  return text;
+}
+
+void C_IDEBuildK640::ProbeMemoryCheckLibrary() {
+  platform::HMODULE memguard = platform::LoadLibraryFrom(CUGetModuleHandle(), "Memguard.dll");
+  if (memguard) platform::FreeLibrary(memguard);
+  if (m_project) m_project->SetLibraryPresent(1, memguard ? 1 : 0);
+}
+
+void C_IDEBuildK640::Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) {
+  TakeHostObjects(host, projectFile);
+  BindMaskOption(GetChipText().GetText());
+  ProbeMemoryCheckLibrary();
+  CreateOptions();
+  m_projectFolder = C_CUFilePath(m_projectPath.GetText()).GetFolder();
+  BindOptions();
+  g_currentBuild = this;
+}
+
+// ---- Operations whose steps are not built yet -----------------------------
+
+void C_IDEBuildK640::ReportNotAvailable(const char* operation) const {
+  SendLineF(OUTPUT_ERROR, "%s is not available in this build.", operation);
+}
+
+int32_t C_IDEBuildK640::RunBuildPipeline(int32_t, PackOptionRecord*) {
+  ReportNotAvailable("The build pipeline (generated sources, assembling, resources, linking)");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::Build(int32_t rebuildAll, PackOptionRecord* packOptions) {
+  // A build starts with fresh counts and no stop request.
+  m_cancel = 0;
+  m_limitReached = 0;
+  m_errorCount = 0;
+  m_warningCount = 0;
+  m_buildRunning = 1;
+  return RunBuildPipeline(rebuildAll, packOptions);
+}
+
+int32_t C_IDEBuildK640::NewProject(I_BuildProjectFile*) {
+  ReportNotAvailable("NewProject");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::CheckUpToDate() {
+  // Without the up-to-date checks the only safe answer is "build needed".
+  ReportNotAvailable("CheckUpToDate");
+  return 1;
+}
+
+int32_t C_IDEBuildK640::CreateOptionPages(platform::HWND, platform::HWND* pages, char* tabNames,
+                                          int32_t tabNamesSize) {
+  if (pages) {
+    for (int i = 0; i < 7; ++i) pages[i] = nullptr;
+  }
+  if (tabNames && tabNamesSize > 0) tabNames[0] = '\0';
+  ReportNotAvailable("CreateOptionPages");
+  return 0;
+}
+
+void C_IDEBuildK640::ApplyOptions(I_BuildProject*) { ReportNotAvailable("ApplyOptions"); }
+
+int32_t C_IDEBuildK640::OnFileSaved(const char*, int32_t) {
+  ReportNotAvailable("OnFileSaved");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::CheckFileName(char* buffer) {
+  if (buffer) buffer[0] = '\0';
+  ReportNotAvailable("CheckFileName");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::Clean(int32_t) {
+  ReportNotAvailable("Clean");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::CheckProjectFiles(I_BuildSettingsStore*) {
+  ReportNotAvailable("CheckProjectFiles");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::SetActiveSubProject(const char*, int32_t, int32_t) {
+  ReportNotAvailable("SetActiveSubProject");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::SelectFolderType(const char*, int32_t) {
+  ReportNotAvailable("SelectFolderType");
+  return 0;
+}
+
+void C_IDEBuildK640::SwitchSubProject(int32_t, int32_t, int32_t) {
+  ReportNotAvailable("SwitchSubProject");
+}
+
+int32_t C_IDEBuildK640::FindFile(const char*, const char*, int32_t, I_CUStringList*) {
+  ReportNotAvailable("FindFile");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::LockProject() {
+  ReportNotAvailable("LockProject");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::UnlockProject() {
+  ReportNotAvailable("UnlockProject");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_t bufferSize) {
+  if (buffer && bufferSize > 0) buffer[0] = '\0';
+  ReportNotAvailable("GetLibraryModules");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::PublishProjectInfo(int32_t) {
+  ReportNotAvailable("PublishProjectInfo");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::RefreshProjectInfo() {
+  ReportNotAvailable("RefreshProjectInfo");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::ChangeChip(const char*, const char*) {
+  ReportNotAvailable("ChangeChip");
+  return 0;
+}
+
+void C_IDEBuildK640::OnFileSavedNotify(const char*) { ReportNotAvailable("OnFileSavedNotify"); }
+
+int32_t C_IDEBuildK640::WriteTempSettings(const char** path) {
+  if (path) *path = nullptr;
+  ReportNotAvailable("WriteTempSettings");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::QueryK720HChip(int32_t, int32_t, int32_t, int32_t) {
+  ReportNotAvailable("QueryK720HChip");
+  return 0;
+}
+
+void C_IDEBuildK640::RefreshProgramInfo() { ReportNotAvailable("RefreshProgramInfo"); }
+
+void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList*) {
+  // Without a resource manager there is nothing to estimate.
+  if (m_resourceManager) ReportNotAvailable("EstimateResourceUsage");
+}
+
+void C_IDEBuildK640::RefreshProgramInfoNow(int32_t) { ReportNotAvailable("RefreshProgramInfoNow"); }
+
+int32_t C_IDEBuildK640::CleanFolderOutputs(int32_t, I_BuildFolder*) {
+  ReportNotAvailable("CleanFolderOutputs");
+  return -1;
+}
+
+void C_IDEBuildK640::GetTargetTypes(I_CUStringList*, I_BuildProjectFile*) {
+  ReportNotAvailable("GetTargetTypes");
+}
+
+void C_IDEBuildK640::FillLinkParams(LinkParamBlock*, I_CUStringList*, I_CUStringList*,
+                                    I_CUStringList*, const C_CUString&, const C_CUString&) {
+  ReportNotAvailable("FillLinkParams");
+}
+
+int32_t C_IDEBuildK640::IsFolderUpToDate(int32_t, I_BuildFolder*, I_CUStringList*) {
+  ReportNotAvailable("IsFolderUpToDate");
+  return 0;
+}
+
+int32_t C_IDEBuildK640::CheckDependencies(int32_t, I_BuildFolder*, I_CUStringList*, const char*,
+                                          I_CUStringList*) {
+  // Without the dependency checks the safe answer is "a dependency is newer".
+  ReportNotAvailable("CheckDependencies");
+  return 1;
+}
+
+// ---- Own slots with their whole body here --------------------------------
+
+int32_t C_IDEBuildK640::CompileFile(const char* folderName, const char* sourcePath) {
+  m_cancel = 0;
+  m_errorCount = 0;
+  m_warningCount = 0;
+  return C_BuildBase::CompileFile(folderName, sourcePath);
+}
+
+int32_t C_IDEBuildK640::GetTargetKind(int32_t) { return -1; }
+
+int32_t C_IDEBuildK640::GetChipFamilyCode() {
+  const char* chip = ProjectChipName();
+  return (StartsWithNoCase(chip, "K640") || StartsWithNoCase(chip, "K720") ||
+          StartsWithNoCase(chip, "K630"))
+             ? 4
+             : 5;
+}
+
+void C_IDEBuildK640::FillCodeItems(I_BuildCodeItemList* items, uint32_t) {
+  if (!items) return;
+  items->AddItem("Internal uC Code", 1);
+  items->AddItem("External uC Code", 1);
+}
+
+uint32_t C_IDEBuildK640::GetCodeItemMask(I_BuildCodeItemList* items) {
+  if (!items || items->GetCount() != 2) return 7;
+  items->ResetToHead();
+  I_BuildCodeItem* first = items->GetNext();
+  I_BuildCodeItem* second = items->GetNext();
+  uint32_t mask = 0;
+  if (first && first->IsSelected()) mask |= 1;
+  if (second && second->IsSelected()) mask |= 2;
+  return mask;
+}
+
+int32_t C_IDEBuildK640::ReopenProject(I_BuildSettingsStore* store) {
+  if (I_BuildFolder* subProject = m_folders[kFolderExternalSubProject]) subProject->Enable(0);
+  OpenProject(store);
+  return 1;
+}
+
+int32_t C_IDEBuildK640::DetachProjectInfo() {
+  m_publishedInfo = nullptr;
+  m_publishedValue = 0;
+  return 1;
+}
+
+int32_t C_IDEBuildK640::IsExternalFile(const char* fileName, const char* folderName) {
+  I_BuildFolder* folder = m_folders[kFolderInternalResource];
+  if (!folder || !fileName || !folderName || m_activeDefinitionFile.empty()) return 0;
+  C_CUStringList files;
+  folder->GetFiles(&files);
+  if (files.GetCount() == 0) return 0;
+  const char* name = folder->GetName();
+  if (!name || C_CUString(name).CompareNoCase(folderName) != 0) return 0;
+  return m_activeDefinitionFile.CompareNoCase(fileName) == 0 ? 1 : 0;
+}
+
+int32_t C_IDEBuildK640::OpenServicePage(const char*) {
+  // The pages belong to the synthesis and CueWeave builder services, which
+  // this build object holds only once their libraries are loaded.
+  return 0;
+}
+
+int32_t C_IDEBuildK640::TakeRebuildFlag(int32_t clear) {
+  const int32_t value = m_rebuildFlag;
+  if (clear) m_rebuildFlag = 0;
+  return value;
+}
+
+C_CUString& C_IDEBuildK640::GetInternalOutputName(C_CUString& result, I_BuildFolder* folder) {
+  result.Empty();
+  if (!folder || folder != m_folders[kFolderInternalSource]) return result;
+  // The output base name of the current options names the linked output.
+  GetOutputName(folder, result, nullptr);
+  return result;
+}
+
+void C_IDEBuildK640::FillAsmParams(AsmParamBlock* block, const C_CUString& source,
+                                   const C_CUString& output, int32_t errorBudget,
+                                   int32_t warningBudget) {
+  C_BuildBase::FillAsmParams(block, source, output, errorBudget, warningBudget);
+  if (!block) return;
+  // The translator reads an assembler context here: the options record and
+  // the build statistics record that receives its table counts.
+  m_asmContext.tableCounts = &m_buildStatistics;
+  block->asmContext = &m_asmContext;
+}
+
+const char* C_IDEBuildK640::GetFolderDisplayName(I_BuildFolder* folder) {
+  if (!folder) return nullptr;
+  if (folder->HasSubProjects()) {
+    if (const char* name = folder->GetSubFolderName(folder->GetSelectedSubFolder())) return name;
+  }
+  if (folder == m_folders[kFolderExternalSource] || folder == m_folders[kFolderInternalResource] ||
+      folder == m_folders[kFolderExternalDefinition]) {
+    return "External";
+  }
+  return nullptr;
+}
+
+I_BuildFolder* C_IDEBuildK640::GetFolderOfKind(int32_t kind) const {
+  return (kind >= 0 && kind < kFolderKindCount) ? m_folders[kind] : nullptr;
+}

@@ -1,0 +1,173 @@
+// The build object of the family: the one object that CreateBuildInstance
+// hands to the host. It owns everything it creates for its life -- its own
+// project-information hub, the chip-information loader, the options
+// objects, the service objects of the resource-manager and object-converter
+// libraries -- and frees each of them in its destructor; the host's objects
+// are only borrowed.
+//
+// The steps of a build, of the project lifecycle and of the other later
+// operations each enter through one place here (the slot's own body, or
+// RunBuildPipeline for Build). Until a step is built, that place sends one
+// error line "<operation> is not available in this build." and answers
+// failure; it never pretends to succeed.
+#pragma once
+#include "build/BuildBase.h"
+#include "common/CUString.h"
+#include "common/CUStringList.h"
+#include "common/PartfactsLoader.h"
+#include "project/ModuleStatInfoMgr.h"
+#include "translator/AsmParamBlock.h"
+
+#include <cstdint>
+#include <memory>
+
+class C_IDEBuildK640 final : public C_BuildBase {
+ public:
+  // Makes the members that live as long as the object and loads the
+  // resource-manager and object-converter libraries from this library's
+  // folder; a library that is missing leaves its member null. Never fails.
+  explicit C_IDEBuildK640(I_BuildEnv* environment);
+
+  // The build object of this process while one is attached (services call
+  // back into it); null before Attach and after it is destroyed.
+  static C_IDEBuildK640* GetCurrent();
+
+  // ---- Own slots --------------------------------------------------------
+  void Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) override;      // 1
+  int32_t NewProject(I_BuildProjectFile* projectFile) override;                 // 2
+  int32_t CompileFile(const char* folderName, const char* sourcePath) override;  // 5
+  int32_t CheckUpToDate() override;                                             // 6
+  int32_t Build(int32_t rebuildAll, PackOptionRecord* packOptions) override;    // 8
+  int32_t GetChipFamilyCode() override;                                         // 11
+  int32_t CreateOptionPages(platform::HWND parent, platform::HWND* pages, char* tabNames,
+                            int32_t tabNamesSize) override;                     // 12
+  void ApplyOptions(I_BuildProject* project) override;                          // 14
+  int32_t OnFileSaved(const char* path, int32_t flag) override;                 // 15
+  int32_t CheckFileName(char* buffer) override;                                 // 16
+  int32_t GetTargetKind(int32_t ignored) override;                              // 19
+  void FillCodeItems(I_BuildCodeItemList* items, uint32_t mask) override;       // 20
+  uint32_t GetCodeItemMask(I_BuildCodeItemList* items) override;                // 21
+  int32_t Clean(int32_t mode) override;                                         // 29
+  int32_t CheckProjectFiles(I_BuildSettingsStore* projectIni) override;         // 32
+  int32_t SetActiveSubProject(const char* name, int32_t unused, int32_t index) override;  // 33
+  int32_t SelectFolderType(const char* name, int32_t kind) override;            // 34
+  void SwitchSubProject(int32_t value, int32_t unused, int32_t newIndex) override;  // 35
+  int32_t FindFile(const char* folderName, const char* subFolderName, int32_t selector,
+                   I_CUStringList* result) override;                            // 37
+  int32_t HasExternalRom() override { return m_externalRom ? 1 : 0; }           // 40
+  int32_t LockProject() override;                                               // 41
+  int32_t UnlockProject() override;                                             // 42
+  int32_t IsKindFive(int32_t value) override { return value == 5 ? 1 : 0; }     // 43
+  int32_t ReservedD() override { return 1; }                                    // 44
+  int32_t ReopenProject(I_BuildSettingsStore* store) override;                  // 45
+  int32_t GetProjectTypeCode() override { return m_projectMode == 2 ? 4 : 3; }  // 46
+  int32_t GetLibraryModules(int32_t valueA, int32_t valueB, char* buffer,
+                            int32_t bufferSize) override;                       // 47
+  int32_t PublishProjectInfo(int32_t pending) override;                         // 48
+  int32_t RefreshProjectInfo() override;                                        // 49
+  int32_t DetachProjectInfo() override;                                         // 50
+  int32_t ChangeChip(const char* oldChip, const char* newChip) override;        // 51
+  int32_t IsExternalFile(const char* fileName, const char* folderName) override;  // 52
+  I_BuildFolder* GetInternalFolder() override { return m_folders[kFolderInternalResource]; }  // 53
+  const char* GetNresName() override { return m_activeDefinitionFile.GetText(); }  // 54
+  void OnFileSavedNotify(const char* path) override;                            // 55
+  I_VaResMgr* GetResourceList() override { return m_resourceManager; }          // 56
+  int32_t WriteTempSettings(const char** path) override;                        // 57
+  int32_t QueryK720HChip(int32_t valueA, int32_t valueB, int32_t valueC,
+                         int32_t valueD) override;                              // 59
+  void RefreshProgramInfo() override;                                           // 67
+  void EstimateResourceUsage(I_CUStringList* names) override;                   // 68
+  void RefreshProgramInfoNow(int32_t staleMark) override;                       // 70
+  int32_t OpenServicePage(const char* pageName) override;                       // 72
+  int32_t TakeRebuildFlag(int32_t clear) override;                              // 73
+  int32_t CleanFolderOutputs(int32_t mode, I_BuildFolder* folder) override;     // 75
+  void GetTargetTypes(I_CUStringList* list, I_BuildProjectFile* projectFile) override;  // 76
+  I_BuildOptions* GetOptions() override { return m_currentOptions; }            // 77
+  C_CUString& GetInternalOutputName(C_CUString& result, I_BuildFolder* folder) override;  // 78
+  void FillAsmParams(AsmParamBlock* block, const C_CUString& source, const C_CUString& output,
+                     int32_t errorBudget, int32_t warningBudget) override;      // 82
+  void FillLinkParams(LinkParamBlock* block, I_CUStringList* extraFolders,
+                      I_CUStringList* objectFiles, I_CUStringList* leadingObjects,
+                      const C_CUString& outputFile,
+                      const C_CUString& defaultObjectExt) override;             // 83
+  int32_t IsFolderUpToDate(int32_t all, I_BuildFolder* folder, I_CUStringList* out) override;  // 84
+  int32_t CheckDependencies(int32_t force, I_BuildFolder* folder, I_CUStringList* out,
+                            const char* targetPath, I_CUStringList* libraries) override;  // 85
+  int32_t ReservedG() override { return 1; }                                    // 86
+  const char* GetFolderDisplayName(I_BuildFolder* folder) override;             // 89
+
+  // ---- Read access for the build's steps and for tests ----------------
+  I_BuildFolder* GetFolderOfKind(int32_t kind) const;
+  const char* GetLibraryPath() const { return m_libraryPath.GetText(); }
+  C_ModuleStatInfoMgr& GetInfoHub() { return m_infoHub; }
+  TableCountRecord& GetBuildStatistics() { return m_buildStatistics; }
+  const AsmContext& GetAsmContext() const { return m_asmContext; }
+  platform::HMODULE GetResourceManagerModule() const { return m_resourceManagerModule; }
+  platform::HMODULE GetObjectConverterModule() const { return m_objectConverterModule; }
+  void* GetObjectConverter() const { return m_objectConverter; }
+  int32_t GetActiveSubProjectIndex() const { return m_activeSubProject; }
+
+ private:
+  ~C_IDEBuildK640() override;
+
+  // The whole build of the open project (the pipeline of its steps).
+  int32_t RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions);
+  // The one error line of an operation whose step is not built yet.
+  void ReportNotAvailable(const char* operation) const;
+  // The chip name, followed by "-" and the variant when the two differ.
+  C_CUString GetChipText() const;
+  // Construction steps that load outside libraries.
+  void LoadResourceManager();
+  void LoadObjectConverter();
+  // Destruction steps: each tests its member and clears it.
+  void ReleaseResourceManager();
+  void ReleaseObjectConverter();
+  void ReleaseOptions();
+  // Loads "Memguard.dll" once and tells the project whether it is there.
+  void ProbeMemoryCheckLibrary();
+  void CreateOptions();
+
+  // Members, in the order in which the object keeps them.
+  int32_t m_instrumentFlag = 0;
+  C_CUString m_instrumentTable;
+  int32_t m_clockValues[2] = {0, 0};
+  C_CUString m_userConfigurationPath;
+  I_BuildFolder* m_folders[kFolderKindCount] = {};    // borrowed from the environment
+  platform::HWND m_optionPages[7] = {};                // made by CreateOptionPages
+  TableCountRecord m_buildStatistics = {};             // also the translator's table counts
+  AsmContext m_asmContext = {};                        // what block field 0x53C points to
+  C_CUString m_libraryPath;                            // this library's file
+  int32_t m_activeSubProject = -1;
+  int32_t m_projectMode = 0;                           // 2: a CueWeave project
+  int32_t m_externalRom = 0;
+  int32_t m_locked = 0;
+  std::unique_ptr<C_PartfactsLoader> m_chipInfoLoader;
+  int32_t m_externalSubProject = 0;
+  C_CUString m_extraObjectName;
+  C_ModuleStatInfoMgr m_infoHub;                       // the build's own hub
+  I_SynthLibConfigInfoMgr* m_hubSynthLibConfig = nullptr;  // hub object 7
+  I_CueWeaveInfoMgr2* m_hubCueWeave = nullptr;              // hub object 3
+  I_CueWeaveInfoMgr2* m_hubCueWeave2 = nullptr;             // hub object 6 (the same)
+  I_FlexpinPinMapInfoMgr* m_hubFlexpin = nullptr;           // hub object 8
+  void* m_publishedInfo = nullptr;
+  int32_t m_publishedValue = 0;
+  C_CUString m_activeDefinitionFile;
+  I_VaResMgr* m_resourceManager = nullptr;             // made by Stockroom's CreateVaResMgr
+  platform::HMODULE m_resourceManagerModule = nullptr;
+  C_CUStringList m_fileList;
+  C_CUString m_projectFolder;
+  C_CUString m_chipNameCopy;
+  C_CUStringList m_moduleListA;
+  C_CUStringList m_moduleListB;
+  platform::HWND m_mainWindow = nullptr;
+  C_CUString m_outputTextA;
+  C_CUString m_outputTextB;
+  I_BuildOptions* m_currentOptions = nullptr;          // owned; made at Attach
+  I_BuildOptions* m_editedOptions = nullptr;           // owned; made at Attach
+  int32_t m_rebuildFlag = 0;
+  void* m_objectConverter = nullptr;                   // made by Objmorph's CreateExtObjInstance
+  platform::HMODULE m_objectConverterModule = nullptr;
+  int32_t m_playByIndexValues[2] = {0, 0};
+  C_CUString m_playByIndexFiles[2];
+  int32_t m_playByIndexCount = 0;
+};

@@ -1,0 +1,428 @@
+// The build object behind the host interface: its slot order, its answers
+// when fresh, creation through the real build library, attaching, and its
+// release (with and without outside libraries).
+#include "FakeBuildHost.h"
+
+#include "build/IDEBuildK640.h"
+#include "common/ModuleHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace buildtest;
+
+namespace {
+
+// The table slot of a virtual member function: under the Itanium C++ ABI a
+// pointer to one holds 1 + its byte offset in the table.
+template <typename Member>
+size_t SlotOf(Member member) {
+  struct Rep {
+    uintptr_t ptr;
+    ptrdiff_t adjust;
+  } rep;
+  static_assert(sizeof(Member) == sizeof(Rep));
+  memcpy(&rep, &member, sizeof(rep));
+  return (rep.ptr - 1) / sizeof(void*);
+}
+
+#define SLOT(name) {SlotOf(&I_Build3::name), #name}
+
+struct SlotName {
+  size_t slot;
+  const char* name;
+};
+
+const SlotName kSlots[] = {
+    SLOT(Release), SLOT(Attach), SLOT(NewProject), SLOT(OpenProject), SLOT(SaveProject),
+    SLOT(CompileFile), SLOT(CheckUpToDate), SLOT(ReservedA), SLOT(Build), SLOT(Stop),
+    SLOT(GetNameListText), SLOT(GetChipFamilyCode), SLOT(CreateOptionPages), SLOT(ReservedB),
+    SLOT(ApplyOptions), SLOT(OnFileSaved), SLOT(CheckFileName), SLOT(GetObjectFileName),
+    SLOT(GetStateValue), SLOT(GetTargetKind), SLOT(FillCodeItems), SLOT(GetCodeItemMask),
+    SLOT(NeedSetMask), SLOT(NeedSetMaskForProject), SLOT(ShowMaskOption), SLOT(ApplyMaskOption),
+    SLOT(ReservedC), SLOT(AddFile), SLOT(OnFileChanged), SLOT(Clean), SLOT(CountMessage),
+    SLOT(GetTargetTypesText), SLOT(CheckProjectFiles), SLOT(SetActiveSubProject),
+    SLOT(SelectFolderType), SLOT(SwitchSubProject), SLOT(ForwardFolderMessage), SLOT(FindFile),
+    SLOT(CollectResources), SLOT(QueryInterface), SLOT(HasExternalRom), SLOT(LockProject),
+    SLOT(UnlockProject), SLOT(IsKindFive), SLOT(ReservedD), SLOT(ReopenProject),
+    SLOT(GetProjectTypeCode), SLOT(GetLibraryModules), SLOT(PublishProjectInfo),
+    SLOT(RefreshProjectInfo), SLOT(DetachProjectInfo), SLOT(ChangeChip), SLOT(IsExternalFile),
+    SLOT(GetInternalFolder), SLOT(GetNresName), SLOT(OnFileSavedNotify), SLOT(GetResourceList),
+    SLOT(WriteTempSettings), SLOT(GetChipCfgMgr), SLOT(QueryK720HChip), SLOT(OnToolMessage),
+    SLOT(GetResultValue), SLOT(CloseServices), SLOT(ForwardToServices), SLOT(ReservedE),
+    SLOT(TakeChangeFlag), SLOT(SetModeValue), SLOT(RefreshProgramInfo),
+    SLOT(EstimateResourceUsage), SLOT(ReservedF), SLOT(RefreshProgramInfoNow),
+    SLOT(TakeNotifyFlag), SLOT(OpenServicePage), SLOT(TakeRebuildFlag), SLOT(DeletingDestructor),
+    SLOT(CleanFolderOutputs), SLOT(GetTargetTypes), SLOT(GetOptions), SLOT(GetInternalOutputName),
+    SLOT(GetMaskOptionProvider), SLOT(OnAssembleDone), SLOT(AssembleFile), SLOT(FillAsmParams),
+    SLOT(FillLinkParams), SLOT(IsFolderUpToDate), SLOT(CheckDependencies), SLOT(ReservedG),
+    SLOT(GetOutputName), SLOT(CollectFolderFiles), SLOT(GetFolderDisplayName), SLOT(ReservedH),
+    SLOT(FillToolParams),
+};
+
+TEST(BuildInterfaceTest, NinetyTwoSlotsInTheirFixedOrder) {
+  ASSERT_EQ(sizeof(kSlots) / sizeof(kSlots[0]), 92u);
+  for (size_t i = 0; i < 92; ++i) EXPECT_EQ(kSlots[i].slot, i) << kSlots[i].name;
+}
+
+// A code-item list of the host's option pages.
+class CodeItems : public I_BuildCodeItemList {
+ public:
+  struct Item : I_BuildCodeItem {
+    int32_t selected = 0;
+    int32_t IsSelected() override { return selected; }
+  };
+  void ResetToHead() override { cursor = 0; }
+  I_BuildCodeItem* GetNext() override { return cursor < items.size() ? &items[cursor++] : nullptr; }
+  void AddItem(const char* text, int32_t selected) override {
+    texts.push_back(text);
+    Item item;
+    item.selected = selected;
+    items.push_back(item);
+  }
+  int32_t GetCount() override { return static_cast<int32_t>(items.size()); }
+
+  std::vector<Item> items;
+  std::vector<std::string> texts;
+  size_t cursor = 0;
+};
+
+// A build object made from the static libraries, attached to the fake host.
+class AttachedBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    build = new C_IDEBuildK640(&env);
+    projectFile.SetFileName("/work/demo/Talk.prj");
+    build->Attach(&host, &projectFile);
+  }
+  void TearDown() override {
+    if (build) build->Release();
+  }
+  // The error lines sent since the last call.
+  std::vector<std::string> TakeErrors() {
+    std::vector<std::string> errors = host.window.Texts(OUTPUT_ERROR);
+    host.window.lines.clear();
+    return errors;
+  }
+
+  BoxRecorder boxes;
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  I_Build3* build = nullptr;
+};
+
+std::string NotAvailable(const char* operation) {
+  return std::string("Error: ") + operation + " is not available in this build.";
+}
+
+struct SlotCase {
+  size_t slot;
+  std::function<intptr_t(I_Build3*, Environment&)> call;
+  intptr_t expected;
+  const char* notAvailable;  // the operation named by the one error line, or null
+};
+
+TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
+  const std::string pipeline =
+      "The build pipeline (generated sources, assembling, resources, linking)";
+  C_CUIniFile ini;
+  char text[64];
+  const std::vector<SlotCase> cases = {
+      {2, [&](I_Build3* b, Environment&) { return b->NewProject(&ini); }, 0, "NewProject"},
+      {3, [&](I_Build3* b, Environment&) { return b->OpenProject(&ini); }, 1, nullptr},
+      {4, [&](I_Build3* b, Environment&) { return b->SaveProject(&ini); }, 1, nullptr},
+      {6, [](I_Build3* b, Environment&) { return b->CheckUpToDate(); }, 1, "CheckUpToDate"},
+      {7, [](I_Build3* b, Environment&) { return b->ReservedA(); }, 0, nullptr},
+      {8, [](I_Build3* b, Environment&) { return b->Build(0, nullptr); }, 0, pipeline.c_str()},
+      {10, [&](I_Build3* b, Environment&) {
+         memset(text, 'x', sizeof(text));
+         int32_t size = b->GetNameListText(text, sizeof(text));
+         return size == 0 && text[0] == '\0' && text[1] == '\0' ? 0 : 99;
+       }, 0, nullptr},
+      {11, [](I_Build3* b, Environment&) { return b->GetChipFamilyCode(); }, 4, nullptr},
+      {12, [&](I_Build3* b, Environment&) {
+         platform::HWND pages[7];
+         return b->CreateOptionPages(nullptr, pages, text, sizeof(text));
+       }, 0, "CreateOptionPages"},
+      {13, [](I_Build3* b, Environment&) { return b->ReservedB(); }, 1, nullptr},
+      {15, [](I_Build3* b, Environment&) { return b->OnFileSaved("a.asm", 0); }, 0, "OnFileSaved"},
+      {16, [&](I_Build3* b, Environment&) { return b->CheckFileName(text); }, 0, "CheckFileName"},
+      {17, [&](I_Build3* b, Environment&) {
+         strcpy(text, "old");
+         return b->GetObjectFileName(text) == text && text[0] == '\0' ? 1 : 0;
+       }, 1, nullptr},
+      {18, [](I_Build3* b, Environment&) { return b->GetStateValue(); }, 0, nullptr},
+      {19, [](I_Build3* b, Environment&) { return b->GetTargetKind(0); }, -1, nullptr},
+      {21, [](I_Build3* b, Environment&) {
+         CodeItems one;
+         one.AddItem("only", 1);
+         return b->GetCodeItemMask(&one);
+       }, 7, nullptr},
+      {22, [](I_Build3* b, Environment&) { return b->NeedSetMask("K640L330"); }, 0, nullptr},
+      {23, [](I_Build3* b, Environment&) { return b->NeedSetMaskForProject(); }, 1, nullptr},
+      {24, [](I_Build3* b, Environment&) { return b->ShowMaskOption("K640L330"); }, 0, nullptr},
+      {25, [](I_Build3* b, Environment&) { return b->ApplyMaskOption(1); }, 2, nullptr},
+      {26, [](I_Build3* b, Environment&) { return b->ReservedC(); }, 1, nullptr},
+      {29, [](I_Build3* b, Environment&) { return b->Clean(0); }, 0, "Clean"},
+      {30, [](I_Build3* b, Environment&) {
+         tagOutputLine line{};
+         line.kind = OUTPUT_INFO;
+         return b->CountMessage(&line);
+       }, 1, nullptr},
+      {31, [&](I_Build3* b, Environment&) { return b->GetTargetTypesText(text, sizeof(text), nullptr); },
+       0, "GetTargetTypes"},
+      {32, [&](I_Build3* b, Environment&) { return b->CheckProjectFiles(&ini); }, 0, "CheckProjectFiles"},
+      {33, [](I_Build3* b, Environment&) { return b->SetActiveSubProject("a", 0, 1); }, 0,
+       "SetActiveSubProject"},
+      {34, [](I_Build3* b, Environment&) { return b->SelectFolderType("a", 4); }, 0, "SelectFolderType"},
+      {36, [](I_Build3* b, Environment& e) {
+         char out[kBuildPathBufferSize];
+         int32_t r = b->ForwardFolderMessage(&e.Kind(0), "/p/a.asm", ".oc", out);
+         return r == 1 && std::string(out) == "/p/a.oc" ? 1 : 0;
+       }, 1, nullptr},
+      {37, [](I_Build3* b, Environment&) { return b->FindFile("a", "b", 0, nullptr); }, 0, "FindFile"},
+      {38, [](I_Build3* b, Environment&) { return b->CollectResources(); }, 0, pipeline.c_str()},
+      {39, [](I_Build3* b, Environment&) {
+         void* self = nullptr;
+         void* other = &self;
+         return b->QueryInterface(2, &self) * 10 + b->QueryInterface(3, &other) +
+                (self == static_cast<I_Build*>(b) && other == nullptr ? 100 : 0);
+       }, 110, nullptr},
+      {40, [](I_Build3* b, Environment&) { return b->HasExternalRom(); }, 0, nullptr},
+      {41, [](I_Build3* b, Environment&) { return b->LockProject(); }, 0, "LockProject"},
+      {42, [](I_Build3* b, Environment&) { return b->UnlockProject(); }, 0, "UnlockProject"},
+      {43, [](I_Build3* b, Environment&) { return b->IsKindFive(5) * 10 + b->IsKindFive(4); }, 10, nullptr},
+      {44, [](I_Build3* b, Environment&) { return b->ReservedD(); }, 1, nullptr},
+      {46, [](I_Build3* b, Environment&) { return b->GetProjectTypeCode(); }, 3, nullptr},
+      {47, [&](I_Build3* b, Environment&) { return b->GetLibraryModules(0, 0, text, sizeof(text)); }, 0,
+       "GetLibraryModules"},
+      {48, [](I_Build3* b, Environment&) { return b->PublishProjectInfo(1); }, 0, "PublishProjectInfo"},
+      {49, [](I_Build3* b, Environment&) { return b->RefreshProjectInfo(); }, 0, "RefreshProjectInfo"},
+      {50, [](I_Build3* b, Environment&) { return b->DetachProjectInfo(); }, 1, nullptr},
+      {51, [](I_Build3* b, Environment&) { return b->ChangeChip("A", "B"); }, 0, "ChangeChip"},
+      {52, [](I_Build3* b, Environment&) { return b->IsExternalFile("a.nres", "Resources"); }, 0, nullptr},
+      {53, [](I_Build3* b, Environment& e) {
+         return b->GetInternalFolder() == &e.Kind(kFolderInternalResource) ? 1 : 0;
+       }, 1, nullptr},
+      {54, [](I_Build3* b, Environment&) { return static_cast<intptr_t>(strlen(b->GetNresName())); }, 0,
+       nullptr},
+      {56, [](I_Build3* b, Environment&) { return reinterpret_cast<intptr_t>(b->GetResourceList()); }, 0,
+       nullptr},
+      {57, [](I_Build3* b, Environment&) {
+         const char* path = "x";
+         return b->WriteTempSettings(&path) + (path == nullptr ? 0 : 5);
+       }, 0, "WriteTempSettings"},
+      {58, [](I_Build3* b, Environment&) {
+         I_ChipCfgMgr* cfg = nullptr;
+         b->GetChipCfgMgr(&cfg);
+         return cfg != nullptr && cfg->GetChipCount(1) == 0 ? 1 : 0;
+       }, 1, nullptr},
+      {59, [](I_Build3* b, Environment&) { return b->QueryK720HChip(0, 0, 0, 0); }, 0, "QueryK720HChip"},
+      {60, [&](I_Build3* b, Environment&) { return b->OnToolMessage(0, text, "line"); }, 1, nullptr},
+      {61, [](I_Build3* b, Environment&) { return b->GetResultValue(); }, 0, nullptr},
+      {65, [](I_Build3* b, Environment&) { return b->TakeChangeFlag(1); }, 0, nullptr},
+      {67, [](I_Build3* b, Environment&) {
+         b->RefreshProgramInfo();
+         return 0;
+       }, 0, "RefreshProgramInfo"},
+      {68, [](I_Build3* b, Environment&) {
+         b->EstimateResourceUsage(nullptr);
+         return 0;
+       }, 0, nullptr},
+      {70, [](I_Build3* b, Environment&) {
+         b->RefreshProgramInfoNow(1);
+         return 0;
+       }, 0, "RefreshProgramInfoNow"},
+      {71, [](I_Build3* b, Environment&) { return b->TakeNotifyFlag(1); }, 0, nullptr},
+      {72, [](I_Build3* b, Environment&) { return b->OpenServicePage("Synthesis"); }, 0, nullptr},
+      {73, [](I_Build3* b, Environment&) { return b->TakeRebuildFlag(1); }, 0, nullptr},
+      {75, [](I_Build3* b, Environment& e) { return b->CleanFolderOutputs(0, &e.Kind(0)); }, -1,
+       "CleanFolderOutputs"},
+      {77, [](I_Build3* b, Environment&) { return reinterpret_cast<intptr_t>(b->GetOptions()); }, 0, nullptr},
+      {78, [](I_Build3* b, Environment& e) {
+         C_CUString name = "stale";
+         return static_cast<intptr_t>(b->GetInternalOutputName(name, &e.Kind(1)).size());
+       }, 0, nullptr},
+      {79, [](I_Build3* b, Environment&) { return reinterpret_cast<intptr_t>(b->GetMaskOptionProvider()); },
+       0, nullptr},
+      {80, [](I_Build3* b, Environment&) { return b->OnAssembleDone(nullptr); }, 1, nullptr},
+      {84, [](I_Build3* b, Environment& e) { return b->IsFolderUpToDate(0, &e.Kind(0), nullptr); }, 0,
+       "IsFolderUpToDate"},
+      {85, [](I_Build3* b, Environment& e) {
+         return b->CheckDependencies(0, &e.Kind(0), nullptr, "x.bin", nullptr);
+       }, 1, "CheckDependencies"},
+      {86, [](I_Build3* b, Environment&) { return b->ReservedG(); }, 1, nullptr},
+      {87, [](I_Build3* b, Environment& e) {
+         e.Kind(0).files = {"/p/main.asm"};
+         C_CUString out;
+         int32_t r = b->GetOutputName(&e.Kind(0), out, nullptr);
+         e.Kind(0).files.clear();
+         return r == 1 && out == "/p/main.oc" ? 1 : 0;
+       }, 1, nullptr},
+      {89, [](I_Build3* b, Environment& e) {
+         const char* external = b->GetFolderDisplayName(&e.Kind(kFolderExternalSource));
+         return (external && std::string(external) == "External" ? 10 : 0) +
+                (b->GetFolderDisplayName(&e.Kind(0)) == nullptr ? 1 : 0);
+       }, 11, nullptr},
+      {90, [](I_Build3* b, Environment&) { return b->ReservedH(nullptr, nullptr, nullptr, nullptr); }, 0,
+       nullptr},
+  };
+  for (const SlotCase& c : cases) {
+    SCOPED_TRACE(kSlots[c.slot].name);
+    EXPECT_EQ(c.call(build, env), c.expected);
+    std::vector<std::string> errors = TakeErrors();
+    if (c.notAvailable) {
+      EXPECT_EQ(errors, std::vector<std::string>{NotAvailable(c.notAvailable)});
+    } else {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+  }
+}
+
+TEST_F(AttachedBuild, VoidSlotsAnswerThroughTheHostOrTheFolders) {
+  CodeItems items;
+  build->FillCodeItems(&items, 0);
+  EXPECT_EQ(items.texts, (std::vector<std::string>{"Internal uC Code", "External uC Code"}));
+  items.items[1].selected = 0;
+  EXPECT_EQ(build->GetCodeItemMask(&items), 1u);
+
+  env.Kind(0).files = {"/p/a.asm", "/p/b.asm"};
+  C_CUStringList files;
+  build->CollectFolderFiles(&env.Kind(0), &files);
+  EXPECT_EQ(files.GetCount(), 2);
+
+  // A source added to a folder with generated files loses them.
+  env.Kind(0).generated = {".app", ".lst"};
+  build->AddFile("/p/a.asm", 0, 0, 0);
+  build->AddFile("/p/readme.txt", 0, 0, 0);
+  EXPECT_EQ(host.removed, std::vector<std::string>{"/p/a.asm#0"});
+
+  EXPECT_EQ(build->ReopenProject(&projectFile), 1);
+  EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 0);
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(AttachedBuild, AttachTakesTheHostObjectsAndBecomesTheCurrentBuild) {
+  auto* object = static_cast<C_IDEBuildK640*>(build);
+  EXPECT_EQ(object->GetOwnerWindow(), &host.window);
+  EXPECT_STREQ(object->GetProjectPath(), "/work/demo/Talk.prj");
+  EXPECT_EQ(object->GetProject(), &host.project);
+  EXPECT_EQ(C_IDEBuildK640::GetCurrent(), object);
+  // The memory-check library is not beside the tests: the project hears so.
+  EXPECT_EQ(host.project.libraryPresent, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}}));
+  // Every folder kind was asked once at construction.
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    EXPECT_EQ(object->GetFolderOfKind(kind), &env.Kind(kind));
+  }
+  EXPECT_EQ(object->GetActiveSubProjectIndex(), -1);
+}
+
+TEST(BuildObjectLifetimeTest, ReleaseClearsTheCurrentBuildOnlyForItself) {
+  BoxRecorder boxes;
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  I_Build3* first = new C_IDEBuildK640(&env);
+  I_Build3* second = new C_IDEBuildK640(&env);
+  first->Attach(&host, &projectFile);
+  second->Release();  // never attached: the current object stays
+  EXPECT_EQ(C_IDEBuildK640::GetCurrent(), static_cast<C_IDEBuildK640*>(first));
+  first->Release();
+  EXPECT_EQ(C_IDEBuildK640::GetCurrent(), nullptr);
+}
+
+TEST(BuildObjectLifetimeTest, WithoutOutsideLibrariesAndWithoutAttachNothingIsHeld) {
+  BoxRecorder boxes;  // the chip-information library is missing beside the tests
+  Environment env;
+  auto* build = new C_IDEBuildK640(&env);
+  EXPECT_EQ(build->GetResourceList(), nullptr);
+  EXPECT_EQ(build->GetResourceManagerModule(), nullptr);
+  EXPECT_EQ(build->GetObjectConverterModule(), nullptr);
+  EXPECT_EQ(build->GetOptions(), nullptr);
+  EXPECT_EQ(build->DeletingDestructor(1), nullptr);
+}
+
+// The object-converter library without its factory is freed by the
+// construction and never freed again by the destruction.
+TEST(BuildObjectLifetimeTest, ObjectConverterWithoutItsFactoryIsFreedOnce) {
+  BoxRecorder boxes;
+  platform::HMODULE asmLib = platform::LoadLibrary(VA_BUILDLIBS_DIR "TestAsm.so");
+  ASSERT_NE(asmLib, nullptr) << platform::GetLoadError();
+  platform::HMODULE saved = CUGetModuleHandle();
+  // The build looks for its libraries beside "its own" module.
+  CUSetModuleHandle(asmLib);
+  const platform::LoadCounts before = platform::GetLoadCounts("Objmorph.so");
+  Environment env;
+  auto* build = new C_IDEBuildK640(&env);
+  const platform::LoadCounts afterStart = platform::GetLoadCounts("Objmorph.so");
+  EXPECT_EQ(afterStart.loads, before.loads + 1);
+  EXPECT_EQ(afterStart.frees, before.frees + 1);
+  EXPECT_EQ(build->GetObjectConverterModule(), nullptr);
+  EXPECT_EQ(build->GetObjectConverter(), nullptr);
+  EXPECT_STREQ(build->GetLibraryPath(), VA_BUILDLIBS_DIR "TestAsm.so");
+  build->Release();
+  const platform::LoadCounts afterRelease = platform::GetLoadCounts("Objmorph.so");
+  EXPECT_EQ(afterRelease.frees, afterStart.frees);
+  CUSetModuleHandle(saved);
+  platform::FreeLibrary(asmLib);
+}
+
+// ---- Through the real build library ---------------------------------------
+
+class BuildLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module = platform::LoadLibrary(VA_BIN_DIR "B720x.so");
+    ASSERT_NE(module, nullptr) << platform::GetLoadError();
+    create = platform::GetProc<CreateBuildInstanceFn>(module, kCreateBuildInstanceName);
+    ASSERT_NE(create, nullptr);
+  }
+  void TearDown() override {
+    if (module) platform::FreeLibrary(module);
+  }
+
+  BoxRecorder boxes;
+  platform::HMODULE module = nullptr;
+  CreateBuildInstanceFn create = nullptr;
+};
+
+TEST_F(BuildLibrary, FactoryAnswersOneAndGivesAnObjectOnlyForAnEnvironment) {
+  Environment env;
+  I_Build* build = reinterpret_cast<I_Build*>(&env);  // must be overwritten
+  EXPECT_EQ(create(nullptr, &build), 1);
+  EXPECT_EQ(build, nullptr);
+  EXPECT_EQ(create(&env, nullptr), 1);
+
+  EXPECT_EQ(create(&env, &build), 1);
+  ASSERT_NE(build, nullptr);
+  EXPECT_EQ(env.folderQueries, kFolderKindCount);
+  build->Release();
+}
+
+TEST_F(BuildLibrary, AttachedObjectOpensSavesBuildsAndReleases) {
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  projectFile.SetFileName("/work/demo/Talk.prj");
+  I_Build* build = nullptr;
+  ASSERT_EQ(create(&env, &build), 1);
+  ASSERT_NE(build, nullptr);
+  host.window.counter = build;
+  build->Attach(&host, &projectFile);
+  EXPECT_EQ(build->OpenProject(&projectFile), 1);
+  EXPECT_EQ(build->SaveProject(&projectFile), 1);
+  EXPECT_EQ(build->Build(0, nullptr), 0);
+  // The library's own string table and its honest answer for the pipeline.
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{NotAvailable(
+                "The build pipeline (generated sources, assembling, resources, linking)")});
+  build->Release();
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// A small host for the build-object tests: the environment with its seven
+// folders, the host with its project, build state and paths objects, and an
+// output window that records every line and, like the command-line host,
+// hands each line back to the build's message counter at once.
+#pragma once
+#include "build/BuildInterface.h"
+#include "common/CUIniFile.h"
+#include "common/CUString.h"
+#include "common/CUStringList.h"
+#include "common/CUUtil.h"
+#include "common/OutputLine.h"
+#include "platform/MessageBox.h"
+#include "project/ModuleStatInfoMgr.h"
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace buildtest {
+
+struct Line {
+  int kind;
+  std::string text;
+};
+
+// Records each output line; hands it to the build's counter when one is set.
+class OutputWindow : public platform::Window {
+ public:
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
+    if (msg != WM_OUTPUT_LINE) return 0;
+    const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
+    lines.push_back({line->kind, line->text});
+    if (onLine) onLine(*line);
+    if (counter) counter->CountMessage(line);
+    return 0;
+  }
+  // The texts of the lines of one kind (0: every line), in order.
+  std::vector<std::string> Texts(int kind = 0) const {
+    std::vector<std::string> out;
+    for (const Line& line : lines) {
+      if (kind == 0 || line.kind == kind) out.push_back(line.text);
+    }
+    return out;
+  }
+  bool Has(const std::string& text) const {
+    for (const Line& line : lines) {
+      if (line.text == text) return true;
+    }
+    return false;
+  }
+
+  std::vector<Line> lines;
+  I_Build* counter = nullptr;
+  std::function<void(const tagOutputLine&)> onLine;
+};
+
+// Writes a list as a multi-string through the size-then-fill protocol.
+inline int32_t WriteMulti(const std::vector<std::string>& texts, char* buffer, int32_t size) {
+  C_CUStringList list;
+  for (const std::string& text : texts) list.Add(text.c_str());
+  const size_t capacity = buffer && size > 0 ? static_cast<size_t>(size) : 0;
+  return static_cast<int32_t>(StringListToMultiString(&list, buffer, capacity));
+}
+
+class Resolver : public I_BuildToolResolver {
+ public:
+  const char* GetLibraryPath(const char*) override { return path.empty() ? nullptr : path.c_str(); }
+  int32_t IsChipSupported(const char*) override { return supported; }
+
+  std::string path;
+  int32_t supported = 1;
+};
+
+class Folder : public I_BuildFolder {
+ public:
+  explicit Folder(const char* folderName) : name(folderName) {}
+
+  I_BuildToolResolver* GetToolResolver() override { return resolver; }
+  const char* GetName() override { return name.c_str(); }
+  const char* GetObjectExtension() override { return ".oc"; }
+  int32_t GetProgramKindText(char* buffer, int32_t size) override { return Text(".bin", buffer, size); }
+  int32_t GetLibraryKindText(char* buffer, int32_t size) override { return Text(".lib", buffer, size); }
+  int32_t IsToBeBuilt() override { return 1; }
+  int32_t GetGeneratedExtensions(char* buffer, int32_t size) override {
+    return WriteMulti(generated, buffer, size);
+  }
+  int32_t GetOutputExtensions(char* buffer, int32_t size) override { return WriteMulti({}, buffer, size); }
+  void GetFiles(I_CUStringList* list) override {
+    for (const std::string& file : files) list->Add(file.c_str());
+  }
+  int32_t GetFilesText(char* buffer, int32_t size) override { return WriteMulti(files, buffer, size); }
+  int32_t IsEnabledForChip(const char*) override { return 1; }
+  int32_t HasLinkedOutput(const char*) override { return linked; }
+  int32_t HasCurrentEntry() override { return 0; }
+  int32_t AddFile(const char* path, int32_t) override {
+    files.push_back(path);
+    return 1;
+  }
+  const char* GetCurrentEntry(int32_t, int32_t) override { return nullptr; }
+  I_CUStringList* GetCommonFiles() override { return nullptr; }
+  void SetModuleEntry(const char*) override {}
+  void Enable(int32_t enable) override { enabled = enable; }
+  int32_t HasSubProjects() override { return 0; }
+  int32_t ExcludesCommonFiles() override { return 0; }
+  void GetSourceExtensions(I_CUStringList* list) override {
+    list->Add(".asm");
+    list->Add(".cws");
+  }
+  int32_t GetSelectedSubFolder() override { return -1; }
+  void SelectSubFolder(int32_t) override {}
+  const char* GetSubFolderName(int32_t) override { return nullptr; }
+  int32_t GetSubFolderCount() override { return 0; }
+  I_CUStringList* GetSubFolderFiles(int32_t) override { return nullptr; }
+  void GetExtensionsOfKind(int32_t, I_CUStringList*) override {}
+  void SetLocked(int32_t) override {}
+  void SetKeywordPath(const char*) override {}
+
+  std::string name;
+  I_BuildToolResolver* resolver = nullptr;
+  std::vector<std::string> files;
+  std::vector<std::string> generated;
+  int32_t linked = 0;
+  int32_t enabled = 1;
+
+ private:
+  static int32_t Text(const char* text, char* buffer, int32_t size) {
+    if (buffer && size > 0) {
+      strncpy(buffer, text, static_cast<size_t>(size) - 1);
+      buffer[size - 1] = '\0';
+    }
+    return static_cast<int32_t>(strlen(text) + 1);
+  }
+};
+
+struct AsmResults {
+  std::string source, includes, used;
+};
+
+class Environment : public I_BuildEnv {
+ public:
+  Environment() {
+    const char* names[kFolderKindCount] = {"[Internal Asm Folder]", "Resources", "SubProject",
+                                           "Templates", "External", "ExtDefinitions", "ExtLocate"};
+    for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+      folders.push_back(std::make_unique<Folder>(names[kind]));
+    }
+  }
+  Folder& Kind(int32_t kind) { return *folders[static_cast<size_t>(kind)]; }
+
+  I_BuildFolder* FirstFolder() override {
+    walk = 0;
+    return NextFolder();
+  }
+  I_BuildFolder* NextFolder() override {
+    return walk < folders.size() ? folders[walk++].get() : nullptr;
+  }
+  I_BuildFolder* GetFolder(int32_t kind) override {
+    ++folderQueries;
+    return (kind >= 0 && kind < kFolderKindCount) ? folders[static_cast<size_t>(kind)].get() : nullptr;
+  }
+  int32_t GetFolderCount() override { return kFolderKindCount; }
+  I_CUStringList* GetOutputFiles() override { return nullptr; }
+  int32_t HasToolInfo() override { return 0; }
+  I_BuildToolResolver* GetToolResolver() override { return nullptr; }
+  I_BuildToolResolver* GetMaskOptionProvider() override { return maskProvider; }
+  int32_t GetOutputExtensions(char* buffer, int32_t size) override { return WriteMulti({}, buffer, size); }
+  int32_t IsOutputOutOfDate(const char*, const char*) override { return 1; }
+  void TakeAsmResults(const char* source, const char* includes, const char* used) override {
+    results.push_back({source ? source : "", includes ? includes : "", used ? used : ""});
+  }
+  int32_t GetIncludedFiles(const char*, char* buffer, int32_t size) override {
+    return WriteMulti({}, buffer, size);
+  }
+  int32_t GetDataDependencies(const char*, char* buffer, int32_t size) override {
+    return WriteMulti({}, buffer, size);
+  }
+  int32_t IsListed(const char*, int32_t) override { return 0; }
+  int32_t WithdrawFile(const char*, int32_t, int32_t) override { return 1; }
+  int32_t AddFile(const char*, int32_t, int32_t) override { return 1; }
+
+  std::vector<std::unique_ptr<Folder>> folders;
+  size_t walk = 0;
+  int folderQueries = 0;
+  I_BuildToolResolver* maskProvider = nullptr;
+  std::vector<AsmResults> results;
+};
+
+class Project : public I_BuildProject {
+ public:
+  int32_t IsMaskOptionInEffect() override { return 0; }
+  void SetMaskOptionSet(int32_t isSet) override { maskSet = isSet; }
+  const char* GetChipName() override { return chip.c_str(); }
+  const char* GetOutputName() override { return nullptr; }
+  const char* GetIntermediateFolder() override { return "/tmp/"; }
+  int32_t GetModeCode() override { return modeCode; }
+  int32_t GetActiveSubProject() override { return activeSubProject; }
+  int32_t GetMaxErrors() override { return maxErrors; }
+  int32_t GetMaxWarnings() override { return maxWarnings; }
+  void SelectSubProject(int32_t) override {}
+  void AddIncludeFolders(I_CUStringList* list) override { list->Add("/proj/inc/"); }
+  void AddLibraryFolders(I_CUStringList*) override {}
+  void AddMoreIncludeFolders(I_CUStringList* list) override { list->Add("/proj/more/"); }
+  int32_t GetProjectType() override { return 0; }
+  int32_t GetLockedState(int32_t, int32_t) override { return 0; }
+  void SetArchivePath(const char*) override {}
+  int32_t GetMemoryCheckValues(int32_t, void*, int32_t) override { return 0; }
+  int32_t GetMemoryCheckSwitch(int32_t) override { return 0; }
+  void SetLibraryPresent(int32_t which, int32_t present) override {
+    libraryPresent.push_back({which, present});
+  }
+  const char* GetChipVariant() override { return variant.c_str(); }
+
+  std::string chip = "K640L330";
+  std::string variant = "K640L330";
+  int32_t modeCode = 1;
+  int32_t activeSubProject = 3;
+  int32_t maxErrors = 100;
+  int32_t maxWarnings = 100;
+  int32_t maskSet = -1;
+  std::vector<std::pair<int32_t, int32_t>> libraryPresent;
+};
+
+class State : public I_BuildState {
+ public:
+  void SetBuildNeeded(int32_t) override {}
+  void SetRebuildNeeded(int32_t needed) override { rebuild = needed; }
+  void SetRelinkNeeded(int32_t) override {}
+  void OnBuildDone(int32_t) override {}
+  int32_t HasChangedFiles() override { return 0; }
+  int32_t HasChangedSettings() override { return 0; }
+  int32_t ForcesKind1() override { return 0; }
+  int32_t ForcesKind2() override { return 0; }
+
+  int32_t rebuild = 0;
+};
+
+class Paths : public I_BuildPaths {
+ public:
+  int32_t GetIncludeFolders(char* buffer, int32_t size) override { return WriteMulti(system, buffer, size); }
+  int32_t GetLibraryFolders(char* buffer, int32_t size) override { return WriteMulti({}, buffer, size); }
+  uint32_t GetAsmFlags() override { return 0x40; }
+
+  std::vector<std::string> system = {"/sys/inc/"};
+};
+
+class Host : public I_BuildHost {
+ public:
+  platform::HWND GetOwnerWindow() override { return &window; }
+  I_BuildProject* GetProject() override { return &project; }
+  I_BuildPaths* GetPaths() override { return &paths; }
+  I_BuildState* GetBuildState() override { return &state; }
+  int32_t GetSubProjectFolder(char* buffer, int32_t) override {
+    if (buffer) buffer[0] = '\0';
+    return 0;
+  }
+  // The output of a source: its path with the kind text for extension.
+  int32_t GetOutputPath(const char* source, const char* extension, char* buffer,
+                        const char*) override {
+    std::string out = C_CUFilePath(source).GetPathWithoutExt() + (extension ? extension : "");
+    strncpy(buffer, out.c_str(), kBuildPathBufferSize - 1);
+    buffer[kBuildPathBufferSize - 1] = '\0';
+    return 1;
+  }
+  int32_t RemoveOutputsOfList(I_CUStringList*, const char*, int32_t, const char*) override { return 1; }
+  int32_t RemoveOutputs(const char* base, const char*, int32_t mode, const char*) override {
+    removed.push_back(std::string(base) + "#" + std::to_string(mode));
+    return 1;
+  }
+  int32_t RegisterOutput(const char*, const char*, int32_t, const char*) override { return 1; }
+  I_ModuleStatInfoMgr* GetProjectData() override { return &projectData; }
+
+  OutputWindow window;
+  Project project;
+  Paths paths;
+  State state;
+  C_ModuleStatInfoMgr projectData;
+  std::vector<std::string> removed;
+};
+
+// Records every message box and answers its default button.
+class BoxRecorder {
+ public:
+  BoxRecorder() {
+    platform::SetMessageBoxAnswerer([this](const platform::MessageBoxRequest& box) {
+      boxes.push_back(box.caption + ": " + box.text);
+      return box.defaultId;
+    });
+  }
+  ~BoxRecorder() { platform::SetMessageBoxAnswerer({}); }
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+  std::vector<std::string> boxes;
+};
+
+}  // namespace buildtest
