@@ -7,25 +7,28 @@
 #include "common/OutputLine.h"
 
 #include <cstring>
+#include <new>
 #include <strings.h>
+
+// The first slot of every service object that an outside library makes:
+// its release. Declared outside the anonymous namespace on purpose: the
+// objects come from other libraries, and a class that only this file could
+// derive from would let the compiler assume that no object implements it.
+class I_BuildServiceObject {
+ public:
+  virtual void Release() = 0;
+
+ protected:
+  ~I_BuildServiceObject() = default;
+};
 
 namespace {
 
 // The build object of this process, for the callbacks of outside services.
 C_IDEBuildK640* g_currentBuild = nullptr;
 
-// The first slot of every service object that an outside library makes:
-// its release. The build calls nothing else of them yet.
-class I_ServiceObject {
- public:
-  virtual void Release() = 0;
-
- protected:
-  ~I_ServiceObject() = default;
-};
-
 void ReleaseServiceObject(void* object) {
-  if (object) static_cast<I_ServiceObject*>(object)->Release();
+  if (object) static_cast<I_BuildServiceObject*>(object)->Release();
 }
 
 using CreateVaResMgrFn = int32_t (*)(void** out);
@@ -136,8 +139,12 @@ void C_IDEBuildK640::ReleaseOptions() {
 
 void C_IDEBuildK640::CreateOptions() {
   // The options objects are made here (not at construction), so that they
-  // exist only for an attached project.
+  // exist only for an attached project; a second Attach starts afresh.
+  // Without memory for them the build goes on without options: every
+  // reader tests them for null.
   ReleaseOptions();
+  m_currentOptions = new (std::nothrow) C_IDEBuildOptionsK640;
+  m_editedOptions = new (std::nothrow) C_IDEBuildOptionsK640;
 }
 
 // ---- Binding to the host ------------------------------------------------
@@ -403,7 +410,8 @@ C_CUString& C_IDEBuildK640::GetInternalOutputName(C_CUString& result, I_BuildFol
   result.Empty();
   if (!folder || folder != m_folders[kFolderInternalSource]) return result;
   // The output base name of the current options names the linked output.
-  GetOutputName(folder, result, nullptr);
+  GetOutputName(folder, result,
+                m_currentOptions ? m_currentOptions->m_upLinkedFileName.GetText() : nullptr);
   return result;
 }
 

@@ -12,6 +12,7 @@
 // failure; it never pretends to succeed.
 #pragma once
 #include "build/BuildBase.h"
+#include "build/IDEBuildOptionsK640.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "common/PartfactsLoader.h"
@@ -106,6 +107,10 @@ class C_IDEBuildK640 final : public C_BuildBase {
   platform::HMODULE GetObjectConverterModule() const { return m_objectConverterModule; }
   void* GetObjectConverter() const { return m_objectConverter; }
   int32_t GetActiveSubProjectIndex() const { return m_activeSubProject; }
+  // The options in force and the copy that the option pages edit; both
+  // null before Attach.
+  C_IDEBuildOptionsK640* GetCurrentOptions() const { return m_currentOptions; }
+  C_IDEBuildOptionsK640* GetEditedOptions() const { return m_editedOptions; }
 
  private:
   ~C_IDEBuildK640() override;
@@ -162,8 +167,8 @@ class C_IDEBuildK640 final : public C_BuildBase {
   platform::HWND m_mainWindow = nullptr;
   C_CUString m_outputTextA;
   C_CUString m_outputTextB;
-  I_BuildOptions* m_currentOptions = nullptr;          // owned; made at Attach
-  I_BuildOptions* m_editedOptions = nullptr;           // owned; made at Attach
+  C_IDEBuildOptionsK640* m_currentOptions = nullptr;   // owned; made at Attach
+  C_IDEBuildOptionsK640* m_editedOptions = nullptr;    // owned; made at Attach
   int32_t m_rebuildFlag = 0;
   void* m_objectConverter = nullptr;                   // made by Objmorph's CreateExtObjInstance
   platform::HMODULE m_objectConverterModule = nullptr;

@@ -244,7 +244,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {73, [](I_Build3* b, Environment&) { return b->TakeRebuildFlag(1); }, 0, nullptr},
       {75, [](I_Build3* b, Environment& e) { return b->CleanFolderOutputs(0, &e.Kind(0)); }, -1,
        "CleanFolderOutputs"},
-      {77, [](I_Build3* b, Environment&) { return reinterpret_cast<intptr_t>(b->GetOptions()); }, 0, nullptr},
+      {77, [](I_Build3* b, Environment&) { return b->GetOptions() != nullptr ? 1 : 0; }, 1, nullptr},
       {78, [](I_Build3* b, Environment& e) {
          C_CUString name = "stale";
          return static_cast<intptr_t>(b->GetInternalOutputName(name, &e.Kind(1)).size());
