@@ -1,0 +1,63 @@
+// Small accessors of the hub's resource and equation entries shared by the
+// resource systematizer, its manipulators and the audio-equation checker.
+// They call the entries only through their interfaces.
+//
+// The values that the systematizer keeps in an entry: state = Value1,
+// second value = Value2, size = Value3, count value = Value4, fourth value
+// = Value5, sixth value = Value6 (all of the main part), the tag text =
+// the main part's text, the flag word = Value7 (bit 0 the fixed bit) and,
+// for a resource, the type code = its index. An equation's source text is
+// kept as its replace-from name.
+#pragma once
+#include "project/ModuleStatInfoMgr.h"
+#include "platform/Path.h"
+
+#include <cstdint>
+
+inline I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* entry) {
+  void* out = nullptr;
+  if (!entry || !entry->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
+  return static_cast<I_PrjStatResUIDInfo*>(out);
+}
+
+inline I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* entry) {
+  void* out = nullptr;
+  if (!entry || !entry->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
+  return static_cast<I_PrjStatResUIDInfo*>(out);
+}
+
+// True when the reference list holds the pair (file names without regard
+// to case).
+inline bool HoldsSourceRef(C_SrcFileLineList* refs, const char* file, int32_t line) {
+  if (!refs || !file) return false;
+  I_CUList<I_SrcFileLine>* list = refs;
+  for (int32_t i = 0; i < list->GetCount(); ++i) {
+    I_SrcFileLine* pair = list->GetAt(i);
+    if (pair && pair->GetLineNo() == static_cast<uint32_t>(line) &&
+        platform::CompareNoCase(pair->GetFileName(), file) == 0)
+      return true;
+  }
+  return false;
+}
+
+// True when the hub's resource of that key already holds the pair.
+inline bool ResourceHoldsRef(I_ModuleStatInfoMgr* hub, const char* key, const char* file,
+                             int32_t line) {
+  I_PrjStatResInfo* entry = hub && key ? hub->FindResInfo(key) : nullptr;
+  return entry && HoldsSourceRef(entry->GetSourceRefs(), file, line);
+}
+
+constexpr int32_t kEntryFixedBit = 1;
+
+inline bool IsFixed(I_PrjStatResInfo* entry) { return (entry->GetValue7() & kEntryFixedBit) != 0; }
+inline void SetFixed(I_PrjStatResInfo* entry, bool fixed) {
+  int32_t flags = entry->GetValue7();
+  entry->SetValue7(fixed ? (flags | kEntryFixedBit) : (flags & ~kEntryFixedBit));
+}
+inline bool IsFixed(I_PrjStatAudioEquInfo* entry) {
+  return (entry->GetValue7() & kEntryFixedBit) != 0;
+}
+inline void SetFixed(I_PrjStatAudioEquInfo* entry, bool fixed) {
+  int32_t flags = entry->GetValue7();
+  entry->SetValue7(fixed ? (flags | kEntryFixedBit) : (flags & ~kEntryFixedBit));
+}
