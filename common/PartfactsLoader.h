@@ -41,9 +41,9 @@ class C_PartfactsLoader {
   // service), the created instance by its release slot and then its module.
   static void SetModule(platform::HMODULE module, I_ChipInfoService* service);
   static void SetInstance(platform::HMODULE module, I_ChipInfoService* instance);
-  // Drops both kept services and forgets the folder. The library that
-  // carries this common library calls it when it unloads; tests call it to
-  // start from nothing.
+  // Drops both kept services and forgets the folder; tests call it to
+  // start from nothing. Without it, the created instance is released when
+  // the process ends and the modules stay with the process's loader.
   static void Unload();
 };
 

@@ -1,6 +1,8 @@
 #include "outside/Partfacts/ChipObjects.h"
 
 #include "platform/Path.h"
+#include "project/CueWeaveInfoMgr.h"
+#include "project/ModuleStatInfoMgr.h"
 
 #include <algorithm>
 
@@ -24,7 +26,15 @@ int32_t C_ChipFacts::GetFlexpinRamLocation(const char** name, uint32_t* address)
   return 1;
 }
 
-I_ChipSynthFormats* C_ChipFacts::GetSynthFormats(I_ModuleStatInfoMgr* /*hub*/) {
+I_ChipSynthFormats* C_ChipFacts::GetSynthFormats(I_ModuleStatInfoMgr* hub) {
+  void* object = nullptr;
+  if (hub && hub->QueryInterface(kHubCueWeaveInfo, &object) && object) {
+    const char* name = static_cast<I_CueWeaveInfoMgr2*>(object)->GetSynthesisLibrary();
+    if (name && *name) {
+      C_SynthLib* library = FindLibrary(name);
+      return library ? &library->formats : nullptr;
+    }
+  }
   return synthLibraries.empty() ? nullptr : &synthLibraries.front()->formats;
 }
 
@@ -38,6 +48,10 @@ const char* C_ChipFacts::GetParserLibrary() {
 }
 
 I_ChipSynthLibInfo* C_ChipFacts::FindSynthLibrary(const char* fileName) {
+  return FindLibrary(fileName);
+}
+
+C_SynthLib* C_ChipFacts::FindLibrary(const char* fileName) const {
   if (!fileName || !*fileName) return nullptr;
   // A path may come in; only its file name counts, with or without the
   // extension.

@@ -186,8 +186,10 @@ class C_ChipFacts final : public I_ChipPinInfo, public I_ChipInfo, public I_Chip
   I_ChipOptionalFunctionList* GetOptionalFunctions() override { return optionalFunctions.Get(); }
   I_CUStringList* GetSpeechChannelNames() override { return &speechChannels; }
   I_CUStringList* GetMidiChannelNames() override { return &midiChannels; }
-  // The stand-in does not read the project: it answers with the formats of
-  // the chip's first (default) synthesis library, whatever the hub holds.
+  // The formats of the synthesis library that the project's CueWeave
+  // information names (hub query 3); null when the chip does not accept
+  // that library. Without a hub, or while the project names no library,
+  // the chip's first (default) library answers.
   I_ChipSynthFormats* GetSynthFormats(I_ModuleStatInfoMgr* hub) override;
   I_ChipSynthFormats* GetResClass(uint32_t classCode) override;
   const char* GetDefaultSpeechChannel() override { return defaultSpeechChannel.c_str(); }
@@ -218,6 +220,9 @@ class C_ChipFacts final : public I_ChipPinInfo, public I_ChipInfo, public I_Chip
 
   // ---- Item facts (the chip item answers them)
   bool HasInterface(int32_t id) const;
+  // The accepted synthesis library of that file name (a path counts by its
+  // file name; the extension may be left out), or null.
+  C_SynthLib* FindLibrary(const char* fileName) const;
   int32_t BankAddress(uint32_t bank, bool last, uint32_t* address) const;
 
   std::string name;

@@ -11,6 +11,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "platform/Path.h"
+#include "project/CueWeaveInfoMgr.h"
+#include "project/ModuleStatInfoMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +306,114 @@ TEST_F(PartfactsTest, RelatedChipsBySameBodyAndByCounterpart) {
   EXPECT_EQ(none.GetCount(), 0);
 }
 
+// The names of every chip of the table, in table order.
+std::vector<std::string> ChipNames(I_ChipInfoService* service) {
+  std::vector<char> buffer(service->GetChipCount() * 20 + 1);
+  service->SetListStart(0);
+  service->ListChipNames(0, 0, buffer.data());
+  C_CUStringList names;
+  SplitToStringList(buffer.data(), &names);
+  return Texts(&names);
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() &&
+         platform::CompareNoCaseN(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+// Rules every chip of the table keeps, so that chips added later cannot
+// contradict the callers: the family token is the start of the name, the
+// chip IDs of the K families lie in the ranges the pre-code converter and
+// the object images expect, and OTP parts and their mask-ROM parts name
+// each other.
+TEST_F(PartfactsTest, EveryChipKeepsTheRulesOfItsNameAndItsOtpPair) {
+  I_ChipInfoService* service = Service();
+  ASSERT_NE(service, nullptr);
+  // Checked in this order; the first prefix that matches decides.
+  struct IdRange {
+    const char* prefix;
+    uint32_t high;  // chip ID & 0xFFFFF000
+  } ranges[] = {
+      {"K720LP", 0x17207000}, {"K630LP", 0x06307000}, {"K640H", 0x06406000},
+      {"K640L", 0x06407000},  {"K720L", 0x06407000},
+  };
+  std::vector<std::string> names = ChipNames(service);
+  ASSERT_EQ(names.size(), service->GetChipCount());
+  int otpParts = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Item item(service->FindChipItem(name.c_str()));
+    ASSERT_NE(item.p, nullptr);
+    EXPECT_EQ(service->GetChipId(name.c_str()), item->GetChipId());
+    char family[32] = {};
+    EXPECT_GT(service->GetFamily(name.c_str(), family, sizeof family), 0u);
+    EXPECT_TRUE(StartsWithNoCase(name, family)) << family;
+    for (const IdRange& range : ranges) {
+      if (!StartsWithNoCase(name, range.prefix)) continue;
+      EXPECT_EQ(item->GetChipId() & 0xFFFFF000u, range.high) << range.prefix;
+      break;
+    }
+
+    int32_t otp = service->IsOtpPart(name.c_str());
+    ASSERT_TRUE(otp == 0 || otp == 1);
+    uint32_t tailStart = 0, tailSize = 0;
+    item->GetRomTail(&tailStart, &tailSize);
+    EXPECT_EQ(tailSize > 0, otp == 1) << "only an OTP part keeps a ROM tail";
+    char option[32] = {};
+    EXPECT_EQ(service->GetPrecodeOption(name.c_str(), option, sizeof option) > 0, otp == 1);
+    char counterpart[32] = {};
+    if (service->GetCounterpart(name.c_str(), counterpart, sizeof counterpart) == 0) {
+      EXPECT_EQ(otp, 0) << "an OTP part names its mask-ROM part";
+      continue;
+    }
+    otpParts += otp;
+    EXPECT_EQ(service->IsOtpPart(counterpart), 1 - otp) << counterpart;
+    char back[32] = {};
+    service->GetCounterpart(counterpart, back, sizeof back);
+    EXPECT_EQ(platform::CompareNoCase(back, name.c_str()), 0) << counterpart << " names " << back;
+  }
+  EXPECT_GE(otpParts, 1);
+}
+
+// The two shipped files describe the same chips: every chip of
+// "ChipProperty.cfg" (with its include file) is in the chip table, with the
+// same ROM size, the same OTP state and the same mask-ROM part.
+TEST_F(PartfactsTest, ChipPropertiesAgreeWithTheChipTable) {
+  I_ChipInfoService* service = Service();
+  ASSERT_NE(service, nullptr);
+  const std::string propertyFile = std::string(VA_BIN_DIR) + "ChipProperty.cfg";
+  C_ChipPropertyLoader& properties = C_ChipPropertyLoader::Instance();
+  int checked = 0;
+  for (const char* file : {"ChipProperty.cfg", "ChipPropertyOTP.cfg"}) {
+    C_CUIniFile ini;
+    ASSERT_TRUE(ini.LoadFile((std::string(VA_BIN_DIR) + file).c_str())) << file;
+    for (int i = 0; i < ini.GetSectionCount(); ++i) {
+      std::string name = ini.GetSectionName(i);
+      if (name == "ItemPropInclude" || StartsWithNoCase(name, "BODY_")) continue;
+      SCOPED_TRACE(name);
+      ++checked;
+      I_ItemProperty* chip = properties.LoadChipItem(propertyFile.c_str(), name.c_str());
+      ASSERT_EQ(chip->IsValid(), 1);
+      Item item(service->FindChipItem(name.c_str()));
+      ASSERT_NE(item.p, nullptr) << "not in the chip table";
+      EXPECT_EQ(static_cast<uint32_t>(chip->GetNumber("RomKB")) * 1024, item->GetRomSize());
+      int32_t otp = service->IsOtpPart(name.c_str());
+      EXPECT_EQ(chip->GetNumber("Otp") == 1, otp == 1);  // a missing key reads -1
+      EXPECT_EQ(chip->IsA("BODY_K630LP320"), otp) << "OTP parts end with the pre-code converter";
+      I_ItemProperty* maskRom = chip->GetItem("MaskRomPart");
+      EXPECT_EQ(maskRom->IsValid(), otp);
+      if (otp == 1) {
+        char counterpart[32] = {};
+        service->GetCounterpart(name.c_str(), counterpart, sizeof counterpart);
+        EXPECT_STREQ(maskRom->GetName(), counterpart);
+        EXPECT_STREQ(chip->GetValue("PrecodeTool"), "K630LP");
+      }
+    }
+  }
+  EXPECT_GE(checked, 4);
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(PartfactsTest, ToolLibrariesAreNamedPerChip) {
   I_ChipInfoService* service = Service();
   char name[64];
@@ -482,6 +592,40 @@ TEST_F(PartfactsTest, SynthesisLibrariesByFileNameAndTheDefaultFormats) {
   EXPECT_EQ(info->GetResClass(7), nullptr);
 }
 
+// Slot 35 answers for the synthesis library that the project names.
+TEST_F(PartfactsTest, SynthesisFormatsFollowTheProjectsLibrary) {
+  Item item(Service()->FindChipItem("K640H330"));
+  I_ChipInfo* info = QueryServiceInterface4(item.p);
+  ASSERT_NE(info, nullptr);
+  C_ModuleStatInfoMgr hub;
+  void* object = nullptr;
+  ASSERT_EQ(hub.QueryInterface(kHubCueWeaveInfo, &object), 1);
+  auto* cueWeave = static_cast<I_CueWeaveInfoMgr2*>(object);
+
+  struct Case {
+    const char* library;  // as the project names it
+    int32_t speech;       // -1: not accepted (null)
+  } cases[] = {
+      {"", 2},                        // none named yet: the chip's default
+      {"ZSynK640x.lib", 2},
+      {"zsynk720x", 4},               // without the extension, in another case
+      {"C:\\libs\\ZSynK720x.lib", 4}, // a path counts by its file name
+      {"ZSynR720.lib", -1},           // a library this chip does not accept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    cueWeave->SetSynthesisLibrary(c.library);
+    I_ChipSynthFormats* formats = info->GetSynthFormats(&hub);
+    if (c.speech < 0) {
+      EXPECT_EQ(formats, nullptr);
+      continue;
+    }
+    ASSERT_NE(formats, nullptr);
+    EXPECT_EQ(formats->GetSpeechChannelCount(), static_cast<uint32_t>(c.speech));
+    EXPECT_EQ(formats->GetMidiChannelCount(), 4u);
+  }
+}
+
 // ---- Accepted extensions from the chip information ----------------------------------------
 
 TEST_F(PartfactsTest, ExtensionsFromTheChipInformationBySelector) {
@@ -645,9 +789,14 @@ TEST_F(PartfactsTest, BadChipTablesAreRefusedWithOneBox) {
     CopyStandIn(VA_BIN_DIR, folder.Path());
     std::filesystem::remove(folder / "Partfacts.cfg");
     if (c.table) folder.Write("Partfacts.cfg", c.table);
+    platform::LoadCounts counts = platform::GetLoadCounts("Partfacts.so");
     C_PartfactsLoader loader;
     EXPECT_EQ(loader.LoadFrom(nullptr, folder.Path().c_str()), 0);
     EXPECT_EQ(loader.GetInstance(), nullptr);  // nor from this library's own folder
+    // The library that refused its table is not kept loaded.
+    platform::LoadCounts now = platform::GetLoadCounts("Partfacts.so");
+    EXPECT_EQ(now.loads - counts.loads, 1);
+    EXPECT_EQ(now.frees - counts.frees, 1);
     ASSERT_GE(boxes.size(), 1u);
     bool named = false;
     for (const auto& box : boxes) named = named || box.text.find(c.fault) != std::string::npos;
