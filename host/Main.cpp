@@ -1,12 +1,51 @@
-// VaCmd: the command-line host of the build library.
+// VaCmd: the command-line host of the build library. It parses the command
+// line, installs the Ctrl-C handler and the message-box policy, and runs
+// one command on one project (VaSession.h).
+#include "host/VaCmdLine.h"
+#include "host/VaHost.h"
+#include "host/VaMessageBoxPolicy.h"
+#include "host/VaSession.h"
+#include "platform/MessageBox.h"
+#include "platform/Module.h"
+
+#include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Only a flag: the build is told on the host's thread (VaHost.cpp).
+void OnInterrupt(int) { g_vaStopRequested = 1; }
+
+void InstallInterruptHandler() {
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("VaCmd %s\n", VA_VERSION);
-    return 0;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  S_VaCmdLine options;
+  std::string error;
+  if (!ParseVaCmdLine(args, options, error)) {
+    std::fprintf(stderr, "VaCmd: %s\nTry 'VaCmd --help'.\n", error.c_str());
+    return kVaExitUsage;
   }
-  std::fprintf(stderr, "usage: VaCmd --version\n");
-  return 2;
+  if (options.command == E_VaCommand::kHelp) {
+    std::fputs(VaCmdUsageText(), stdout);
+    return kVaExitOk;
+  }
+  if (options.command == E_VaCommand::kVersion) {
+    std::printf("VaCmd %s\n", VA_VERSION);
+    return kVaExitOk;
+  }
+  InstallInterruptHandler();
+  platform::SetMessageBoxAnswerer(MakeVaMessageBoxAnswerer(options.answer, stderr));
+  // The build library and its tools lie beside VaCmd.
+  const std::string toolFolder = platform::GetModuleFolder(nullptr);
+  return RunVaCmd(options, toolFolder, stdout, stderr);
 }

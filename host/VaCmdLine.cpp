@@ -1,0 +1,156 @@
+#include "host/VaCmdLine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+const char* const kButtons[] = {"ok", "cancel", "abort", "retry", "ignore", "yes", "no"};
+
+bool IsButtonName(const std::string& name) {
+  for (const char* button : kButtons) {
+    if (strcasecmp(button, name.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+// A limit: a decimal number of at least 1. Limit 0 would never be reached
+// by the build's counter, so it is refused rather than taken as "none".
+bool ParseLimit(const std::string& flag, const std::string& text, int& out, std::string& error) {
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || value < 1 || value > 1000000) {
+    error = flag + " needs a whole number from 1 to 1000000, not '" + text + "'";
+    return false;
+  }
+  out = static_cast<int>(value);
+  return true;
+}
+
+bool ParseCommand(const std::string& word, E_VaCommand& command) {
+  if (word == "build") command = E_VaCommand::kBuild;
+  else if (word == "rebuild") command = E_VaCommand::kRebuild;
+  else if (word == "clean") command = E_VaCommand::kClean;
+  else if (word == "compile") command = E_VaCommand::kCompile;
+  else return false;
+  return true;
+}
+
+// A flag with a value, given as "--flag VALUE" or "--flag=VALUE".
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& flag,
+               std::string& value, std::string& error) {
+  const std::string& arg = args[i];
+  if (arg.size() > flag.size() && arg.compare(0, flag.size() + 1, flag + "=") == 0) {
+    value = arg.substr(flag.size() + 1);
+    return true;
+  }
+  if (i + 1 >= args.size()) {
+    error = flag + " needs a value";
+    return false;
+  }
+  value = args[++i];
+  return true;
+}
+
+bool IsFlag(const std::string& arg, const std::string& flag) {
+  return arg == flag || arg.compare(0, flag.size() + 1, flag + "=") == 0;
+}
+
+}  // namespace
+
+bool ParseVaCmdLine(const std::vector<std::string>& args, S_VaCmdLine& out, std::string& error) {
+  out = S_VaCmdLine();
+  std::vector<std::string> words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string value;
+    if (arg == "--help" || arg == "-h") {
+      out.command = E_VaCommand::kHelp;
+      return true;
+    } else if (arg == "--version") {
+      out.command = E_VaCommand::kVersion;
+      return true;
+    } else if (arg == "--save") {
+      out.save = true;
+    } else if (arg == "--quiet" || arg == "-q") {
+      out.quiet = true;
+    } else if (IsFlag(arg, "--answer")) {
+      if (!TakeValue(args, i, "--answer", value, error)) return false;
+      if (!IsButtonName(value)) {
+        error = "--answer takes one of ok, cancel, abort, retry, ignore, yes, no; not '" +
+                value + "'";
+        return false;
+      }
+      out.answer = value;
+    } else if (IsFlag(arg, "--max-errors")) {
+      if (!TakeValue(args, i, "--max-errors", value, error) ||
+          !ParseLimit("--max-errors", value, out.maxErrors, error)) {
+        return false;
+      }
+    } else if (IsFlag(arg, "--max-warnings")) {
+      if (!TakeValue(args, i, "--max-warnings", value, error) ||
+          !ParseLimit("--max-warnings", value, out.maxWarnings, error)) {
+        return false;
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option '" + arg + "'";
+      return false;
+    } else {
+      words.push_back(arg);
+    }
+  }
+  if (words.empty()) {
+    error = "no command given";
+    return false;
+  }
+  if (!ParseCommand(words[0], out.command)) {
+    error = "unknown command '" + words[0] + "'";
+    return false;
+  }
+  const size_t wanted = out.command == E_VaCommand::kCompile ? 3 : 2;
+  if (words.size() != wanted) {
+    error = out.command == E_VaCommand::kCompile ? "compile needs PROJECT and FILE"
+                                                 : words[0] + " needs exactly one PROJECT";
+    return false;
+  }
+  out.project = words[1];
+  if (out.command == E_VaCommand::kCompile) out.source = words[2];
+  return true;
+}
+
+const char* VaCmdUsageText() {
+  return "usage: VaCmd [options] build PROJECT\n"
+         "       VaCmd [options] rebuild PROJECT\n"
+         "       VaCmd [options] clean PROJECT\n"
+         "       VaCmd [options] compile PROJECT FILE\n"
+         "       VaCmd --help | --version\n"
+         "\n"
+         "Loads the build library B720x.so from VaCmd's own folder, opens the\n"
+         "project file PROJECT and runs one command on it:\n"
+         "  build     build what is out of date\n"
+         "  rebuild   build everything\n"
+         "  clean     remove the project's generated files\n"
+         "  compile   assemble one source FILE of the project\n"
+         "\n"
+         "Output lines are printed as 'file(line): text'; errors and warnings go\n"
+         "to standard error. Ctrl-C asks the running build to stop.\n"
+         "\n"
+         "Options:\n"
+         "  --answer BUTTON     answer every message box that offers BUTTON (ok,\n"
+         "                      cancel, abort, retry, ignore, yes, no) with it;\n"
+         "                      other boxes get their default button\n"
+         "  --max-errors N      stop after N errors (at least 1; default: the\n"
+         "                      project's MaxErrors, else 100)\n"
+         "  --max-warnings N    stop after N warnings (at least 1; default: the\n"
+         "                      project's MaxWarnings, else 100)\n"
+         "  --save              save the project's build settings afterwards\n"
+         "  -q, --quiet         print no information lines\n"
+         "  -h, --help          show this text\n"
+         "  --version           show VaCmd's version\n"
+         "\n"
+         "Exit status: 0 when the command succeeded (for compile: and reported\n"
+         "no error), 1 when it failed, 2 on bad usage.\n";
+}

@@ -1,0 +1,146 @@
+#include "host/VaEnvironment.h"
+
+#include "common/ChipInfo.h"
+#include "common/CUUtil.h"
+
+#include <algorithm>
+#include <cctype>
+#include <strings.h>
+
+namespace {
+
+std::string KeyOf(const char* path) {
+  std::string key = path ? path : "";
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return key;
+}
+
+// The fields of a list that the assembler library separates with commas or
+// semicolons. The text belongs to the library, so it is copied here.
+void CopyFields(const char* text, C_CUStringList& list) {
+  list.RemoveAll();
+  if (!text) return;
+  std::string field;
+  for (const char* p = text;; ++p) {
+    if (*p == ',' || *p == ';' || *p == '\0') {
+      C_CUString trimmed(field);
+      trimmed.TrimLeft();
+      trimmed.TrimRight();
+      if (!trimmed.empty()) list.Add(trimmed.GetText());
+      field.clear();
+      if (*p == '\0') break;
+    } else {
+      field += *p;
+    }
+  }
+}
+
+int32_t WriteList(C_CUStringList* list, char* buffer, int32_t size) {
+  return static_cast<int32_t>(StringListToMultiString(list, buffer, buffer && size > 0 ? size : 0));
+}
+
+}  // namespace
+
+C_VaEnvironment::C_VaEnvironment(C_CUIniFile& projectFile, const std::string& projectFolder,
+                                 const std::string& toolFolder)
+    : m_assemblerResolver(kChipToolAssembler, toolFolder),
+      m_packResolver(kChipToolPack, toolFolder) {
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    // Every folder but the template folder assembles through the chip's
+    // assembler library.
+    I_BuildToolResolver* resolver = kind == kFolderTemplate ? nullptr : &m_assemblerResolver;
+    m_folders[kind] = std::make_unique<C_VaFolder>(kind, projectFile, projectFolder, resolver);
+  }
+}
+
+C_VaFolder* C_VaEnvironment::FolderOfKind(int32_t kind) const {
+  return (kind >= 0 && kind < kFolderKindCount) ? m_folders[kind].get() : nullptr;
+}
+
+C_VaFolder* C_VaEnvironment::FindFolderOfFile(const std::string& path) const {
+  for (const auto& folder : m_folders) {
+    if (folder->HoldsFile(path)) return folder.get();
+  }
+  return nullptr;
+}
+
+I_BuildFolder* C_VaEnvironment::FirstFolder() {
+  m_walk = 0;
+  return NextFolder();
+}
+
+I_BuildFolder* C_VaEnvironment::NextFolder() {
+  if (m_walk >= kFolderKindCount) return nullptr;
+  return m_folders[m_walk++].get();
+}
+
+int32_t C_VaEnvironment::GetOutputExtensions(char* buffer, int32_t bufferSize) {
+  C_CUStringList list;
+  list.Add(".bin");
+  list.Add(".map");
+  return WriteList(&list, buffer, bufferSize);
+}
+
+int32_t C_VaEnvironment::IsOutputOutOfDate(const char* source, const char* output) {
+  if (!output || !FileExists(output)) return 1;
+  if (source && IsFileNewer(source, output)) return 1;
+  auto found = m_asmResults.find(KeyOf(source));
+  if (found == m_asmResults.end()) return 0;
+  return (IsAnyFileNewer(&found->second.includedFiles, output) ||
+          IsAnyFileNewer(&found->second.usedFiles, output))
+             ? 1
+             : 0;
+}
+
+void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList,
+                                     const char* usedFiles) {
+  if (!source) return;
+  AsmResults& results = m_asmResults[KeyOf(source)];
+  CopyFields(includeList, results.includedFiles);
+  CopyFields(usedFiles, results.usedFiles);
+}
+
+int32_t C_VaEnvironment::GetIncludedFiles(const char* source, char* buffer, int32_t bufferSize) {
+  auto found = m_asmResults.find(KeyOf(source));
+  C_CUStringList empty;
+  return WriteList(found == m_asmResults.end() ? &empty : &found->second.includedFiles, buffer,
+                   bufferSize);
+}
+
+int32_t C_VaEnvironment::GetDataDependencies(const char* source, char* buffer,
+                                             int32_t bufferSize) {
+  auto found = m_asmResults.find(KeyOf(source));
+  C_CUStringList empty;
+  return WriteList(found == m_asmResults.end() ? &empty : &found->second.usedFiles, buffer,
+                   bufferSize);
+}
+
+int32_t C_VaEnvironment::IndexOfOutput(const char* name) const {
+  if (!name) return -1;
+  for (int32_t i = 0; i < m_outputFiles.GetCount(); ++i) {
+    if (strcasecmp(m_outputFiles.GetAt(i), name) == 0) return i;
+  }
+  return -1;
+}
+
+int32_t C_VaEnvironment::IsListed(const char* name, int32_t) {
+  return IndexOfOutput(name) >= 0 ? 1 : 0;
+}
+
+int32_t C_VaEnvironment::WithdrawFile(const char* name, int32_t, int32_t) {
+  const int32_t index = IndexOfOutput(name);
+  if (index < 0) return 0;
+  C_CUStringList kept;
+  for (int32_t i = 0; i < m_outputFiles.GetCount(); ++i) {
+    if (i != index) kept.Add(m_outputFiles.GetAt(i));
+  }
+  m_outputFiles = kept;
+  return 1;
+}
+
+int32_t C_VaEnvironment::AddFile(const char* name, int32_t, int32_t) {
+  if (!name || !*name || IndexOfOutput(name) >= 0) return 0;
+  m_outputFiles.Add(name);
+  return 1;
+}

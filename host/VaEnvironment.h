@@ -1,0 +1,60 @@
+// The environment of a VaCmd project: the argument of CreateBuildInstance.
+// It holds the seven folders, the project's output-file list, the tool
+// information (the pack library) and the results that the assembler library
+// handed back for each source.
+#pragma once
+#include "build/HostObjects.h"
+#include "common/CUIniFile.h"
+#include "common/CUStringList.h"
+#include "host/VaFolder.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class C_VaEnvironment final : public I_BuildEnv {
+ public:
+  // Reads the folders of the project file; the tools are looked up in
+  // VaCmd's own folder (toolFolder, ending in a separator).
+  C_VaEnvironment(C_CUIniFile& projectFile, const std::string& projectFolder,
+                  const std::string& toolFolder);
+
+  C_VaFolder* FolderOfKind(int32_t kind) const;
+  // The folder that holds the file (by full path), or null.
+  C_VaFolder* FindFolderOfFile(const std::string& path) const;
+
+  I_BuildFolder* FirstFolder() override;                                     // 0
+  I_BuildFolder* NextFolder() override;                                      // 1
+  I_BuildFolder* GetFolder(int32_t kind) override { return FolderOfKind(kind); }  // 2
+  int32_t GetFolderCount() override { return kFolderKindCount; }             // 3
+  I_CUStringList* GetOutputFiles() override { return &m_outputFiles; }       // 4
+  int32_t HasToolInfo() override { return 1; }                               // 6
+  I_BuildToolResolver* GetToolResolver() override { return &m_packResolver; }  // 7
+  // 8: VaCmd has no mask-option provider: the build then keeps no mask
+  // option for the project.
+  I_BuildToolResolver* GetMaskOptionProvider() override { return nullptr; }
+  int32_t GetOutputExtensions(char* buffer, int32_t bufferSize) override;    // 9
+  int32_t IsOutputOutOfDate(const char* source, const char* output) override;  // 11
+  void TakeAsmResults(const char* source, const char* includeList,
+                      const char* usedFiles) override;                       // 12
+  int32_t GetIncludedFiles(const char* source, char* buffer, int32_t bufferSize) override;  // 13
+  int32_t GetDataDependencies(const char* source, char* buffer,
+                              int32_t bufferSize) override;                  // 14
+  int32_t IsListed(const char* name, int32_t flag) override;                 // 18
+  int32_t WithdrawFile(const char* name, int32_t valueA, int32_t valueB) override;  // 19
+  int32_t AddFile(const char* name, int32_t valueA, int32_t valueB) override;       // 20
+
+ private:
+  struct AsmResults {
+    C_CUStringList includedFiles;
+    C_CUStringList usedFiles;
+  };
+  int32_t IndexOfOutput(const char* name) const;
+
+  C_VaToolResolver m_assemblerResolver;
+  C_VaToolResolver m_packResolver;
+  std::unique_ptr<C_VaFolder> m_folders[kFolderKindCount];
+  int32_t m_walk = 0;
+  C_CUStringList m_outputFiles;
+  std::map<std::string, AsmResults> m_asmResults;  // by source path, lower case
+};

@@ -1,0 +1,205 @@
+#include "host/VaFolder.h"
+
+#include "common/CUUtil.h"
+#include "common/PartfactsLoader.h"
+#include "host/VaProject.h"
+
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+const char* const kVaFolderNames[kFolderKindCount] = {
+    "Internal Asm Folder",        // 0
+    "Internal Resource Folder",   // 1
+    "External SubProject Folder", // 2
+    "Template Folder",            // 3
+    "External Asm Folder",        // 4
+    "External Definition Folder", // 5
+    "External Companion Folder",  // 6
+};
+
+namespace {
+
+// Writes the texts as a multi-string through the size-then-fill protocol.
+int32_t WriteMultiString(const std::vector<const char*>& texts, char* buffer, int32_t size) {
+  C_CUStringList list;
+  for (const char* text : texts) list.Add(text);
+  const size_t needed = StringListToMultiString(&list, buffer, buffer && size > 0 ? size : 0);
+  return static_cast<int32_t>(needed);
+}
+
+int32_t WriteText(const char* text, char* buffer, int32_t size) {
+  const int32_t needed = static_cast<int32_t>(strlen(text)) + 1;
+  if (buffer && size > 0) {
+    if (needed <= size) memcpy(buffer, text, needed);
+    else buffer[0] = '\0';
+  }
+  return needed;
+}
+
+}  // namespace
+
+// ---- Tool resolver ------------------------------------------------------
+
+const char* C_VaToolResolver::GetLibraryPath(const char* chipName) {
+  m_path.clear();
+  C_PartfactsLoader loader;
+  if (!chipName || !loader.LoadFrom(nullptr, m_folder.c_str())) return nullptr;
+  I_ChipInfoService* service = loader.GetInstance();
+  char name[260] = {};
+  if (!service) return nullptr;
+  const uint32_t length = service->GetToolLibrary(chipName, m_tool, name, sizeof(name));
+  if (length == 0 || length >= sizeof(name)) return nullptr;
+  m_path = m_folder + name;
+  if (m_path.size() > kVaMaxPath) {
+    m_path.clear();
+    return nullptr;
+  }
+  return m_path.c_str();
+}
+
+int32_t C_VaToolResolver::IsChipSupported(const char* chipName) {
+  return GetLibraryPath(chipName) ? 1 : 0;
+}
+
+// ---- Folder ---------------------------------------------------------------
+
+C_VaFolder::C_VaFolder(int32_t kind, C_CUIniFile& projectFile, const std::string& projectFolder,
+                       I_BuildToolResolver* resolver)
+    : m_kind(kind), m_name(kVaFolderNames[kind]), m_projectFolder(projectFolder),
+      m_resolver(resolver) {
+  ReadFiles(projectFile, m_name.c_str(), m_projectFolder, m_files);
+  C_CUStringList names;
+  projectFile.GetValueList(m_name.c_str(), "UserSubFolder", names, 0, 0);
+  for (int32_t i = 0; i < names.GetCount(); ++i) {
+    auto sub = std::make_unique<SubFolder>();
+    sub->name = names.GetAt(i);
+    const std::string section = m_name + " - " + sub->name;
+    ReadFiles(projectFile, section.c_str(), m_projectFolder, sub->files);
+    m_subFolders.push_back(std::move(sub));
+  }
+  if (!m_subFolders.empty()) {
+    const int32_t active = projectFile.GetInt(m_name.c_str(), "ActiveSubFolder", 0);
+    m_selected = (active >= 0 && active < GetSubFolderCount()) ? active : 0;
+  }
+}
+
+void C_VaFolder::ReadFiles(C_CUIniFile& file, const char* section, const std::string& folder,
+                           C_CUStringList& files) {
+  C_CUStringList values;
+  file.GetValueList(section, "File", values, 0, 0);
+  for (int32_t i = 0; i < values.GetCount(); ++i) {
+    // "relative,absolute": the relative path is tried first, then the
+    // absolute one, as the values were written.
+    const C_CUString first = GetDelimitedField(values.GetAt(i), 1);
+    const C_CUString second = GetDelimitedField(values.GetAt(i), 2);
+    std::string path = VaResolvePath(folder, first);
+    if (!second.empty() && !FileExists(path.c_str())) path = VaResolvePath(folder, second);
+    if (!path.empty()) files.Add(path.c_str());
+  }
+}
+
+bool C_VaFolder::WriteFileList(C_CUIniFile& projectFile) {
+  // Stale numbered keys beyond the new count would be read back as files.
+  for (int32_t i = 1; projectFile.GetString(m_name.c_str(), ("File" + std::to_string(i)).c_str(),
+                                            0, 0) != nullptr;
+       ++i) {
+    projectFile.DeleteKey(m_name.c_str(), ("File" + std::to_string(i)).c_str());
+  }
+  if (m_files.GetCount() == 0) return true;
+  return projectFile.SetStringList(m_name.c_str(), "File", &m_files, 1, 1, 1) != 0;
+}
+
+bool C_VaFolder::HoldsFile(const std::string& path) const {
+  for (int32_t i = 0; i < m_files.GetCount(); ++i) {
+    if (strcasecmp(m_files.GetAt(i), path.c_str()) == 0) return true;
+  }
+  for (const auto& sub : m_subFolders) {
+    for (int32_t i = 0; i < sub->files.GetCount(); ++i) {
+      if (strcasecmp(sub->files.GetAt(i), path.c_str()) == 0) return true;
+    }
+  }
+  return false;
+}
+
+int32_t C_VaFolder::GetProgramKindText(char* buffer, int32_t bufferSize) {
+  return WriteText(".bin", buffer, bufferSize);
+}
+
+int32_t C_VaFolder::GetLibraryKindText(char* buffer, int32_t bufferSize) {
+  return WriteText(".lib", buffer, bufferSize);
+}
+
+int32_t C_VaFolder::IsToBeBuilt() {
+  if (!m_enabled) return 0;
+  if (m_files.GetCount() > 0) return 1;
+  I_CUStringList* selected = GetSubFolderFiles(m_selected);
+  return selected && selected->GetCount() > 0 ? 1 : 0;
+}
+
+int32_t C_VaFolder::GetGeneratedExtensions(char* buffer, int32_t bufferSize) {
+  return WriteMultiString({".oc", ".lst", ".app"}, buffer, bufferSize);
+}
+
+int32_t C_VaFolder::GetOutputExtensions(char* buffer, int32_t bufferSize) {
+  return WriteMultiString({".bin", ".map"}, buffer, bufferSize);
+}
+
+void C_VaFolder::GetFiles(I_CUStringList* list) {
+  if (list) list->AddList(&m_files);
+}
+
+int32_t C_VaFolder::GetFilesText(char* buffer, int32_t bufferSize) {
+  const size_t needed = StringListToMultiString(&m_files, buffer, buffer && bufferSize > 0 ? bufferSize : 0);
+  return static_cast<int32_t>(needed);
+}
+
+int32_t C_VaFolder::HasLinkedOutput(const char*) {
+  return (m_kind == kFolderInternalSource || m_kind == kFolderExternalSource) ? 1 : 0;
+}
+
+int32_t C_VaFolder::AddFile(const char* path, int32_t position) {
+  if (!path || !*path) return 0;
+  const std::string full = VaResolvePath(m_projectFolder, path);
+  if (full.size() > kVaMaxPath || HoldsFile(full)) return 0;
+  if (position < 0 || position >= m_files.GetCount()) {
+    m_files.Add(full.c_str());
+  } else {
+    C_CUStringList reordered;
+    for (int32_t i = 0; i < m_files.GetCount(); ++i) {
+      if (i == position) reordered.Add(full.c_str());
+      reordered.Add(m_files.GetAt(i));
+    }
+    m_files = reordered;
+  }
+  m_changed = true;
+  return 1;
+}
+
+const char* C_VaFolder::GetCurrentEntry(int32_t index, int32_t) {
+  return (index >= 0 && index < m_files.GetCount()) ? m_files.GetAt(index) : nullptr;
+}
+
+void C_VaFolder::GetSourceExtensions(I_CUStringList* list) {
+  if (!list) return;
+  if (m_kind == kFolderInternalResource || m_kind == kFolderExternalDefinition) {
+    list->Add(".nres");
+  } else {
+    list->Add(".asm");
+    list->Add(".cwf");
+  }
+}
+
+void C_VaFolder::SelectSubFolder(int32_t index) {
+  m_selected = (index >= 0 && index < GetSubFolderCount()) ? index : -1;
+}
+
+const char* C_VaFolder::GetSubFolderName(int32_t index) {
+  if (index < 0 || index >= GetSubFolderCount()) return nullptr;
+  return m_subFolders[index]->name.c_str();
+}
+
+I_CUStringList* C_VaFolder::GetSubFolderFiles(int32_t index) {
+  if (index < 0 || index >= GetSubFolderCount()) return nullptr;
+  return &m_subFolders[index]->files;
+}

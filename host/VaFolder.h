@@ -1,0 +1,109 @@
+// The folders of a VaCmd project and their tool resolvers.
+//
+// A folder is one section of the project file, named after the folder:
+// keys "File1", "File2", ... list its files (the first field of each value
+// is the path, relative to the project file's folder or absolute),
+// "UserSubFolder1", ... name its sub-folders, "ActiveSubFolder" selects
+// one, and each sub-folder's files stand in the section "<folder> - <sub>"
+// under the same "File" keys. Files added by the build are written back
+// when the project is saved.
+#pragma once
+#include "build/HostObjects.h"
+#include "common/CUIniFile.h"
+#include "common/CUStringList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The section names of the seven folder kinds, by kind.
+extern const char* const kVaFolderNames[kFolderKindCount];
+
+// Resolves a chip's tool library of one kind (E_ChipTool) to its path in
+// VaCmd's folder, through the chip-information service.
+class C_VaToolResolver final : public I_BuildToolResolver {
+ public:
+  C_VaToolResolver(uint32_t tool, std::string folder) : m_tool(tool), m_folder(std::move(folder)) {}
+
+  // 1: the library's path, or null when the chip names none (or the
+  // chip-information service is missing).
+  const char* GetLibraryPath(const char* chipName) override;
+  int32_t IsChipSupported(const char* chipName) override;  // 2
+
+ private:
+  uint32_t m_tool;
+  std::string m_folder;  // VaCmd's own folder, with a separator
+  std::string m_path;    // the last answer of slot 1
+};
+
+class C_VaFolder final : public I_BuildFolder {
+ public:
+  // Reads the folder's section; files are resolved against the project's
+  // folder. The resolver may be null (a folder with nothing to assemble).
+  C_VaFolder(int32_t kind, C_CUIniFile& projectFile, const std::string& projectFolder,
+             I_BuildToolResolver* resolver);
+
+  int32_t GetKind() const { return m_kind; }
+  // True when the build changed the folder's file list since it was read.
+  bool IsChanged() const { return m_changed; }
+  // Writes the file list back into the folder's section; false when the
+  // ini file refuses a write.
+  bool WriteFileList(C_CUIniFile& projectFile);
+  // The index of the file in the folder's lists, or -1 (compared by full
+  // path, without regard to case).
+  bool HoldsFile(const std::string& path) const;
+
+  I_BuildToolResolver* GetToolResolver() override { return m_resolver; }             // 1
+  const char* GetName() override { return m_name.c_str(); }                          // 3
+  const char* GetObjectExtension() override { return ".oc"; }                        // 5
+  int32_t GetProgramKindText(char* buffer, int32_t bufferSize) override;             // 8
+  int32_t GetLibraryKindText(char* buffer, int32_t bufferSize) override;             // 10
+  int32_t IsToBeBuilt() override;                                                    // 12
+  int32_t GetGeneratedExtensions(char* buffer, int32_t bufferSize) override;         // 16
+  int32_t GetOutputExtensions(char* buffer, int32_t bufferSize) override;            // 17
+  void GetFiles(I_CUStringList* list) override;                                      // 18
+  int32_t GetFilesText(char* buffer, int32_t bufferSize) override;                   // 19
+  int32_t IsEnabledForChip(const char*) override { return m_enabled; }               // 22
+  int32_t HasLinkedOutput(const char*) override;                                     // 23
+  int32_t HasCurrentEntry() override { return m_files.GetCount() > 0 ? 1 : 0; }       // 27
+  int32_t AddFile(const char* path, int32_t position) override;                      // 28
+  const char* GetCurrentEntry(int32_t index, int32_t flag) override;                 // 30
+  I_CUStringList* GetCommonFiles() override { return nullptr; }                      // 33
+  void SetModuleEntry(const char* entry) override { m_moduleEntry = entry ? entry : ""; }  // 34
+  void Enable(int32_t enable) override { m_enabled = enable ? 1 : 0; }               // 35
+  int32_t HasSubProjects() override { return m_subFolders.empty() ? 0 : 1; }         // 36
+  int32_t ExcludesCommonFiles() override { return 0; }                               // 38
+  void GetSourceExtensions(I_CUStringList* list) override;                           // 41
+  int32_t GetSelectedSubFolder() override { return m_selected; }                     // 42
+  void SelectSubFolder(int32_t index) override;                                      // 43
+  const char* GetSubFolderName(int32_t index) override;                              // 46
+  int32_t GetSubFolderCount() override { return static_cast<int32_t>(m_subFolders.size()); }  // 47
+  I_CUStringList* GetSubFolderFiles(int32_t index) override;                         // 51
+  void GetExtensionsOfKind(int32_t, I_CUStringList*) override {}                     // 54
+  void SetLocked(int32_t locked) override { m_locked = locked ? 1 : 0; }             // 55
+  void SetKeywordPath(const char* path) override { m_keywordPath = path ? path : ""; }  // 58
+
+  int32_t IsLocked() const { return m_locked; }
+
+ private:
+  struct SubFolder {
+    std::string name;
+    C_CUStringList files;
+  };
+  static void ReadFiles(C_CUIniFile& file, const char* section, const std::string& folder,
+                        C_CUStringList& files);
+
+  int32_t m_kind;
+  std::string m_name;
+  std::string m_projectFolder;
+  I_BuildToolResolver* m_resolver;
+  C_CUStringList m_files;
+  std::vector<std::unique_ptr<SubFolder>> m_subFolders;
+  int32_t m_selected = -1;
+  int32_t m_enabled = 1;
+  int32_t m_locked = 0;
+  bool m_changed = false;
+  std::string m_moduleEntry;
+  std::string m_keywordPath;
+};

@@ -1,0 +1,156 @@
+#include "host/VaHost.h"
+
+#include "common/CUUtil.h"
+
+#include <cstring>
+
+volatile std::sig_atomic_t g_vaStopRequested = 0;
+
+namespace {
+
+int32_t WriteList(C_CUStringList* list, char* buffer, int32_t size) {
+  return static_cast<int32_t>(StringListToMultiString(list, buffer, buffer && size > 0 ? size : 0));
+}
+
+// The file name of a path without its folder and extension.
+std::string BaseNameOf(const char* path) {
+  std::string name = path ? path : "";
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+}  // namespace
+
+// ---- Output window ----------------------------------------------------------
+
+void C_VaOutputWindow::PassStopRequest() {
+  if (!g_vaStopRequested || m_stopPassed || !m_build) return;
+  m_stopPassed = true;
+  Print(OUTPUT_ERROR, "Error: Stop requested (Ctrl-C).");
+  m_build->Stop();
+}
+
+void C_VaOutputWindow::Print(int kind, const std::string& text) {
+  if (kind == OUTPUT_ERROR) ++m_errorLines;
+  if (kind == OUTPUT_WARNING) ++m_warningLines;
+  const bool problem = kind == OUTPUT_ERROR || kind == OUTPUT_WARNING;
+  if (!problem && m_quiet) return;
+  FILE* stream = problem ? m_err : m_out;
+  std::fprintf(stream, "%s\n", text.c_str());
+  std::fflush(stream);
+}
+
+platform::LRESULT C_VaOutputWindow::WindowProc(platform::UINT msg, platform::WPARAM,
+                                               platform::LPARAM lParam) {
+  if (msg != WM_OUTPUT_LINE || lParam == 0) return 0;
+  const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
+  std::string text;
+  if (line->file[0] != '\0') {
+    text = std::string(line->file) + "(" + std::to_string(line->line) + "): ";
+  }
+  text += line->text;
+  Print(line->kind, text);
+  // The build counts its own lines through the host, as in the IDE.
+  if (m_build) m_build->CountMessage(line);
+  PassStopRequest();
+  return 0;
+}
+
+// ---- Paths ------------------------------------------------------------------
+
+C_VaPaths::C_VaPaths(const std::string& toolFolder) {
+  const std::string include = toolFolder + "include/";
+  const std::string library = toolFolder + "lib/";
+  if (DirectoryExists(include.c_str())) m_includeFolders.Add(include.c_str());
+  if (DirectoryExists(library.c_str())) m_libraryFolders.Add(library.c_str());
+}
+
+int32_t C_VaPaths::GetIncludeFolders(char* buffer, int32_t bufferSize) {
+  return WriteList(&m_includeFolders, buffer, bufferSize);
+}
+
+int32_t C_VaPaths::GetLibraryFolders(char* buffer, int32_t bufferSize) {
+  return WriteList(&m_libraryFolders, buffer, bufferSize);
+}
+
+// ---- Host -------------------------------------------------------------------
+
+C_VaHost::C_VaHost(C_VaProject& project, C_VaEnvironment& environment, C_VaOutputWindow& window,
+                   const std::string& toolFolder)
+    : m_project(project), m_environment(environment), m_window(window), m_paths(toolFolder) {}
+
+std::string C_VaHost::OutputFolder(const char* folderDisplayName) const {
+  std::string folder = m_project.GetIntermediateFolder();
+  if (folderDisplayName && *folderDisplayName) folder += std::string(folderDisplayName) + "/";
+  return folder;
+}
+
+int32_t C_VaHost::GetSubProjectFolder(char* buffer, int32_t) {
+  if (!buffer) return 0;
+  buffer[0] = '\0';
+  C_VaFolder* external = m_environment.FolderOfKind(kFolderExternalSource);
+  const char* name =
+      external ? external->GetSubFolderName(external->GetSelectedSubFolder()) : nullptr;
+  const std::string folder = OutputFolder(name);
+  // The build's buffer holds 256 bytes.
+  if (folder.size() > 255) {
+    m_window.Print(OUTPUT_ERROR, "Error: Output folder is longer than 255 characters: " + folder);
+    return 0;
+  }
+  memcpy(buffer, folder.c_str(), folder.size() + 1);
+  return 1;
+}
+
+int32_t C_VaHost::GetOutputPath(const char* source, const char* extension, char* buffer,
+                                const char* folderDisplayName) {
+  if (!buffer) return 0;
+  buffer[0] = '\0';
+  if (!source || !*source) return 0;
+  const std::string path = OutputFolder(folderDisplayName) + BaseNameOf(source) +
+                           (extension ? extension : "");
+  // A longer path would not fit the build's 260-byte buffers: refused, not
+  // cut, so that no tool writes to another file.
+  if (path.size() > kVaMaxPath) {
+    m_window.Print(OUTPUT_ERROR, "Error: Output path is longer than 259 characters: " + path);
+    return 0;
+  }
+  memcpy(buffer, path.c_str(), path.size() + 1);
+  return 1;
+}
+
+int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, int32_t,
+                                const char* folderDisplayName) {
+  if (!baseName || !*baseName) return 1;
+  C_CUStringList list;
+  MultiStringToStringList(extensions, &list);
+  const std::string stem = OutputFolder(folderDisplayName) + BaseNameOf(baseName);
+  int32_t result = 1;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    const std::string path = stem + list.GetAt(i);
+    if (DeleteFileIfExists(path.c_str()) == 1 && FileExists(path.c_str())) {
+      m_window.Print(OUTPUT_ERROR, "Error: Cannot delete " + path);
+      result = -1;
+    }
+  }
+  return result;
+}
+
+int32_t C_VaHost::RemoveOutputsOfList(I_CUStringList* baseNames, const char* extensions,
+                                      int32_t mode, const char* folderDisplayName) {
+  if (!baseNames) return 1;
+  int32_t result = 1;
+  for (int32_t i = 0; i < baseNames->GetCount(); ++i) {
+    if (RemoveOutputs(baseNames->GetAt(i), extensions, mode, folderDisplayName) < 0) result = -1;
+  }
+  return result;
+}
+
+int32_t C_VaHost::RegisterOutput(const char* path, const char* extension, int32_t,
+                                 const char* folderDisplayName) {
+  char output[kVaMaxPath + 1] = {};
+  if (!GetOutputPath(path, extension, output, folderDisplayName)) return 0;
+  return m_environment.AddFile(output, -1, -1) >= 0 ? 1 : 0;
+}

@@ -1,0 +1,117 @@
+// The host objects of VaCmd around one project: the output window that
+// prints every line and hands it back to the build's counter, the build
+// state, the paths object, and the host itself (Attach's argument) with its
+// project-information hub.
+#pragma once
+#include "build/BuildInterface.h"
+#include "common/OutputLine.h"
+#include "host/VaEnvironment.h"
+#include "host/VaProject.h"
+#include "platform/Window.h"
+#include "project/ModuleStatInfoMgr.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Set by the SIGINT handler; read on the host's thread only.
+extern volatile std::sig_atomic_t g_vaStopRequested;
+
+// Prints each output line as "file(line): text" (errors and warnings to the
+// error stream) and hands it at once to the build's message counter. After
+// Ctrl-C it asks the build to stop at the next line, so that a long build
+// sees the request without any call from the signal handler.
+class C_VaOutputWindow final : public platform::Window {
+ public:
+  C_VaOutputWindow(FILE* out, FILE* err, bool quiet) : m_out(out), m_err(err), m_quiet(quiet) {}
+
+  void SetBuild(I_Build* build) { m_build = build; }
+  // Asks the build to stop when Ctrl-C was pressed and it has not been told.
+  void PassStopRequest();
+  int32_t GetErrorLines() const { return m_errorLines; }
+  int32_t GetWarningLines() const { return m_warningLines; }
+  void ResetCounts() { m_errorLines = m_warningLines = 0; }
+
+  // Prints a line of VaCmd itself, in the same form.
+  void Print(int kind, const std::string& text);
+
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                               platform::LPARAM lParam) override;
+
+ private:
+  FILE* m_out;
+  FILE* m_err;
+  bool m_quiet;
+  I_Build* m_build = nullptr;
+  bool m_stopPassed = false;
+  int32_t m_errorLines = 0;
+  int32_t m_warningLines = 0;
+};
+
+class C_VaBuildState final : public I_BuildState {
+ public:
+  void SetBuildNeeded(int32_t needed) override { m_buildNeeded = needed; }      // 0
+  void SetRebuildNeeded(int32_t needed) override { m_rebuildNeeded = needed; }  // 1
+  void SetRelinkNeeded(int32_t needed) override { m_relinkNeeded = needed; }    // 2
+  void OnBuildDone(int32_t) override { ++m_buildsDone; }                        // 5
+  int32_t HasChangedFiles() override { return 0; }                              // 13
+  int32_t HasChangedSettings() override { return 0; }                           // 17
+  int32_t ForcesKind1() override { return 0; }                                  // 23
+  int32_t ForcesKind2() override { return 0; }                                  // 24
+
+  int32_t m_buildNeeded = 0;
+  int32_t m_rebuildNeeded = 0;
+  int32_t m_relinkNeeded = 0;
+  int32_t m_buildsDone = 0;
+};
+
+// System include and library folders: VaCmd's "include" and "lib" folders
+// beside it, when they exist.
+class C_VaPaths final : public I_BuildPaths {
+ public:
+  explicit C_VaPaths(const std::string& toolFolder);
+  int32_t GetIncludeFolders(char* buffer, int32_t bufferSize) override;  // 0
+  int32_t GetLibraryFolders(char* buffer, int32_t bufferSize) override;  // 1
+  uint32_t GetAsmFlags() override { return 0; }                          // 2
+
+ private:
+  C_CUStringList m_includeFolders;
+  C_CUStringList m_libraryFolders;
+};
+
+class C_VaHost final : public I_BuildHost {
+ public:
+  C_VaHost(C_VaProject& project, C_VaEnvironment& environment, C_VaOutputWindow& window,
+           const std::string& toolFolder);
+
+  platform::HWND GetOwnerWindow() override { return &m_window; }              // 0
+  I_BuildProject* GetProject() override { return &m_project; }                // 1
+  I_BuildPaths* GetPaths() override { return &m_paths; }                      // 2
+  I_BuildState* GetBuildState() override { return &m_state; }                 // 3
+  int32_t GetSubProjectFolder(char* buffer, int32_t flag) override;           // 4
+  int32_t GetOutputPath(const char* source, const char* extension, char* buffer,
+                        const char* folderDisplayName) override;              // 5
+  int32_t RemoveOutputsOfList(I_CUStringList* baseNames, const char* extensions, int32_t mode,
+                              const char* folderDisplayName) override;        // 7
+  int32_t RemoveOutputs(const char* baseName, const char* extensions, int32_t mode,
+                        const char* folderDisplayName) override;              // 8
+  int32_t RegisterOutput(const char* path, const char* extension, int32_t mode,
+                         const char* folderDisplayName) override;             // 12
+  I_ModuleStatInfoMgr* GetProjectData() override { return &m_hub; }           // 13
+
+  C_ModuleStatInfoMgr& GetHub() { return m_hub; }
+  C_VaBuildState& GetState() { return m_state; }
+
+ private:
+  // The output folder of a folder's files: the intermediate folder, then
+  // the display name's folder when one is given.
+  std::string OutputFolder(const char* folderDisplayName) const;
+
+  C_VaProject& m_project;
+  C_VaEnvironment& m_environment;
+  C_VaOutputWindow& m_window;
+  C_VaPaths m_paths;
+  C_VaBuildState m_state;
+  C_ModuleStatInfoMgr m_hub;
+};

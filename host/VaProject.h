@@ -1,0 +1,85 @@
+// The project object of VaCmd: the values that the build asks of the
+// project (chip, variant, mode, limits, locked state, folders) read from the
+// project file, section "Project". Folder texts end in a separator; paths
+// are absolute and at most kVaMaxPath characters.
+#pragma once
+#include "build/HostObjects.h"
+#include "common/CUIniFile.h"
+#include "common/CUStringList.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Longest path that a host object hands to the build (a buffer of 260).
+constexpr size_t kVaMaxPath = 259;
+// Default message limits when neither the project nor the command line
+// gives one.
+constexpr int32_t kVaDefaultLimit = 100;
+
+// The project file's folder with a trailing separator; "./" for a bare name.
+std::string VaFolderOf(const std::string& path);
+// The path with every '\' turned into '/', made absolute against the folder
+// (which ends in a separator) unless it already is.
+std::string VaResolvePath(const std::string& folder, const std::string& path);
+// The text with a trailing '/' added when it has none (empty stays empty).
+std::string VaWithSeparator(const std::string& folder);
+
+class C_VaProject final : public I_BuildProject {
+ public:
+  // Reads the values of section "Project" of the loaded project file.
+  // Command-line limits (0: not given) replace the file's. False with the
+  // reason when a value is unusable: no chip name, a limit below 1.
+  bool Load(C_CUIniFile& projectFile, int32_t maxErrors, int32_t maxWarnings, std::string& error);
+
+  const std::string& GetProjectFolder() const { return m_projectFolder; }
+  const std::string& GetProjectPath() const { return m_projectPath; }
+
+  int32_t IsMaskOptionInEffect() override { return m_maskOptionSet; }       // 1
+  void SetMaskOptionSet(int32_t isSet) override { m_maskOptionSet = isSet; }  // 2
+  const char* GetChipName() override { return m_chipName.c_str(); }          // 9
+  const char* GetOutputName() override;                                      // 10
+  const char* GetIntermediateFolder() override { return m_intermediateFolder.c_str(); }  // 11
+  int32_t GetModeCode() override { return m_modeCode; }                      // 12
+  int32_t GetActiveSubProject() override { return m_activeSubProject; }      // 13
+  int32_t GetMaxErrors() override { return m_maxErrors; }                    // 14
+  int32_t GetMaxWarnings() override { return m_maxWarnings; }                // 15
+  void SelectSubProject(int32_t index) override { m_activeSubProject = index; }  // 20
+  void AddIncludeFolders(I_CUStringList* list) override;                     // 23
+  void AddLibraryFolders(I_CUStringList* list) override;                     // 24
+  void AddMoreIncludeFolders(I_CUStringList* list) override;                 // 25
+  int32_t GetProjectType() override { return m_projectType; }                // 32
+  int32_t GetLockedState(int32_t, int32_t) override { return m_locked; }     // 33
+  void SetArchivePath(const char* path) override { m_archivePath = path ? path : ""; }  // 34
+  int32_t GetMemoryCheckValues(int32_t, void*, int32_t) override { return 0; }  // 37
+  int32_t GetMemoryCheckSwitch(int32_t) override { return m_memoryCheck; }   // 39
+  void SetLibraryPresent(int32_t which, int32_t present) override;           // 40
+  const char* GetChipVariant() override { return m_chipVariant.c_str(); }    // 42
+
+  const std::string& GetArchivePath() const { return m_archivePath; }
+  int32_t IsMemoryCheckLibraryPresent() const { return m_memoryCheckLibrary; }
+
+ private:
+  std::vector<std::string> ReadFolderList(C_CUIniFile& file, const char* prefix) const;
+  static void AppendTo(const std::vector<std::string>& folders, I_CUStringList* list);
+
+  std::string m_projectPath;
+  std::string m_projectFolder;
+  std::string m_chipName;
+  std::string m_chipVariant;
+  std::string m_outputName;
+  std::string m_intermediateFolder;
+  int32_t m_modeCode = 1;
+  int32_t m_activeSubProject = 0;
+  int32_t m_maxErrors = kVaDefaultLimit;
+  int32_t m_maxWarnings = kVaDefaultLimit;
+  int32_t m_projectType = 0;
+  int32_t m_locked = 0;
+  int32_t m_memoryCheck = 0;
+  int32_t m_memoryCheckLibrary = 0;
+  int32_t m_maskOptionSet = 0;
+  std::string m_archivePath;
+  std::vector<std::string> m_includeFolders;
+  std::vector<std::string> m_libraryFolders;
+  std::vector<std::string> m_searchFolders;
+};

@@ -1,0 +1,196 @@
+#include "host/VaSession.h"
+
+#include "common/CUUtil.h"
+#include "common/OutputLine.h"
+#include "common/PartfactsLoader.h"
+
+#include <climits>
+#include <cstdlib>
+
+C_VaSession::C_VaSession(const S_VaCmdLine& options, std::string toolFolder, FILE* out,
+                         FILE* err)
+    : m_options(options), m_toolFolder(VaWithSeparator(std::move(toolFolder))),
+      m_window(out, err, options.quiet) {}
+
+C_VaSession::~C_VaSession() { Close(); }
+
+void C_VaSession::Error(const std::string& text) { m_window.Print(OUTPUT_ERROR, "Error: " + text); }
+
+void C_VaSession::AfterCall() {
+  m_window.PassStopRequest();
+  m_window.PumpMessages();
+}
+
+int C_VaSession::LoadProjectFile() {
+  // The project is named as given; the build sees its absolute path.
+  std::string path = m_options.project;
+  if (!path.empty() && path[0] != '/') {
+    char* absolute = realpath(path.c_str(), nullptr);
+    if (absolute) {
+      path = absolute;
+      free(absolute);
+    }
+  }
+  if (!FileExists(path.c_str())) {
+    Error("Project file " + m_options.project + " does not exist.");
+    return kVaExitFailed;
+  }
+  if (path.size() > kVaMaxPath) {
+    Error("Project path is longer than 259 characters: " + path);
+    return kVaExitFailed;
+  }
+  m_projectFile.SetFileName(path.c_str());
+  if (!m_projectFile.Load()) {
+    Error("Cannot read project file " + path + ".");
+    return kVaExitFailed;
+  }
+  std::string reason;
+  if (!m_project.Load(m_projectFile, m_options.maxErrors, m_options.maxWarnings, reason)) {
+    Error(reason);
+    // A limit below 1 is a usage error; the other faults are the file's.
+    return reason.find("at least 1") != std::string::npos ? kVaExitUsage : kVaExitFailed;
+  }
+  m_environment =
+      std::make_unique<C_VaEnvironment>(m_projectFile, m_project.GetProjectFolder(), m_toolFolder);
+  m_host = std::make_unique<C_VaHost>(m_project, *m_environment, m_window, m_toolFolder);
+  return kVaExitOk;
+}
+
+int C_VaSession::CreateBuildObject() {
+  const std::string libraryPath = m_toolFolder + "B720x.so";
+  m_library = platform::LoadLibrary(libraryPath.c_str());
+  if (!m_library) {
+    Error("Cannot load the build library: " + platform::GetLoadError());
+    return kVaExitFailed;
+  }
+  auto create = platform::GetProc<CreateBuildInstanceFn>(m_library, kCreateBuildInstanceName);
+  if (!create) {
+    Error(libraryPath + " does not export " + kCreateBuildInstanceName + ".");
+    return kVaExitFailed;
+  }
+  // The factory always answers 1: only the object tells whether it worked.
+  I_Build* build = nullptr;
+  create(m_environment.get(), &build);
+  if (!build) {
+    Error("The build library made no build object.");
+    return kVaExitFailed;
+  }
+  m_build = static_cast<I_Build3*>(build);
+  m_window.SetBuild(m_build);
+  return kVaExitOk;
+}
+
+int C_VaSession::Open() {
+  int code = LoadProjectFile();
+  if (code != kVaExitOk) return code;
+  code = CreateBuildObject();
+  if (code != kVaExitOk) return code;
+  m_build->Attach(m_host.get(), &m_projectFile);
+  AfterCall();
+  const int32_t opened = m_build->OpenProject(&m_projectFile);
+  AfterCall();
+  if (!opened) {
+    Error("Cannot open project " + std::string(m_projectFile.GetFileName()) + ".");
+    return kVaExitFailed;
+  }
+  return kVaExitOk;
+}
+
+int C_VaSession::RunCompile() {
+  // The file as given from the current folder, else from the project's.
+  std::string path = VaResolvePath(m_project.GetProjectFolder(), m_options.source);
+  if (char* absolute = realpath(m_options.source.c_str(), nullptr)) {
+    path = absolute;
+    free(absolute);
+  }
+  C_VaFolder* folder = m_environment->FindFolderOfFile(path);
+  if (!folder) {
+    Error(m_options.source + " is not a file of the project's folders.");
+    return kVaExitFailed;
+  }
+  m_window.ResetCounts();
+  const int32_t result = m_build->CompileFile(folder->GetName(), path.c_str());
+  AfterCall();
+  return (result == 1 && m_window.GetErrorLines() == 0) ? kVaExitOk : kVaExitFailed;
+}
+
+int C_VaSession::RunCommand() {
+  if (!m_build) return kVaExitFailed;
+  int32_t result = 0;
+  switch (m_options.command) {
+    case E_VaCommand::kBuild:
+      result = m_build->Build(0, nullptr);
+      break;
+    case E_VaCommand::kRebuild:
+      result = m_build->Build(1, nullptr);
+      break;
+    case E_VaCommand::kClean:
+      // A failed clean answers -1, a refused one 0.
+      result = m_build->Clean(0);
+      break;
+    case E_VaCommand::kCompile:
+      return RunCompile();
+    default:
+      return kVaExitUsage;
+  }
+  AfterCall();
+  return result == 1 ? kVaExitOk : kVaExitFailed;
+}
+
+int C_VaSession::Save() {
+  if (!m_build) return kVaExitFailed;
+  const int32_t saved = m_build->SaveProject(&m_projectFile);
+  AfterCall();
+  if (!saved) {
+    Error("The build library refused to save the project's settings.");
+    return kVaExitFailed;
+  }
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    C_VaFolder* folder = m_environment->FolderOfKind(kind);
+    if (folder && folder->IsChanged() && !folder->WriteFileList(m_projectFile)) {
+      Error(std::string("Cannot write the file list of ") + folder->GetName() + ".");
+      return kVaExitFailed;
+    }
+  }
+  if (!m_projectFile.Save()) {
+    Error(std::string("Cannot save ") + m_projectFile.GetFileName() + ": " +
+          m_projectFile.GetErrorText());
+    return kVaExitFailed;
+  }
+  return kVaExitOk;
+}
+
+void C_VaSession::Close() {
+  if (m_build) {
+    // Lines sent while the object is destroyed must not reach its counter.
+    m_window.SetBuild(nullptr);
+    m_build->Release();
+    m_build = nullptr;
+    m_window.PumpMessages();
+  }
+  if (m_library) {
+    platform::FreeLibrary(m_library);
+    m_library = nullptr;
+  }
+}
+
+int RunVaCmd(const S_VaCmdLine& options, const std::string& toolFolder, FILE* out, FILE* err) {
+  int code = kVaExitOk;
+  {
+    C_VaSession session(options, toolFolder, out, err);
+    code = session.Open();
+    if (code == kVaExitOk) {
+      code = session.RunCommand();
+      // The settings are saved after a failed build too: they are the
+      // user's, not the build's result.
+      if (options.save) {
+        const int saved = session.Save();
+        if (code == kVaExitOk) code = saved;
+      }
+    }
+    session.Close();
+  }
+  // The tool resolvers' chip-information service goes with the session.
+  C_PartfactsLoader::Unload();
+  return code;
+}

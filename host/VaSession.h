@@ -1,0 +1,70 @@
+// One run of VaCmd on one project: load the project file, load the build
+// library from the tool folder, create the build object, attach it, open
+// the project, run one command, save when asked, release. Each step prints
+// what went wrong through the output window and answers an exit code:
+// 0 success, 1 failure, 2 bad usage.
+#pragma once
+#include "build/BuildInterface.h"
+#include "common/CUIniFile.h"
+#include "host/VaCmdLine.h"
+#include "host/VaEnvironment.h"
+#include "host/VaHost.h"
+#include "host/VaProject.h"
+#include "platform/Module.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+constexpr int kVaExitOk = 0;
+constexpr int kVaExitFailed = 1;
+constexpr int kVaExitUsage = 2;
+
+class C_VaSession {
+ public:
+  // toolFolder: where B720x.so and the outside libraries lie (VaCmd's own
+  // folder), ending in a separator.
+  C_VaSession(const S_VaCmdLine& options, std::string toolFolder, FILE* out, FILE* err);
+  ~C_VaSession();
+  C_VaSession(const C_VaSession&) = delete;
+  C_VaSession& operator=(const C_VaSession&) = delete;
+
+  // Reads the project file, creates and attaches the build object and opens
+  // the project (slots 1 and 3). An exit code: 0 when the project is open.
+  int Open();
+  // Runs the command of the options; its exit code.
+  int RunCommand();
+  // The build's settings into the project file (slot 4), then the file to
+  // disk (through a temporary file). 0, or 1 with an error line.
+  int Save();
+  // Releases the build object (slot 0) and frees the library.
+  void Close();
+
+  I_Build3* GetBuild() const { return m_build; }
+  C_CUIniFile& GetProjectFile() { return m_projectFile; }
+  C_VaOutputWindow& GetWindow() { return m_window; }
+  C_VaEnvironment* GetEnvironment() const { return m_environment.get(); }
+  C_VaProject& GetProject() { return m_project; }
+
+ private:
+  int LoadProjectFile();
+  int CreateBuildObject();
+  int RunCompile();
+  // Hands the window's posted messages to it after each call into the build.
+  void AfterCall();
+  void Error(const std::string& text);
+
+  S_VaCmdLine m_options;
+  std::string m_toolFolder;
+  C_VaOutputWindow m_window;
+  C_CUIniFile m_projectFile;
+  C_VaProject m_project;
+  std::unique_ptr<C_VaEnvironment> m_environment;
+  std::unique_ptr<C_VaHost> m_host;
+  platform::HMODULE m_library = nullptr;
+  I_Build3* m_build = nullptr;
+};
+
+// The whole run of a parsed command line (not help or version): open, run,
+// save when asked, close. The exit code.
+int RunVaCmd(const S_VaCmdLine& options, const std::string& toolFolder, FILE* out, FILE* err);

@@ -1,0 +1,420 @@
+#include "StockroomResMgr.h"
+
+#include "common/OutputLine.h"
+#include "platform/Export.h"
+#include "platform/File.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  std::string name = path.substr(path.find_last_of("/\\") + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+uint32_t ReadLE32(const std::string& bytes, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+}
+
+// The sample rate of a RIFF/WAVE file's "fmt " chunk; 0 when the file is not
+// one.
+int32_t WavSampleRate(const std::string& path) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, &bytes) || bytes.size() < 12) return 0;
+  if (bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return 0;
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const uint32_t size = ReadLE32(bytes, at + 4);
+    if (bytes.compare(at, 4, "fmt ") == 0 && size >= 16 && at + 8 + 16 <= bytes.size()) {
+      const uint32_t rate = ReadLE32(bytes, at + 12);
+      return rate <= 0x7FFFFFFF ? static_cast<int32_t>(rate) : 0;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- Resource entries -------------------------------------------------------
+
+C_StockroomResEntry::C_StockroomResEntry(C_StockroomResMgr& owner, int32_t id,
+                                         S_NresResource resource)
+    : m_owner(owner), m_id(id), m_res(std::move(resource)) {
+  m_fileKind = m_res.kind;
+  ReadFileFacts();
+}
+
+void C_StockroomResEntry::ReadFileFacts() {
+  platform::FileTime time;
+  m_fileTime = platform::GetFileTime(m_res.path, &time) ? time.seconds : 0;
+  m_sampleRate = WavSampleRate(m_res.path);
+}
+
+void C_StockroomResEntry::SetLocation(int32_t location) {
+  const int32_t value = location ? 1 : 0;
+  if (value != m_res.location) m_owner.MarkChanged();
+  m_res.location = value;
+}
+
+void C_StockroomResEntry::SetStorageIndex(int32_t index) {
+  if (index != m_res.storage) m_owner.MarkChanged();
+  m_res.storage = index < -1 ? -1 : index;
+}
+
+int32_t C_StockroomResEntry::TestState(int32_t bit) {
+  if (bit < 0 || bit > 31) return 0;
+  return (m_state >> bit) & 1u;
+}
+
+void C_StockroomResEntry::SetState(int32_t bit, int32_t on) {
+  if (bit < 0 || bit > 31) return;
+  if (on) m_state |= 1u << bit;
+  else m_state &= ~(1u << bit);
+}
+
+int32_t C_StockroomResEntry::GetProperty(int32_t which) {
+  switch (which) {
+    case kVaResPropNscSwitch: return m_res.nscSwitch;
+    case kVaResPropNscLevel: return m_res.nscLevel;
+    case kVaResPropVelLevel: return m_res.velLevel;
+    default: return 0;
+  }
+}
+
+void C_StockroomResEntry::SetProperty(int32_t which, int32_t value) {
+  int32_t* field = nullptr;
+  int32_t high = 0;
+  switch (which) {
+    case kVaResPropNscSwitch: field = &m_res.nscSwitch; high = 1; break;
+    case kVaResPropNscLevel: field = &m_res.nscLevel; high = 65535; break;
+    case kVaResPropVelLevel: field = &m_res.velLevel; high = 255; break;
+    default: return;
+  }
+  const int32_t clamped = std::clamp(value, 0, high);
+  if (clamped != *field) m_owner.MarkChanged();
+  *field = clamped;
+}
+
+int32_t C_StockroomResEntry::IsUsedBy(int32_t which) {
+  if (which != 1) return 0;
+  return m_owner.GetResourceList() &&
+                 static_cast<C_StockroomResList*>(m_owner.GetResourceList())->IsNamedByEquation(*this)
+             ? 1
+             : 0;
+}
+
+// ---- Resource list ----------------------------------------------------------
+
+void C_StockroomResList::Assign(const std::vector<S_NresResource>& resources) {
+  m_entries.clear();
+  m_cursor = 0;
+  for (const S_NresResource& res : resources) {
+    m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
+  }
+}
+
+std::vector<S_NresResource> C_StockroomResList::Collect() const {
+  std::vector<S_NresResource> out;
+  for (const auto& entry : m_entries) out.push_back(entry->Data());
+  return out;
+}
+
+bool C_StockroomResList::IsNamedByEquation(const C_StockroomResEntry& entry) const {
+  const std::string name = BaseNameOf(entry.Data().path);
+  for (const auto& equ : m_owner.Equations().Entries()) {
+    if (!equ->Data().enabled) continue;
+    // An equation names sounds separated by '+'; compare each name.
+    const std::string& text = equ->Data().text;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find('+', start);
+      if (end == std::string::npos) end = text.size();
+      std::string item = text.substr(start, end - start);
+      item.erase(0, item.find_first_not_of(" \t"));
+      item.erase(item.find_last_not_of(" \t") + 1);
+      if (strcasecmp(item.c_str(), name.c_str()) == 0) return true;
+      start = end + 1;
+    }
+  }
+  return false;
+}
+
+I_VaResEntry* C_StockroomResList::Find(const char* path) {
+  if (!path) return nullptr;
+  for (const auto& entry : m_entries) {
+    if (strcasecmp(entry->Data().path.c_str(), path) == 0) return entry.get();
+  }
+  return nullptr;
+}
+
+int32_t C_StockroomResList::KindOfFile(const std::string& path) const {
+  const size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos) {
+    const std::string ext = path.substr(dot);
+    for (int32_t which = 0; which < 3; ++which) {
+      for (const std::string& known : m_extensions[which]) {
+        if (strcasecmp(known.c_str(), ext.c_str()) == 0) return which == 2 ? 1 : which + 2;
+      }
+    }
+  }
+  return NresKindOfFile(path);
+}
+
+I_VaResEntry* C_StockroomResList::Create(const char* path) {
+  if (!path || !*path || Find(path)) return nullptr;
+  S_NresResource res;
+  res.path = path;
+  std::replace(res.path.begin(), res.path.end(), '\\', '/');
+  res.kind = KindOfFile(res.path);
+  if (res.kind == 0) {
+    m_owner.Error("Resource " + res.path + " has a file type that no resource kind takes.");
+    return nullptr;
+  }
+  m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
+  m_owner.MarkChanged();
+  return m_entries.back().get();
+}
+
+int32_t C_StockroomResList::DeleteById(int32_t id) {
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    if (m_entries[i]->GetId() != id) continue;
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+    if (m_cursor > i) --m_cursor;
+    m_owner.MarkChanged();
+    return 1;
+  }
+  return 0;
+}
+
+void C_StockroomResList::SetExtensions(int32_t which, I_CUStringList* extensions) {
+  if (which < 0 || which > 2) return;
+  m_extensions[which].clear();
+  if (!extensions) return;
+  for (int32_t i = 0; i < extensions->GetCount(); ++i) {
+    const char* ext = extensions->GetAt(i);
+    if (ext && *ext) m_extensions[which].push_back(ext);
+  }
+}
+
+I_VaResEntry* C_StockroomResList::GetNext() {
+  return m_cursor < m_entries.size() ? m_entries[m_cursor++].get() : nullptr;
+}
+
+// ---- Equations --------------------------------------------------------------
+
+void C_StockroomEquEntry::SetLocation(int32_t location) {
+  const int32_t value = location ? 1 : 0;
+  if (value != m_equ.location) m_owner.MarkChanged();
+  m_equ.location = value;
+}
+
+void C_StockroomEquList::Assign(const std::vector<S_NresEquation>& equations) {
+  m_entries.clear();
+  m_cursor = 0;
+  for (const S_NresEquation& equ : equations) {
+    m_entries.push_back(std::make_unique<C_StockroomEquEntry>(m_owner, equ));
+  }
+}
+
+std::vector<S_NresEquation> C_StockroomEquList::Collect() const {
+  std::vector<S_NresEquation> out;
+  for (const auto& entry : m_entries) out.push_back(entry->Data());
+  return out;
+}
+
+I_VaEquEntry* C_StockroomEquList::Find(const char* name) {
+  if (!name) return nullptr;
+  for (const auto& entry : m_entries) {
+    if (strcasecmp(entry->Data().name.c_str(), name) == 0) return entry.get();
+  }
+  return nullptr;
+}
+
+I_VaEquEntry* C_StockroomEquList::GetNext() {
+  return m_cursor < m_entries.size() ? m_entries[m_cursor++].get() : nullptr;
+}
+
+// ---- The manager ------------------------------------------------------------
+
+C_StockroomResMgr::C_StockroomResMgr() : m_resources(*this), m_equations(*this) {
+  m_chipSettings.constant = 0xFF0101;
+}
+
+void C_StockroomResMgr::Release() { delete this; }
+
+void C_StockroomResMgr::Send(int kind, const std::string& text, const std::string& file,
+                             int line) {
+  if (kind == OUTPUT_WARNING) ++m_chipSettings.warningCount;
+  if (kind == OUTPUT_ERROR) ++m_chipSettings.errorCount;
+  if (m_owner) SendOutputLine(m_owner, kind, text.c_str(), file.c_str(), line);
+}
+
+void C_StockroomResMgr::Warning(const std::string& text, const std::string& file, int line) {
+  Send(OUTPUT_WARNING, text, file, line);
+}
+
+void C_StockroomResMgr::Error(const std::string& text, const std::string& file, int line) {
+  Send(OUTPUT_ERROR, text, file, line);
+}
+
+int32_t C_StockroomResMgr::Open(const char* path) {
+  if (!path || !*path) {
+    Error("No resource definition file given.");
+    return 0;
+  }
+  std::string file = path;
+  std::replace(file.begin(), file.end(), '\\', '/');
+  S_NresDefinition definition;
+  // A definition that does not exist yet is an empty one: the first write
+  // creates the file.
+  if (platform::FileExists(file)) {
+    std::string text;
+    if (!platform::ReadWholeFile(file, &text)) {
+      Error("Cannot read resource definition " + file + ".");
+      return 0;
+    }
+    S_NresError problem;
+    if (!ParseNres(text, FolderOf(file), definition, problem)) {
+      Error(problem.text, file, problem.line);
+      return 0;
+    }
+  }
+  m_path = file;
+  m_romShare = definition.romShare;
+  m_definitionFolder = definition.definitionFolder;
+  m_resources.Assign(definition.resources);
+  m_equations.Assign(definition.equations);
+  m_changed = false;
+  RebuildSoundFolders();
+  for (const auto& entry : m_resources.Entries()) {
+    if (!platform::FileExists(entry->Data().path)) {
+      Warning("Resource file " + entry->Data().path + " does not exist.", file);
+    }
+  }
+  return 1;
+}
+
+int32_t C_StockroomResMgr::Write(const char* path) {
+  if (!path || !*path) {
+    Error("No resource definition file given to write.");
+    return 0;
+  }
+  std::string file = path;
+  std::replace(file.begin(), file.end(), '\\', '/');
+  S_NresDefinition definition;
+  definition.romShare = m_romShare;
+  definition.definitionFolder = m_definitionFolder;
+  definition.resources = m_resources.Collect();
+  definition.equations = m_equations.Collect();
+  // Through a temporary file: a failed write keeps the old definition.
+  if (!platform::WriteWholeFile(file, FormatNres(definition, FolderOf(file)))) {
+    Error("Cannot write resource definition " + file + ".");
+    return 0;
+  }
+  m_path = file;
+  m_changed = false;
+  return 1;
+}
+
+int32_t C_StockroomResMgr::SetChip(const char* chipName) {
+  if (!chipName || !*chipName || strlen(chipName) > 19) {
+    Error("Resource manager: a chip name of 1 to 19 characters is needed.");
+    return 0;
+  }
+  m_chipName = chipName;
+  return 1;
+}
+
+void C_StockroomResMgr::RebuildSoundFolders() {
+  m_soundFolders.clear();
+  for (const auto& entry : m_resources.Entries()) {
+    const std::string folder = FolderOf(entry->Data().path);
+    bool known = false;
+    for (const std::string& f : m_soundFolders) known = known || strcasecmp(f.c_str(), folder.c_str()) == 0;
+    if (!known) m_soundFolders.push_back(folder);
+  }
+}
+
+int32_t C_StockroomResMgr::GetSoundFolderCount() {
+  RebuildSoundFolders();
+  return static_cast<int32_t>(m_soundFolders.size());
+}
+
+const char* C_StockroomResMgr::GetSoundFolder(int32_t index) {
+  if (index < 0 || index >= static_cast<int32_t>(m_soundFolders.size())) return nullptr;
+  return m_soundFolders[index].c_str();
+}
+
+int32_t C_StockroomResMgr::Import(const char* oldPath, const void*) {
+  Error(std::string("Importing the older resource definition ") + (oldPath ? oldPath : "") +
+        " is not supported.");
+  return 0;
+}
+
+int32_t C_StockroomResMgr::Refresh() {
+  // A sound file that was edited since it was read changes the definition's
+  // state: its resources have to be converted again.
+  for (const auto& entry : m_resources.Entries()) {
+    const int64_t before = entry->GetFileTime();
+    entry->ReadFileFacts();
+    if (entry->GetFileTime() != before) m_changed = true;
+  }
+  RebuildSoundFolders();
+  return 1;
+}
+
+void C_StockroomResMgr::SetInternalRomShare(int32_t percent) {
+  const int32_t value = std::clamp(percent, 0, 100);
+  if (value != m_romShare) m_changed = true;
+  m_romShare = value;
+}
+
+const char* C_StockroomResMgr::GetFileName(int32_t fileId) {
+  return fileId == 1 ? m_path.c_str() : "";
+}
+
+void C_StockroomResMgr::OnBuildDone(int32_t) {
+  m_chipSettings.warningCount = 0;
+  m_chipSettings.errorCount = 0;
+}
+
+int32_t C_StockroomResMgr::Command(int32_t code, const void* parameter, int32_t) {
+  if (code == kVaResCmdSearchFolders) {
+    m_searchFolders.clear();
+    const auto* list = static_cast<const I_CUStringList*>(parameter);
+    if (list) {
+      for (int32_t i = 0; i < list->GetCount(); ++i) m_searchFolders.push_back(list->GetAt(i));
+    }
+    return 1;
+  }
+  if (code == kVaResCmdImportSubFolder) {
+    Error("Importing a sub-folder definition is not supported.");
+    return 0;
+  }
+  Error("Resource manager: unknown command " + std::to_string(code) + ".");
+  return 0;
+}
+
+extern "C" PLATFORM_API int32_t CreateVaResMgr(void** out) {
+  if (!out) return 0;
+  *out = nullptr;
+  C_StockroomResMgr* manager = new (std::nothrow) C_StockroomResMgr();
+  if (!manager) return 0;
+  *out = static_cast<I_VaResMgr*>(manager);
+  return 1;
+}

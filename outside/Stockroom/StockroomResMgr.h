@@ -1,0 +1,172 @@
+// The resource manager of the Stockroom stand-in: one definition in
+// memory (NresDefinition.h) behind the service interface of the build
+// (build/VaResMgr.h), with its resource and equation lists.
+#pragma once
+#include "NresDefinition.h"
+#include "build/VaResMgr.h"
+#include "common/CUStringList.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class C_StockroomResMgr;
+
+class C_StockroomResEntry final : public I_VaResEntry {
+ public:
+  C_StockroomResEntry(C_StockroomResMgr& owner, int32_t id, S_NresResource resource);
+
+  const S_NresResource& Data() const { return m_res; }
+  void ReadFileFacts();  // the file's time and, for a WAV file, its rate
+
+  int32_t GetKind() override { return m_res.kind; }
+  int32_t GetId() override { return m_id; }
+  const char* GetPath() override { return m_res.path.c_str(); }
+  void SetLocation(int32_t location) override;
+  int32_t GetLocation() override { return m_res.location; }
+  int32_t GetStorageIndex() override { return m_res.storage; }
+  void SetStorageIndex(int32_t index) override;
+  int32_t TestState(int32_t bit) override;
+  void SetState(int32_t bit, int32_t on) override;
+  int32_t GetFileKind() override { return m_fileKind; }
+  void SetFileKind(int32_t kind) override { m_fileKind = kind; }
+  void SetFileTime(int64_t modified) override { m_fileTime = modified; }
+  int64_t GetFileTime() override { return m_fileTime; }
+  int32_t GetProperty(int32_t which) override;
+  void SetProperty(int32_t which, int32_t value) override;
+  int32_t IsUsed() override { return TestState(1); }
+  void SetSize(int32_t size) override { m_size = size < 0 ? 0 : size; }
+  int32_t IsUsedBy(int32_t which) override;
+  void SetNewFlag(int32_t value) override { m_newFlag = value; }
+  int32_t GetDetail() override { return m_sampleRate; }
+  int32_t GetSize() override { return m_size; }
+
+ private:
+  C_StockroomResMgr& m_owner;
+  int32_t m_id;
+  S_NresResource m_res;
+  uint32_t m_state = 0;
+  int32_t m_fileKind = 0;
+  int64_t m_fileTime = 0;
+  int32_t m_size = 0;
+  int32_t m_newFlag = 0;
+  int32_t m_sampleRate = 0;
+};
+
+class C_StockroomResList final : public I_VaResList {
+ public:
+  explicit C_StockroomResList(C_StockroomResMgr& owner) : m_owner(owner) {}
+
+  void Assign(const std::vector<S_NresResource>& resources);
+  std::vector<S_NresResource> Collect() const;
+  // Whether an enabled equation names the entry's sound (the second usage
+  // flag).
+  bool IsNamedByEquation(const C_StockroomResEntry& entry) const;
+
+  int32_t GetCount() override { return static_cast<int32_t>(m_entries.size()); }
+  I_VaResEntry* Find(const char* path) override;
+  I_VaResEntry* Create(const char* path) override;
+  int32_t DeleteById(int32_t id) override;
+  void SetExtensions(int32_t which, I_CUStringList* extensions) override;
+  I_VaResEntry* GetNext() override;
+  void ResetToHead() override { m_cursor = 0; }
+
+  int32_t KindOfFile(const std::string& path) const;
+  std::vector<std::unique_ptr<C_StockroomResEntry>>& Entries() { return m_entries; }
+
+ private:
+  C_StockroomResMgr& m_owner;
+  std::vector<std::unique_ptr<C_StockroomResEntry>> m_entries;
+  size_t m_cursor = 0;
+  int32_t m_nextId = 1;
+  std::vector<std::string> m_extensions[3];  // voice, melody, other; empty: defaults
+};
+
+class C_StockroomEquEntry final : public I_VaEquEntry {
+ public:
+  C_StockroomEquEntry(C_StockroomResMgr& owner, S_NresEquation equation)
+      : m_owner(owner), m_equ(std::move(equation)) {}
+  const S_NresEquation& Data() const { return m_equ; }
+
+  int32_t IsEnabled() override { return m_equ.enabled; }
+  const char* GetName() override { return m_equ.name.c_str(); }
+  int32_t GetLocation() override { return m_equ.location; }
+  void SetLocation(int32_t location) override;
+  const char* GetText() override { return m_equ.text.c_str(); }
+  int32_t GetFileId() override { return m_equ.fileId; }
+
+ private:
+  C_StockroomResMgr& m_owner;
+  S_NresEquation m_equ;
+};
+
+class C_StockroomEquList final : public I_VaEquList {
+ public:
+  explicit C_StockroomEquList(C_StockroomResMgr& owner) : m_owner(owner) {}
+  void Assign(const std::vector<S_NresEquation>& equations);
+  std::vector<S_NresEquation> Collect() const;
+  const std::vector<std::unique_ptr<C_StockroomEquEntry>>& Entries() const { return m_entries; }
+
+  int32_t GetCount() override { return static_cast<int32_t>(m_entries.size()); }
+  I_VaEquEntry* Find(const char* name) override;
+  I_VaEquEntry* GetNext() override;
+  void ResetToHead() override { m_cursor = 0; }
+
+ private:
+  C_StockroomResMgr& m_owner;
+  std::vector<std::unique_ptr<C_StockroomEquEntry>> m_entries;
+  size_t m_cursor = 0;
+};
+
+class C_StockroomResMgr final : public I_VaResMgr {
+ public:
+  C_StockroomResMgr();
+
+  void Release() override;                                          // 0
+  int32_t Open(const char* path) override;                          // 3
+  int32_t Write(const char* path) override;                         // 4
+  int32_t EndConversion() override { return 1; }                    // 5
+  int32_t SetChip(const char* chipName) override;                   // 12
+  int32_t GetSoundFolderCount() override;                           // 17
+  const char* GetSoundFolder(int32_t index) override;               // 18
+  I_VaResList* GetResourceList() override { return &m_resources; }  // 22
+  I_VaEquList* GetEquationList() override { return &m_equations; }  // 23
+  int32_t Import(const char* oldPath, const void* settingsRecord) override;  // 25
+  int32_t Refresh() override;                                       // 27
+  void SetInternalRomShare(int32_t percent) override;               // 28
+  int32_t UsesDefinitionFolder() override { return m_definitionFolder.empty() ? 0 : 1; }  // 31
+  const char* GetDefinitionFolder() override { return m_definitionFolder.c_str(); }  // 34
+  void SetOwnerWindow(platform::HWND owner) override { m_owner = owner; }  // 36
+  I_VaResList* GetResInfoContainer() override { return &m_resources; }  // 37
+  const char* GetFileName(int32_t fileId) override;                 // 38
+  int32_t IsChanged() override { return m_changed ? 1 : 0; }        // 39
+  void OnBuildDone(int32_t value) override;                         // 40
+  VaChipSettings* GetChipSettings() override { return &m_chipSettings; }  // 41
+  int32_t Command(int32_t code, const void* parameter, int32_t zero) override;  // 43
+
+  // For the lists and entries.
+  void MarkChanged() { m_changed = true; }
+  void Warning(const std::string& text, const std::string& file = std::string(), int line = 0);
+  void Error(const std::string& text, const std::string& file = std::string(), int line = 0);
+  const C_StockroomEquList& Equations() const { return m_equations; }
+  int32_t GetRomShare() const { return m_romShare; }
+  const std::string& GetChip() const { return m_chipName; }
+  const std::vector<std::string>& GetSearchFolders() const { return m_searchFolders; }
+
+ private:
+  ~C_StockroomResMgr() = default;
+  void Send(int kind, const std::string& text, const std::string& file, int line);
+  void RebuildSoundFolders();
+
+  platform::HWND m_owner = nullptr;
+  std::string m_path;  // the open definition; file id 1
+  std::string m_chipName;
+  std::string m_definitionFolder;
+  int32_t m_romShare = 0;
+  bool m_changed = false;
+  C_StockroomResList m_resources;
+  C_StockroomEquList m_equations;
+  std::vector<std::string> m_soundFolders;
+  std::vector<std::string> m_searchFolders;
+  VaChipSettings m_chipSettings = {};
+};
