@@ -229,6 +229,21 @@ int C_LibFileGroups::GetCtObject(const char* objectFolder, const char* objectExt
   return 1;
 }
 
+int C_LibFileGroups::GetUserConfigurationFile(C_CUString& path) const {
+  C_CUString folder;
+  if (!GetLibraryFolder(folder)) return 0;
+  path = folder + "User_Configuration.ini";
+  return 1;
+}
+
+int C_LibFileGroups::GetProjectTemplates(I_CUStringList* list) const {
+  return GetGroupFileList(kTemplateFiles, kFileKey, list);
+}
+
+int C_LibFileGroups::GetIdtTemplate(int32_t projectMode, C_CUString& path) const {
+  return GetGroupFile(projectMode == 2 ? kCwfTemplateFiles : kTemplateFiles, "IDTFile", path);
+}
+
 int C_LibFileGroups::GetFixedCodeFiles(I_CUStringList* list) const {
   return AppendSectionFiles(kFixedCodeFiles, kFileKey, list) > 0 ? 1 : 0;
 }

@@ -96,6 +96,15 @@ class C_LibFileGroups {
   int GetCtFile(C_CUString& source) const;
   int GetCtObject(const char* objectFolder, const char* objectExtension,
                   C_CUString& object) const;
+  // "Library Files" FilePath + "User_Configuration.ini", the library's copy
+  // of the user configuration.
+  int GetUserConfigurationFile(C_CUString& path) const;
+  // "Template Files" numbered File keys: the project templates, appended
+  // in key order; the number appended.
+  int GetProjectTemplates(I_CUStringList* list) const;
+  // The IDT template (IDTFile) of "CWF Template Files" in a CueWeave
+  // project (mode 2), else of "Template Files".
+  int GetIdtTemplate(int32_t projectMode, C_CUString& path) const;
   // "FixedCode Files" (no group): FilePath + each numbered File value,
   // appended in key order; 0 when there is no File1.
   int GetFixedCodeFiles(I_CUStringList* list) const;

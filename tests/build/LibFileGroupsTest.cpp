@@ -213,6 +213,33 @@ TEST_F(LibFileGroupsTest, LibraryGroupLookups) {
   EXPECT_EQ(Texts(files), (std::vector<std::string>{lib + "ZSyn.lib", lib + "Other.lib"}));
 }
 
+TEST_F(LibFileGroupsTest, TemplatesComeFromTheListOfTheProjectKind) {
+  WriteIni(
+      "[Template Files]\nGroup1 = ASM_K640, K640L330\n"
+      "[ASM_K640]\nFilePath = Asm\\\nFile1 = Main.asm\nFile2 = Keys.inc ; key table\n"
+      "File3 = ;\nFile4 = Never.asm\nIDTFile = Plain.idt\n"
+      "[CWF Template Files]\nGroup1 = CWF_K640, K640L330\n"
+      "[CWF_K640]\nFilePath = Cwf\\\nIDTFile = CueWeave.idt\n"
+      "[Library Files]\nGroup1 = LIB_K640, K640L330\n[LIB_K640]\nFilePath = Lib\\\n");
+  C_LibFileGroups groups(library.c_str(), "K640L330");
+  C_CUStringList templates;
+  // A File key whose value is only a comment ends the list.
+  EXPECT_EQ(groups.GetProjectTemplates(&templates), 2);
+  EXPECT_EQ(Texts(templates),
+            (std::vector<std::string>{dir / "bin/Asm/Main.asm", dir / "bin/Asm/Keys.inc"}));
+  C_CUString idt;
+  ASSERT_EQ(groups.GetIdtTemplate(0, idt), 1);
+  EXPECT_EQ(idt, dir / "bin/Asm/Plain.idt");
+  ASSERT_EQ(groups.GetIdtTemplate(2, idt), 1);
+  EXPECT_EQ(idt, dir / "bin/Cwf/CueWeave.idt");
+  C_CUString user;
+  ASSERT_EQ(groups.GetUserConfigurationFile(user), 1);
+  EXPECT_EQ(user, dir / "bin/Lib/User_Configuration.ini");
+  C_LibFileGroups other(library.c_str(), "R720D");
+  EXPECT_EQ(other.GetUserConfigurationFile(user), 0);
+  EXPECT_EQ(other.GetProjectTemplates(&templates), 0);
+}
+
 TEST_F(LibFileGroupsTest, FixedCodeFilesAreTheSameForEveryChipInKeyOrder) {
   WriteIni(
       "[FixedCode Files]\nFilePath = Fixed\\\nFile1 = Boot.oc\nFile2 = Test.oc ; test code\n"
