@@ -2,6 +2,12 @@
 # targets (static folder libraries, deliverables, outside stand-ins).
 
 set(VA_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 reports overlapping copies inside std::string concatenation at -O3
+# that cannot happen (its -Wrestrict false positive); an optimised Release
+# build would otherwise fail on the standard library's own code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VA_WARNINGS -Wno-restrict)
+endif()
 if(VA_SANITIZE)
   set(VA_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${VA_SAN_FLAGS})
