@@ -156,7 +156,13 @@ std::vector<std::string> C_PipedProcess::SplitCommandLine(const std::string& lin
 }
 
 int C_PipedProcess::Run(const std::string& commandLine) {
+  // A second run starts clean: nothing of the first run's output or exit
+  // code is handed out again.
   m_started = 0;
+  m_exitCode = 0;
+  m_pending.clear();
+  m_pendingPos = 0;
+  ClosePipes();
   // Close-on-exec pipes: the child gets only its own ends, as descriptors
   // 0, 1 and 2; no other child started meanwhile inherits any of them.
   if (!MakePipe(m_outputRead, m_outputWrite) || !MakePipe(m_inputRead, m_inputWrite)) {
@@ -173,6 +179,9 @@ int C_PipedProcess::Run(const std::string& commandLine) {
 
 int C_PipedProcess::Launch(const std::string& commandLine) {
   m_pid = 0;
+  // The child's ends come from Run; without them the child would share the
+  // parent's own standard streams.
+  if (m_inputRead < 0 || m_outputWrite < 0) return 0;
   std::vector<std::string> args = SplitCommandLine(commandLine);
   if (args.empty() || args[0].empty()) return 0;
   std::vector<char*> argv;

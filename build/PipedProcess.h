@@ -35,7 +35,8 @@ class C_PipedProcess {
   // its end. 1 when the child ran (its exit code is then known), 0 when a
   // pipe or the process could not be created. Reports nothing itself.
   int Run(const std::string& commandLine);
-  // The process part of Run: start, drain, wait. 1 when the child ran.
+  // The process part of Run: start, drain, wait. 1 when the child ran; 0
+  // when it cannot be started, or when called without the pipes of Run.
   int Launch(const std::string& commandLine);
   // The next line of the child's output without its line break; runs of
   // line breaks end one line, so no empty line is handed out. 1 when a line

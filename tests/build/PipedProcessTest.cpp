@@ -139,6 +139,26 @@ TEST(PipedProcess, AProgramThatCannotBeStartedGivesNothing) {
   // Started without a shell: no PATH search for a bare name.
   EXPECT_EQ(RunCommand("sh -c \"exit 0\"").ran, 0);
   EXPECT_EQ(RunCommand("").ran, 0);
+  // Launch alone has no pipes to give the child: it starts nothing.
+  C_PipedProcess bare;
+  EXPECT_EQ(bare.Launch(Sh("echo started")), 0);
+  EXPECT_EQ(bare.ReadLine(line), 0);
+}
+
+TEST(PipedProcess, ASecondRunHandsOutOnlyItsOwnOutput) {
+  C_PipedProcess process;
+  ASSERT_EQ(process.Run(Sh("echo first; echo unread; exit 4")), 1);
+  std::string line;
+  ASSERT_EQ(process.ReadLine(line), 1);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(process.GetExitCode(), 4u);
+  ASSERT_EQ(process.Run(Sh("echo second; exit 3")), 1);
+  EXPECT_EQ(process.GetExitCode(), 3u);
+  EXPECT_EQ(AllLines(process), std::vector<std::string>{"second"});
+  // A run that cannot start leaves nothing of the one before.
+  EXPECT_EQ(process.Run("\"/nonexistent/tool\""), 0);
+  EXPECT_EQ(process.GetExitCode(), 0u);
+  EXPECT_EQ(process.ReadLine(line), 0);
 }
 
 TEST(PipedProcess, AChildThatPrintsMegabytesDoesNotStall) {
@@ -257,6 +277,54 @@ TEST_F(PrecodeRunTest, UnderTheCommandLineBuildToolOnlyTheBinAndItsChecksumAreWr
       "-constant-l-e 0xFF304120 4 -generate 0xFFFFD 0x100000 -constant 0xFF -o " + QuoteArg(dir / "expected.bin") +
       " -binary && cmp " + QuoteArg(dir / "expected.bin") + " " + QuoteArg(dir / "out.bin");
   EXPECT_EQ(Shell(script), 0u);
+  // The fixture's own checksum word, summed by od: every byte of the OBJ
+  // but the last two, modulo 65536.
+  EXPECT_EQ(Shell("test \"$(head -c -2 " + O + " | od -An -v -tu1 | awk '{for(i=1;i<=NF;i++)s+=$i} "
+                  "END{print s % 65536}')\" = " + std::to_string(ChecksumWord(obj))), 0u);
+}
+
+TEST_F(PrecodeRunTest, BadInputFailsTheBuildsRunAndLeavesNoOutputs) {
+  struct Case {
+    const char* what;
+    Bytes obj;
+    std::string testCode;
+    const char* line;  // a line of the converter's output
+  };
+  Bytes truncated = obj;
+  truncated.resize(obj.size() - 1000);
+  Bytes badSum = obj;
+  badSum[300] ^= 0x40;
+  std::string badWord = TestCodeText(code);
+  badWord.replace(badWord.find("\r\n") + 2 + 8, 2, "G1");
+  std::string shortLines = TestCodeText(code);
+  shortLines.replace(0, shortLines.find("\r\n"), "0000:");
+  const Case cases[] = {
+      {"truncated OBJ", truncated, TestCodeText(code), "out.obj FILE Format Not Correct !!"},
+      {"wrong checksum", badSum, TestCodeText(code), "out.obj Data Format Has Problem CheckSum Error !"},
+      {"test code with a bad digit", obj, badWord,
+       "K630LP320.TST File Cannot Match Speech IC K6307120 Test Code Size !"},
+      {"test code with a short line", obj, shortLines,
+       "K630LP320.TST File Cannot Match Speech IC K6307120 Test Code Size !"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir fresh;
+    WriteBytes(fresh / "out.obj", c.obj);
+    WriteBytes(fresh / "K630LP320.TST", c.testCode);
+    // Outputs of an earlier run: the failed run must not leave them to pass
+    // for its own.
+    WriteBytes(fresh / "out.bin", std::string("stale"));
+    WriteBytes(fresh / "out_bin.chk", std::string("0x1"));
+    Result r = RunCommand(QuoteArg(launcher) + " " + QuoteArg(converter) + " " + QuoteArg(fresh / "out.obj") +
+                          " K630LP120");
+    ASSERT_EQ(r.ran, 1) << c.what;
+    EXPECT_EQ(r.exitCode, 1u) << c.what;
+    const std::vector<std::string> own = AfterBanner(r.lines);
+    EXPECT_TRUE(HasLine(own, c.line)) << c.what;
+    ASSERT_FALSE(own.empty()) << c.what;
+    EXPECT_EQ(own.back(), "Job failed. ") << c.what;
+    EXPECT_FALSE(Exists(fresh / "out.bin")) << c.what;
+    EXPECT_FALSE(Exists(fresh / "out_bin.chk")) << c.what;
+  }
 }
 
 TEST_F(PrecodeRunTest, TheMarkerFileBesideACopyMeansTheIde) {

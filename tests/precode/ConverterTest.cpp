@@ -1,5 +1,7 @@
 #include "precode/ConverterFixture.h"
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 
 using namespace objfixture;
@@ -409,4 +411,71 @@ TEST_F(ConverterTest, DiagnosticModeChecksTheVersionOfflineAndOffersTheIdeMode) 
   bool traced = false;
   for (const std::string& t : env.debugTexts) traced |= t == "no network access\n";
   EXPECT_TRUE(traced);
+}
+
+TEST_F(ConverterTest, TheVersionCheckComparesThePublishedNumberWithTheBuildTime) {
+  // The fake's build time, "Jun 27 2023" "10:20:30", as a local calendar time.
+  struct tm built {};
+  built.tm_year = 123;
+  built.tm_mon = 5;
+  built.tm_mday = 27;
+  built.tm_hour = 10;
+  built.tm_min = 20;
+  built.tm_sec = 30;
+  built.tm_isdst = -1;
+  const long long t = static_cast<long long>(mktime(&built));
+  struct Case {
+    long long published;
+    const char* message;
+  } cases[] = {
+      {t + 1, " New version is available! \n"},
+      {t, "Current version is up-to-date. \n"},
+      {t - 1, " Online data is out-of-date. \n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir folder;
+    FakePrecodeEnv local;
+    local.programPath = folder / "K630LP";
+    local.diagnostic = true;
+    local.downloadText = std::to_string(c.published) + "\n";
+    C_PrecodeConverter converter(local);
+    converter.Run({"K630LP"});
+    EXPECT_EQ(local.ErrText().substr(0, std::strlen(c.message)), c.message) << c.published;
+    EXPECT_FALSE(Exists(local.cachedFile)) << "the downloaded copy is deleted";
+    // The local version file holds the build time in hexadecimal.
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llX", t);
+    EXPECT_EQ(ReadBytes(folder / "VER_K630LP.txt"), hex);
+  }
+  // An existing version file is left as it is.
+  ScratchDir folder;
+  WriteBytes(folder / "VER_K630LP.txt", std::string("1"));
+  FakePrecodeEnv local;
+  local.programPath = folder / "K630LP";
+  local.diagnostic = true;
+  C_PrecodeConverter converter(local);
+  converter.Run({"K630LP"});
+  EXPECT_EQ(ReadBytes(folder / "VER_K630LP.txt"), "1");
+}
+
+TEST_F(ConverterTest, TheDiagnosticModeAsksAboutTheIdeOnlyForTwoArguments) {
+  struct Case {
+    size_t args;
+    const char* parent;
+    bool asked;
+  } cases[] = {
+      {1, "bash", false}, {2, "bash", true}, {3, "bash", false},
+      {2, "devenv", false}, {2, "VaIDE", false}, {2, "VaCmd", true},
+  };
+  for (const Case& c : cases) {
+    FakePrecodeEnv local;
+    local.programPath = program / "K630LP";
+    local.diagnostic = true;
+    local.parent = c.parent;
+    std::vector<std::string> argv = {"K630LP", work / "out.obj", "K630LP120", "K630LP120"};
+    argv.resize(c.args + 1);
+    C_PrecodeConverter converter(local);
+    converter.Run(argv);
+    EXPECT_EQ(local.questions.size(), c.asked ? 1u : 0u) << c.args << " " << c.parent;
+  }
 }

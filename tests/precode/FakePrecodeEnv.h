@@ -5,8 +5,11 @@
 
 #include "precode/PrecodeEnv.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,8 @@ class FakePrecodeEnv final : public I_PrecodeEnv {
   bool markColors = false;  // writes "{attr}" into the stream for each colour change
   std::vector<std::string> commands, debugTexts, questions, downloads;
   std::string errorLevel;
+  std::optional<std::string> downloadText;
+  std::string cachedFile;
   int beeps = 0;
   std::vector<std::string> networkChecks;
 
@@ -73,10 +78,22 @@ class FakePrecodeEnv final : public I_PrecodeEnv {
     questions.push_back(caption + ": " + text);
     return answerYes;
   }
-  bool DownloadToCache(const std::string& url, std::string*, std::string* reason) override {
+  // Without downloadText the download fails, as it does without a network;
+  // with it, the text lands in a cache file that the converter is to delete.
+  bool DownloadToCache(const std::string& url, std::string* cachedPath, std::string* reason) override {
     downloads.push_back(url);
-    *reason = "no network access";
-    return false;
+    if (!downloadText) {
+      *reason = "no network access";
+      return false;
+    }
+    char name[] = "/tmp/precode-download-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return false;
+    FILE* f = fdopen(fd, "wb");
+    std::fputs(downloadText->c_str(), f);
+    std::fclose(f);
+    *cachedPath = cachedFile = name;
+    return true;
   }
   void SetErrorLevel(const char* value) override { errorLevel = value; }
 
