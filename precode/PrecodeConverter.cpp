@@ -283,7 +283,14 @@ bool C_PrecodeConverter::SelectAndLoad() {
   return false;
 }
 
+// The output names, formed once the job gets to its outputs: from then on
+// a failed job removes them.
 void C_PrecodeConverter::FormOutputNames() {
+  NameOutputs();
+  m_namesFormed = true;
+}
+
+void C_PrecodeConverter::NameOutputs() {
   const std::string base = m_workFolder + StemOf(m_objName);
   m_binPath = base + ".bin";
   m_hexPath = base + ".hex";
@@ -292,7 +299,25 @@ void C_PrecodeConverter::FormOutputNames() {
   m_rowPath = base + ".row";
   m_listingPath = base + ".p";
   m_tPath = base + ".t";
-  m_namesFormed = true;
+}
+
+// An OBJ that bears the name of one of its own outputs would be cut to
+// nothing when that output is created (or removed as a stale .bin), and a
+// failed job would remove it: such an OBJ is refused before any output is
+// touched.
+bool C_PrecodeConverter::ObjNamedLikeAnOutput() {
+  NameOutputs();
+  const std::string outputs[] = {m_binPath, m_hexPath, m_si8Path, m_noLockPath, m_rowPath,
+                                 m_listingPath, m_tPath, ChecksumFileName(m_hexPath, 1),
+                                 ChecksumFileName(m_hexPath, 2), ChecksumFileName(m_binPath, 2)};
+  for (const std::string& output : outputs) {
+    if (output != m_objPath) continue;
+    m_console.Err("\n%s cannot be converted: it bears the name of one of its own output files.\n",
+                  m_objName.c_str());
+    m_console.Beep();
+    return true;
+  }
+  return false;
 }
 
 bool C_PrecodeConverter::CreateTextOutputs() {
@@ -409,6 +434,7 @@ C_PrecodeConverter::Job C_PrecodeConverter::InteractiveJob() {
     m_console.Beep();
     return Job::Failed;
   }
+  if (ObjNamedLikeAnOutput()) return Job::Failed;
   if (!OpenAndCheckObj()) return Job::Failed;
 
   if (!Answer(kAnswerSpeechIc, "\tType  OBJ  Speech IC : ", &answer)) return noAnswer();
@@ -528,6 +554,7 @@ C_PrecodeConverter::Job C_PrecodeConverter::BatchJob() {
     m_console.Err("File not found: %s", m_args[0].c_str());
     return Job::ExitAtOnce;
   }
+  if (ObjNamedLikeAnOutput()) return Job::Failed;
   // A stale .bin must not pass for this run's output.
   FormOutputNames();
   RemoveFile(m_binPath);

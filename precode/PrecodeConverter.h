@@ -70,6 +70,8 @@ class C_PrecodeConverter {
   bool SelectChipRecord();
   bool SelectAndLoad();
   void FormOutputNames();
+  void NameOutputs();
+  bool ObjNamedLikeAnOutput();
   bool CreateTextOutputs();
   bool CloseOutputs();
   bool WriteChecksumFiles();

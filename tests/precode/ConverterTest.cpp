@@ -479,3 +479,33 @@ TEST_F(ConverterTest, TheDiagnosticModeAsksAboutTheIdeOnlyForTwoArguments) {
     EXPECT_EQ(local.questions.size(), c.asked ? 1u : 0u) << c.args << " " << c.parent;
   }
 }
+
+TEST_F(ConverterTest, AnObjNamedLikeOneOfItsOutputsIsRefusedAndKept) {
+  // Creating that output (or clearing a stale .bin) would cut the OBJ to
+  // nothing, and a failed job would remove it.
+  for (const char* name : {"x.bin", "x.hex", "x.p", "x.t", "x.chk", "x_bin.chk"}) {
+    for (const char* parent : {"bash", "VaCmd"}) {
+      ScratchDir fresh;
+      WriteBytes(fresh / name, obj);
+      WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
+      FakePrecodeEnv local;
+      local.programPath = program / "K630LP";
+      local.parent = parent;
+      std::vector<std::string> argv = {"K630LP", fresh / name, "K630LP120", "K630LP120", "-", Password(), "0"};
+      if (std::string(parent) == "VaCmd") argv.resize(3);
+      C_PrecodeConverter converter(local);
+      EXPECT_EQ(converter.Run(argv), 1) << name << " " << parent;
+      EXPECT_NE(local.ErrText().find(std::string("\n") + name +
+                                     " cannot be converted: it bears the name of one of its own output files.\n"),
+                std::string::npos) << name << " " << parent << local.ErrText();
+      EXPECT_EQ(local.OutText(), "\nJob failed. ") << name << " " << parent;
+      EXPECT_TRUE(ReadBytes(fresh / name) == std::string(obj.begin(), obj.end())) << name << " " << parent;
+    }
+  }
+  // A name that merely resembles an output's is converted.
+  WriteBytes(work / "x.bin.obj", obj);
+  std::vector<std::string> args = Answers();
+  args[0] = work / "x.bin.obj";
+  EXPECT_EQ(Run(args), 0) << err;
+  EXPECT_TRUE(Has("x.bin.bin"));
+}
