@@ -1,0 +1,121 @@
+// The in-circuit emulator's I/O map file: the generator chosen by the chip
+// name, RAM offsets turned into addresses, and whole files compared with a
+// golden file.
+#include "project/PinMappingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <typeinfo>
+
+using namespace pin_test;
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(IceMap, TheGeneratorFollowsTheChipName) {
+  struct S_Case {
+    const char* chip;
+    const std::type_info& type;
+  } cases[] = {{"r720d", typeid(C_PFPinMapFileGeneratorR720L)},
+               {"K630H320", typeid(C_PFPinMapFileGeneratorR720L)},
+               {"R640D100", typeid(C_PFPinMapFileGeneratorR720L)},
+               {"R720S", typeid(C_PFPinMapFileGeneratorR720)},
+               {"R720B", typeid(C_PFPinMapFileGeneratorR720B)},
+               {"R720A", typeid(C_PFPinMapFileGeneratorR720B)},
+               {"R640A", typeid(C_PFPinMapFileGeneratorR640)},
+               {"R390P100", typeid(C_PFPinMapFileGeneratorR390P)},
+               {"R210A", typeid(C_PFPinMapFileGenerator)}};
+  for (const S_Case& c : cases) {
+    PinWorld world;
+    ASSERT_EQ(world.Load(c.chip), 1) << c.chip;
+    auto generator = world.mapping.MakeGenerator();
+    EXPECT_EQ(typeid(*generator), c.type) << c.chip;
+  }
+}
+
+TEST(IceMap, RamOffsetsBecomeAddressesAcrossTheRanges) {
+  auto chip = MakeChip("X", 4);
+  chip->ramRanges.Add(new C_RamRange("A", 0x20, 0x2F));
+  chip->ramRanges.Add(new C_RamRange("B", 0x80, 0xFF));
+  EXPECT_EQ(RamOffsetToAddress(chip.get(), 0), 0x20);
+  EXPECT_EQ(RamOffsetToAddress(chip.get(), 15), 0x2F);
+  EXPECT_EQ(RamOffsetToAddress(chip.get(), 16), 0x80);
+  EXPECT_EQ(RamOffsetToAddress(chip.get(), 143), 0xFF);
+  EXPECT_EQ(RamOffsetToAddress(chip.get(), 144), -1);
+  EXPECT_EQ(RamOffsetToAddress(chip.get(), 200), -1);
+  EXPECT_EQ(RamOffsetToAddress(chip.get(), -1), -1);
+}
+
+// An R720D project with a 2 x 2 key matrix, two triggers and a mode pin on
+// IP0, one output, call level 1 and a random range (see the golden file).
+TEST(IceMap, AnR720DFileMatchesTheGoldenFile) {
+  PinWorld world;
+  world.Ask({.mode = 1, .triggers = 2, .keyInputs = 2, .keyOutputs = 2, .outputs = 1});
+  world.cw->SetUserFunctionCallLevel(1);
+  world.cw->AddRandomRange(0, 3);
+  world.flexpin->SetUsedRAMSize(1500);
+  ASSERT_EQ(world.Load("R720D"), 1);
+  std::string path = world.folder / "ICEIOMap.ini";
+  ASSERT_EQ(world.mapping.CreateGenerator(path.c_str()), 1);
+  EXPECT_EQ(ReadText(path), ReadText(std::string(VA_FIXTURES_DIR) + "project/ICEIOMap_R720D.ini"));
+}
+
+TEST(IceMap, TriggerFlagsOnlyForThePortsInUse) {
+  PinWorld world;
+  world.Ask({.triggers = 2});
+  world.cw->SetUserDefinedPinInfo(1);
+  C_CUElementList<int32_t> ports, pins;  // BP1.2 and IP0.3 of the shipped I/O map
+  ports.Add(1);
+  pins.Add(2);
+  ports.Add(3);
+  pins.Add(3);
+  world.cw->SetUserDefinedDirectTriggerInfo(&ports, &pins);
+  ASSERT_EQ(world.Load("R720D"), 1);
+  std::string path = world.folder / "ICEIOMap.ini";
+  ASSERT_EQ(world.mapping.CreateGenerator(path.c_str()), 1);
+  // Offset c = library 0x40 + kernel 7 = 71: BP1 at c+1, c+2, IP0 at c+4,
+  // c+5, in PAGE0 from 0x80.
+  std::string text = ReadText(path);
+  EXPECT_NE(text.find("TRG1=0x11, 2\nTRG2=0x0C, 3\n\n"
+                      "TG1F_EN=0xC8, 2\nTG1R_EN=0xC9, 2\nTG2F_EN=0xCB, 3\nTG2R_EN=0xCC, 3\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST(IceMap, TheBaseGeneratorWritesNoEnableLines) {
+  PinWorld world;
+  world.Ask({.triggers = 1, .outputs = 1});
+  ASSERT_EQ(world.Load("R210A"), 1);
+  std::string path = world.folder / "ICEIOMap.ini";
+  ASSERT_EQ(world.mapping.CreateGenerator(path.c_str()), 1);
+  std::string text = ReadText(path);
+  EXPECT_EQ(text.rfind("[IO Mapping]\nTRG1=0x0C, 0\nOUT1=0x11, 0\n\nR0=0x", 0), 0u) << text;
+  EXPECT_EQ(text.find("_EN"), std::string::npos);
+}
+
+TEST(IceMap, AFlagBeyondTheRamFailsAndKeepsThePreviousFile) {
+  PinWorld world;
+  auto chip = MakeChip("R720DX", 8);
+  AddGroup(chip->inputGroups, "BP0", 0, 3, 0, 3, 1);
+  chip->ram.ramSize = 0x100;
+  chip->ramRanges.Add(new C_RamRange("R", 0x80, 0x83));
+  world.service.Add(std::move(chip));
+  world.Ask({.triggers = 1});
+  ASSERT_EQ(world.Load("R720DX"), 1);
+  std::string path = world.folder / "ICEIOMap.ini";
+  std::ofstream(path) << "previous\n";
+  EXPECT_EQ(world.mapping.CreateGenerator(path.c_str()), 0);
+  EXPECT_EQ(ReadText(path), "previous\n");
+  std::string missingFolder = world.folder / "no/such/ICEIOMap.ini";
+  EXPECT_EQ(world.mapping.CreateGenerator(missingFolder.c_str()), 0);
+}
+
+}  // namespace
