@@ -1,6 +1,7 @@
 // VaCmd: the command-line host of the build library. It parses the command
 // line, installs the Ctrl-C handler and the message-box policy, and runs
 // one command on one project (VaSession.h).
+#include "common/ModuleHandle.h"
 #include "host/VaCmdLine.h"
 #include "host/VaHost.h"
 #include "host/VaMessageBoxPolicy.h"
@@ -14,6 +15,12 @@
 #include <vector>
 
 namespace {
+
+// VaCmd's copy of the common library finds its numbered texts through the
+// executable's module.
+void InitCommonLibrary() {
+  CUInitModule(platform::ModuleFromAddress(reinterpret_cast<const void*>(&InitCommonLibrary)));
+}
 
 // Only a flag: the build is told on the host's thread (VaHost.cpp).
 void OnInterrupt(int) { g_vaStopRequested = 1; }
@@ -43,6 +50,7 @@ int main(int argc, char** argv) {
     std::printf("VaCmd %s\n", VA_VERSION);
     return kVaExitOk;
   }
+  InitCommonLibrary();
   InstallInterruptHandler();
   platform::SetMessageBoxAnswerer(MakeVaMessageBoxAnswerer(options.answer, stderr));
   // The build library and its tools lie beside VaCmd.

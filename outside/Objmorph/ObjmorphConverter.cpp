@@ -1,7 +1,9 @@
 // The object converter of the Objmorph stand-in. It splits the external
-// program image into one file per 32 KB bank ("<image>_E00.bin",
-// "<image>_E01.bin", ...) beside the image, after checking that the image
-// fits the SIM chip that the record describes.
+// program image into one file per megabyte (one 8-Mbit part each:
+// "<image>_E00.bin", "<image>_E01.bin", ...) beside the image, after
+// checking that the image fits the SIM chip that the record describes. The
+// last part is padded with 0xFF, the erased state, to a whole 256-byte
+// page.
 #include "build/ExtObjConverter.h"
 #include "platform/Export.h"
 #include "platform/File.h"
@@ -14,7 +16,8 @@
 
 namespace {
 
-constexpr size_t kBankSize = 0x8000;
+constexpr size_t kPartSize = 1u << 20;
+constexpr size_t kPageSize = 256;
 constexpr size_t kSim8MBit = 1u << 20;
 constexpr size_t kSim64MBit = 8u << 20;
 
@@ -90,9 +93,9 @@ int32_t C_ObjmorphConverter::Split(const char* externalImage, const ExtSplitReco
   const std::string stem = WithoutExtension(externalImage);
   std::vector<std::string> paths;
   std::string names;
-  for (size_t bank = 0; bank * kBankSize < image.size(); ++bank) {
+  for (size_t part = 0; part * kPartSize < image.size(); ++part) {
     char suffix[16];
-    snprintf(suffix, sizeof suffix, "_E%02zu.bin", bank);
+    snprintf(suffix, sizeof suffix, "_E%02zu.bin", part);
     paths.push_back(stem + suffix);
     names += (names.empty() ? "" : ",") + paths.back();
   }
@@ -100,12 +103,11 @@ int32_t C_ObjmorphConverter::Split(const char* externalImage, const ExtSplitReco
     SetText(reason, "the split file names do not fit the name buffer");
     return 0;
   }
-  for (size_t bank = 0; bank < paths.size(); ++bank) {
-    // The last bank is padded with 0xFF, the erased state of the SIM chip.
-    std::string part = image.substr(bank * kBankSize, kBankSize);
-    part.resize(kBankSize, '\xFF');
-    if (!platform::WriteWholeFile(paths[bank], part)) {
-      SetText(reason, "cannot write " + paths[bank]);
+  for (size_t part = 0; part < paths.size(); ++part) {
+    std::string bytes = image.substr(part * kPartSize, kPartSize);
+    bytes.resize((bytes.size() + kPageSize - 1) / kPageSize * kPageSize, '\xFF');
+    if (!platform::WriteWholeFile(paths[part], bytes)) {
+      SetText(reason, "cannot write " + paths[part]);
       return 0;
     }
   }

@@ -261,6 +261,7 @@ void C_StockroomResMgr::Send(int kind, const std::string& text, const std::strin
                              int line) {
   if (kind == OUTPUT_WARNING) ++m_chipSettings.warningCount;
   if (kind == OUTPUT_ERROR) ++m_chipSettings.errorCount;
+  // The line gets its kind's prefix ("Error: ", "Warning: ") on the way.
   if (m_owner) SendOutputLine(m_owner, kind, text.c_str(), file.c_str(), line);
 }
 

@@ -1,0 +1,68 @@
+// Shared pieces of the host tests: a scratch copy of the example project,
+// whole-file reads, and running VaCmd as a child process.
+#pragma once
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace hosttest {
+
+// A fresh folder holding a copy of examples/demo; removed afterwards.
+class ExampleCopy {
+ public:
+  ExampleCopy() {
+    std::string pattern = platform::GetTempPath() + "va_host_XXXXXX";
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
+    root_ = pattern + "/";
+    const std::string command =
+        "cp -r '" + std::string(VA_SOURCE_DIR) + "examples/demo' '" + root_ + "demo'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  ~ExampleCopy() { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  ExampleCopy(const ExampleCopy&) = delete;
+  ExampleCopy& operator=(const ExampleCopy&) = delete;
+
+  std::string Root() const { return root_; }
+  std::string Folder() const { return root_ + "demo/"; }
+  std::string Project() const { return Folder() + "Demo.prj"; }
+
+ private:
+  std::string root_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::string text;
+  return platform::ReadWholeFile(path, &text) ? text : std::string("<missing>");
+}
+
+inline std::string Original(const char* name) {
+  return ReadFile(std::string(VA_SOURCE_DIR) + "examples/demo/" + name);
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs VaCmd of the build's output folder with the arguments (already
+// quoted as needed) and collects both streams.
+inline RunResult RunVaCmd(const std::string& arguments, const std::string& scratch) {
+  const std::string outPath = scratch + "vacmd.out";
+  const std::string errPath = scratch + "vacmd.err";
+  const std::string command = "'" + std::string(VA_BIN_DIR) + "VaCmd' " + arguments + " >'" +
+                              outPath + "' 2>'" + errPath + "' </dev/null";
+  const int status = std::system(command.c_str());
+  RunResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  return result;
+}
+
+}  // namespace hosttest

@@ -1,0 +1,106 @@
+// VaCmd as a child process: usage errors exit 2, failures exit 1 with an
+// error line, and the example project is opened, run and saved unchanged.
+#include "HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace hosttest;
+
+namespace {
+
+bool HasErrorLine(const std::string& text) {
+  return text.rfind("Error: ", 0) == 0 || text.find("\nError: ") != std::string::npos ||
+         text.find("): Error: ") != std::string::npos;
+}
+
+TEST(VaCmdProcessTest, BadUsageExitsTwoWithAHint) {
+  ExampleCopy copy;
+  const std::string project = "'" + copy.Project() + "'";
+  const struct {
+    std::string arguments;
+    const char* message;
+  } cases[] = {
+      {"", "VaCmd: no command given"},
+      {"link " + project, "VaCmd: unknown command 'link'"},
+      {"compile " + project, "VaCmd: compile needs PROJECT and FILE"},
+      {"--max-errors 0 build " + project, "--max-errors needs a whole number from 1"},
+      {"--answer later build " + project, "--answer takes one of"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = RunVaCmd(c.arguments, copy.Root());
+    EXPECT_EQ(run.exitCode, 2) << c.arguments;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Try 'VaCmd --help'."), std::string::npos);
+  }
+  // A project whose limit could never be reached is refused the same way.
+  std::string text = ReadFile(copy.Project());
+  const size_t at = text.find("MaxErrors = 100");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 15, "MaxErrors = 0");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  const RunResult run = RunVaCmd("build " + project, copy.Root());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("MaxErrors and MaxWarnings must be at least 1"), std::string::npos);
+}
+
+TEST(VaCmdProcessTest, HelpAndVersion) {
+  ExampleCopy copy;
+  RunResult run = RunVaCmd("--help", copy.Root());
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* word : {"usage: VaCmd", " build ", " rebuild ", " clean ", " compile ",
+                           "--answer", "--save", "Exit status"}) {
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  }
+  run = RunVaCmd("--version", copy.Root());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.rfind("VaCmd ", 0), 0u);
+}
+
+TEST(VaCmdProcessTest, AProjectThatCannotBeOpenedFailsWithItsReason) {
+  ExampleCopy copy;
+  RunResult run = RunVaCmd("build '" + copy.Folder() + "Missing.prj'", copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("Missing.prj does not exist."), std::string::npos) << run.err;
+
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "NoChip.prj", "[Project]\nOutputName=X\n"));
+  run = RunVaCmd("build '" + copy.Folder() + "NoChip.prj'", copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("section [Project] has no ChipName"), std::string::npos) << run.err;
+}
+
+TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
+  ExampleCopy copy;
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  // Exit 0 exactly when no error line arrived.
+  EXPECT_EQ(run.exitCode == 0, !HasErrorLine(run.err)) << run.err;
+  EXPECT_NE(run.exitCode, 2);
+  // Not asked to save: the project file is untouched.
+  EXPECT_EQ(ReadFile(copy.Project()), Original("Demo.prj"));
+}
+
+TEST(VaCmdProcessTest, SavingAnUnchangedProjectKeepsEveryByte) {
+  ExampleCopy copy;
+  const RunResult run = RunVaCmd("-q --save clean '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.exitCode, 2) << run.err;
+  EXPECT_EQ(run.out, "");  // quiet: no information lines
+  EXPECT_EQ(ReadFile(copy.Project()), Original("Demo.prj"));
+  EXPECT_EQ(ReadFile(copy.Folder() + "Demo.nres"), Original("Demo.nres"));
+}
+
+TEST(VaCmdProcessTest, CompileTakesOnlyFilesOfTheProject) {
+  ExampleCopy copy;
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Stray.asm", "\tRTS\n"));
+  RunResult run = RunVaCmd("compile '" + copy.Project() + "' '" + copy.Folder() + "Stray.asm'",
+                           copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("Stray.asm is not a file of the project's folders."), std::string::npos)
+      << run.err;
+
+  run = RunVaCmd("compile '" + copy.Project() + "' '" + copy.Folder() + "Main.asm'", copy.Root());
+  EXPECT_EQ(run.exitCode == 0, !HasErrorLine(run.err)) << run.err;
+  EXPECT_NE(run.exitCode, 2);
+}
+
+}  // namespace

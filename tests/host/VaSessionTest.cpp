@@ -1,0 +1,208 @@
+// The host code of VaCmd linked into the test: it creates the build object
+// from the real build library, attaches and opens the example project,
+// saves it unchanged and changed, hands lines back and releases.
+#include "HostTestSupport.h"
+
+#include "common/OutputLine.h"
+#include "host/VaMessageBoxPolicy.h"
+#include "host/VaSession.h"
+#include "platform/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace hosttest;
+
+namespace {
+
+// A session on a copy of the example project, its streams in files.
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out = std::tmpfile();
+    err = std::tmpfile();
+    options.command = E_VaCommand::kBuild;
+    options.project = copy.Project();
+  }
+  void TearDown() override {
+    session.reset();
+    std::fclose(out);
+    std::fclose(err);
+  }
+  int Open() {
+    session = std::make_unique<C_VaSession>(options, VA_BIN_DIR, out, err);
+    return session->Open();
+  }
+  static std::string Text(FILE* stream) {
+    std::fflush(stream);
+    std::rewind(stream);
+    std::string text;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
+    return text;
+  }
+
+  ExampleCopy copy;
+  S_VaCmdLine options;
+  FILE* out = nullptr;
+  FILE* err = nullptr;
+  std::unique_ptr<C_VaSession> session;
+};
+
+TEST_F(SessionTest, OpensTheExampleAndSavesItUnchanged) {
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  I_Build3* build = session->GetBuild();
+  ASSERT_NE(build, nullptr);
+  // The build object answers through its table.
+  EXPECT_EQ(build->GetTargetKind(0), -1);
+  EXPECT_EQ(build->ReservedA(), 0);
+  EXPECT_EQ(build->ReservedB(), 1);
+  EXPECT_EQ(build->GetMaskOptionProvider(), nullptr);  // VaCmd has none
+  EXPECT_EQ(session->GetProject().GetMaxErrors(), 100);
+  EXPECT_STREQ(session->GetProject().GetChipName(), "K640L330");
+  EXPECT_STREQ(session->GetProject().GetChipVariant(), "K640L330");
+
+  EXPECT_EQ(session->Save(), kVaExitOk) << Text(err);
+  EXPECT_EQ(ReadFile(copy.Project()), Original("Demo.prj"));
+}
+
+TEST_F(SessionTest, AChangedOptionIsSavedAndReadBack) {
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  C_CUIniFile& file = session->GetProjectFile();
+  ASSERT_TRUE(file.SetInt("BuildOption", "PlayBackFreq", 16000, 1));
+  ASSERT_EQ(session->GetBuild()->OpenProject(&file), 1);
+  ASSERT_EQ(session->Save(), kVaExitOk) << Text(err);
+  session->Close();
+
+  std::string expected = Original("Demo.prj");
+  const size_t at = expected.find("PlayBackFreq = 12544");
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, 20, "PlayBackFreq = 16000");
+  EXPECT_EQ(ReadFile(copy.Project()), expected);
+
+  // A second session opens the saved file and keeps the new value.
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  EXPECT_EQ(session->GetProjectFile().GetInt("BuildOption", "PlayBackFreq", 0), 16000);
+}
+
+TEST_F(SessionTest, FilesAddedToAFolderAreWrittenBackOnSave) {
+  ASSERT_EQ(Open(), kVaExitOk);
+  I_BuildFolder* source = session->GetEnvironment()->GetFolder(kFolderInternalSource);
+  ASSERT_NE(source, nullptr);
+  EXPECT_STREQ(source->GetName(), "Internal Asm Folder");
+  EXPECT_EQ(source->AddFile("Extra.asm", -1), 1);
+  EXPECT_EQ(source->AddFile("Extra.asm", -1), 0);  // already listed
+  ASSERT_EQ(session->Save(), kVaExitOk);
+  session->Close();
+
+  ASSERT_EQ(Open(), kVaExitOk);
+  C_CUStringList files;
+  session->GetEnvironment()->GetFolder(kFolderInternalSource)->GetFiles(&files);
+  ASSERT_EQ(files.GetCount(), 2);
+  EXPECT_EQ(std::string(files.GetAt(0)), copy.Folder() + "Main.asm");
+  EXPECT_EQ(std::string(files.GetAt(1)), copy.Folder() + "Extra.asm");
+}
+
+TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
+  options.maxWarnings = 7;  // the command line wins over the file
+  ASSERT_EQ(Open(), kVaExitOk);
+  C_VaProject& project = session->GetProject();
+  EXPECT_EQ(project.GetMaxWarnings(), 7);
+  EXPECT_EQ(project.GetModeCode(), 1);
+  EXPECT_EQ(std::string(project.GetIntermediateFolder()), copy.Folder() + "Output/");
+  EXPECT_STREQ(project.GetOutputName(), "Demo");
+
+  C_VaEnvironment* env = session->GetEnvironment();
+  EXPECT_EQ(env->HasToolInfo(), 1);
+  // The folders' tools come from the chip table: the assembler library.
+  I_BuildToolResolver* assembler = env->GetFolder(kFolderInternalSource)->GetToolResolver();
+  ASSERT_NE(assembler, nullptr);
+  const char* library = assembler->GetLibraryPath("K640L330");
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(std::string(library), std::string(VA_BIN_DIR) + "Asm720x.dll");
+  EXPECT_EQ(assembler->IsChipSupported("NOSUCHCHIP"), 0);
+
+  // Output paths: the intermediate folder; a path over 259 characters is
+  // refused with an error line instead of being cut.
+  char buffer[520];
+  C_VaHost host(project, *env, session->GetWindow(), VA_BIN_DIR);
+  EXPECT_EQ(host.GetOutputPath("/x/Main.asm", ".oc", buffer, nullptr), 1);
+  EXPECT_EQ(std::string(buffer), copy.Folder() + "Output/Main.oc");
+  EXPECT_EQ(host.GetOutputPath(("/x/" + std::string(300, 'n') + ".asm").c_str(), ".oc", buffer,
+                               nullptr),
+            0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_NE(Text(err).find("Error: Output path is longer than 259 characters"), std::string::npos);
+
+  // The assembler's result lists are copied at once: the library's texts
+  // may go away.
+  std::string included = "/a/one.inc;/a/two.inc";
+  env->TakeAsmResults("/x/Main.asm", included.c_str(), nullptr);
+  included.assign(included.size(), '#');
+  char multi[64];
+  const int32_t size = env->GetIncludedFiles("/X/MAIN.ASM", multi, sizeof multi);
+  EXPECT_EQ(size, 23);
+  EXPECT_EQ(std::string(multi, size), std::string("/a/one.inc\0/a/two.inc\0\0", 23));
+  // An empty list reports 0 and still writes two NULs.
+  multi[0] = multi[1] = 'x';
+  EXPECT_EQ(env->GetDataDependencies("/x/Main.asm", multi, sizeof multi), 0);
+  EXPECT_EQ(multi[0], '\0');
+  EXPECT_EQ(multi[1], '\0');
+}
+
+TEST_F(SessionTest, LinesArePrintedAndCtrlCBecomesOneStopRequest) {
+  ASSERT_EQ(Open(), kVaExitOk);
+  C_VaOutputWindow& window = session->GetWindow();
+  SendOutputLine(&window, OUTPUT_WARNING, "Warning: odd value", "/p/Main.asm", 12);
+  SendOutputLine(&window, OUTPUT_INFO, "done", nullptr, 0);
+  EXPECT_EQ(Text(err), "/p/Main.asm(12): Warning: odd value\n");
+  EXPECT_EQ(Text(out), "done\n");
+
+  g_vaStopRequested = 1;
+  SendOutputLine(&window, OUTPUT_INFO, "next", nullptr, 0);
+  SendOutputLine(&window, OUTPUT_INFO, "after", nullptr, 0);
+  g_vaStopRequested = 0;
+  const std::string errors = Text(err);
+  EXPECT_EQ(errors.find("Error: Stop requested (Ctrl-C).\n"),
+            errors.rfind("Error: Stop requested (Ctrl-C).\n"));
+  EXPECT_NE(errors.find("Error: Stop requested (Ctrl-C).\n"), std::string::npos);
+}
+
+TEST_F(SessionTest, ReleaseFreesTheBuildLibrary) {
+  const platform::LoadCounts before = platform::GetLoadCounts("B720x.so");
+  ASSERT_EQ(Open(), kVaExitOk);
+  session->Close();
+  EXPECT_EQ(session->GetBuild(), nullptr);
+  const platform::LoadCounts after = platform::GetLoadCounts("B720x.so");
+  EXPECT_EQ(after.loads - before.loads, 1);
+  EXPECT_EQ(after.frees - before.frees, 1);
+  session->Close();  // twice is harmless
+}
+
+TEST(VaMessageBoxPolicyTest, DefaultButtonUnlessTheAnswerIsOffered) {
+  platform::MessageBoxRequest box;
+  box.type = platform::MB_YESNOCANCEL | platform::MB_DEFBUTTON2;
+  box.buttons = platform::StandardButtons(box.type);
+  box.defaultId = platform::DefaultButtonId(box.type);
+  EXPECT_EQ(ChooseVaMessageBoxAnswer(box, ""), platform::IDNO);
+  EXPECT_EQ(ChooseVaMessageBoxAnswer(box, "YES"), platform::IDYES);
+  EXPECT_EQ(ChooseVaMessageBoxAnswer(box, "cancel"), platform::IDCANCEL);
+  EXPECT_EQ(ChooseVaMessageBoxAnswer(box, "retry"), platform::IDNO);  // not offered
+
+  FILE* err = std::tmpfile();
+  box.caption = "Builder";
+  box.text = "Go on?";
+  EXPECT_EQ(MakeVaMessageBoxAnswerer("yes", err)(box), platform::IDYES);
+  std::rewind(err);
+  char line[128] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
+  EXPECT_STREQ(line, "[Builder] Go on?\n");
+  ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
+  EXPECT_STREQ(line, "  buttons: Yes, No, Cancel; answered: Yes\n");
+  std::fclose(err);
+}
+
+}  // namespace

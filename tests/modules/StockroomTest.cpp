@@ -1,0 +1,272 @@
+// The Stockroom stand-in through its export: the definition's real state
+// (resources, equations, folders, share, counts) survives a write and a
+// reopen, and bad definitions are refused with an error line while the
+// open one is kept.
+#include "build/VaResMgr.h"
+#include "common/CUStringList.h"
+#include "common/OutputLine.h"
+#include "platform/File.h"
+#include "platform/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Line {
+  int kind;
+  std::string file;
+  int line;
+  std::string text;
+};
+
+class Recorder : public platform::Window {
+ public:
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lp) override {
+    if (msg != WM_OUTPUT_LINE) return 0;
+    const auto* l = reinterpret_cast<const tagOutputLine*>(lp);
+    lines.push_back({l->kind, l->file, l->line, l->text});
+    return 0;
+  }
+  std::vector<Line> lines;
+};
+
+class StockroomTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = platform::GetTempPath() + "va_stockroom_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern + "/";
+    library = platform::LoadLibrary((std::string(VA_BIN_DIR) + "Stockroom.so").c_str());
+    ASSERT_NE(library, nullptr) << platform::GetLoadError();
+    auto create = platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr");
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create(nullptr), 0);
+    void* object = nullptr;
+    ASSERT_EQ(create(&object), 1);
+    manager = static_cast<I_VaResMgr*>(object);
+    manager->SetOwnerWindow(&window);
+  }
+  void TearDown() override {
+    if (manager) manager->Release();
+    if (library) platform::FreeLibrary(library);
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    EXPECT_TRUE(platform::CreateDirectories(dir + name.substr(0, name.find_last_of('/') + 1)));
+    EXPECT_TRUE(platform::WriteWholeFile(dir + name, text));
+    return dir + name;
+  }
+  static std::string Read(const std::string& path) {
+    std::string text;
+    return platform::ReadWholeFile(path, &text) ? text : "<missing>";
+  }
+
+  std::string dir;
+  platform::HMODULE library = nullptr;
+  I_VaResMgr* manager = nullptr;
+  Recorder window;
+};
+
+// A minimal WAV file of the given sample rate.
+std::string Wav(uint32_t rate) {
+  std::string bytes = "RIFF";
+  auto le32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  le32(36);
+  bytes += "WAVEfmt ";
+  le32(16);
+  bytes += std::string("\x01\x00\x01\x00", 4);
+  le32(rate);
+  le32(rate * 2);
+  bytes += std::string("\x02\x00\x10\x00", 4);
+  bytes += "data";
+  le32(0);
+  return bytes;
+}
+
+const char kDefinition[] =
+    "; two sounds and two equations\r\n"
+    "NRES\t1\r\n"
+    "SHARE\t40\n"
+    "RES\tSounds/Hello.wav\t2\t1\t3\t1\t2\t3\n"
+    "RES\tTunes/Song.mid\t3\t0\t0\t0\t0\t0\n"
+    "EQU\tGreeting\t1\t1\t1\tHello + SIL\n"
+    "EQU\tOff\t0\t0\t1\tSong\ttail\n";
+
+TEST_F(StockroomTest, ADefinitionRoundTripsWithEveryChange) {
+  Write("Sounds/Hello.wav", Wav(11025));
+  Write("Tunes/Song.mid", "MThd");
+  const std::string path = Write("Demo.nres", kDefinition);
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  EXPECT_TRUE(window.lines.empty());
+  EXPECT_EQ(manager->IsChanged(), 0);
+
+  I_VaResList* resources = manager->GetResourceList();
+  ASSERT_EQ(resources->GetCount(), 2);
+  I_VaResEntry* hello = resources->Find((dir + "sounds/HELLO.wav").c_str());
+  ASSERT_NE(hello, nullptr);
+  EXPECT_EQ(hello->GetKind(), kVaResKindVoice);
+  EXPECT_EQ(hello->GetLocation(), 1);
+  EXPECT_EQ(hello->GetStorageIndex(), 3);
+  EXPECT_EQ(hello->GetProperty(kVaResPropNscSwitch), 1);
+  EXPECT_EQ(hello->GetProperty(kVaResPropNscLevel), 2);
+  EXPECT_EQ(hello->GetProperty(kVaResPropVelLevel), 3);
+  EXPECT_EQ(hello->GetDetail(), 11025);  // from the WAV header
+  EXPECT_EQ(hello->IsUsedBy(1), 1);      // the enabled equation names it
+  EXPECT_NE(hello->GetFileTime(), 0);
+  I_VaResEntry* song = resources->Find((dir + "Tunes/Song.mid").c_str());
+  ASSERT_NE(song, nullptr);
+  EXPECT_EQ(song->IsUsedBy(1), 0);  // only a disabled equation names it
+
+  ASSERT_EQ(manager->GetSoundFolderCount(), 2);
+  EXPECT_EQ(std::string(manager->GetSoundFolder(0)), dir + "Sounds/");
+  EXPECT_EQ(std::string(manager->GetSoundFolder(1)), dir + "Tunes/");
+  EXPECT_EQ(manager->GetSoundFolder(2), nullptr);
+  EXPECT_STREQ(manager->GetFileName(1), path.c_str());
+  EXPECT_STREQ(manager->GetFileName(2), "");
+
+  I_VaEquList* equations = manager->GetEquationList();
+  equations->ResetToHead();
+  I_VaEquEntry* first = equations->GetNext();
+  I_VaEquEntry* second = equations->GetNext();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(equations->GetNext(), nullptr);
+  EXPECT_STREQ(first->GetName(), "Greeting");
+  EXPECT_STREQ(second->GetText(), "Song\ttail");  // the rest of the line
+  EXPECT_EQ(second->IsEnabled(), 0);
+
+  // Changes as the build makes them.
+  hello->SetLocation(0);
+  hello->SetStorageIndex(0);
+  hello->SetProperty(kVaResPropNscSwitch, 0);
+  hello->SetProperty(kVaResPropNscLevel, 0);
+  hello->SetProperty(kVaResPropVelLevel, 0);
+  first->SetLocation(0);
+  manager->SetInternalRomShare(75);
+  ASSERT_NE(resources->Create((dir + "Sounds/Bye.wav").c_str()), nullptr);
+  const int32_t songId = song->GetId();
+  EXPECT_EQ(resources->DeleteById(songId), 1);
+  EXPECT_EQ(resources->DeleteById(songId), 0);
+  EXPECT_EQ(manager->IsChanged(), 1);
+
+  const std::string copy = dir + "Copy.nres";
+  ASSERT_EQ(manager->Write(copy.c_str()), 1);
+  EXPECT_EQ(manager->IsChanged(), 0);
+  EXPECT_EQ(Read(copy),
+            "; Sound-resource definition.\nNRES\t1\nSHARE\t75\n"
+            "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
+            "RES\tSounds/Bye.wav\t2\t0\t0\t0\t0\t0\n"
+            "EQU\tGreeting\t1\t0\t1\tHello + SIL\n"
+            "EQU\tOff\t0\t0\t1\tSong\ttail\n");
+  ASSERT_EQ(manager->Open(copy.c_str()), 1);
+  EXPECT_EQ(manager->GetResourceList()->GetCount(), 2);
+  // Bye.wav does not exist: one warning, counted in the chip settings.
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].kind, OUTPUT_WARNING);
+  EXPECT_EQ(manager->GetChipSettings()->warningCount, 1);
+  manager->OnBuildDone(0);
+  EXPECT_EQ(manager->GetChipSettings()->warningCount, 0);
+  EXPECT_EQ(manager->GetChipSettings()->constant, 0xFF0101u);
+}
+
+TEST_F(StockroomTest, AMissingDefinitionIsAnEmptyOneAndTheFirstWriteMakesIt) {
+  const std::string path = dir + "New.nres";
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  EXPECT_EQ(manager->GetResourceList()->GetCount(), 0);
+  EXPECT_EQ(manager->GetEquationList()->GetCount(), 0);
+  EXPECT_FALSE(platform::FileExists(path));
+  ASSERT_EQ(manager->Write(path.c_str()), 1);
+  EXPECT_EQ(Read(path), "; Sound-resource definition.\nNRES\t1\n");
+}
+
+TEST_F(StockroomTest, BadDefinitionsAreRefusedAndTheOpenOneIsKept) {
+  Write("Sounds/Hello.wav", Wav(8000));
+  const std::string good = Write("Good.nres", kDefinition);
+  ASSERT_EQ(manager->Open(good.c_str()), 1);
+  window.lines.clear();
+  const struct {
+    const char* text;
+    int line;
+    const char* error;
+  } cases[] = {
+      {"RES\ta.wav\t2\t0\t0\t0\t0\t0\n", 1,
+       "not a resource definition (the first line must be NRES<tab>1)"},
+      {"NRES\t2\n", 1, "not a resource definition (the first line must be NRES<tab>1)"},
+      {"NRES\t1\nRES\ta.wav\t5\t0\t0\t0\t0\t0\n", 2, "kind must be 1 to 4"},
+      {"NRES\t1\nRES\ta.wav\t2\t0\t0\t0\t0\n", 2, "a RES line needs 7 fields"},
+      {"NRES\t1\nRES\ta.wav\t2\t0\t0\t0\t0\t256\n", 2, "VEL must be 0 to 255"},
+      {"NRES\t1\nRES\ta.wav\t2\t2\t0\t0\t0\t0\n", 2, "location must be 0 or 1"},
+      {"NRES\t1\nRES\ta.wav\t2\t0\t0\t0\t0\t0\nRES\tA.WAV\t2\t0\t0\t0\t0\t0\n", 3,
+       "resource A.WAV is listed twice"},
+      {"NRES\t1\n\nEQU\tE\t1\t0\t0\tx\n", 3, "file id must be 1 or more"},
+      {"NRES\t1\nEQU\t\t1\t0\t1\tx\n", 2, "an equation needs a name"},
+      {"NRES\t1\nSHARE\t101\n", 2, "SHARE must be 0 to 100"},
+      {"NRES\t1\nSOUND\tx\n", 2, "unknown record 'SOUND'"},
+  };
+  for (const auto& c : cases) {
+    window.lines.clear();
+    const std::string bad = Write("Bad.nres", c.text);
+    EXPECT_EQ(manager->Open(bad.c_str()), 0) << c.text;
+    ASSERT_EQ(window.lines.size(), 1u) << c.text;
+    EXPECT_EQ(window.lines[0].kind, OUTPUT_ERROR);
+    EXPECT_EQ(window.lines[0].file, bad);
+    EXPECT_EQ(window.lines[0].line, c.line) << c.text;
+    EXPECT_EQ(window.lines[0].text, std::string("Error: ") + c.error);
+    // The definition that was open is still the one held.
+    EXPECT_EQ(manager->GetResourceList()->GetCount(), 2);
+    EXPECT_STREQ(manager->GetFileName(1), good.c_str());
+  }
+  EXPECT_EQ(manager->GetChipSettings()->errorCount, 11);
+}
+
+TEST_F(StockroomTest, AFailedWriteKeepsThePreviousFile) {
+  const std::string path = Write("Keep.nres", "NRES\t1\nSHARE\t10\n");
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  manager->SetInternalRomShare(20);
+  platform::FileFaults faults;
+  faults.failRename = true;
+  platform::SetFileFaults(&faults);
+  EXPECT_EQ(manager->Write(path.c_str()), 0);
+  platform::SetFileFaults(nullptr);
+  EXPECT_EQ(Read(path), "NRES\t1\nSHARE\t10\n");
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].text, "Error: Cannot write resource definition " + path + ".");
+  EXPECT_EQ(manager->IsChanged(), 1);  // still unsaved
+}
+
+TEST_F(StockroomTest, ImportsAreRefusedAndCommandsChecked) {
+  const unsigned char record[290] = {};
+  EXPECT_EQ(manager->Import((dir + "Old.def").c_str(), record), 0);
+  EXPECT_EQ(manager->Command(kVaResCmdImportSubFolder, "old.def", 0), 0);
+  EXPECT_EQ(manager->Command(9, nullptr, 0), 0);
+  ASSERT_EQ(window.lines.size(), 3u);
+  EXPECT_EQ(window.lines[0].text,
+            "Error: Importing the older resource definition " + dir + "Old.def is not supported.");
+  EXPECT_EQ(window.lines[1].text, "Error: Importing a sub-folder definition is not supported.");
+  EXPECT_EQ(window.lines[2].text, "Error: Resource manager: unknown command 9.");
+  EXPECT_EQ(manager->GetChipSettings()->errorCount, 3);
+
+  C_CUStringList folders;
+  folders.Add("/a/");
+  EXPECT_EQ(manager->Command(kVaResCmdSearchFolders, &folders, 0), 1);
+  EXPECT_EQ(manager->SetChip("K640L330"), 1);
+  EXPECT_EQ(manager->SetChip(""), 0);
+
+  // A file type that no kind takes cannot become a resource; extensions
+  // handed to the list make it one.
+  I_VaResList* resources = manager->GetResourceList();
+  EXPECT_EQ(resources->Create((dir + "notes.txt").c_str()), nullptr);
+  C_CUStringList voice;
+  voice.Add(".txt");
+  resources->SetExtensions(0, &voice);
+  I_VaResEntry* entry = resources->Create((dir + "notes.txt").c_str());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->GetKind(), kVaResKindVoice);
+}
+
+}  // namespace
