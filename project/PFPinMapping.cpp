@@ -55,6 +55,10 @@ void C_PFPinMapping::Unload() {
   m_synthGroups.clear();
   m_sharedGroups.clear();
   m_storageGroups.clear();
+  m_ports.clear();
+  m_portNames.RemoveAll();
+  m_hasIOMap = false;
+  m_ioMapPath.Empty();
   m_loaded = false;
   m_assignResult = 0;
   m_failedKind = 0;

@@ -1,5 +1,6 @@
 // The pin model: loading a chip, the port table of the I/O map file, the
 // user-defined pin map and the answers of a model that is not loaded.
+#include "common/PartfactsLoader.h"
 #include "project/PinMappingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,23 @@ TEST(PinMapping, TheK640HChipsReadTheirOwnIOMapFile) {
   EXPECT_EQ(world.mapping.GetPortPosition("IP0"), 3);
 }
 
+// The build's way: the Partfacts library through the loader, and the I/O
+// map file shipped beside the libraries.
+TEST(PinMapping, LoadsThroughThePartfactsLibraryAndTheShippedIOMap) {
+  ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, VA_BIN_DIR), 1);
+  C_ModuleStatInfoMgr hub;
+  C_PFPinMapping mapping;
+  mapping.SetLibraryFolder(VA_BIN_DIR);
+  ASSERT_EQ(mapping.Load("K640H330", &hub), 1);
+  EXPECT_EQ(mapping.HasIOMap(), 1);
+  EXPECT_EQ(std::string(mapping.GetIOMapPath()), std::string(VA_BIN_DIR) + "K640H001_IOMap.ini");
+  EXPECT_EQ(mapping.GetPortNames()->GetCount(), 5);
+  EXPECT_EQ(mapping.GetPinCount(), 32);
+  ASSERT_EQ(mapping.Load("R720D", &hub), 1);
+  EXPECT_EQ(std::string(mapping.GetIOMapPath()), std::string(VA_BIN_DIR) + "IOMap.ini");
+  EXPECT_EQ(mapping.GetPortPosition("BP3"), 4);
+}
+
 TEST(PinMapping, TheChipNameIsHeldTrimmedAndUpperCased) {
   PinWorld world;
   ASSERT_EQ(world.Load(" \tr720d\n "), 1);
@@ -109,6 +127,8 @@ TEST(PinMapping, AChipWithoutPinDataIsAClearErrorAndTheModelAnswersNothing) {
     EXPECT_EQ(world.mapping.GetKeyEntry(4, nullptr), 0);
     EXPECT_EQ(world.mapping.GetKeyScanPortCount(), 0);
     EXPECT_EQ(world.mapping.GetPinCount(), 0);
+    EXPECT_TRUE(world.mapping.GetPortTable().empty());
+    EXPECT_EQ(world.mapping.GetReservedPinNames()->GetCount(), 0);
     EXPECT_EQ(world.mapping.GetCueWeaveRam(-1), 0);
     EXPECT_EQ(world.mapping.GetFreeRamSize(-1, 1), 0);
     EXPECT_EQ(world.mapping.GetRamBankCount(), 0);
