@@ -69,10 +69,20 @@ int CopyEncipheredSource(const AsmParamBlock* block) {
   return 0;
 }
 
+// The table lines the translator writes name tables of this run only: a
+// non-zero line after the run means the run met such a table. The running
+// entry totals carry on from run to run.
+void ClearTableLines(const AsmParamBlock* block) {
+  if (!block->asmContext || !block->asmContext->tableCounts) return;
+  block->asmContext->tableCounts->userCmd.line = 0;
+  block->asmContext->tableCounts->instrument.line = 0;
+}
+
 }  // namespace
 
 int RunAsmWith(C_AppBase& app, AsmParamBlock* block, platform::HMODULE module) {
   if (!block || !CheckTextFields(block)) return 0;
+  ClearTableLines(block);
   if (IsEncipheredSource(block->sourcePath)) return CopyEncipheredSource(block);
   if (!app.Init(block, module)) return 0;
   return app.Run() ? 1 : 0;

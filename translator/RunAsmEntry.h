@@ -3,7 +3,9 @@
 // A source stored as an enciphered file (the "WENC" layout) is not
 // translated: it is copied unchanged to the block's object path. Any other
 // source is translated by a C_App (or the given translator) into the
-// source path with ".APP" appended.
+// source path with ".APP" appended. Either way the table lines of the
+// block's table-count record start at 0, so that a non-zero line afterwards
+// names a table of this source.
 #pragma once
 #include "platform/Module.h"
 #include "translator/AsmParamBlock.h"

@@ -171,6 +171,16 @@ TEST_F(AudioEquCheckerTest, AMidiTempoOfZeroLeavesTheItemsTempo) {
             "file=<dir>/zero.MID");
 }
 
+TEST_F(AudioEquCheckerTest, AnUnsupportedSynthesisLibraryIsReported) {
+  Wave("voice.wav");
+  CueWeave()->SetSynthesisLibrary("ZSynNone.lib");
+  EXPECT_EQ(Check("R720", "voice<CH1>"), 0);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "3 main.cw(12): (12)Not support current synthesis library ZSynNone.lib. "
+                         "Please check it.",
+                         "3 main.cw(12): (12)Set speech channel"}));
+}
+
 TEST_F(AudioEquCheckerTest, ChannelsResolveByNumberOrNameAndALongNumberSaturates) {
   C_AudioEquChecker checker(&hub_);
   EXPECT_EQ(checker.GetOptionValue(), -1);

@@ -3,6 +3,7 @@
 #include "common/ChipInfo.h"
 
 #include "ScratchFolder.h"
+#include "VtableSlot.h"
 #include "common/CUUtil.h"
 #include "common/ChipPropertyLoader.h"
 #include "common/ModuleHandle.h"
@@ -28,75 +29,79 @@ namespace {
 
 // ---- Slot numbers -------------------------------------------------------------
 
-// The vtable slot of a virtual member function: under the Itanium C++ ABI a
-// pointer to a virtual member holds 1 + the slot's byte offset.
-template <typename M>
-size_t Slot(M member) {
-  struct Rep {
-    uintptr_t ptr;
-    ptrdiff_t adj;
-  } rep;
-  static_assert(sizeof(M) == sizeof(Rep));
-  std::memcpy(&rep, &member, sizeof rep);
-  EXPECT_EQ(rep.ptr & 1, 1u) << "not a virtual function";
-  return (rep.ptr - 1) / sizeof(void*);
-}
-
 TEST(ChipInfoSlots, ServiceAndItemSlotsKeepTheirNumbers) {
-  EXPECT_EQ(Slot(&I_ChipInfoService::Release), 1u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::Initialize), 2u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::FindChipItem), 3u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::GetRelatedChips), 4u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::GetChipCount), 46u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::ListChipNames), 47u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::SetListStart), 48u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::GetToolLibrary), 60u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::GetPrecodeOption), 62u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::GetFamily), 63u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::GetChipId), 64u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::IsOtpPart), 66u);
-  EXPECT_EQ(Slot(&I_ChipInfoService::GetCounterpart), 72u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::Release), 1u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::Initialize), 2u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::FindChipItem), 3u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::GetRelatedChips), 4u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::GetChipCount), 46u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::ListChipNames), 47u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::SetListStart), 48u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::GetToolLibrary), 60u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::GetPrecodeOption), 62u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::GetFamily), 63u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::GetChipId), 64u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::IsOtpPart), 66u);
+  EXPECT_EQ(VtableSlot(&I_ChipInfoService::GetCounterpart), 72u);
 
-  EXPECT_EQ(Slot(&I_ChipItem::Release), 0u);
-  EXPECT_EQ(Slot(&I_ChipItem::QueryInterface), 1u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetRomTail), 6u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetProgramStart), 8u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetFirstExtAddress), 9u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetChipId), 19u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetRomSize), 20u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetExtRomSize), 21u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetBankCount), 24u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetExtBankCount), 25u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetBankFirstAddress), 26u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetBankLastAddress), 27u);
-  EXPECT_EQ(Slot(&I_ChipItem::GetReservedRanges), 29u);
-  EXPECT_EQ(Slot(&I_ChipAddrRange::GetEnd), 1u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::Release), 0u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::QueryInterface), 1u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetRomTail), 6u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetProgramStart), 8u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetFirstExtAddress), 9u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetChipId), 19u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetRomSize), 20u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetExtRomSize), 21u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetBankCount), 24u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetExtBankCount), 25u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetBankFirstAddress), 26u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetBankLastAddress), 27u);
+  EXPECT_EQ(VtableSlot(&I_ChipItem::GetReservedRanges), 29u);
+  EXPECT_EQ(VtableSlot(&I_ChipAddrRange::GetEnd), 1u);
 }
 
 TEST(ChipInfoSlots, InterfaceSlotsKeepTheirNumbers) {
-  EXPECT_EQ(Slot(&I_ChipPinInfo::GetOutputBlockSize), 4u);
+  EXPECT_EQ(VtableSlot(&I_ChipPinInfo::GetOutputBlockSize), 4u);
   struct Case {
     size_t slot, expected;
   } cases[] = {
-      {Slot(&I_ChipInfo::GetEquationOption), 10},     {Slot(&I_ChipInfo::GetVolumeLimits), 11},
-      {Slot(&I_ChipInfo::GetRamSize), 12},            {Slot(&I_ChipInfo::GetKeyInputGroups), 15},
-      {Slot(&I_ChipInfo::GetOutputGroups), 19},       {Slot(&I_ChipInfo::GetSynthPinGroups), 23},
-      {Slot(&I_ChipInfo::GetStoragePinGroups), 25},   {Slot(&I_ChipInfo::GetRamRanges), 26},
-      {Slot(&I_ChipInfo::GetFlexpinRamLocation), 27}, {Slot(&I_ChipInfo::GetLibraryRecord), 28},
-      {Slot(&I_ChipInfo::GetOptionalFunctions), 29},  {Slot(&I_ChipInfo::GetSpeechChannelNames), 33},
-      {Slot(&I_ChipInfo::GetMidiChannelNames), 34},   {Slot(&I_ChipInfo::GetSynthFormats), 35},
-      {Slot(&I_ChipInfo::GetResClass), 36},           {Slot(&I_ChipInfo::GetDefaultSpeechChannel), 37},
-      {Slot(&I_ChipInfo::GetDefaultMidiChannel), 38}, {Slot(&I_ChipInfo::GetAudioExtensions), 39},
-      {Slot(&I_ChipInfo::GetOtherExtensions), 41},    {Slot(&I_ChipInfo::GetKernelRam), 43},
-      {Slot(&I_ChipInfo::GetKeyInputPortRam), 45},    {Slot(&I_ChipInfo::GetKeyOutputPortRam), 48},
-      {Slot(&I_ChipInfo::GetParserLibrary), 49},      {Slot(&I_ChipInfo::GetKeyScanBaseRam), 52},
-      {Slot(&I_ChipInfo::GetRandomRangeRam), 54},     {Slot(&I_ChipInfo::FindSynthLibrary), 55},
-      {Slot(&I_ChipInfo::GetMaxSampleRate), 56},      {Slot(&I_ChipInfo::GetChannelCounts), 57},
-      {Slot(&I_ChipInfo::GetDefaultVelocity), 58},    {Slot(&I_ChipInfo::GetIceKeyPrefix), 60},
-      {Slot(&I_ChipInfo::GetIceOutputPrefix), 62},    {Slot(&I_ChipInfo::GetRandomRangeVarRam), 63},
-      {Slot(&I_ChipInfo2::GetEvoChannelNames), 2},    {Slot(&I_ChipInfo2::GetDefaultText3), 3},
-      {Slot(&I_ChipSynthFormats::GetChannelTypeCodes), 5},
-      {Slot(&I_ChipSynthLibInfo::GetBzMSwitch), 1},   {Slot(&I_ChipSynthLibInfo::GetFlags), 11},
+      {VtableSlot(&I_ChipInfo::GetEquationOption), 10},
+      {VtableSlot(&I_ChipInfo::GetVolumeLimits), 11},
+      {VtableSlot(&I_ChipInfo::GetRamSize), 12},
+      {VtableSlot(&I_ChipInfo::GetKeyInputGroups), 15},
+      {VtableSlot(&I_ChipInfo::GetOutputGroups), 19},
+      {VtableSlot(&I_ChipInfo::GetSynthPinGroups), 23},
+      {VtableSlot(&I_ChipInfo::GetStoragePinGroups), 25},
+      {VtableSlot(&I_ChipInfo::GetRamRanges), 26},
+      {VtableSlot(&I_ChipInfo::GetFlexpinRamLocation), 27},
+      {VtableSlot(&I_ChipInfo::GetLibraryRecord), 28},
+      {VtableSlot(&I_ChipInfo::GetOptionalFunctions), 29},
+      {VtableSlot(&I_ChipInfo::GetSpeechChannelNames), 33},
+      {VtableSlot(&I_ChipInfo::GetMidiChannelNames), 34},
+      {VtableSlot(&I_ChipInfo::GetSynthFormats), 35},
+      {VtableSlot(&I_ChipInfo::GetResClass), 36},
+      {VtableSlot(&I_ChipInfo::GetDefaultSpeechChannel), 37},
+      {VtableSlot(&I_ChipInfo::GetDefaultMidiChannel), 38},
+      {VtableSlot(&I_ChipInfo::GetAudioExtensions), 39},
+      {VtableSlot(&I_ChipInfo::GetOtherExtensions), 41},
+      {VtableSlot(&I_ChipInfo::GetKernelRam), 43},
+      {VtableSlot(&I_ChipInfo::GetKeyInputPortRam), 45},
+      {VtableSlot(&I_ChipInfo::GetKeyOutputPortRam), 48},
+      {VtableSlot(&I_ChipInfo::GetParserLibrary), 49},
+      {VtableSlot(&I_ChipInfo::GetKeyScanBaseRam), 52},
+      {VtableSlot(&I_ChipInfo::GetRandomRangeRam), 54},
+      {VtableSlot(&I_ChipInfo::FindSynthLibrary), 55},
+      {VtableSlot(&I_ChipInfo::GetMaxSampleRate), 56},
+      {VtableSlot(&I_ChipInfo::GetChannelCounts), 57},
+      {VtableSlot(&I_ChipInfo::GetDefaultVelocity), 58},
+      {VtableSlot(&I_ChipInfo::GetIceKeyPrefix), 60},
+      {VtableSlot(&I_ChipInfo::GetIceOutputPrefix), 62},
+      {VtableSlot(&I_ChipInfo::GetRandomRangeVarRam), 63},
+      {VtableSlot(&I_ChipInfo2::GetEvoChannelNames), 2},
+      {VtableSlot(&I_ChipInfo2::GetDefaultText3), 3},
+      {VtableSlot(&I_ChipSynthFormats::GetChannelTypeCodes), 5},
+      {VtableSlot(&I_ChipSynthLibInfo::GetBzMSwitch), 1},
+      {VtableSlot(&I_ChipSynthLibInfo::GetFlags), 11},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].slot, cases[i].expected) << "case " << i;

@@ -1,5 +1,6 @@
 #include "common/CUErrHandler.h"
 
+#include "VtableSlot.h"
 #include "common/ModuleHandle.h"
 #include "common/OutputLine.h"
 #include "platform/MessageBox.h"
@@ -64,6 +65,31 @@ const S_MsgTableRow kTable[] = {
 };
 
 // ---- C_CUErrHandler -----------------------------------------------------------
+
+// Both families keep the slot order that components built apart rely on;
+// under this ABI the destructor takes two slots, so C_ErrBase's reporters
+// start at slot 2.
+TEST(ErrHandlerSlots, KeepTheirNumbers) {
+  struct Case {
+    size_t slot, expected;
+  } cases[] = {
+      {VtableSlot(&I_CUErrHandler::GetCount), 0},
+      {VtableSlot(&I_CUErrHandler::GetTextAt), 2},
+      {VtableSlot(&I_CUErrHandler::SetSourceLocation), 4},
+      {VtableSlot(&I_CUErrHandler::Flush), 5},
+      {VtableSlot(&I_CUErrHandler::Clear), 6},
+      {VtableSlot(&I_CUErrHandler::ReportFromTable), 7},
+      {VtableSlot(&I_CUErrHandler::ReportV), 9},
+      {VtableSlot(&I_CUErrHandler::ReportF), 10},
+      {VtableSlot(&C_ErrBase::ReportError), 2},
+      {VtableSlot(&C_ErrBase::ReportWarning), 3},
+      {VtableSlot(&C_ErrBase::Show), 4},
+      {VtableSlot(&C_ErrBase::Output), 5},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].slot, cases[i].expected) << "case " << i;
+  }
+}
 
 TEST(CUErrHandler, CollectsCodesAndFormattedTextsInOrder) {
   C_CUErrHandler handler;

@@ -1,10 +1,28 @@
 #include "common/ResInfo.h"
 
+#include "VtableSlot.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace {
+
+// The record is filled across library boundaries: its 14 slots keep their
+// numbers, and there is no destructor slot.
+TEST(ResInfo, SlotsKeepTheirNumbers) {
+  struct Case {
+    size_t slot, expected;
+  } cases[] = {
+      {VtableSlot(&I_ResInfo::GetName), 0},      {VtableSlot(&I_ResInfo::SetName), 1},
+      {VtableSlot(&I_ResInfo::GetProperty1), 2}, {VtableSlot(&I_ResInfo::SetProperty2), 5},
+      {VtableSlot(&I_ResInfo::GetProperty4), 8}, {VtableSlot(&I_ResInfo::SetProperty5), 11},
+      {VtableSlot(&I_ResInfo::GetText), 12},     {VtableSlot(&I_ResInfo::SetText), 13},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.slot, c.expected);
+  static_assert(!std::has_virtual_destructor_v<I_ResInfo>);
+}
 
 TEST(ResInfo, NewRecordReadsNotGivenAndEmptyTexts) {
   C_ResInfo info;

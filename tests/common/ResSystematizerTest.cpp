@@ -185,6 +185,35 @@ TEST_F(ResSystematizerTest, ReplacingAtTheSamePositionKeepsTheSharedResources) {
   EXPECT_EQ(Statistics(), before);
 }
 
+TEST_F(ResSystematizerTest, ResetMarksClearsEveryFixedBitAndTagButKeepsTheOtherFlags) {
+  C_ResInfo info;
+  info.SetName("Intro");
+  info.SetProperty1(1);
+  I_PrjStatAudioEquInfo* equation = Systematize("voice<CH1>", 10, 1, &info);
+  ASSERT_NE(equation, nullptr);
+  C_ResInfo file;
+  file.SetProperty5(2);
+  file.SetProperty1(1);
+  I_PrjStatResInfo* voice =
+      systematizer_.AddFileResource("voice", "main.cw", 11, &file, 1, &folders_, "marked");
+  ASSERT_NE(voice, nullptr);
+  voice->SetValue7(voice->GetValue7() | 4);
+  ASSERT_EQ(voice->GetValue7(), 5);
+  ASSERT_EQ(equation->GetValue7() & 1, 1);
+  systematizer_.ResetMarks();
+  EXPECT_EQ(voice->GetValue7(), 4);
+  EXPECT_EQ(equation->GetValue7() & 1, 0);
+  EXPECT_STREQ(MainPartOf(voice)->GetText(), "");
+  // The values a caller sets directly.
+  systematizer_.SetResourceValues(voice, 9, 1, 2, 3, 4);
+  systematizer_.SetResourceValues(nullptr, 9, 1, 2, 3, 4);
+  EXPECT_EQ(voice->GetIndex(), 9);
+  EXPECT_EQ(MainPartOf(voice)->GetValue1(), 1);
+  EXPECT_EQ(MainPartOf(voice)->GetValue2(), 2);
+  EXPECT_EQ(MainPartOf(voice)->GetValue4(), 3);
+  EXPECT_EQ(MainPartOf(voice)->GetValue3(), 4);
+}
+
 // ---- Resource files --------------------------------------------------------------------
 
 TEST_F(ResSystematizerTest, FileResourcesAreAddedReplacedAndRemoved) {

@@ -117,6 +117,56 @@ TEST_F(RunAsmEntryTest, DefinedNamesAreLeftInTheTemporaryFolder) {
   EXPECT_EQ(dump, "ALPHA\nLOOP\nMID\nZETA\n");
 }
 
+TEST_F(RunAsmEntryTest, TrailersAndTheDependencyListCollectWhatTheWholeRunMet) {
+  const std::string inc = Write("inc/x.inc", "AUDIO _InInclude\nDEP /p/inc.wav\n");
+  SetSearchFolders(dir.Path() + "inc");
+  const std::string script = Write(
+      "main.cw",
+      "DEP /p/a.wav\nAUDIO _Tune\nDEP /P/A.WAV\nINCLUDE x.inc\nDEP /p/b.idt\n"
+      "SENTENCE plain\nSENTENCE _$0001$_\n");
+  const std::string body = "\tINCLUDE\t\"" + inc + ".APP\"\n";
+  struct Case {
+    bool playByIndex;
+    std::string sentenceLabels;
+  } const cases[] = {
+      {false, ".EXTERNAL plain\n.EXTERNAL _$0001$_\n"},
+      // Played by index, only the unique labels are the assembler's to resolve.
+      {true, ".EXTERNAL _$0001$_\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.playByIndex);
+    app.playByIndex = c.playByIndex;
+    EXPECT_EQ(Translate(script), 1);
+    EXPECT_EQ(Read(script + ".APP"),
+              body + ";**The following is audio external**\n.EXTERNAL _Tune\n"
+                     ".EXTERNAL _InInclude\n;**The following is sentence label**\n" +
+                  c.sentenceLabels);
+    EXPECT_EQ(Read(inc + ".APP"), "");
+    // Each file once, the first spelling kept.
+    ASSERT_NE(block.dependencyList, nullptr);
+    EXPECT_STREQ(block.dependencyList, "/p/a.wav,/p/inc.wav,/p/b.idt");
+    EXPECT_EQ(std::string(block.includeList), inc);
+  }
+}
+
+TEST_F(RunAsmEntryTest, TableLinesStartAtZeroAndTheTotalsCarryOn) {
+  TableCountRecord counts = {};
+  std::strcpy(counts.userCmd.file, "/p/earlier.cw");
+  counts.userCmd.line = 7;
+  counts.userCmd.entryCount = 5;
+  counts.instrument.line = 9;
+  counts.instrument.entryCount = 3;
+  context.tableCounts = &counts;
+  const std::string script = Write("main.cw", "STMT a\n");
+  EXPECT_EQ(Translate(script), 1);
+  // A line left from an earlier file would be taken for one of this file.
+  EXPECT_EQ(counts.userCmd.line, 0);
+  EXPECT_EQ(counts.instrument.line, 0);
+  EXPECT_EQ(counts.userCmd.entryCount, 5);
+  EXPECT_EQ(counts.instrument.entryCount, 3);
+  EXPECT_STREQ(counts.userCmd.file, "/p/earlier.cw");
+}
+
 TEST_F(RunAsmEntryTest, TheFamilyTranslatorCopiesStatementsThroughUntilTheGrammarLands) {
   const std::string script = Write("main.cw", "INCLUDE x.inc\nifdef X\nPLAY  tune ; c\nendif\n");
   C_App family;

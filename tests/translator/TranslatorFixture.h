@@ -12,6 +12,9 @@
 //   STMT x           kind 50: written as "\tSTMT\t<x>\n"
 //   ERROR x          kind 51: reports x as an error, fails
 //   WARN x           kind 52: reports x as a warning
+//   DEP x            kind 53: x is a file the run depends on
+//   AUDIO x          kind 54: x is an audio external
+//   SENTENCE x       kind 55: x is a sentence label
 //   .C_START f,n / .C_END f,n       line number n, frozen / counting on
 //   SETDRAWSCREEN    written at once, kind 0
 //   anything else    kind 1 (copied through)
@@ -33,6 +36,9 @@
 constexpr int kStubStatement = 50;
 constexpr int kStubError = 51;
 constexpr int kStubWarning = 52;
+constexpr int kStubDependency = 53;
+constexpr int kStubAudio = 54;
+constexpr int kStubSentence = 55;
 
 class C_StubParser : public I_AppParser {
  public:
@@ -86,7 +92,8 @@ class C_StubParser : public I_AppParser {
         {"MIDICHANNEL", kKindMidiChannel},  {"SPEECHCHANNEL", kKindSpeechChannel},
         {"TEMPO", kKindTempo},              {"SAMPLERATE", kKindSampleRate},
         {"STMT", kStubStatement},           {"ERROR", kStubError},
-        {"WARN", kStubWarning},
+        {"WARN", kStubWarning},             {"DEP", kStubDependency},
+        {"AUDIO", kStubAudio},              {"SENTENCE", kStubSentence},
     };
     for (const Keyword& keyword : kKeywords) {
       if (word == keyword.word) {
@@ -119,6 +126,7 @@ class C_StubParser : public I_AppParser {
 class C_TestApp : public C_App {
  public:
   bool failParser = false;
+  bool playByIndex = false;
   std::vector<std::string> labels;  // every OnLabel call
 
  protected:
@@ -126,6 +134,7 @@ class C_TestApp : public C_App {
     if (failParser) return nullptr;
     return std::make_unique<C_StubParser>();
   }
+  bool UsesPlayByIndex() override { return playByIndex; }
   bool OnLabel(const C_CUString& label) override {
     labels.push_back(label);
     return true;
@@ -140,6 +149,15 @@ class C_TestApp : public C_App {
         return false;
       case kStubWarning:
         ReportMessage(kLevelWarning, operand);
+        return true;
+      case kStubDependency:
+        AddDependency(operand);
+        return true;
+      case kStubAudio:
+        m_audioExternals.push_back(operand);
+        return true;
+      case kStubSentence:
+        m_sentenceLabels.push_back(operand);
         return true;
       default:
         return C_App::DispatchStatement(kind, operand, second);
