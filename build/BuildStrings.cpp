@@ -8,6 +8,10 @@ const platform::StringResource kBuildStrings[] = {
     {IDS_BUILD_LINKING, "Linking %s ..."},
     {IDS_BUILD_FILE_COUNTS, "%s - %d error(s), %d warning(s)"},
 
+    // The outputs of a build.
+    {IDS_BUILD_CANT_BE_GENERATED, "%s: can't be generated!"},
+    {IDS_BUILD_NO_FILES_IN_FOLDER, "No file(s) in '%s' folder."},
+
     // The error and warning budgets of a build.
     {IDS_BUILD_TOO_MANY_WARNINGS, "Error: Too Many Warning(s). (Exceed %d Warning(s))"},
     {IDS_BUILD_TOO_MANY_ERRORS, "Error: Too Many Error(s). (Exceed %d Error(s))"},

@@ -10,6 +10,8 @@ constexpr platform::UINT IDS_BUILD_CHIP_NOT_SUPPORTED = 10010;  // "Chip item [%
 constexpr platform::UINT IDS_BUILD_ASSEMBLING = 10018;          // "Assembling %s ..."
 constexpr platform::UINT IDS_BUILD_LINKING = 10019;             // "Linking %s ..."
 constexpr platform::UINT IDS_BUILD_FILE_COUNTS = 10021;         // "%s - %d error(s), %d warning(s)"
+constexpr platform::UINT IDS_BUILD_CANT_BE_GENERATED = 10041;   // "%s: can't be generated!"
+constexpr platform::UINT IDS_BUILD_NO_FILES_IN_FOLDER = 10042;  // "No file(s) in '%s' folder."
 constexpr platform::UINT IDS_BUILD_TOO_MANY_WARNINGS = 10044;
 constexpr platform::UINT IDS_BUILD_TOO_MANY_ERRORS = 10045;
 

@@ -1,6 +1,8 @@
 #include "build/IDEBuildK640.h"
 
 #include "build/BuildStrings.h"
+#include "build/ExtObjConverter.h"
+#include "build/VaResMgr.h"
 #include "common/CULoadDll.h"
 #include "common/CUUtil.h"
 #include "common/ModuleHandle.h"
@@ -10,29 +12,10 @@
 #include <new>
 #include <strings.h>
 
-// The first slot of every service object that an outside library makes:
-// its release. Declared outside the anonymous namespace on purpose: the
-// objects come from other libraries, and a class that only this file could
-// derive from would let the compiler assume that no object implements it.
-class I_BuildServiceObject {
- public:
-  virtual void Release() = 0;
-
- protected:
-  ~I_BuildServiceObject() = default;
-};
-
 namespace {
 
 // The build object of this process, for the callbacks of outside services.
 C_IDEBuildK640* g_currentBuild = nullptr;
-
-void ReleaseServiceObject(void* object) {
-  if (object) static_cast<I_BuildServiceObject*>(object)->Release();
-}
-
-using CreateVaResMgrFn = int32_t (*)(void** out);
-using CreateExtObjInstanceFn = int32_t (*)(int32_t kind, void** out);
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
   return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
@@ -107,23 +90,23 @@ void C_IDEBuildK640::LoadObjectConverter() {
   if (!create || !create(0, &object) || !object) {
     // No converter: the library is freed at once and its handle forgotten,
     // so that the destructor does not free it a second time.
-    ReleaseServiceObject(object);
+    if (object) static_cast<I_ExtObjConverter*>(object)->Release();
     platform::FreeLibrary(m_objectConverterModule);
     m_objectConverterModule = nullptr;
     return;
   }
-  m_objectConverter = object;
+  m_objectConverter = static_cast<I_ExtObjConverter*>(object);
 }
 
 void C_IDEBuildK640::ReleaseResourceManager() {
-  ReleaseServiceObject(m_resourceManager);
+  if (m_resourceManager) m_resourceManager->Release();
   m_resourceManager = nullptr;
   if (m_resourceManagerModule) platform::FreeLibrary(m_resourceManagerModule);
   m_resourceManagerModule = nullptr;
 }
 
 void C_IDEBuildK640::ReleaseObjectConverter() {
-  ReleaseServiceObject(m_objectConverter);
+  if (m_objectConverter) m_objectConverter->Release();
   m_objectConverter = nullptr;
   if (m_objectConverterModule) platform::FreeLibrary(m_objectConverterModule);
   m_objectConverterModule = nullptr;
@@ -169,6 +152,8 @@ void C_IDEBuildK640::Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) 
   CreateOptions();
   m_projectFolder = C_CUFilePath(m_projectPath.GetText()).GetFolder();
   BindOptions();
+  // The resource manager's own lines go to the host's window too.
+  if (m_resourceManager) m_resourceManager->SetOwnerWindow(m_hwndOwner);
   g_currentBuild = this;
 }
 

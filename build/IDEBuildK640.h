@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <memory>
 
+class I_ExtObjConverter;  // build/ExtObjConverter.h
+
 class C_IDEBuildK640 final : public C_BuildBase {
  public:
   // Makes the members that live as long as the object and loads the
@@ -105,7 +107,7 @@ class C_IDEBuildK640 final : public C_BuildBase {
   const AsmContext& GetAsmContext() const { return m_asmContext; }
   platform::HMODULE GetResourceManagerModule() const { return m_resourceManagerModule; }
   platform::HMODULE GetObjectConverterModule() const { return m_objectConverterModule; }
-  void* GetObjectConverter() const { return m_objectConverter; }
+  I_ExtObjConverter* GetObjectConverter() const { return m_objectConverter; }
   int32_t GetActiveSubProjectIndex() const { return m_activeSubProject; }
   // The options in force and the copy that the option pages edit; both
   // null before Attach.
@@ -170,7 +172,7 @@ class C_IDEBuildK640 final : public C_BuildBase {
   C_IDEBuildOptionsK640* m_currentOptions = nullptr;   // owned; made at Attach
   C_IDEBuildOptionsK640* m_editedOptions = nullptr;    // owned; made at Attach
   int32_t m_rebuildFlag = 0;
-  void* m_objectConverter = nullptr;                   // made by Objmorph's CreateExtObjInstance
+  I_ExtObjConverter* m_objectConverter = nullptr;      // made by Objmorph's CreateExtObjInstance
   platform::HMODULE m_objectConverterModule = nullptr;
   int32_t m_playByIndexValues[2] = {0, 0};
   C_CUString m_playByIndexFiles[2];

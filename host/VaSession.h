@@ -45,6 +45,8 @@ class C_VaSession {
   C_VaOutputWindow& GetWindow() { return m_window; }
   C_VaEnvironment* GetEnvironment() const { return m_environment.get(); }
   C_VaProject& GetProject() { return m_project; }
+  // The project-information hub handed to the build (after Open).
+  C_ModuleStatInfoMgr& GetHub() { return m_host->GetHub(); }
 
  private:
   int LoadProjectFile();

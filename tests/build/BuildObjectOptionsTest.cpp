@@ -6,6 +6,7 @@
 #include "FakeBuildHost.h"
 
 #include "build/IDEBuildK640.h"
+#include "build/VaResMgr.h"
 #include "common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,19 @@ TEST_F(BuildOptionsThroughTheBuild, OptionsChangedThroughTheBuildAreSaved) {
   EXPECT_STREQ(reread.GetString("Project", "Version", 0, 0), "2.1");
 }
 
+// The internal source folder's linked output is named by the current
+// options' output base name; other folders have none.
+TEST_F(BuildOptionsThroughTheBuild, InternalOutputNameFollowsTheOutputBaseName) {
+  ASSERT_EQ(build->OpenProject(&store), 1);
+  env.Kind(kFolderInternalSource).linked = 1;
+  env.Kind(kFolderExternalSource).linked = 1;
+  C_CUString name;
+  EXPECT_EQ(build->GetInternalOutputName(name, &env.Kind(kFolderInternalSource)), "Speech.bin");
+  build->GetCurrentOptions()->m_upLinkedFileName = "Other";
+  EXPECT_EQ(build->GetInternalOutputName(name, &env.Kind(kFolderInternalSource)), "Other.bin");
+  EXPECT_EQ(build->GetInternalOutputName(name, &env.Kind(kFolderExternalSource)), "");
+}
+
 // ---- Through the real build library ---------------------------------------
 
 TEST(BuildLibraryOptions, OpensAndSavesAProjectUnchangedAndReleases) {
@@ -142,6 +156,15 @@ TEST(BuildLibraryOptions, OpensAndSavesAProjectUnchangedAndReleases) {
     EXPECT_TRUE(store.Save());
     EXPECT_EQ(ScratchFolder::Read(path), original);
     EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
+
+    // The resource manager beside the library was made at construction and
+    // given the host's window at Attach: its lines reach the host.
+    auto* build2 = static_cast<I_Build2*>(build);
+    I_VaResMgr* resources = build2->GetResourceList();
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(resources->Open(""), 0);
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+              std::vector<std::string>{"Error: No resource definition file given."});
     build->Release();
   }
   platform::FreeLibrary(module);

@@ -150,6 +150,8 @@ TEST_F(BuildOptionsTest, ChangedOptionsSaveAndLoadBack) {
   EXPECT_EQ(loaded->m_mapWithRefTable, 1);
   EXPECT_EQ(loaded->m_useSynthLib, 0);
   EXPECT_EQ(loaded->m_synthLibFile, folder / "lib/Synth.lic");
+  // An empty path stays empty; it does not come back as the project folder.
+  EXPECT_EQ(loaded->m_userCmdSrcFile, "");
   EXPECT_EQ(Texts(loaded->m_defineVariables), (std::vector<std::string>{"DEBUG", "LEVEL=2"}));
   EXPECT_EQ(loaded->m_systemClock, 6000000);
   EXPECT_EQ(loaded->m_secondSystemClock, 3000000);

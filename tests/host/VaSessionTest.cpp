@@ -115,6 +115,12 @@ TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
   EXPECT_EQ(std::string(project.GetIntermediateFolder()), copy.Folder() + "Output/");
   EXPECT_STREQ(project.GetOutputName(), "Demo");
 
+  // The hub is VaCmd's own, with the synthesis-library configuration
+  // (object 7) that opening a project needs.
+  void* object = nullptr;
+  session->GetHub().QueryInterface(kHubSynthLibConfig, &object);
+  EXPECT_NE(object, nullptr);
+
   C_VaEnvironment* env = session->GetEnvironment();
   EXPECT_EQ(env->HasToolInfo(), 1);
   // The folders' tools come from the chip table: the assembler library.
@@ -180,6 +186,16 @@ TEST_F(SessionTest, ReleaseFreesTheBuildLibrary) {
   EXPECT_EQ(after.loads - before.loads, 1);
   EXPECT_EQ(after.frees - before.frees, 1);
   session->Close();  // twice is harmless
+}
+
+TEST_F(SessionTest, TheVariantDefaultsToTheChipName) {
+  std::string text = ReadFile(copy.Project());
+  const size_t at = text.find("ChipVariant = K640L330\n");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, 23);
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  EXPECT_STREQ(session->GetProject().GetChipVariant(), "K640L330");
 }
 
 TEST(VaMessageBoxPolicyTest, DefaultButtonUnlessTheAnswerIsOffered) {
