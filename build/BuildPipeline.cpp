@@ -1,0 +1,389 @@
+#include "build/BuildPipeline.h"
+
+#include "build/BuildStrings.h"
+#include "common/CUString.h"
+#include "common/OutputLine.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr const char* kBuilderCaption = "Builder";
+constexpr const char* kCanceledLine = "Build process canceled by user.";
+
+std::string FileNameOf(const char* path) {
+  return C_CUFilePath(path).GetFileName().GetText();
+}
+
+bool SamePath(const char* a, const char* b) {
+  return C_CUString(a ? a : "").CompareNoCase(b ? b : "") == 0;
+}
+
+void SendNumbered(I_BuildPipelineSteps& steps, int kind, platform::UINT id, ...) {
+  const std::string format = LoadNumberedText(id);
+  va_list args;
+  va_start(args, id);
+  const std::string text = FormatMessageTextV(format.c_str(), args);
+  va_end(args);
+  steps.SendLine(kind, text.c_str());
+}
+
+// Deletes a file that may be read-only; true when it is gone.
+bool DeleteWritable(const std::string& path) {
+  if (!platform::PathFileExists(path)) return true;
+  platform::SetReadOnly(path, false);
+  return platform::DeleteFile(path);
+}
+
+std::string WithSeparator(const std::string& folder) {
+  if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder;
+  return folder + "/";
+}
+
+// One separator, '/', between components: "a\\b//c" and "a/b/c" are one path.
+std::string NormalizedPath(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '\\') c = '/';
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
+}
+
+bool SameFilePath(const std::string& a, const std::string& b) {
+  return C_CUString(NormalizedPath(a).c_str()).CompareNoCase(NormalizedPath(b).c_str()) == 0;
+}
+
+}  // namespace
+
+bool ScanSystemIncludeConflicts(const std::vector<std::string>& systemFolders,
+                                const std::string& projectFolder,
+                                const std::vector<std::string>& includeFolders,
+                                const std::function<void(const std::string&)>& warn) {
+  bool conflict = false;
+  for (const std::string& systemFolder : systemFolders) {
+    const std::string folder = WithSeparator(systemFolder);
+    for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Files)) {
+      const std::string entry = folder + name;
+      if (!platform::FileExists(entry)) continue;
+      // The project folder's file shadows the entry; the include folders
+      // are not searched then.
+      const std::string own = WithSeparator(projectFolder) + name;
+      std::string shadow;
+      if (platform::FileExists(own)) {
+        if (!SameFilePath(own, entry)) shadow = own;
+      } else {
+        for (const std::string& include : includeFolders) {
+          const std::string candidate = WithSeparator(include) + name;
+          if (platform::FileExists(candidate) && !SameFilePath(candidate, entry)) {
+            shadow = candidate;
+            break;
+          }
+        }
+      }
+      if (shadow.empty()) continue;
+      warn("Duplicated Filename " + shadow + " conflict with " + entry);
+      conflict = true;
+    }
+  }
+  return conflict;
+}
+
+int32_t C_BuildPipelineSteps::NotAvailable(const char* step) {
+  const std::string text = std::string(step) + " is not available in this build.";
+  SendLine(OUTPUT_ERROR, text.c_str());
+  return kStepNotAvailable;
+}
+
+int32_t C_BuildPipeline::ReplaceFile(I_BuildPipelineSteps& steps, const std::string& from,
+                                     const std::string& to) {
+  if (platform::FileExists(to)) platform::SetReadOnly(to, false);
+  // CopyFile writes a temporary file beside the target and renames it over
+  // the target, so that a failed copy leaves the old file in place.
+  if (platform::FileExists(from) && platform::CopyFile(from, to, false)) {
+    platform::SetReadOnly(to, false);
+    return 1;
+  }
+  const std::string text = "Cannot copy " + from + " to " + to + "; the old file is kept.";
+  steps.SendLine(OUTPUT_ERROR, text.c_str());
+  return 0;
+}
+
+bool C_BuildPipeline::StopCheck() {
+  return !m_steps.IsCancelled() && m_steps.GetErrorCount() == 0 &&
+         m_steps.GetWarningCount() < m_steps.GetWarningLimit();
+}
+
+int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) {
+  I_BuildPipelineSteps& s = m_steps;
+  // 1. A CueWeave project is built from exactly one ".cwf" source.
+  if (s.GetProjectMode() == 2) {
+    const int32_t single = s.CheckCueWeaveSource();
+    if (single == kStepNotAvailable) return 0;
+    if (single != kStepDone) {
+      s.ShowBox(kBuilderCaption, "In Cue-Weave, [Internal Asm Folder] must have only one *.cwf file.",
+                platform::MB_OK | platform::MB_ICONERROR);
+      return 0;
+    }
+  }
+  // 2. System files that the project shadows: the user decides.
+  int32_t conflict = 0;
+  if (s.ScanSystemIncludes(&conflict) != kStepDone) return 0;
+  if (conflict &&
+      s.ShowBox("System Include Files Conflict",
+                "Please refer the warning message.\nSuggestion:\n"
+                "   To remove system files from the include folder of project.\n"
+                "\nContinue Building...",
+                platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2) !=
+          platform::IDYES) {
+    s.SendLine(OUTPUT_ERROR, kCanceledLine);
+    return 0;
+  }
+  // 3. The firmware library's data; a failure here is reported and the
+  // build goes on (the counts are reset at step 5).
+  const int32_t firmware = s.PrepareFirmwareLibraryData();
+  if (firmware == kStepNotAvailable) return 0;
+  if (firmware == kStepFailed) {
+    s.SendLine(OUTPUT_ERROR, "Generate F/W Lib relation's Files Fail");
+  } else if (s.WithdrawReportOutputs() != kStepDone) {
+    return 0;
+  }
+  // 4-7. Preparation, fresh counts, output folders, generated sources.
+  if (s.PrepareBuild(&rebuildAll) != kStepDone) return 0;
+  s.ResetCounters();
+  if (s.PrepareOutputFolders() != kStepDone) return 0;
+  if (s.GenerateClockAndTemplates(rebuildAll) != kStepDone) return 0;
+  // 8-9. Play-by-index tables and the main include.
+  const int32_t tables = s.GeneratePlayByIndexTables();
+  if (tables == kStepFailed) s.SendLine(OUTPUT_ERROR, "Failed to generate PlayByIndex related files");
+  if (tables != kStepDone || s.AssemblePlayByIndexSources() != kStepDone) return 0;
+  const int32_t mainInclude = s.GenerateMainInclude();
+  if (mainInclude == kStepFailed) s.SendLine(OUTPUT_ERROR, "Failed to create PlayByIndex related code");
+  if (mainInclude != kStepDone) return 0;
+  // 10-11. The outputs of this build.
+  if (!StopCheck()) return 0;
+  s.SetStateFlags(0);
+  if (s.TakeOutputNames() != kStepDone) return 0;
+  // 12-17. Error passes, generated and project sources, resource data.
+  int32_t resourcesOk = 0;
+  const int32_t assembled = AssembleEverything(rebuildAll, &resourcesOk);
+  if (assembled != kStepDone) return assembled == kStepNoFiles ? 1 : 0;
+  // 18. A resource-information run ends before the resources are placed.
+  if (s.IsResourceInfoOnly()) return 1;
+  bool unavailable = false;
+  int32_t status = ProcessResources(resourcesOk, &unavailable);
+  if (unavailable) return 0;
+  // 19. Module names, the event index check, the link and its report.
+  if (s.HandModuleNames() != kStepDone) return 0;
+  int32_t newImage = 0;
+  if (status) {
+    const int32_t events = s.CheckEventIndex();
+    if (events == kStepNotAvailable) return 0;
+    status = events;
+  }
+  if (status) {
+    const int32_t linked = s.Link(rebuildAll, &newImage);
+    if (linked == kStepNotAvailable) return 0;
+    status = linked;
+  }
+  if (s.WriteBuildReport() != kStepDone) return 0;
+  if (status) {
+    s.SendLine(OUTPUT_INFO, "");
+    if (s.GetErrorCount() > 0) status = 0;
+  }
+  // 20. The internal code, the pack and the delivered copies.
+  if (status && newImage) {
+    status = DeliverOutputs(packOptions, &unavailable);
+    if (unavailable) return 0;
+  }
+  // 21. The post-link checks count their lines again.
+  s.ClearLimitReached();
+  if (!status && s.EnvironmentReportsOutputs() && s.HandOutputTextsToHost() != kStepDone) return 0;
+  s.SendLine(OUTPUT_INFO, "");
+  // 22. A stop request during the pack.
+  if (s.IsCancelled()) {
+    s.SendLine(OUTPUT_ERROR, kCanceledLine);
+    return 0;
+  }
+  // 23-24. The memory access check and the summary.
+  status = CheckLinkedOutput(status, &unavailable);
+  if (unavailable) return 0;
+  SendSummary(status);
+  // 25-27. Build state, output files, program information.
+  if (s.FinishBuildState() != kStepDone) return 0;
+  if (s.WriteOutputFiles() != kStepDone) return 0;
+  if (s.WriteProgramInformation(status ? 0 : 1) != kStepDone) return 0;
+  return status ? 1 : 0;
+}
+
+int32_t C_BuildPipeline::AssembleEverything(int32_t rebuildAll, int32_t* resourcesOk) {
+  I_BuildPipelineSteps& s = m_steps;
+  // 12. Each error pass answers kStepDone also when it does not apply.
+  for (auto pass : {&I_BuildPipelineSteps::RunInternalErrorPass,
+                    &I_BuildPipelineSteps::RunExternalErrorPass,
+                    &I_BuildPipelineSteps::RunSubProjectPass}) {
+    if ((s.*pass)() != kStepDone || !StopCheck()) return 0;
+  }
+  // 13-15. Reserved ranges, the library source, the CueWeave settings.
+  if (s.WriteReservedRanges() != kStepDone) return 0;
+  if (s.PrepareLibrarySource() != kStepDone || !StopCheck()) return 0;
+  if (s.RefreshCueWeaveSettings() != kStepDone) return 0;
+  // 16. The sources: the CueWeave source, the internal and the external.
+  if (s.GetProjectMode() == 2 && (s.AssembleCueWeaveSource() != kStepDone || !StopCheck())) {
+    return 0;
+  }
+  for (auto folder : {&I_BuildPipelineSteps::AssembleInternalSources,
+                      &I_BuildPipelineSteps::AssembleExternalSources}) {
+    const int32_t result = (s.*folder)(rebuildAll);
+    if (result != kStepDone) return result == kStepNoFiles ? kStepNoFiles : 0;
+  }
+  // 17. Resource information; its failure becomes the build status later.
+  int32_t ok = s.GenerateResourceInformation();
+  if (ok == kStepNotAvailable) return 0;
+  if (s.GetProjectType() == 2 && !SamePath(s.GetProjectFolder(), s.GetIntermediateFolder()) &&
+      !MoveSymbolAliasFile()) {
+    ok = kStepFailed;
+  }
+  if (ok == kStepDone) {
+    ok = s.CheckReplacedSizes();
+    if (ok == kStepNotAvailable) return 0;
+  }
+  *resourcesOk = ok == kStepDone ? 1 : 0;
+  return kStepDone;
+}
+
+int32_t C_BuildPipeline::MoveSymbolAliasFile() {
+  const std::string from = std::string(m_steps.GetProjectFolder()) + "symalias.ini";
+  if (!platform::FileExists(from)) return 1;
+  const std::string to = std::string(m_steps.GetIntermediateFolder()) + "symalias.ini";
+  // The project-folder file goes only once its copy is in place.
+  if (!ReplaceFile(m_steps, from, to)) return 0;
+  DeleteWritable(from);
+  return 1;
+}
+
+int32_t C_BuildPipeline::ProcessResources(int32_t resourcesOk, bool* unavailable) {
+  I_BuildPipelineSteps& s = m_steps;
+  if (!resourcesOk) return 0;
+  const int32_t located = s.LocateResources();
+  if (located == kStepNotAvailable) {
+    *unavailable = true;
+    return 0;
+  }
+  if (located == kStepFailed) {
+    RomUseFigures figures;
+    if (s.GetRomUseFigures(&figures) == kStepNotAvailable) {
+      *unavailable = true;
+      return 0;
+    }
+    ReportRomUse(figures);
+    return 0;
+  }
+  const int32_t converted = s.ConvertResources();
+  if (converted == kStepNotAvailable) *unavailable = true;
+  return converted == kStepDone ? 1 : 0;
+}
+
+void C_BuildPipeline::ReportRomUse(const RomUseFigures& f) {
+  // Both lines are errors, also the one that reports a rest: they explain
+  // why the resources could not be placed.
+  char text[160];
+  const long used = static_cast<long>(f.internalUsed);
+  if (f.internalAvailable < f.internalUsed) {
+    snprintf(text, sizeof text, "All Internal used ROM size: %ld bytes. Over:%ld bytes", used,
+             static_cast<long>(f.internalUsed - f.internalAvailable));
+  } else {
+    snprintf(text, sizeof text, "All Internal used ROM size: %ld bytes. The rest %ld byte for programs.",
+             used, static_cast<long>(f.internalAvailable - f.internalUsed));
+  }
+  m_steps.SendLine(OUTPUT_ERROR, text);
+  if (!f.externalRomUsed) return;
+  const long extUsed = static_cast<long>(f.externalUsed);
+  if (f.externalAvailable < f.externalUsed) {
+    snprintf(text, sizeof text, "All external used ROM size: %ld bytes. Over:%ld bytes", extUsed,
+             static_cast<long>(f.externalUsed - f.externalAvailable));
+  } else {
+    snprintf(text, sizeof text, "All external used ROM size: %ld bytes. The rest %ld byte for programs.",
+             extUsed, static_cast<long>(f.externalAvailable - f.externalUsed));
+  }
+  m_steps.SendLine(OUTPUT_ERROR, text);
+}
+
+int32_t C_BuildPipeline::DeliverOutputs(PackOptionRecord* packOptions, bool* unavailable) {
+  I_BuildPipelineSteps& s = m_steps;
+  InternalCodeChoice choice = InternalCodeChoice::NewCode;
+  if (s.ChooseInternalCode(&choice) == kStepNotAvailable) {
+    *unavailable = true;
+    return 0;
+  }
+  const std::string linked = s.GetLinkedOutput();
+  const std::string object = s.GetObjectOutput();
+  const std::string internal = s.GetInternalOutput();
+  const std::string image = s.GetInternalCodeImage();
+  if (!s.EnvironmentReportsOutputs()) {
+    // No pack: the outputs are plain copies, each checked.
+    const int32_t first = ReplaceFile(s, internal, linked);
+    const int32_t second = ReplaceFile(s, image, object);
+    return first && second ? 1 : 0;
+  }
+  int32_t packed = 0;
+  if (choice == InternalCodeChoice::FixedCode && platform::FileExists(linked)) {
+    packed = s.Pack(nullptr, image.c_str(), nullptr, object.c_str(), packOptions);
+    if (packed == kStepDone) s.SetStateFlags(s.GetStateFlags() | 2u);
+  } else {
+    if (!DeleteWritable(linked)) {
+      const std::string text = "Cannot delete the old output " + linked + ".";
+      s.SendLine(OUTPUT_ERROR, text.c_str());
+      return 0;
+    }
+    packed = s.Pack(internal.c_str(), image.c_str(), linked.c_str(), object.c_str(), packOptions);
+    if (packed == kStepDone) {
+      // The ".Fix" copy is replaced only by a good copy of the new code.
+      if (!ReplaceFile(s, internal, s.GetFixedCodeCopy())) return 0;
+      s.SetStateFlags(s.GetStateFlags() | 1u);
+    }
+  }
+  if (packed == kStepNotAvailable) *unavailable = true;
+  return packed == kStepDone ? 1 : 0;
+}
+
+int32_t C_BuildPipeline::CheckLinkedOutput(int32_t status, bool* unavailable) {
+  I_BuildPipelineSteps& s = m_steps;
+  const std::string linked = s.GetLinkedOutput();
+  if (!platform::FileExists(linked)) {
+    // A build whose output is missing has failed, whatever came before.
+    SendNumbered(s, OUTPUT_ERROR, IDS_BUILD_CANT_BE_GENERATED, FileNameOf(linked.c_str()).c_str());
+    s.SetStateFlags(s.GetStateFlags() & ~3u);
+    return 0;
+  }
+  const int32_t checked = s.RunMemoryCheck(linked.c_str());
+  if (checked == kStepNotAvailable) {
+    *unavailable = true;
+    return 0;
+  }
+  if (checked == kStepFailed) {
+    // The packed output is gone, so the pack bits no longer describe it.
+    DeleteWritable(linked);
+    s.SetStateFlags(s.GetStateFlags() & ~3u);
+    const std::string text = linked + ": refused by the memory access check; the output is removed.";
+    s.SendLine(OUTPUT_ERROR, text.c_str());
+    return 0;
+  }
+  return status;
+}
+
+void C_BuildPipeline::SendSummary(int32_t status) {
+  I_BuildPipelineSteps& s = m_steps;
+  const std::string linked = FileNameOf(s.GetLinkedOutput());
+  SendNumbered(s, OUTPUT_INFO, IDS_BUILD_FILE_COUNTS, linked.c_str(), s.GetErrorCount(),
+               s.GetWarningCount());
+  if (status) s.SetStateFlags(s.GetStateFlags() | 3u);
+  const char* object = s.GetObjectOutput();
+  if (platform::FileExists(object)) {
+    SendNumbered(s, OUTPUT_INFO, IDS_BUILD_FILE_COUNTS, FileNameOf(object).c_str(),
+                 s.GetErrorCount(), s.GetWarningCount());
+  } else {
+    s.SetStateFlags(s.GetStateFlags() & ~2u);
+  }
+}
