@@ -356,14 +356,14 @@ void C_PrecodeConverter::CloseAll() {
   m_obj.Close();
 }
 
+// The same list in both modes: a failed batch run also takes away the text
+// outputs of an earlier dialogue, which no longer belong to the rebuilt OBJ.
 void C_PrecodeConverter::RemoveOutputs() {
   if (!m_namesFormed) return;
-  const bool batch = m_kind == kCallerVaIde || m_kind == kCallerVaCmd;
-  RemoveFile(m_binPath);
-  RemoveFile(ChecksumFileName(m_binPath, 2));
-  if (batch) return;
-  for (const std::string* p : {&m_hexPath, &m_listingPath, &m_si8Path, &m_noLockPath, &m_rowPath, &m_tPath})
+  for (const std::string* p : {&m_hexPath, &m_listingPath, &m_binPath, &m_si8Path, &m_noLockPath, &m_rowPath,
+                               &m_tPath})
     RemoveFile(*p);
+  RemoveFile(ChecksumFileName(m_binPath, 2));
   RemoveFile(ChecksumFileName(m_hexPath, 1));
   RemoveFile(ChecksumFileName(m_hexPath, 2));
 }

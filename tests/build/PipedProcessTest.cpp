@@ -402,3 +402,42 @@ TEST_F(PrecodeRunTest, AnInteractiveRunWithoutAnswersEndsInsteadOfWaiting) {
   EXPECT_TRUE(HasLine(own, "No answer: the input has ended."));
   EXPECT_EQ(own.back(), "Job failed. ");
 }
+
+TEST_F(PrecodeRunTest, AFailedInteractiveRunExitsWithOneAndLeavesNoOutputs) {
+  struct Case {
+    const char* what;
+    const char* speechIc;
+    const char* blocked;  // an output whose place a non-empty folder takes
+    const char* line;     // a line of the converter's output
+  } cases[] = {
+      {"unknown speech IC", "K630LP999", nullptr,
+       "Speech IC K630LP999 is not accepted or doesn't match the obj file. (0x1) "},
+      // The listing is the last output created: the five before it are
+      // written by then and must go again.
+      {"listing cannot be created", "K630LP120", "out.p", "Cannot Open File."},
+  };
+  const std::vector<std::string> outputs = {"out.bin", "out.hex", "out.NoLock", "out.si8", "out.row",
+                                            "out.p", "out.t", "out.chk", "out_hex.chk", "out_bin.chk"};
+  for (const Case& c : cases) {
+    ScratchDir fresh;
+    WriteBytes(fresh / "out.obj", obj);
+    WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
+    if (c.blocked) BlockWithFolder(fresh / c.blocked);
+    Result r = RunCommand(QuoteArg(converter) + " " + QuoteArg(fresh / "out.obj") + " " + c.speechIc +
+                          " K630LP120 - " + Password() + " 0");
+    ASSERT_EQ(r.ran, 1) << c.what;
+    EXPECT_EQ(r.exitCode, 1u) << c.what;
+    const std::vector<std::string> own = AfterBanner(r.lines);
+    EXPECT_TRUE(HasLine(own, c.line)) << c.what;
+    ASSERT_FALSE(own.empty()) << c.what;
+    EXPECT_EQ(own.back(), "Job failed. ") << c.what;
+    for (const std::string& name : outputs) {
+      if (!c.blocked || name != c.blocked) {
+        EXPECT_FALSE(Exists(fresh / name)) << c.what << ": " << name;
+      }
+    }
+    if (c.blocked) {
+      EXPECT_TRUE(Exists(fresh / c.blocked + "/keep")) << c.what;
+    }
+  }
+}

@@ -105,6 +105,39 @@ TEST_F(ConverterTest, CustomerIdIsAskedWhenTheObjHasOne) {
   EXPECT_NE(err.find("\tType Customer ID : c0ffee\n"), std::string::npos);
 }
 
+TEST_F(ConverterTest, ACustomerIdThatDiffersFailsTheJob) {
+  spec.customerId = "C0FFEE";
+  obj = MakeObj(spec);
+  WriteBytes(work / "out.obj", obj);
+  struct Case {
+    const char* answer;
+    const char* input;  // the console, when the answer is not an argument
+  } cases[] = {{"C0FFEF", ""}, {"C0FFE", ""}, {nullptr, "C0FFEEE\n"}};
+  for (const Case& c : cases) {
+    ScratchDir fresh;
+    WriteBytes(fresh / "out.obj", obj);
+    WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
+    FakePrecodeEnv local;
+    local.programPath = program / "K630LP";
+    local.SetInput(c.input);
+    std::vector<std::string> argv = {"K630LP", fresh / "out.obj", "K630LP120", "K630LP120", "-", Password(), "0"};
+    if (c.answer)
+      argv[4] = c.answer;
+    else
+      argv.resize(4);
+    const std::string typed = c.answer ? c.answer : "C0FFEEE";
+    C_PrecodeConverter converter(local);
+    EXPECT_EQ(converter.Run(argv), 1) << typed;
+    EXPECT_NE(local.ErrText().find("\nCustomer ID " + typed + " doesn't match the obj file.\n"), std::string::npos)
+        << typed << local.ErrText();
+    // Refused before the password is asked for.
+    EXPECT_EQ(local.ErrText().find("Password"), std::string::npos) << typed;
+    EXPECT_EQ(local.beeps, 1) << typed;
+    EXPECT_EQ(local.OutText(), "\nJob failed. ") << typed;
+    EXPECT_FALSE(Exists(fresh / "out.bin")) << typed;
+  }
+}
+
 TEST_F(ConverterTest, ACpChoiceOtherThanZeroOrOneWritesNoCpFile) {
   ASSERT_EQ(Run(Answers("2")), 0) << err;
   EXPECT_FALSE(Has("out.t"));
@@ -333,6 +366,29 @@ TEST_F(ConverterTest, BatchWithoutTheTestCodeFileFailsAndRemovesTheBin) {
   EXPECT_EQ(out, "\nJob failed. ");
   EXPECT_TRUE(Present().empty());
   EXPECT_EQ(env.errorLevel, "1");
+}
+
+TEST_F(ConverterTest, AFailedBatchRunRemovesEveryOutputOfAnEarlierRun) {
+  // The outputs of a dialogue, then a batch run on a damaged OBJ: the
+  // job-failed path removes the same files in both modes.
+  ASSERT_EQ(Run(Answers()), 0) << err;
+  ASSERT_EQ(Present(), AllOutputs());
+  Bytes damaged = obj;
+  damaged[4000] ^= 0x20;
+  WriteBytes(work / "out.obj", damaged);
+  for (const char* parent : {"VaCmd", "VaIDE"}) {
+    for (const std::string& name : AllOutputs()) WriteBytes(work / name, std::string("stale"));
+    FakePrecodeEnv local;
+    local.programPath = program / "K630LP";
+    local.parent = parent;
+    C_PrecodeConverter converter(local);
+    EXPECT_EQ(converter.Run({"K630LP", work / "out.obj", "K630LP120"}), 1) << parent;
+    EXPECT_NE(local.ErrText().find("\nout.obj Data Format Has Problem CheckSum Error !\n"), std::string::npos)
+        << parent;
+    EXPECT_EQ(local.OutText(), "\nJob failed. ") << parent;
+    EXPECT_TRUE(Present().empty()) << parent;
+    EXPECT_TRUE(Exists(work / "out.obj") && Exists(work / "K630LP320.TST")) << parent;
+  }
 }
 
 TEST_F(ConverterTest, BatchRefusesABinNameItCannotClear) {
