@@ -134,7 +134,10 @@ bool C_AppBase::Init(AsmParamBlock* block, platform::HMODULE module) {
   g_dependencyList.clear();
   m_lineNumber = 0;
   m_messageLevel = 0;
+  m_physicalLines = 0;
   m_lineFrozen = false;
+  m_readFailed = false;
+  ResetStatement();
   Close();
   m_block = block;
   m_sourcePath = block ? block->sourcePath : "";

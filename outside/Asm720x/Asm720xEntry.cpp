@@ -21,6 +21,7 @@
 #include "platform/Module.h"
 #include "translator/AsmParamBlock.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -29,7 +30,8 @@ namespace {
 
 platform::HMODULE g_translator = nullptr;
 RunAsmFn g_runTranslator = nullptr;
-bool g_stopRequested = false;
+// Set by Stop, which may come from another thread than the running call.
+std::atomic<bool> g_stopRequested{false};
 
 __attribute__((constructor)) void Asm720xInit() {
   CUInitModule(platform::ModuleFromAddress(reinterpret_cast<const void*>(&Asm720xInit)));
@@ -109,9 +111,7 @@ int Translate(AsmParamBlock* block, bool* fresh) {
 
 // A stop request ends the call once the translation has returned.
 bool TakeStopRequest() {
-  const bool stop = g_stopRequested;
-  g_stopRequested = false;
-  return stop;
+  return g_stopRequested.exchange(false);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // going on at its own next line.
 #include "TranslatorFixture.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 class IncludeTest : public TranslatorTest {
@@ -58,6 +62,47 @@ TEST_F(IncludeTest, FailedIncludesAreReportedAndTheIncludingFileGoesOn) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(app.GetIncludeDepth(), 0u);
   }
+}
+
+TEST_F(IncludeTest, AnIncludedFileThatCannotBeOpenedLeavesTheIncludingFileGoingOn) {
+  const std::string x = Write("inc1/x.inc", "STMT never\n");
+  const std::string main = Write("main.cw", "INCLUDE x.inc\nERROR two\nSTMT after\n");
+  // Tests run as root, so the file's mode bits cannot stop the open; a
+  // limit on open files can. The script and its output take the two
+  // lowest free descriptors; the included file would need the third.
+  int free[3];
+  for (int& fd : free) fd = ::open("/dev/null", O_RDONLY);
+  for (int fd : free) ::close(fd);
+  ASSERT_TRUE(free[0] >= 0 && free[0] < free[1] && free[1] < free[2]);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(free[2]);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const int translated = Translate(main);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  EXPECT_EQ(translated, 0);
+  EXPECT_EQ(Read(main + ".APP"), "\tINCLUDE\tx.inc\n\tSTMT\tafter\n" + std::string(kTrailers));
+  EXPECT_EQ(Messages(), (Lines{"3 main.cw(1) Error: (1)" + x + " open file error!",
+                               "3 main.cw(2) Error: (2)two"}));
+  EXPECT_FALSE(platform::FileExists(x + ".APP"));
+  EXPECT_EQ(app.GetIncludeDepth(), 0u);
+  // Not opened, so not included: the list names no file.
+  EXPECT_STREQ(block.includeList, "");
+}
+
+TEST_F(IncludeTest, AnIncludeCycleIsCutWhereItCloses) {
+  const std::string a = Write("inc1/a.inc", "STMT a1\nINCLUDE b.inc\nSTMT a3\n");
+  const std::string b = Write("inc2/b.inc", "INCLUDE a.inc\nSTMT b2\n");
+  const std::string main = Write("main.cw", "INCLUDE a.inc\nSTMT m2\n");
+  EXPECT_EQ(Translate(main), 0);
+  EXPECT_EQ(Read(main + ".APP"), IncludeLine(a) + "\tSTMT\tm2\n" + kTrailers);
+  EXPECT_EQ(Read(a + ".APP"), "\tSTMT\ta1\n" + IncludeLine(b) + "\tSTMT\ta3\n");
+  EXPECT_EQ(Read(b + ".APP"), "\tINCLUDE\ta.inc\n\tSTMT\tb2\n");
+  EXPECT_EQ(Messages(), Lines{"3 b.inc(1) Error: (1)a.inc file include again!"});
+  EXPECT_EQ(std::string(block.includeList), a + "," + b);
+  EXPECT_EQ(app.GetIncludeDepth(), 0u);
 }
 
 TEST_F(IncludeTest, TheScriptCannotIncludeItself) {

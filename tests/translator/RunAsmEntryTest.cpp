@@ -167,6 +167,40 @@ TEST_F(RunAsmEntryTest, TableLinesStartAtZeroAndTheTotalsCarryOn) {
   EXPECT_STREQ(counts.userCmd.file, "/p/earlier.cw");
 }
 
+TEST_F(RunAsmEntryTest, BlockListsSplitAtCommasAndSemicolonsUpToTheFirstEmptyField) {
+  const std::string y = Write("inc2/y.inc", "STMT y\n");
+  const std::string script =
+      Write("main.cw", "INCLUDE y.inc\nifdef A\nSTMT a\nendif\nifdef B\nSTMT b\nendif\n");
+  const std::string found = "\tINCLUDE\t\"" + y + ".APP\"\n";
+  const std::string missing = "\tINCLUDE\ty.inc\n";
+  struct Case {
+    std::string folders;
+    const char* defines;
+    std::string output;
+  } const cases[] = {
+      {dir.Path() + "inc1;" + dir.Path() + "inc2", "a;b",
+       found + "ifdef A\n\tSTMT\ta\nendif\nifdef B\n\tSTMT\tb\nendif\n"},
+      {dir.Path() + "inc1," + dir.Path() + "inc2", "a,b",
+       found + "ifdef A\n\tSTMT\ta\nendif\nifdef B\n\tSTMT\tb\nendif\n"},
+      // An empty field ends the list: the build joins its lists without
+      // empty items for that reason.
+      {dir.Path() + "inc1,," + dir.Path() + "inc2", "a,,b",
+       missing + "ifdef A\n\tSTMT\ta\nendif\nifdef B\nSTMT b\nendif\n"},
+      {"," + dir.Path() + "inc2", ",a",
+       missing + "ifdef A\nSTMT a\nendif\nifdef B\nSTMT b\nendif\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folders + " / " + c.defines);
+    SetSearchFolders(c.folders);
+    SetDefines(c.defines);
+    window.lines.clear();
+    const int translated = Translate(script);
+    EXPECT_EQ(Read(script + ".APP"), c.output + kTrailers);
+    EXPECT_EQ(translated, c.output.starts_with(found) ? 1 : 0);
+    EXPECT_EQ(window.lines.size(), c.output.starts_with(found) ? 0u : 1u);
+  }
+}
+
 TEST_F(RunAsmEntryTest, TheFamilyTranslatorCopiesStatementsThroughUntilTheGrammarLands) {
   const std::string script = Write("main.cw", "INCLUDE x.inc\nifdef X\nPLAY  tune ; c\nendif\n");
   C_App family;
