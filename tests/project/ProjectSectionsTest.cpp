@@ -37,6 +37,14 @@ TEST(ProjectSections, EverySectionSurvivesAFileRoundTrip) {
   ASSERT_TRUE(project.Load());
   S_Sections original;
   ASSERT_TRUE(original.Load(&project));
+  // Every section of the file differs from its defaults, so that a load
+  // that reads nothing cannot pass as a round trip of defaults.
+  C_CUIniFile bare;
+  S_Sections defaults;
+  ASSERT_TRUE(defaults.Load(&bare));
+  EXPECT_NE(Snapshot(original.synth), Snapshot(defaults.synth));
+  EXPECT_NE(Snapshot(original.ir), Snapshot(defaults.ir));
+  EXPECT_NE(Snapshot(original.flexpin), Snapshot(defaults.flexpin));
 
   ScratchFolder dir;
   const std::string path = dir / "Saved.prj";
