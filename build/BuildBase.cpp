@@ -7,6 +7,10 @@
 #include "project/ModuleStatInfoMgr.h"
 #include "translator/AsmParamBlock.h"
 
+#include "common/MsgBoxEx.h"
+#include "platform/File.h"
+
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -219,11 +223,7 @@ void C_BuildBase::FillAsmParams(AsmParamBlock* block, const C_CUString& source,
   folders.Add(C_CUFilePath(m_projectPath.GetText()).GetFolder().GetText());
   GetProjectIncludeFolders(folders);
   GetSystemIncludeFolders(folders);
-  size_t size = StringListToCommaText(&folders, nullptr, 0);
-  if (size > 0) {
-    block->searchFolders = new (std::nothrow) char[size + 1]();
-    if (block->searchFolders) StringListToCommaText(&folders, block->searchFolders, size + 1);
-  }
+  block->searchFolders = JoinNonEmptyItems(&folders);
 
   block->hwndOwner = m_hwndOwner;
   // A text that does not fit is refused (an error line, the field left
@@ -293,18 +293,19 @@ int32_t C_BuildBase::AssembleFile(I_BuildFolder* folder, AsmParamBlock* block,
   } else if (extensions.GetCount() == 0) {
     DeleteFileIfExists(output.GetText());
   }
-  if (m_projectData) m_projectData->RemoveSrcFile(output.GetText());
+  BeforeAsmRun(block, output);
 
   const int32_t entryResult = entry(block);
-  // The two lists point into the library: the environment takes them now.
-  if (m_env) m_env->TakeAsmResults(block->sourcePath, block->includeList, block->dependencyList);
+  // The two lists point into the library: they are handed on before it is
+  // released.
+  HandAsmResults(block);
   int32_t done = OnAssembleDone(block);
   if (entryResult == 0 && m_errorCount == errorsBefore) {
     // A library that fails without saying why must not count as assembled.
-    SendLineF(OUTPUT_ERROR, "%s was not assembled: the assembler library failed without a message.",
-              fileName.GetText());
+    ReportSilentFailure(fileName.GetText());
     done = 0;
   }
+  AfterAsmRun(block, done);
 
   if (announce) {
     OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_FILE_COUNTS, fileName.GetText(),
@@ -315,6 +316,34 @@ int32_t C_BuildBase::AssembleFile(I_BuildFolder* folder, AsmParamBlock* block,
   block->searchFolders = nullptr;
   FreeRunningLibrary();
   return (!m_cancel && done && m_errorCount < MaxErrors()) ? 1 : 0;
+}
+
+void C_BuildBase::BeforeAsmRun(AsmParamBlock*, const C_CUString& output) {
+  if (m_projectData) m_projectData->RemoveSrcFile(output.GetText());
+}
+
+void C_BuildBase::HandAsmResults(AsmParamBlock* block) {
+  if (m_env) m_env->TakeAsmResults(block->sourcePath, block->includeList, block->dependencyList);
+}
+
+void C_BuildBase::ReportSilentFailure(const char* fileName) const {
+  SendLineF(OUTPUT_ERROR, "%s was not assembled: the assembler library failed without a message.",
+            fileName);
+}
+
+char* C_BuildBase::JoinNonEmptyItems(I_CUStringList* list) {
+  C_CUStringList items;
+  if (list) {
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      const char* item = list->GetAt(i);
+      if (item && *item) items.Add(item);
+    }
+  }
+  const size_t size = StringListToCommaText(&items, nullptr, 0);
+  if (size == 0) return nullptr;
+  char* text = new (std::nothrow) char[size + 1]();
+  if (text) StringListToCommaText(&items, text, size + 1);
+  return text;
 }
 
 int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* files,
@@ -636,4 +665,131 @@ uint32_t C_BuildBase::TakeNotifyFlag(int32_t clear) {
   const uint32_t value = m_notifyFlag;
   if (clear) m_notifyFlag = 0;
   return value;
+}
+
+// ---- Up-to-date checks ------------------------------------------------------
+
+namespace {
+
+// A data dependency that the time test leaves out: silence files (".sil")
+// and the generated silence melodies ("_MIDI_SIL*.mid") are made by the
+// build itself.
+bool IsGeneratedSilence(const char* path) {
+  const C_CUFilePath file(path);
+  const C_CUString ext = file.GetExt();
+  if (ext.CompareNoCase(".sil") == 0) return true;
+  return ext.CompareNoCase(".mid") == 0 && file.GetName().Left(9).CompareNoCase("_MIDI_SIL") == 0;
+}
+
+platform::FileTime NowFileTime() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+  platform::FileTime now;
+  now.seconds = nanoseconds / 1000000000LL;
+  now.nanoseconds = nanoseconds % 1000000000LL;
+  return now;
+}
+
+// A file time as one comparable number of nanoseconds.
+int64_t ToNanoseconds(const platform::FileTime& time) {
+  return time.seconds * 1000000000LL + time.nanoseconds;
+}
+
+}  // namespace
+
+bool C_BuildBase::IsFileTimeInFuture(const char* path) {
+  platform::FileTime written;
+  if (!path || !platform::GetFileTime(path, &written)) return false;
+  const int64_t limit = ToNanoseconds(NowFileTime()) + 5 * 1000000000LL;
+  return ToNanoseconds(written) > limit;
+}
+
+void C_BuildBase::TouchFileTime(const char* path) {
+  if (path) platform::SetFileTime(path, NowFileTime());
+}
+
+int32_t C_BuildBase::CheckSourceFileTime(const char* path, int kind) {
+  if (!path || !platform::FileExists(path)) {
+    OutputById(m_hwndOwner, kind, IDS_BUILD_FILE_MISSING, path ? path : "");
+    return 0;
+  }
+  if (!IsFileTimeInFuture(path)) return 1;
+  if (!m_futureTimeQuestion) {
+    TouchFileTime(path);
+    return 1;
+  }
+  const int answer = ShowMsgBoxExF(m_hwndOwner, IDS_BUILD_CAPTION, MBX_YES | MBX_NO | MBX_YESTOALL,
+                                   0, IDS_BUILD_SOURCE_TIME_AHEAD, path);
+  if (answer == platform::IDYES || answer == IDYESTOALL) TouchFileTime(path);
+  if (answer == IDYESTOALL) m_futureTimeQuestion = 0;
+  return 1;
+}
+
+void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies) {
+  if (!m_env) return;
+  std::vector<char> text = ReadMultiString([&](char* buffer, int32_t size) {
+    return dataDependencies ? m_env->GetDataDependencies(source, buffer, size)
+                            : m_env->GetIncludedFiles(source, buffer, size);
+  });
+  C_CUStringList files;
+  MultiStringToStringList(text.data(), text.size(), &files);
+  for (int32_t i = 0; i < files.GetCount(); ++i) {
+    const char* file = files.GetAt(i);
+    if (dataDependencies && IsGeneratedSilence(file)) continue;
+    CheckSourceFileTime(file, OUTPUT_ERROR);
+  }
+}
+
+int32_t C_BuildBase::CollectStaleFiles(int32_t all, I_BuildFolder* folder, I_CUStringList* files,
+                                       I_CUStringList* extensions, I_CUStringList* out,
+                                       int32_t addKind, int32_t missingKind,
+                                       int32_t checkOutputTime) {
+  if (!folder || !files || !out) return 0;
+  const char* kindText = folder->GetObjectExtension();
+  for (int32_t i = 0; i < files->GetCount(); ++i) {
+    const char* file = files->GetAt(i);
+    if (!file || !IsStringInList(C_CUFilePath(file).GetExt().GetText(), extensions)) continue;
+    if (!CheckSourceFileTime(file, missingKind)) continue;
+    CheckDependencyTimes(file, false);
+    CheckDependencyTimes(file, true);
+    char output[kBuildPathBufferSize] = {};
+    ForwardFolderMessage(folder, file, kindText, output);
+    if (checkOutputTime && IsFileTimeInFuture(output)) {
+      // An output from the future would look up to date for ever.
+      OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_OUTPUT_TIME_AHEAD, output);
+      DeleteFileIfExists(output);
+    }
+    if (!all && m_env && m_env->IsOutputOutOfDate(file, output) == 0) continue;
+    if (addKind == 0) {
+      out->Add(C_CUFilePath(file).GetPathWithoutExt().GetText());
+    } else if (addKind == 1) {
+      out->Add(file);
+    } else {
+      out->Add(output);
+    }
+  }
+  return out->GetCount() > 0 ? 1 : 0;
+}
+
+int32_t C_BuildBase::IsFolderUpToDate(int32_t all, I_BuildFolder* folder, I_CUStringList* out) {
+  if (!folder || !out || !folder->IsEnabledForChip(ProjectChipName())) return 0;
+  C_CUStringList files;
+  CollectFolderFiles(folder, &files);
+  C_CUStringList extensions;
+  folder->GetSourceExtensions(&extensions);
+  CollectStaleFiles(all, folder, &files, &extensions, out, 1, OUTPUT_ERROR, 1);
+  if (!all && m_buildState) {
+    // Changes of kind 1 or 2 force every source with their extensions.
+    C_CUStringList forced;
+    if (m_buildState->ForcesKind1()) folder->GetExtensionsOfKind(1, &forced);
+    if (m_buildState->ForcesKind2()) folder->GetExtensionsOfKind(2, &forced);
+    if (forced.GetCount() > 0) {
+      C_CUStringList extra;
+      CollectStaleFiles(1, folder, &files, &forced, &extra, 1, OUTPUT_ERROR, 1);
+      for (int32_t i = 0; i < extra.GetCount(); ++i) {
+        if (!IsStringInList(extra.GetAt(i), out)) out->Add(extra.GetAt(i));
+      }
+    }
+  }
+  return out->GetCount() > 0 ? 1 : 2;
 }

@@ -82,6 +82,10 @@ class C_BuildBase : public I_Build3 {
                        const C_CUString& output, int32_t announce) override;    // 81
   void FillAsmParams(AsmParamBlock* block, const C_CUString& source, const C_CUString& output,
                      int32_t errorBudget, int32_t warningBudget) override;      // 82
+  // 84: 0 when the folder is not built for the chip; 1 when `out` received
+  // the sources to assemble (out of date, or all with `all` set); 2 when
+  // there are none.
+  int32_t IsFolderUpToDate(int32_t all, I_BuildFolder* folder, I_CUStringList* out) override;
   int32_t ReservedG() override { return 2; }                                    // 86
   int32_t GetOutputName(I_BuildFolder* folder, C_CUString& out,
                         const char* sourcePath) override;                       // 87
@@ -99,6 +103,25 @@ class C_BuildBase : public I_Build3 {
   // 1 at the end (or for an empty list), 0 when the chip is not supported
   // or the limit or cancel flag stops the list.
   int32_t AssembleFileList(I_BuildFolder* folder, I_CUStringList* files, uint32_t bits);
+  // The sources of `files` whose extension is in `extensions`, that exist,
+  // and that are out of date (every one with `all` set), into `out`: with
+  // addKind 0 as the path without extension, 1 as the path, else as the
+  // output path. Missing sources are reported with the message kind
+  // `missingKind`; with checkOutputTime an output stamped in the future is
+  // deleted first. 1 when `out` has entries, else 0.
+  int32_t CollectStaleFiles(int32_t all, I_BuildFolder* folder, I_CUStringList* files,
+                            I_CUStringList* extensions, I_CUStringList* out, int32_t addKind,
+                            int32_t missingKind, int32_t checkOutputTime);
+  // 0 with message 10008 (of `kind`) when the file does not exist; else 1,
+  // after asking whether a file stamped in the future may be touched (or
+  // touching it silently once "Yes To All" was answered).
+  int32_t CheckSourceFileTime(const char* path, int kind);
+  // True when the file's last-write time lies more than 5 seconds ahead of
+  // the clock; false when it cannot be read.
+  static bool IsFileTimeInFuture(const char* path);
+  // Sets the file's last-write time to now; failures are ignored.
+  static void TouchFileTime(const char* path);
+
   // Runs the tool library's "AddHeadTail" on the target; 1 when it
   // answered non-zero.
   int32_t RunAddHeadTail(I_BuildToolResolver* resolver, const char* target);
@@ -155,6 +178,25 @@ class C_BuildBase : public I_Build3 {
   void GetSystemIncludeFolders(C_CUStringList& list) const;
   void GetProjectIncludeFolders(C_CUStringList& list) const;
   static void ReadFolderExtensions(I_BuildFolder* folder, C_CUStringList& list);
+
+  // The three places where a build object adds its own work to the common
+  // assembling of one file (AssembleFile): before the library runs (the
+  // base forgets the statistics kept for the output path), handing the
+  // library's two result lists to the environment before it is released,
+  // and after OnAssembleDone answered `done`.
+  virtual void BeforeAsmRun(AsmParamBlock* block, const C_CUString& output);
+  virtual void HandAsmResults(AsmParamBlock* block);
+  virtual void AfterAsmRun(AsmParamBlock*, int32_t /*done*/) {}
+
+  // The non-empty texts of the list joined with ',' into a new[] text that
+  // the caller frees; null when none is left. An empty item is left out
+  // because a reader of the text stops at the first empty field.
+  static char* JoinNonEmptyItems(I_CUStringList* list);
+  // Checks the times of a source's include files (or of its data files,
+  // leaving out the silences that the build generates itself).
+  void CheckDependencyTimes(const char* source, bool dataDependencies);
+  // The error line of a library whose entry answered 0 without a line.
+  void ReportSilentFailure(const char* fileName) const;
 
   // Releases the running library and forgets it when the release worked.
   void FreeRunningLibrary();

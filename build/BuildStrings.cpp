@@ -2,6 +2,10 @@
 
 // Keep the rows sorted by number, one group per range, each with a comment.
 const platform::StringResource kBuildStrings[] = {
+    // Captions and files.
+    {IDS_BUILD_CAPTION, "Builder"},
+    {IDS_BUILD_FILE_MISSING, "File [%s] does not exist."},
+
     // Assembling and linking.
     {IDS_BUILD_CHIP_NOT_SUPPORTED, "Chip item [%s] is not supported."},
     {IDS_BUILD_ASSEMBLING, "Assembling %s ..."},
@@ -15,6 +19,13 @@ const platform::StringResource kBuildStrings[] = {
     // The error and warning budgets of a build.
     {IDS_BUILD_TOO_MANY_WARNINGS, "Error: Too Many Warning(s). (Exceed %d Warning(s))"},
     {IDS_BUILD_TOO_MANY_ERRORS, "Error: Too Many Error(s). (Exceed %d Error(s))"},
+
+    // File times ahead of the clock.
+    {IDS_BUILD_SOURCE_TIME_AHEAD,
+     "File time of source file %s is over system time!\nAdjust source file time for normal "
+     "operation?"},
+    {IDS_BUILD_OUTPUT_TIME_AHEAD,
+     "File time of file %s is over system time. Deleted for normal operation."},
 };
 
 const size_t kBuildStringCount = sizeof(kBuildStrings) / sizeof(kBuildStrings[0]);

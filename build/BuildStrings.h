@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+constexpr platform::UINT IDS_BUILD_CAPTION = 10001;             // "Builder"
+constexpr platform::UINT IDS_BUILD_FILE_MISSING = 10008;        // "File [%s] does not exist."
 constexpr platform::UINT IDS_BUILD_CHIP_NOT_SUPPORTED = 10010;  // "Chip item [%s] is not supported."
 constexpr platform::UINT IDS_BUILD_ASSEMBLING = 10018;          // "Assembling %s ..."
 constexpr platform::UINT IDS_BUILD_LINKING = 10019;             // "Linking %s ..."
@@ -14,6 +16,10 @@ constexpr platform::UINT IDS_BUILD_CANT_BE_GENERATED = 10041;   // "%s: can't be
 constexpr platform::UINT IDS_BUILD_NO_FILES_IN_FOLDER = 10042;  // "No file(s) in '%s' folder."
 constexpr platform::UINT IDS_BUILD_TOO_MANY_WARNINGS = 10044;
 constexpr platform::UINT IDS_BUILD_TOO_MANY_ERRORS = 10045;
+// "File time of source file %s is over system time!\nAdjust source file time for normal operation?"
+constexpr platform::UINT IDS_BUILD_SOURCE_TIME_AHEAD = 10046;
+// "File time of file %s is over system time. Deleted for normal operation."
+constexpr platform::UINT IDS_BUILD_OUTPUT_TIME_AHEAD = 10047;
 
 // The table, sorted by number.
 extern const platform::StringResource kBuildStrings[];

@@ -1,5 +1,6 @@
 #include "build/IDEBuildK640.h"
 
+#include "build/BuildObjectSteps.h"
 #include "build/BuildStrings.h"
 #include "build/ExtObjConverter.h"
 #include "build/VaResMgr.h"
@@ -163,13 +164,14 @@ void C_IDEBuildK640::ReportNotAvailable(const char* operation) const {
   SendLineF(OUTPUT_ERROR, "%s is not available in this build.", operation);
 }
 
-int32_t C_IDEBuildK640::RunBuildPipeline(int32_t, PackOptionRecord*) {
-  ReportNotAvailable("The build pipeline (generated sources, assembling, resources, linking)");
-  return 0;
+int32_t C_IDEBuildK640::RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions) {
+  C_BuildObjectPipelineSteps steps(*this);
+  return C_BuildPipeline(steps).Run(rebuildAll, packOptions);
 }
 
 int32_t C_IDEBuildK640::Build(int32_t rebuildAll, PackOptionRecord* packOptions) {
-  // A build starts with fresh counts and no stop request.
+  // The pipeline resets the counts once the preparation is done; a build
+  // that ends before that starts from clean ones too.
   m_cancel = 0;
   m_limitReached = 0;
   m_errorCount = 0;
@@ -178,9 +180,31 @@ int32_t C_IDEBuildK640::Build(int32_t rebuildAll, PackOptionRecord* packOptions)
   return RunBuildPipeline(rebuildAll, packOptions);
 }
 
+// ---- The project lifecycle ------------------------------------------------
+
 int32_t C_IDEBuildK640::NewProject(I_BuildProjectFile*) {
-  ReportNotAvailable("NewProject");
-  return 0;
+  C_BuildObjectLifecycleSteps steps(*this);
+  return C_ProjectLifecycle(steps).NewProject();
+}
+
+int32_t C_IDEBuildK640::OpenProject(I_BuildSettingsStore* store) {
+  C_BuildObjectLifecycleSteps steps(*this);
+  return C_ProjectLifecycle(steps).OpenProject(store);
+}
+
+int32_t C_IDEBuildK640::SaveProject(I_BuildSettingsStore* store) {
+  C_BuildObjectLifecycleSteps steps(*this);
+  return C_ProjectLifecycle(steps).SaveProject(store);
+}
+
+int32_t C_IDEBuildK640::ReopenProject(I_BuildSettingsStore* store) {
+  C_BuildObjectLifecycleSteps steps(*this);
+  return C_ProjectLifecycle(steps).ReopenProject(store);
+}
+
+int32_t C_IDEBuildK640::LockProject() {
+  C_BuildObjectLifecycleSteps steps(*this);
+  return C_ProjectLifecycle(steps).LockProject();
 }
 
 int32_t C_IDEBuildK640::CheckUpToDate() {
@@ -238,11 +262,6 @@ void C_IDEBuildK640::SwitchSubProject(int32_t, int32_t, int32_t) {
 
 int32_t C_IDEBuildK640::FindFile(const char*, const char*, int32_t, I_CUStringList*) {
   ReportNotAvailable("FindFile");
-  return 0;
-}
-
-int32_t C_IDEBuildK640::LockProject() {
-  ReportNotAvailable("LockProject");
   return 0;
 }
 
@@ -308,11 +327,6 @@ void C_IDEBuildK640::FillLinkParams(LinkParamBlock*, I_CUStringList*, I_CUString
   ReportNotAvailable("FillLinkParams");
 }
 
-int32_t C_IDEBuildK640::IsFolderUpToDate(int32_t, I_BuildFolder*, I_CUStringList*) {
-  ReportNotAvailable("IsFolderUpToDate");
-  return 0;
-}
-
 int32_t C_IDEBuildK640::CheckDependencies(int32_t, I_BuildFolder*, I_CUStringList*, const char*,
                                           I_CUStringList*) {
   // Without the dependency checks the safe answer is "a dependency is newer".
@@ -321,13 +335,6 @@ int32_t C_IDEBuildK640::CheckDependencies(int32_t, I_BuildFolder*, I_CUStringLis
 }
 
 // ---- Own slots with their whole body here --------------------------------
-
-int32_t C_IDEBuildK640::CompileFile(const char* folderName, const char* sourcePath) {
-  m_cancel = 0;
-  m_errorCount = 0;
-  m_warningCount = 0;
-  return C_BuildBase::CompileFile(folderName, sourcePath);
-}
 
 int32_t C_IDEBuildK640::GetTargetKind(int32_t) { return -1; }
 
@@ -354,12 +361,6 @@ uint32_t C_IDEBuildK640::GetCodeItemMask(I_BuildCodeItemList* items) {
   if (first && first->IsSelected()) mask |= 1;
   if (second && second->IsSelected()) mask |= 2;
   return mask;
-}
-
-int32_t C_IDEBuildK640::ReopenProject(I_BuildSettingsStore* store) {
-  if (I_BuildFolder* subProject = m_folders[kFolderExternalSubProject]) subProject->Enable(0);
-  OpenProject(store);
-  return 1;
 }
 
 int32_t C_IDEBuildK640::DetachProjectInfo() {
@@ -398,17 +399,6 @@ C_CUString& C_IDEBuildK640::GetInternalOutputName(C_CUString& result, I_BuildFol
   GetOutputName(folder, result,
                 m_currentOptions ? m_currentOptions->m_upLinkedFileName.GetText() : nullptr);
   return result;
-}
-
-void C_IDEBuildK640::FillAsmParams(AsmParamBlock* block, const C_CUString& source,
-                                   const C_CUString& output, int32_t errorBudget,
-                                   int32_t warningBudget) {
-  C_BuildBase::FillAsmParams(block, source, output, errorBudget, warningBudget);
-  if (!block) return;
-  // The translator reads an assembler context here: the options record and
-  // the build statistics record that receives its table counts.
-  m_asmContext.tableCounts = &m_buildStatistics;
-  block->asmContext = &m_asmContext;
 }
 
 const char* C_IDEBuildK640::GetFolderDisplayName(I_BuildFolder* folder) {

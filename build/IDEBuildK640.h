@@ -38,6 +38,8 @@ class C_IDEBuildK640 final : public C_BuildBase {
   // ---- Own slots --------------------------------------------------------
   void Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) override;      // 1
   int32_t NewProject(I_BuildProjectFile* projectFile) override;                 // 2
+  int32_t OpenProject(I_BuildSettingsStore* store) override;                    // 3
+  int32_t SaveProject(I_BuildSettingsStore* store) override;                    // 4
   int32_t CompileFile(const char* folderName, const char* sourcePath) override;  // 5
   int32_t CheckUpToDate() override;                                             // 6
   int32_t Build(int32_t rebuildAll, PackOptionRecord* packOptions) override;    // 8
@@ -115,7 +117,91 @@ class C_IDEBuildK640 final : public C_BuildBase {
   C_IDEBuildOptionsK640* GetEditedOptions() const { return m_editedOptions; }
 
  private:
+  // The build object's side of the pipeline and of the project lifecycle
+  // (build/BuildObjectSteps.cpp): they read and set the members below.
+  friend class C_BuildObjectPipelineSteps;
+  friend class C_BuildObjectLifecycleSteps;
+  friend class C_BuildObjectOutputFolders;
+
   ~C_IDEBuildK640() override;
+
+  // ---- Assembling: one file, folders, definition passes ------------------
+  // (build/IDEBuildAssemble.cpp)
+  friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
+
+  // Bits of the state flags for what a build assembled.
+  static constexpr uint32_t kStateInternal = 1;
+  static constexpr uint32_t kStateExternal = 2;
+
+  // 81: one source through the folder's assembler library. A source that is
+  // its own output is refused; one whose output only lies in another
+  // folder under the same file name is copied there.
+  int32_t AssembleFile(I_BuildFolder* folder, AsmParamBlock* block, const C_CUString& source,
+                       const C_CUString& output, int32_t announce) override;
+  // The build object's share of AssembleFile: the source's statistics are
+  // renewed, the used files filtered, the build statistics record applied.
+  void BeforeAsmRun(AsmParamBlock* block, const C_CUString& output) override;
+  void HandAsmResults(AsmParamBlock* block) override;
+  void AfterAsmRun(AsmParamBlock* block, int32_t done) override;
+  // Generated resource sources through the internal folder's assembler
+  // library, loaded once for the list; each output is outputFolder + base
+  // name + ".oc". 1 when every file was assembled (or the list is empty).
+  int32_t AssembleWithDll(I_CUStringList* sources, const char* outputFolder,
+                          const char* folderName, uint32_t bits);
+  // The out-of-date sources of one folder; *hadFiles becomes 0 when the
+  // folder had nothing to assemble. 1 while the build may go on.
+  int32_t AssembleFolder(int32_t all, int32_t* hadFiles, I_BuildFolder* folder, int32_t unusedA,
+                         uint32_t bits, int32_t unusedB);
+  // The definition passes: 1 on success or with nothing to do, else 0;
+  // *ran (may be null) tells whether the pass ran.
+  int32_t RunDefinitionPass(int32_t force, int32_t* ran);
+  int32_t RunExternalDefinitionPass(int32_t force, int32_t* ran);
+  int32_t RunSubProjectDefinitionPass(int32_t force, int32_t* ran);
+  // The generated resource sources of the internal and the external ROM.
+  int32_t AssembleResourceSources(const char* internalOutputFolder,
+                                  const char* externalOutputFolder, I_CUStringList* internalSources,
+                                  I_CUStringList* externalSources);
+  // Name lists of the resource and equation statistics; a record taken
+  // into a list is marked (flag value 2 of its main part).
+  void ListResources(I_CUStringList* internalList, I_CUStringList* externalList);
+  void ListEquations(I_CUStringList* internalList, I_CUStringList* externalList);
+  void CollectAppSources(I_CUStringList* internalList, I_CUStringList* externalList);
+  void CollectEquationObjects(I_CUStringList* list);
+  void ListAllResources(I_CUStringList* list);
+  void ClearListedMarks();
+
+  // Services of later steps, each behind one place: until its step lands,
+  // each sends one error line "<what> is not available in this build." and
+  // answers 0.
+  int32_t CallResourceLocateProcessor(const char* operation);
+  int32_t GenerateResourceInformation(int32_t force, int32_t* ran);
+  int32_t AutoAdjustResourceLocations();  // 1 when there is nothing to adjust
+  int32_t GenerateSentenceList(const AsmParamBlock& block, I_CUStringList* files);
+  // The chip-option defines of the mask option and the chip; none yet.
+  void AddChipOptionDefines(I_CUStringList* defines);
+
+  // Helpers of the passes and of the fill.
+  int32_t MayGoOn() const;  // no cancel, no error, warnings below the maximum
+  void ClearCountsAndFlags();
+  void ResetBuildStatistics();
+  void EnsureOutputFolders();
+  int32_t FolderFiles(I_BuildFolder* folder, C_CUStringList& files);
+  int32_t FolderHoldsFile(I_BuildFolder* folder, const char* path);
+  int32_t SingleFileOf(I_BuildFolder* folder, C_CUString& file);
+  C_CUString FirstFileOf(I_BuildFolder* folder);
+  C_CUString OutputOf(I_BuildFolder* folder, const char* file);
+  int32_t IsInInactiveSubProject(const char* path);
+  void AddPassArguments(const char* file, C_CUStringList& arguments) const;
+  void RebuildResourceManagerFolders(C_CUStringList& arguments);
+  void SendPassCountLine(const char* file) const;
+  void ClearResourceStatistics();
+  void ApplyStatisticsEntry(AsmDefinitionPlace& entry, const char* source, bool userCmd);
+  void SetAsmOptionsRecord(const C_CUString& source);
+  int32_t HasExternalCueWeaveRecords();
+  int32_t AssembleResourceSource(RunAsmFn entry, const C_CUString& source,
+                                 const C_CUString& output, const char* folderName);
+
+  C_CUStringList m_resourceManagerFolders;   // the resource manager's folders for the passes
 
   // The whole build of the open project (the pipeline of its steps).
   int32_t RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions);
@@ -177,4 +263,10 @@ class C_IDEBuildK640 final : public C_BuildBase {
   int32_t m_playByIndexValues[2] = {0, 0};
   C_CUString m_playByIndexFiles[2];
   int32_t m_playByIndexCount = 0;
+  // The ROM figures of the last build (saved in the project) and what the
+  // resources take of them.
+  int32_t m_usedRom[2] = {0, 0};          // internal, external
+  int32_t m_resourceTotals[2] = {0, 0};
+  int32_t m_restRom[2] = {0, 0};
+  C_CUString m_internalCodeImage;         // made by the internal folder's preparation
 };

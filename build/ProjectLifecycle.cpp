@@ -47,6 +47,57 @@ int32_t C_ProjectLifecycleSteps::NotAvailable(const char* step) {
   return 0;
 }
 
+// ---- NewProject ---------------------------------------------------------------
+
+int32_t C_ProjectLifecycle::NewProject() {
+  I_ProjectLifecycleSteps& s = m_steps;
+  I_BuildProject* project = s.GetProject();
+  C_IDEBuildOptionsK640* options = s.GetCurrentOptions();
+  if (!project || !options) {
+    s.SendLine(OUTPUT_ERROR, "No project is attached to prepare.");
+    return 1;
+  }
+  const char* chipName = project->GetChipName() ? project->GetChipName() : "";
+  s.SetDefaultClock();
+  if (I_BuildFolder* subProject = s.GetFolder(kFolderExternalSubProject)) subProject->Enable(0);
+  // The chip's default library file from this library's file groups.
+  C_CUString library;
+  C_LibFileGroups(s.GetLibraryPath(), chipName)
+      .GetDefaultSynthesisLibrary(project->GetModeCode(), library);
+  s.HandLibraryFileToCueWeave(library.GetText());
+  if (!library.empty()) options->m_synthLibFile = library;
+  if (library.size() >= 4 && library.Right(4).CompareNoCase(".lic") == 0) {
+    s.ApplyLibraryDefaults();
+  }
+  s.SetProjectMode(project->GetProjectType() == 2 ? 2 : 0);
+  s.PublishProjectInfo(1);
+  const C_CUString chipText = FormChipText(chipName, project->GetChipVariant());
+  s.OpenChipServices(chipText.GetText());
+  if (s.GetProjectMode() != 2) s.CopyNewProjectTemplates();
+  s.SetSynthesisMode(s.GetProjectMode() == 2 ? 1 : 0);
+  s.CopyCueWeaveTemplates();
+  s.SetChipAddresses();
+  s.RemakeResourceLocateProcessor();
+  s.SetActiveSubProject(-1);
+  s.SetupProjectFolders();
+  s.WriteKeywordDocument();
+  s.ReadUserConfiguration();
+  // The project's own resource definition, named after the project.
+  I_VaResMgr* manager = s.GetResourceManager();
+  I_BuildFolder* resources = s.GetFolder(kFolderInternalResource);
+  if (manager && resources) {
+    C_CUString& active = s.ActiveDefinitionFile();
+    active = C_CUString(s.GetProjectFolder()) + s.GetProjectName() + ".nres";
+    resources->AddFile(active.GetText(), -1);
+    s.HandChipSettings();
+    s.PostRefreshNotice();
+    manager->Open(active.GetText());
+    manager->SetInternalRomShare(0);
+    if (I_BuildState* state = s.GetBuildState()) state->SetRebuildNeeded(1);
+  }
+  return 1;
+}
+
 // ---- OpenProject ------------------------------------------------------------
 
 int32_t C_ProjectLifecycle::OpenProject(I_BuildSettingsStore* store) {

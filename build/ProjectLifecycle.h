@@ -86,6 +86,17 @@ class I_ProjectLifecycleSteps {
   virtual int32_t HandChipSettings() = 0;
   virtual int32_t PostRefreshNotice() = 0;
   virtual int32_t ApplyChipBodyFlag() = 0;
+  // NewProject's steps of other subsystems.
+  // The library file goes to the CueWeave settings (its name), with the
+  // value 32 that a new project starts from.
+  virtual int32_t HandLibraryFileToCueWeave(const char* libraryFile) = 0;
+  virtual int32_t ApplyLibraryDefaults() = 0;
+  virtual int32_t PublishProjectInfo(int32_t pending) = 0;
+  // Opens the synthesis service (and in a CueWeave project the CueWeave
+  // builder) for the chip text.
+  virtual int32_t OpenChipServices(const char* chipText) = 0;
+  virtual int32_t CopyNewProjectTemplates() = 0;
+  virtual int32_t SetSynthesisMode(int32_t cueWeave) = 0;
   // The files of the selected sub-project (appended to the list).
   virtual int32_t CollectSubProjectFiles(I_CUStringList* files) = 0;
   // Packs the files into the archive; 1 when the archive was written.
@@ -128,6 +139,22 @@ class C_ProjectLifecycleSteps : public I_ProjectLifecycleSteps {
   int32_t HandChipSettings() override { return NotAvailable("Handing the chip settings to the resource manager"); }
   int32_t PostRefreshNotice() override { return NotAvailable("The refresh notice"); }
   int32_t ApplyChipBodyFlag() override { return NotAvailable("The chip body flag"); }
+  int32_t HandLibraryFileToCueWeave(const char*) override {
+    return NotAvailable("Handing the library file to the CueWeave settings");
+  }
+  int32_t ApplyLibraryDefaults() override { return NotAvailable("The library defaults"); }
+  int32_t PublishProjectInfo(int32_t) override {
+    return NotAvailable("Publishing the project information");
+  }
+  int32_t OpenChipServices(const char*) override {
+    return NotAvailable("The synthesis and CueWeave builder services");
+  }
+  int32_t CopyNewProjectTemplates() override {
+    return NotAvailable("Copying the new project's templates");
+  }
+  int32_t SetSynthesisMode(int32_t) override {
+    return NotAvailable("Handing the project mode to the synthesis-library configuration");
+  }
   int32_t CollectSubProjectFiles(I_CUStringList*) override {
     return NotAvailable("The sub-project file list");
   }
@@ -145,6 +172,8 @@ class C_ProjectLifecycle {
  public:
   explicit C_ProjectLifecycle(I_ProjectLifecycleSteps& steps) : m_steps(steps) {}
 
+  // Prepares a project that the host has just created; always 1.
+  int32_t NewProject();
   // Loads the project's build settings; 1, or 0 (with an error line) when
   // the build base's open fails, the chip has no "Library Files" group or
   // the project data has no synthesis-library configuration.

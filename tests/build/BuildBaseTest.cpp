@@ -158,7 +158,8 @@ TEST_F(BuildBaseTest, CompileFillsTheBlockAndReportsTheFile) {
   EXPECT_EQ(host.window.Texts(), (std::vector<std::string>{
                                      "Assembling [internal asm folder] ...", "", "main.asm",
                                      "main.asm - 0 error(s), 0 warning(s)", "", "",
-                                     "main.oc - 0 error(s), 0 warning(s)"}));
+                                     "main.oc - 0 error(s), 0 warning(s)",
+                                     "/work/demo/src/main.asm : 0 error(s), 0 warning(s)"}));
   ASSERT_EQ(env.results.size(), 1u);
   EXPECT_EQ(env.results[0].source, "/work/demo/src/main.asm");
   EXPECT_EQ(env.results[0].includes, "INC/A.INC");

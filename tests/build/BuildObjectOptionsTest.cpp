@@ -42,11 +42,16 @@ std::string Normalised(const std::string& path) {
   return ScratchFolder::Read(path);
 }
 
+// What SaveProject adds to a project that has not been built yet.
+const std::string kProgramInfo = "[ProgramInfo]\nExtUsedROM = 0\nUsedROM = 0\n\n";
+
 class BuildOptionsThroughTheBuild : public ::testing::Test {
  protected:
   void SetUp() override {
     path = scratch.Write("Talk.prj", ProjectText(scratch.Path()));
     original = Normalised(path);
+    // The host's project names the linked output as the file does.
+    host.project.outputName = "Speech";
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName(path.c_str());
     build->Attach(&host, &projectFile);
@@ -91,7 +96,8 @@ TEST_F(BuildOptionsThroughTheBuild, OpenAndSaveUnchangedWritesTheSameBytes) {
   EXPECT_EQ(current->m_pitchUpperBound, 88);
   ASSERT_EQ(build->SaveProject(&store), 1);
   ASSERT_TRUE(store.Save());
-  EXPECT_EQ(ScratchFolder::Read(path), original);
+  // Saving adds only the used-ROM figures of the last build.
+  EXPECT_EQ(ScratchFolder::Read(path), original + kProgramInfo);
   EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
 }
 
@@ -148,13 +154,14 @@ TEST(BuildLibraryOptions, OpensAndSavesAProjectUnchangedAndReleases) {
     ASSERT_EQ(create(&env, &build), 1);
     ASSERT_NE(build, nullptr);
     host.window.counter = build;
+    host.project.outputName = "Speech";
     build->Attach(&host, &projectFile);
     C_CUIniFile store(path.c_str());
     ASSERT_TRUE(store.Load());
     EXPECT_EQ(build->OpenProject(&store), 1);
     EXPECT_EQ(build->SaveProject(&store), 1);
     EXPECT_TRUE(store.Save());
-    EXPECT_EQ(ScratchFolder::Read(path), original);
+    EXPECT_EQ(ScratchFolder::Read(path), original + kProgramInfo);
     EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
 
     // The resource manager beside the library was made at construction and

@@ -129,12 +129,13 @@ struct SlotCase {
 };
 
 TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
-  const std::string pipeline =
-      "The build pipeline (generated sources, assembling, resources, linking)";
+  // The pipeline runs its steps in order and ends at the first one whose
+  // work is not built yet.
+  const std::string pipeline = "The firmware library's project data";
   C_CUIniFile ini;
   char text[64];
   const std::vector<SlotCase> cases = {
-      {2, [&](I_Build3* b, Environment&) { return b->NewProject(&ini); }, 0, "NewProject"},
+      {2, [&](I_Build3* b, Environment&) { return b->NewProject(&ini); }, 1, nullptr},
       {3, [&](I_Build3* b, Environment&) { return b->OpenProject(&ini); }, 1, nullptr},
       {4, [&](I_Build3* b, Environment&) { return b->SaveProject(&ini); }, 1, nullptr},
       {6, [](I_Build3* b, Environment&) { return b->CheckUpToDate(); }, 1, "CheckUpToDate"},
@@ -196,6 +197,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
        }, 110, nullptr},
       {40, [](I_Build3* b, Environment&) { return b->HasExternalRom(); }, 0, nullptr},
       {41, [](I_Build3* b, Environment&) { return b->LockProject(); }, 0, "LockProject"},
+      // (the lock's own line is checked below: no archive, no lock)
       {42, [](I_Build3* b, Environment&) { return b->UnlockProject(); }, 0, "UnlockProject"},
       {43, [](I_Build3* b, Environment&) { return b->IsKindFive(5) * 10 + b->IsKindFive(4); }, 10, nullptr},
       {44, [](I_Build3* b, Environment&) { return b->ReservedD(); }, 1, nullptr},
@@ -252,8 +254,9 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {79, [](I_Build3* b, Environment&) { return reinterpret_cast<intptr_t>(b->GetMaskOptionProvider()); },
        0, nullptr},
       {80, [](I_Build3* b, Environment&) { return b->OnAssembleDone(nullptr); }, 1, nullptr},
+      // Without a list to fill there is nothing to assemble.
       {84, [](I_Build3* b, Environment& e) { return b->IsFolderUpToDate(0, &e.Kind(0), nullptr); }, 0,
-       "IsFolderUpToDate"},
+       nullptr},
       {85, [](I_Build3* b, Environment& e) {
          return b->CheckDependencies(0, &e.Kind(0), nullptr, "x.bin", nullptr);
        }, 1, "CheckDependencies"},
@@ -277,7 +280,13 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
     SCOPED_TRACE(kSlots[c.slot].name);
     EXPECT_EQ(c.call(build, env), c.expected);
     std::vector<std::string> errors = TakeErrors();
-    if (c.notAvailable) {
+    if (c.slot == 41) {
+      // Without the package service no archive is written, and the lock is
+      // undone rather than left half-done.
+      EXPECT_EQ(errors, std::vector<std::string>{
+                            "Error: The lock archive /work/demo/ZipLocked/Talk.WZP was not "
+                            "written; the project stays unlocked."});
+    } else if (c.notAvailable) {
       EXPECT_EQ(errors, std::vector<std::string>{NotAvailable(c.notAvailable)});
     } else {
       EXPECT_TRUE(errors.empty()) << errors.front();
@@ -418,10 +427,9 @@ TEST_F(BuildLibrary, AttachedObjectOpensSavesBuildsAndReleases) {
   EXPECT_EQ(build->OpenProject(&projectFile), 1);
   EXPECT_EQ(build->SaveProject(&projectFile), 1);
   EXPECT_EQ(build->Build(0, nullptr), 0);
-  // The library's own string table and its honest answer for the pipeline.
+  // The pipeline's honest answer at its first step that is not built yet.
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
-            std::vector<std::string>{NotAvailable(
-                "The build pipeline (generated sources, assembling, resources, linking)")});
+            std::vector<std::string>{NotAvailable("The firmware library's project data")});
   build->Release();
 }
 

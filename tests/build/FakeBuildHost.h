@@ -102,22 +102,42 @@ class Folder : public I_BuildFolder {
   I_CUStringList* GetCommonFiles() override { return nullptr; }
   void SetModuleEntry(const char*) override {}
   void Enable(int32_t enable) override { enabled = enable; }
-  int32_t HasSubProjects() override { return 0; }
+  int32_t HasSubProjects() override { return subFolders.empty() ? 0 : 1; }
   int32_t ExcludesCommonFiles() override { return 0; }
   void GetSourceExtensions(I_CUStringList* list) override {
     list->Add(".asm");
     list->Add(".cws");
   }
-  int32_t GetSelectedSubFolder() override { return -1; }
-  void SelectSubFolder(int32_t) override {}
-  const char* GetSubFolderName(int32_t) override { return nullptr; }
-  int32_t GetSubFolderCount() override { return 0; }
-  I_CUStringList* GetSubFolderFiles(int32_t) override { return nullptr; }
+  int32_t GetSelectedSubFolder() override { return subFolders.empty() ? -1 : selected; }
+  void SelectSubFolder(int32_t index) override { selected = index; }
+  const char* GetSubFolderName(int32_t index) override {
+    return ValidSub(index) ? subFolders[static_cast<size_t>(index)].name.c_str() : nullptr;
+  }
+  int32_t GetSubFolderCount() override { return static_cast<int32_t>(subFolders.size()); }
+  I_CUStringList* GetSubFolderFiles(int32_t index) override {
+    if (!ValidSub(index)) return nullptr;
+    SubFolder& sub = subFolders[static_cast<size_t>(index)];
+    sub.list.RemoveAll();
+    for (const std::string& file : sub.files) sub.list.Add(file.c_str());
+    return &sub.list;
+  }
   void GetExtensionsOfKind(int32_t, I_CUStringList*) override {}
   void SetLocked(int32_t) override {}
   void SetKeywordPath(const char*) override {}
 
+  // Sub-projects (none by default): a name and its files each.
+  struct SubFolder {
+    std::string name;
+    std::vector<std::string> files;
+    C_CUStringList list;
+  };
+  bool ValidSub(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < subFolders.size();
+  }
+
   std::string name;
+  std::vector<SubFolder> subFolders;
+  int32_t selected = 0;
   I_BuildToolResolver* resolver = nullptr;
   std::vector<std::string> files;
   std::vector<std::string> generated;
@@ -166,7 +186,7 @@ class Environment : public I_BuildEnv {
   I_BuildToolResolver* GetToolResolver() override { return nullptr; }
   I_BuildToolResolver* GetMaskOptionProvider() override { return maskProvider; }
   int32_t GetOutputExtensions(char* buffer, int32_t size) override { return WriteMulti({}, buffer, size); }
-  int32_t IsOutputOutOfDate(const char*, const char*) override { return 1; }
+  int32_t IsOutputOutOfDate(const char*, const char*) override { return outOfDate; }
   void TakeAsmResults(const char* source, const char* includes, const char* used) override {
     results.push_back({source ? source : "", includes ? includes : "", used ? used : ""});
   }
@@ -174,7 +194,7 @@ class Environment : public I_BuildEnv {
     return WriteMulti({}, buffer, size);
   }
   int32_t GetDataDependencies(const char*, char* buffer, int32_t size) override {
-    return WriteMulti({}, buffer, size);
+    return WriteMulti(dataDependencies, buffer, size);
   }
   int32_t IsListed(const char*, int32_t) override { return 0; }
   int32_t WithdrawFile(const char*, int32_t, int32_t) override { return 1; }
@@ -185,6 +205,8 @@ class Environment : public I_BuildEnv {
   int folderQueries = 0;
   I_BuildToolResolver* maskProvider = nullptr;
   std::vector<AsmResults> results;
+  int32_t outOfDate = 1;
+  std::vector<std::string> dataDependencies;
 };
 
 class Project : public I_BuildProject {
@@ -192,27 +214,33 @@ class Project : public I_BuildProject {
   int32_t IsMaskOptionInEffect() override { return 0; }
   void SetMaskOptionSet(int32_t isSet) override { maskSet = isSet; }
   const char* GetChipName() override { return chip.c_str(); }
-  const char* GetOutputName() override { return nullptr; }
+  const char* GetOutputName() override { return outputName.empty() ? nullptr : outputName.c_str(); }
   const char* GetIntermediateFolder() override { return "/tmp/"; }
   int32_t GetModeCode() override { return modeCode; }
   int32_t GetActiveSubProject() override { return activeSubProject; }
   int32_t GetMaxErrors() override { return maxErrors; }
   int32_t GetMaxWarnings() override { return maxWarnings; }
   void SelectSubProject(int32_t) override {}
-  void AddIncludeFolders(I_CUStringList* list) override { list->Add("/proj/inc/"); }
+  void AddIncludeFolders(I_CUStringList* list) override {
+    for (const std::string& folder : includeFolders) list->Add(folder.c_str());
+  }
   void AddLibraryFolders(I_CUStringList*) override {}
   void AddMoreIncludeFolders(I_CUStringList* list) override { list->Add("/proj/more/"); }
-  int32_t GetProjectType() override { return 0; }
+  int32_t GetProjectType() override { return projectType; }
   int32_t GetLockedState(int32_t, int32_t) override { return 0; }
   void SetArchivePath(const char*) override {}
   int32_t GetMemoryCheckValues(int32_t, void*, int32_t) override { return 0; }
-  int32_t GetMemoryCheckSwitch(int32_t) override { return 0; }
+  int32_t GetMemoryCheckSwitch(int32_t) override { return memoryCheck; }
   void SetLibraryPresent(int32_t which, int32_t present) override {
     libraryPresent.push_back({which, present});
   }
   const char* GetChipVariant() override { return variant.c_str(); }
 
+  std::vector<std::string> includeFolders = {"/proj/inc/"};
   std::string chip = "K640L330";
+  std::string outputName;  // the host project keeps the linked output name
+  int32_t projectType = 0;  // 2: a CueWeave project
+  int32_t memoryCheck = 0;  // 1: the memory access check is asked for
   std::string variant = "K640L330";
   int32_t modeCode = 1;
   int32_t activeSubProject = 3;
@@ -266,9 +294,12 @@ class Host : public I_BuildHost {
   int32_t RemoveOutputsOfList(I_CUStringList*, const char*, int32_t, const char*) override { return 1; }
   int32_t RemoveOutputs(const char* base, const char*, int32_t mode, const char*) override {
     removed.push_back(std::string(base) + "#" + std::to_string(mode));
+    return removeAnswer;
+  }
+  int32_t RegisterOutput(const char* path, const char* extension, int32_t, const char*) override {
+    registered.push_back(std::string(path) + "#" + (extension ? extension : ""));
     return 1;
   }
-  int32_t RegisterOutput(const char*, const char*, int32_t, const char*) override { return 1; }
   I_ModuleStatInfoMgr* GetProjectData() override { return &projectData; }
 
   OutputWindow window;
@@ -277,6 +308,8 @@ class Host : public I_BuildHost {
   State state;
   C_ModuleStatInfoMgr projectData;
   std::vector<std::string> removed;
+  std::vector<std::string> registered;
+  int32_t removeAnswer = 1;
 };
 
 // Records every message box and answers its default button.

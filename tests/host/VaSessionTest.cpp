@@ -42,6 +42,7 @@ class SessionTest : public ::testing::Test {
     char buffer[512];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
+    std::fseek(stream, 0, SEEK_END);  // the session writes on after a read
     return text;
   }
 
@@ -161,11 +162,14 @@ TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
 
 TEST_F(SessionTest, LinesArePrintedAndCtrlCBecomesOneStopRequest) {
   ASSERT_EQ(Open(), kVaExitOk);
+  // Only the lines sent after the project was opened.
+  const size_t errFrom = Text(err).size();
+  const size_t outFrom = Text(out).size();
   C_VaOutputWindow& window = session->GetWindow();
   SendOutputLine(&window, OUTPUT_WARNING, "Warning: odd value", "/p/Main.asm", 12);
   SendOutputLine(&window, OUTPUT_INFO, "done", nullptr, 0);
-  EXPECT_EQ(Text(err), "/p/Main.asm(12): Warning: odd value\n");
-  EXPECT_EQ(Text(out), "done\n");
+  EXPECT_EQ(Text(err).substr(errFrom), "/p/Main.asm(12): Warning: odd value\n");
+  EXPECT_EQ(Text(out).substr(outFrom), "done\n");
 
   g_vaStopRequested = 1;
   SendOutputLine(&window, OUTPUT_INFO, "next", nullptr, 0);

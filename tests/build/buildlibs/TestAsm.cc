@@ -1,7 +1,9 @@
 // An assembler library for the build tests: it records the parameter block
 // of every call, sends the output lines the test scripts, hands back two
 // result lists and answers as scripted. It also exports "Stop" (counted) and
-// "AddHeadTail". The test reads its records through the TestAsm* exports.
+// "AddHeadTail". Like the translator it may write the line fields of the
+// table-count record that the block's context reaches. The test reads its
+// records through the TestAsm* exports.
 // The source ends in .cc so that the test executable's *.cpp glob leaves it
 // out.
 #include "common/OutputLine.h"
@@ -23,6 +25,8 @@ struct Script {
 };
 
 Script g_script;
+std::string g_dependencyList = "snd/a.wav";
+int32_t g_tableLines[4] = {0, 0, 0, 0};  // UserCmd line, count, Instrument line, count
 AsmParamBlock g_last{};
 std::string g_searchFolders;
 int g_calls = 0;
@@ -49,7 +53,15 @@ TESTASM_API int RunAsm(AsmParamBlock* block) {
   for (int i = 0; i < g_script.errors; ++i) Send(block, 3, "Error: scripted error");
   if (g_script.stopLine) Send(block, 1, "stop-me");
   block->includeList = "INC/A.INC";
-  block->dependencyList = "snd/a.wav";
+  block->dependencyList = g_dependencyList.c_str();
+  // Like the translator, only the integers of the table-count record.
+  if (block->asmContext && block->asmContext->tableCounts) {
+    TableCountRecord* counts = block->asmContext->tableCounts;
+    if (g_tableLines[0]) counts->userCmd.line = g_tableLines[0];
+    if (g_tableLines[0]) counts->userCmd.entryCount = g_tableLines[1];
+    if (g_tableLines[2]) counts->instrument.line = g_tableLines[2];
+    if (g_tableLines[2]) counts->instrument.entryCount = g_tableLines[3];
+  }
   return g_script.result;
 }
 
@@ -68,6 +80,20 @@ TESTASM_API void TestAsmSetScript(int result, int warnings, int errors, int stop
   g_headTails = 0;
   g_last = AsmParamBlock{};
   g_searchFolders.clear();
+  g_dependencyList = "snd/a.wav";
+  for (int32_t& value : g_tableLines) value = 0;
+}
+
+// The used-file list that the next runs hand back.
+TESTASM_API void TestAsmSetUsedFiles(const char* used) { g_dependencyList = used ? used : ""; }
+
+// The table lines and entry counts that the next runs write (0: none met).
+TESTASM_API void TestAsmSetTableLines(int32_t userLine, int32_t userCount, int32_t instrumentLine,
+                                      int32_t instrumentCount) {
+  g_tableLines[0] = userLine;
+  g_tableLines[1] = userCount;
+  g_tableLines[2] = instrumentLine;
+  g_tableLines[3] = instrumentCount;
 }
 
 TESTASM_API const AsmParamBlock* TestAsmLastBlock() { return &g_last; }

@@ -1,0 +1,299 @@
+#include "build/BuildObjectSteps.h"
+
+#include "build/IDEBuildK640.h"
+#include "build/VaResMgr.h"
+#include "common/CUStringList.h"
+#include "common/OutputLine.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "platform/Module.h"
+#include "project/SDSVersion.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The memory-check library's exports: the linked output and the project's
+// memory-check values (a record of kMemoryCheckValuesSize bytes); 0 refuses
+// the output.
+using MemguardFn = int32_t (*)(const char* output, const uint8_t* values);
+using CheckSpecialRegisterFn = int32_t (*)(const char* output);
+constexpr size_t kMemoryCheckValuesSize = 256;
+
+bool HasExtensionNoCase(const char* path, const char* extension) {
+  return C_CUFilePath(path).GetExt().CompareNoCase(extension) == 0;
+}
+
+std::vector<std::string> ToVector(C_CUStringList& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.GetCount(); ++i) out.emplace_back(list.GetAt(i));
+  return out;
+}
+
+// Makes a folder when it is missing; false when it still is not there.
+bool EnsureFolder(const C_CUString& folder) {
+  return !folder.empty() &&
+         (platform::IsDirectory(folder.GetText()) || platform::CreateDirectories(folder.GetText()));
+}
+
+}  // namespace
+
+// ---- Output folders -----------------------------------------------------------
+
+int32_t C_BuildObjectOutputFolders::GetOutputFolder(char* buffer, const char* subFolderName) {
+  if (!m_build.m_host || !buffer) return 0;
+  // The host answers the main output folder for a null name, else the
+  // folder of that sub-folder.
+  buffer[0] = '\0';
+  if (!subFolderName) return m_build.m_host->GetSubProjectFolder(buffer, 0);
+  const int32_t ok = m_build.m_host->GetSubProjectFolder(buffer, 1);
+  if (!ok) return 0;
+  const size_t used = strlen(buffer);
+  const size_t room = kOutputFolderBufferSize - used;
+  if (strlen(subFolderName) + 2 > room) return 0;
+  std::strcat(buffer, subFolderName);
+  std::strcat(buffer, "/");
+  return 1;
+}
+
+C_OutputNames MakeOutputNames(C_IDEBuildK640& build, C_BuildObjectOutputFolders& folders) {
+  return C_OutputNames(&folders, build.GetProject(), build.GetProjectPath(),
+                       build.GetFolderOfKind(kFolderInternalSource),
+                       build.GetFolderOfKind(kFolderExternalSource),
+                       build.GetFolderOfKind(kFolderExternalDefinition));
+}
+
+// ---- The pipeline's side --------------------------------------------------------
+
+C_BuildObjectPipelineSteps::C_BuildObjectPipelineSteps(C_IDEBuildK640& build) : m_build(build) {
+  const char* intermediate =
+      build.m_project ? build.m_project->GetIntermediateFolder() : nullptr;
+  m_intermediateFolder = intermediate ? intermediate : "";
+}
+
+int32_t C_BuildObjectPipelineSteps::GetProjectMode() { return m_build.m_projectMode; }
+int32_t C_BuildObjectPipelineSteps::GetProjectType() {
+  return m_build.m_project ? m_build.m_project->GetProjectType() : 0;
+}
+int32_t C_BuildObjectPipelineSteps::IsProjectLocked() { return m_build.m_locked; }
+int32_t C_BuildObjectPipelineSteps::IsResourceInfoOnly() {
+  return m_build.m_resourceInfoOnly ? 1 : 0;
+}
+int32_t C_BuildObjectPipelineSteps::IsCancelled() { return m_build.m_cancel ? 1 : 0; }
+int32_t C_BuildObjectPipelineSteps::GetErrorCount() { return m_build.m_errorCount; }
+int32_t C_BuildObjectPipelineSteps::GetWarningCount() { return m_build.m_warningCount; }
+int32_t C_BuildObjectPipelineSteps::GetWarningLimit() { return m_build.MaxWarnings(); }
+
+void C_BuildObjectPipelineSteps::ResetCounters() {
+  m_build.m_cancel = 0;
+  m_build.m_limitReached = 0;
+  m_build.m_buildRunning = 1;
+  // The resource manager has counted its own lines already.
+  const VaChipSettings* settings =
+      m_build.m_resourceManager ? m_build.m_resourceManager->GetChipSettings() : nullptr;
+  m_build.m_warningCount = settings ? settings->warningCount : 0;
+  m_build.m_errorCount = settings ? settings->errorCount : 0;
+}
+
+void C_BuildObjectPipelineSteps::ClearLimitReached() { m_build.m_limitReached = 0; }
+uint32_t C_BuildObjectPipelineSteps::GetStateFlags() { return m_build.m_stateFlags; }
+void C_BuildObjectPipelineSteps::SetStateFlags(uint32_t flags) { m_build.m_stateFlags = flags; }
+int32_t C_BuildObjectPipelineSteps::EnvironmentReportsOutputs() {
+  return m_build.m_env ? m_build.m_env->HasToolInfo() : 0;
+}
+const char* C_BuildObjectPipelineSteps::GetProjectFolder() {
+  return m_build.m_projectFolder.GetText();
+}
+const char* C_BuildObjectPipelineSteps::GetIntermediateFolder() {
+  return m_intermediateFolder.GetText();
+}
+const char* C_BuildObjectPipelineSteps::GetLinkedOutput() { return m_build.m_outputTextA.GetText(); }
+const char* C_BuildObjectPipelineSteps::GetObjectOutput() { return m_build.m_outputTextB.GetText(); }
+
+const char* C_BuildObjectPipelineSteps::GetInternalOutput() {
+  m_build.GetInternalOutputName(m_internalOutput, m_build.m_folders[kFolderInternalSource]);
+  return m_internalOutput.GetText();
+}
+
+const char* C_BuildObjectPipelineSteps::GetInternalCodeImage() {
+  return m_build.m_internalCodeImage.GetText();
+}
+
+const char* C_BuildObjectPipelineSteps::GetFixedCodeCopy() {
+  // The frozen copy of the internal ROM code: the output base name with ".Fix".
+  const char* base =
+      m_build.m_currentOptions ? m_build.m_currentOptions->m_upLinkedFileName.GetText() : "";
+  m_fixedCodeCopy = C_CUFilePath(GetInternalOutput()).GetFolder();
+  m_fixedCodeCopy += C_CUFilePath(base).GetName();
+  m_fixedCodeCopy += ".Fix";
+  return m_fixedCodeCopy.GetText();
+}
+
+void C_BuildObjectPipelineSteps::SendLine(int kind, const char* text) {
+  m_build.SendLine(kind, text);
+}
+
+int C_BuildObjectPipelineSteps::ShowBox(const char* caption, const char* text, uint32_t style) {
+  return platform::MessageBox(m_build.m_hwndOwner, text, caption, style);
+}
+
+int32_t C_BuildObjectPipelineSteps::CheckCueWeaveSource() {
+  // A CueWeave project is built from exactly one ".cwf" source of the
+  // internal source folder; without that folder there is none.
+  I_BuildFolder* folder = m_build.m_folders[kFolderInternalSource];
+  if (!folder) return kStepFailed;
+  C_CUStringList files;
+  folder->GetFiles(&files);
+  int count = 0;
+  for (int i = 0; i < files.GetCount(); ++i) {
+    if (HasExtensionNoCase(files.GetAt(i), ".cwf")) ++count;
+  }
+  return count == 1 ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::ScanSystemIncludes(int32_t* conflict) {
+  C_CUStringList systemFolders;
+  C_CUStringList includeFolders;
+  m_build.GetSystemIncludeFolders(systemFolders);
+  m_build.GetProjectIncludeFolders(includeFolders);
+  const bool found = ScanSystemIncludeConflicts(
+      ToVector(systemFolders), m_build.m_projectFolder.GetText(), ToVector(includeFolders),
+      [this](const std::string& warning) { m_build.SendLine(OUTPUT_WARNING, warning.c_str()); });
+  if (conflict) *conflict = found ? 1 : 0;
+  return kStepDone;
+}
+
+int32_t C_BuildObjectPipelineSteps::PrepareOutputFolders() {
+  C_BuildObjectOutputFolders hostFolders(m_build);
+  const C_OutputNames names = MakeOutputNames(m_build, hostFolders);
+  // The intermediate folder and the output folder must both be there.
+  C_CUString output;
+  names.GetInternalOutputFolder(output);
+  for (const C_CUString* folder : {&m_intermediateFolder, &output}) {
+    if (!EnsureFolder(*folder)) {
+      C_CUString text;
+      text.Format("Cannot create the folder '%s'.", folder->GetText());
+      SendLine(OUTPUT_ERROR, text.GetText());
+      return kStepFailed;
+    }
+  }
+  // A fresh statistics record for this build, known to the project data.
+  m_build.m_buildStatistics = TableCountRecord{};
+  if (m_build.m_projectData) {
+    m_build.m_projectData->SetFlag(reinterpret_cast<intptr_t>(&m_build.m_buildStatistics));
+  }
+  return kStepDone;
+}
+
+int32_t C_BuildObjectPipelineSteps::RunMemoryCheck(const char* output) {
+  // The check runs for programs (mode code 1) when the project asks for it.
+  I_BuildProject* project = m_build.m_project;
+  if (!project || project->GetModeCode() != 1 || project->GetMemoryCheckSwitch(1) != 1) {
+    return kStepDone;
+  }
+  platform::HMODULE library = platform::LoadLibrary(memoryCheckLibrary.GetText());
+  if (!library) {
+    // The output stays: it was not refused, only not checked.
+    C_CUString text;
+    text.Format("The memory access check cannot run: %s", platform::GetLoadError().c_str());
+    SendLine(OUTPUT_ERROR, text.GetText());
+    return kStepDone;
+  }
+  uint8_t values[kMemoryCheckValuesSize] = {};
+  project->GetMemoryCheckValues(1, values, static_cast<int32_t>(sizeof values));
+  int32_t result = kStepDone;
+  auto guard = platform::GetProc<MemguardFn>(library, "Memguard");
+  if (guard && guard(output, values) == 0) {
+    result = kStepFailed;  // the pipeline removes the refused output
+  } else if (m_build.m_projectMode == 0) {
+    auto check = platform::GetProc<CheckSpecialRegisterFn>(library, "CheckSpecialRegisterAccessViolation");
+    if (check) check(output);
+  }
+  platform::FreeLibrary(library);
+  return result;
+}
+
+// ---- The lifecycle's side ---------------------------------------------------------
+
+C_BuildObjectLifecycleSteps::C_BuildObjectLifecycleSteps(C_IDEBuildK640& build)
+    : m_build(build), m_projectName(C_CUFilePath(build.m_projectPath.GetText()).GetName()) {}
+
+I_BuildProject* C_BuildObjectLifecycleSteps::GetProject() { return m_build.m_project; }
+I_BuildFolder* C_BuildObjectLifecycleSteps::GetFolder(int32_t kind) {
+  return m_build.GetFolderOfKind(kind);
+}
+C_IDEBuildOptionsK640* C_BuildObjectLifecycleSteps::GetCurrentOptions() {
+  return m_build.m_currentOptions;
+}
+C_MaskOption& C_BuildObjectLifecycleSteps::GetMaskOption() { return m_build.m_maskOption; }
+I_VaResMgr* C_BuildObjectLifecycleSteps::GetResourceManager() { return m_build.m_resourceManager; }
+I_BuildState* C_BuildObjectLifecycleSteps::GetBuildState() { return m_build.m_buildState; }
+
+void* C_BuildObjectLifecycleSteps::GetSynthLibConfig() {
+  void* object = nullptr;
+  if (m_build.m_projectData) m_build.m_projectData->QueryInterface(kHubSynthLibConfig, &object);
+  return object;
+}
+
+const char* C_BuildObjectLifecycleSteps::GetProjectFolder() {
+  return m_build.m_projectFolder.GetText();
+}
+const char* C_BuildObjectLifecycleSteps::GetProjectName() { return m_projectName.GetText(); }
+const char* C_BuildObjectLifecycleSteps::GetLibraryPath() { return m_build.GetLibraryPath(); }
+int32_t C_BuildObjectLifecycleSteps::HasExternalRom() { return m_build.m_externalRom; }
+void C_BuildObjectLifecycleSteps::SetProjectMode(int32_t mode) { m_build.m_projectMode = mode; }
+int32_t C_BuildObjectLifecycleSteps::GetProjectMode() { return m_build.m_projectMode; }
+void C_BuildObjectLifecycleSteps::SetLocked(int32_t locked) { m_build.m_locked = locked; }
+int32_t C_BuildObjectLifecycleSteps::IsLocked() { return m_build.m_locked; }
+void C_BuildObjectLifecycleSteps::SetChipNameCopy(const char* chipName) {
+  m_build.m_chipNameCopy = chipName ? chipName : "";
+}
+void C_BuildObjectLifecycleSteps::SetActiveSubProject(int32_t index) {
+  m_build.m_activeSubProject = index;
+}
+C_CUString& C_BuildObjectLifecycleSteps::ActiveDefinitionFile() {
+  return m_build.m_activeDefinitionFile;
+}
+void C_BuildObjectLifecycleSteps::SetUsedRom(int32_t internalUsed, int32_t externalUsed) {
+  m_build.m_usedRom[0] = internalUsed;
+  m_build.m_usedRom[1] = externalUsed;
+}
+void C_BuildObjectLifecycleSteps::GetUsedRom(int32_t* internalUsed, int32_t* externalUsed) {
+  *internalUsed = m_build.m_usedRom[0];
+  *externalUsed = m_build.m_usedRom[1];
+}
+void C_BuildObjectLifecycleSteps::SetResourceTotals(int32_t internalTotal, int32_t externalTotal) {
+  m_build.m_resourceTotals[0] = internalTotal;
+  m_build.m_resourceTotals[1] = externalTotal;
+}
+void C_BuildObjectLifecycleSteps::SetRestRom(int32_t internalRest, int32_t externalRest) {
+  m_build.m_restRom[0] = internalRest;
+  m_build.m_restRom[1] = externalRest;
+}
+int32_t C_BuildObjectLifecycleSteps::BaseOpenProject(I_BuildSettingsStore* store) {
+  return m_build.C_BuildBase::OpenProject(store);
+}
+int32_t C_BuildObjectLifecycleSteps::BaseSaveProject(I_BuildSettingsStore* store) {
+  return m_build.C_BuildBase::SaveProject(store);
+}
+int32_t C_BuildObjectLifecycleSteps::ShowMaskOption(const char* chipText) {
+  return m_build.C_BuildBase::ShowMaskOption(chipText);
+}
+int32_t C_BuildObjectLifecycleSteps::ApplyMaskOption(int32_t apply) {
+  return m_build.ApplyMaskOption(apply);
+}
+void C_BuildObjectLifecycleSteps::BindChipConfiguration() { m_build.m_chipCfg.SetOwner(&m_build); }
+void C_BuildObjectLifecycleSteps::SendLine(int kind, const char* text) {
+  m_build.SendLine(kind, text);
+}
+
+int32_t C_BuildObjectLifecycleSteps::ReadLibraryVersion(uint32_t version[3]) {
+  // The IDE's stamp lies in "Loom.cfg" beside this library.
+  const C_CUString path = C_CUFilePath(m_build.GetLibraryPath()).GetFolder() + "Loom.cfg";
+  return ReadSDSVersion(path.GetText(), "IDESystem", "SDSVersion", &version[0], &version[1],
+                        &version[2])
+             ? 1
+             : 0;
+}

@@ -1,0 +1,176 @@
+// The build object's own steps of the pipeline and of the project
+// lifecycle, through the host interface: the CueWeave source rule, the
+// system include conflicts and the user's answer, and a new project.
+#include "FakeBuildHost.h"
+
+#include "build/BuildObjectSteps.h"
+#include "build/IDEBuildK640.h"
+#include "common/CUIniFile.h"
+#include "platform/File.h"
+#include "platform/Module.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace buildtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kFirmwareLine[] =
+    "Error: The firmware library's project data is not available in this build.";
+const char kCueWeaveBox[] = "Builder: In Cue-Weave, [Internal Asm Folder] must have only one *.cwf file.";
+
+class BuildObjectSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("steps-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "project");
+    fs::create_directories(root / "system");
+    host.paths.system = {(root / "system").string() + "/"};
+    projectFile.SetFileName((root / "project" / "Talk.prj").string().c_str());
+  }
+  void TearDown() override {
+    if (build) build->Release();
+    fs::remove_all(root);
+  }
+  void Attach() {
+    build = new C_IDEBuildK640(&env);
+    build->Attach(&host, &projectFile);
+    ASSERT_EQ(build->OpenProject(&projectFile), 1);
+    host.window.lines.clear();
+    boxes.boxes.clear();
+  }
+  std::vector<std::string> Lines(int kind) { return host.window.Texts(kind); }
+
+  fs::path root;
+  BoxRecorder boxes;
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+};
+
+// A CueWeave project is built from exactly one ".cwf" source; otherwise the
+// box is shown and nothing else happens.
+TEST_F(BuildObjectSteps, ACueWeaveProjectNeedsExactlyOneScript) {
+  host.project.projectType = 2;
+  Attach();
+  const struct {
+    std::vector<std::string> files;
+    bool starts;
+  } cases[] = {
+      {{}, false},
+      {{"/p/a.cwf", "/p/b.CWF"}, false},
+      {{"/p/main.asm"}, false},
+      {{"/p/a.CWF", "/p/main.asm"}, true},
+  };
+  for (const auto& c : cases) {
+    env.Kind(kFolderInternalSource).files = c.files;
+    boxes.boxes.clear();
+    host.window.lines.clear();
+    EXPECT_EQ(build->Build(0, nullptr), 0);
+    if (c.starts) {
+      EXPECT_TRUE(boxes.boxes.empty()) << c.files.size();
+      EXPECT_EQ(Lines(OUTPUT_ERROR), std::vector<std::string>{kFirmwareLine});
+    } else {
+      EXPECT_EQ(boxes.boxes, std::vector<std::string>{kCueWeaveBox}) << c.files.size();
+      EXPECT_TRUE(host.window.lines.empty());
+    }
+  }
+}
+
+// A system include file that the project shadows is reported; the user's
+// No cancels the build, Yes goes on and the warning stays.
+TEST_F(BuildObjectSteps, ShadowedSystemIncludesAskTheUser) {
+  ASSERT_TRUE(platform::WriteWholeFile((root / "system" / "chip.inc").string(), "; system\n"));
+  ASSERT_TRUE(platform::WriteWholeFile((root / "system" / "only.inc").string(), "; system\n"));
+  ASSERT_TRUE(platform::WriteWholeFile((root / "project" / "chip.inc").string(), "; own\n"));
+  Attach();
+  const std::string warning = "Warning: Duplicated Filename " + (root / "project" / "chip.inc").string() +
+                              " conflict with " + (root / "system" / "chip.inc").string();
+
+  // The box's default button is No.
+  EXPECT_EQ(build->Build(0, nullptr), 0);
+  EXPECT_EQ(Lines(OUTPUT_WARNING), std::vector<std::string>{warning});
+  EXPECT_EQ(Lines(OUTPUT_ERROR), std::vector<std::string>{"Error: Build process canceled by user."});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].rfind("System Include Files Conflict: Please refer the warning message.", 0), 0u);
+
+  host.window.lines.clear();
+  platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest&) { return platform::IDYES; });
+  EXPECT_EQ(build->Build(0, nullptr), 0);
+  EXPECT_EQ(Lines(OUTPUT_WARNING), std::vector<std::string>{warning});
+  EXPECT_EQ(Lines(OUTPUT_ERROR), std::vector<std::string>{kFirmwareLine});
+}
+
+// A new project is prepared (never refused); the steps of later work each
+// say once that they are not available, as warnings, never as errors.
+TEST_F(BuildObjectSteps, ANewProjectIsPreparedAndNamesTheStepsItSkips) {
+  build = new C_IDEBuildK640(&env);
+  build->Attach(&host, &projectFile);
+  EXPECT_EQ(build->NewProject(&projectFile), 1);
+  EXPECT_TRUE(Lines(OUTPUT_ERROR).empty());
+  const std::vector<std::string> warnings = Lines(OUTPUT_WARNING);
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "Warning: Setting up the project folders is not available in this build."),
+            warnings.end());
+  EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 0);
+}
+
+// The memory access check: Memguard runs for programs whose project asks
+// for it; its 0 refuses the output; the register check follows only in
+// project mode 0 and only when the output was not refused.
+TEST_F(BuildObjectSteps, TheMemoryCheckRunsWhenAskedAndItsRefusalCounts) {
+  const std::string path = VA_BUILDLIBS_DIR "Memguard.so";
+  platform::HMODULE library = platform::LoadLibrary(path.c_str());
+  ASSERT_NE(library, nullptr) << platform::GetLoadError();
+  auto setAnswer = platform::GetProc<void (*)(int32_t)>(library, "TestMemguardSetAnswer");
+  auto guardCalls = platform::GetProc<int32_t (*)()>(library, "TestMemguardGuardCalls");
+  auto registerCalls = platform::GetProc<int32_t (*)()>(library, "TestMemguardRegisterCalls");
+  ASSERT_TRUE(setAnswer && guardCalls && registerCalls);
+
+  const struct {
+    int32_t modeCode, asked, projectType, answer;
+    int32_t result, guards, registers;
+  } cases[] = {
+      {1, 1, 0, 1, 1, 1, 1},  // checked and kept, registers checked too
+      {1, 1, 0, 0, 0, 1, 0},  // refused: no register check
+      {1, 1, 2, 1, 1, 1, 0},  // a CueWeave project: no register check
+      {1, 0, 0, 0, 1, 0, 0},  // not asked for
+      {2, 1, 0, 0, 1, 0, 0},  // not a program
+  };
+  for (const auto& c : cases) {
+    host.project.modeCode = c.modeCode;
+    host.project.memoryCheck = c.asked;
+    host.project.projectType = c.projectType;
+    if (build) build->Release();
+    build = nullptr;
+    Attach();
+    C_BuildObjectPipelineSteps steps(*build);
+    steps.memoryCheckLibrary = path.c_str();
+    setAnswer(c.answer);
+    EXPECT_EQ(steps.RunMemoryCheck("/out/demo.bin"), c.result) << c.answer << c.asked;
+    EXPECT_EQ(guardCalls(), c.guards);
+    EXPECT_EQ(registerCalls(), c.registers);
+    EXPECT_TRUE(Lines(OUTPUT_ERROR).empty());
+  }
+
+  // A check that is asked for but cannot load says so and keeps the output.
+  host.project.memoryCheck = 1;
+  host.project.modeCode = 1;
+  C_BuildObjectPipelineSteps steps(*build);
+  steps.memoryCheckLibrary = "/nowhere/Memguard.so";
+  EXPECT_EQ(steps.RunMemoryCheck("/out/demo.bin"), 1);
+  ASSERT_EQ(Lines(OUTPUT_ERROR).size(), 1u);
+  EXPECT_EQ(Lines(OUTPUT_ERROR)[0].rfind("Error: The memory access check cannot run: ", 0), 0u);
+  platform::FreeLibrary(library);
+}
+
+}  // namespace
