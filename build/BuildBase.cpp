@@ -346,6 +346,11 @@ char* C_BuildBase::JoinNonEmptyItems(I_CUStringList* list) {
   return text;
 }
 
+void C_BuildBase::ReportNoOutputPath(const char* source) const {
+  SendLineF(OUTPUT_ERROR, "%s: the host gave no output path; the file is not assembled.",
+            source ? source : "");
+}
+
 int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* files,
                                       uint32_t bits) {
   if (!files || files->GetCount() == 0) return 1;
@@ -360,10 +365,17 @@ int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* fil
   for (const char* file = files->GetNext(); file; file = files->GetNext()) {
     char outputPath[kBuildPathBufferSize] = {};
     ForwardFolderMessage(folder, file, kindText, outputPath);
-    C_CUString output = outputPath[0] ? C_CUString(outputPath) : m_projectPath;
-    AsmParamBlock block{};
-    if (AssembleFile(folder, &block, C_CUString(file), output, 1) && !m_resourceInfoOnly) {
-      m_stateFlags |= bits;
+    // Without an output path from the host the file is not assembled: any
+    // stand-in path (the project file's, say) would be overwritten or
+    // removed by the run.
+    if (!outputPath[0]) {
+      ReportNoOutputPath(file);
+    } else {
+      AsmParamBlock block{};
+      if (AssembleFile(folder, &block, C_CUString(file), C_CUString(outputPath), 1) &&
+          !m_resourceInfoOnly) {
+        m_stateFlags |= bits;
+      }
     }
     if (m_limitReached || m_cancel) return 0;
   }
@@ -398,7 +410,11 @@ int32_t C_BuildBase::CompileFile(const char* folderName, const char* sourcePath)
     char outputPath[kBuildPathBufferSize] = {};
     ForwardFolderMessage(folder, sourcePath, kindText, outputPath);
     output = outputPath;
-    assembled = AssembleFile(folder, &block, C_CUString(sourcePath), output, 1);
+    if (output.empty()) {
+      ReportNoOutputPath(sourcePath);
+    } else {
+      assembled = AssembleFile(folder, &block, C_CUString(sourcePath), output, 1);
+    }
   }
   m_limitReached = 0;
   if (m_cancel) {

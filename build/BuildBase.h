@@ -202,6 +202,8 @@ class C_BuildBase : public I_Build3 {
   void FreeRunningLibrary();
   // The folder of the environment whose name (slot 3) equals the name.
   I_BuildFolder* FindFolderByName(const char* name) const;
+  // The error line of a source for which the host gave no output path.
+  void ReportNoOutputPath(const char* source) const;
   // Checks one text against a limit; an error line and 0 when too long.
   int32_t CheckLength(const char* what, const char* text, size_t limit) const;
 

@@ -54,6 +54,8 @@ C_IDEBuildK640::C_IDEBuildK640(I_BuildEnv* environment) : C_BuildBase(environmen
   m_infoHub.QueryInterface(kHubFlexpinPinMap, &object);
   m_hubFlexpin = static_cast<I_FlexpinPinMapInfoMgr*>(object);
 
+  // The application's main window, when the host registered one.
+  m_mainWindow = platform::GetMainWindow();
   m_asmContext.tableCounts = &m_buildStatistics;
   LoadResourceManager();
   LoadObjectConverter();

@@ -111,6 +111,7 @@ class C_IDEBuildK640 final : public C_BuildBase {
   platform::HMODULE GetObjectConverterModule() const { return m_objectConverterModule; }
   I_ExtObjConverter* GetObjectConverter() const { return m_objectConverter; }
   int32_t GetActiveSubProjectIndex() const { return m_activeSubProject; }
+  platform::HWND GetMainWindow() const { return m_mainWindow; }
   // The options in force and the copy that the option pages edit; both
   // null before Attach.
   C_IDEBuildOptionsK640* GetCurrentOptions() const { return m_currentOptions; }

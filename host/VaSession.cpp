@@ -68,6 +68,9 @@ int C_VaSession::CreateBuildObject() {
     Error(libraryPath + " does not export " + kCreateBuildInstanceName + ".");
     return kVaExitFailed;
   }
+  // The session's window is the application's main window: the build
+  // object takes it at construction for its notices.
+  platform::SetMainWindow(&m_window);
   // The factory always answers 1: only the object tells whether it worked.
   I_Build* build = nullptr;
   create(m_environment.get(), &build);
@@ -172,6 +175,7 @@ void C_VaSession::Close() {
     platform::FreeLibrary(m_library);
     m_library = nullptr;
   }
+  if (platform::GetMainWindow() == &m_window) platform::SetMainWindow(nullptr);
 }
 
 int RunVaCmd(const S_VaCmdLine& options, const std::string& toolFolder, FILE* out, FILE* err) {

@@ -78,4 +78,18 @@ bool PostMessage(Window* wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
+namespace {
+HWND g_mainWindow = nullptr;  // guarded by the registry mutex
+}  // namespace
+
+void SetMainWindow(HWND wnd) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  g_mainWindow = wnd;
+}
+
+HWND GetMainWindow() {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  return IsLiveLocked(g_mainWindow) ? g_mainWindow : nullptr;
+}
+
 }  // namespace platform

@@ -42,4 +42,10 @@ PLATFORM_API LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
 // Queues the message on the window; false for a null or destroyed window.
 PLATFORM_API bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// The application's main window, registered by the host program (null to
+// forget it). GetMainWindow answers null when none is registered or the
+// registered window no longer exists.
+PLATFORM_API void SetMainWindow(HWND wnd);
+PLATFORM_API HWND GetMainWindow();
+
 }  // namespace platform

@@ -597,6 +597,24 @@ TEST_F(AssembleTest, AFolderAssemblesItsOutOfDateSourcesUnderItsHeading) {
   EXPECT_EQ(assembler.calls(), 2);
 }
 
+// A source for which the host gives no output path is not run at all, and
+// nothing else (the project file least of all) takes the output's place.
+TEST_F(AssembleTest, ASourceWithoutAnOutputPathIsNotAssembled) {
+  const std::string project = temp.Write("Talk.prj");
+  const std::string a = temp.Write("src/a.asm");
+  env.Kind(0).files = {a};
+  host.refuseOutputPaths = true;
+  int32_t hadFiles = -1;
+  access->StateFlags() = 0;
+  EXPECT_EQ(access->AssembleFolder(1, &hadFiles, &env.Kind(0), 1), 0);
+  EXPECT_EQ(assembler.calls(), 0);
+  EXPECT_EQ(access->StateFlags(), 0u);
+  EXPECT_TRUE(platform::FileExists(project));
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{"Error: " + a +
+                                     ": the host gave no output path; the file is not assembled."});
+}
+
 TEST_F(AssembleTest, AFolderGoesOnAfterAFailingFileAndThenStops) {
   const std::string a = temp.Write("src/a.asm");
   const std::string b = temp.Write("src/b.asm");
@@ -782,6 +800,13 @@ TEST_F(AssembleTest, CompileResetsTheStatisticsRecordAndHandsItToTheProjectData)
   EXPECT_EQ(access->Statistics().instrument.entryCount, 0);
   EXPECT_EQ(host.projectData.GetFlag(), reinterpret_cast<intptr_t>(&access->Statistics()));
   EXPECT_TRUE(host.window.Has("/p/a.asm : 0 error(s), 0 warning(s)"));
+
+  // Without an output path from the host the file is not run.
+  host.refuseOutputPaths = true;
+  const int before = assembler.calls();
+  EXPECT_EQ(build->CompileFile("[Internal Asm Folder]", "/p/a.asm"), 0);
+  EXPECT_EQ(assembler.calls(), before);
+  EXPECT_TRUE(host.window.Has("Error: /p/a.asm: the host gave no output path; the file is not assembled."));
 }
 
 // ---- Name lists ----------------------------------------------------------------------

@@ -317,6 +317,23 @@ TEST_F(AttachedBuild, VoidSlotsAnswerThroughTheHostOrTheFolders) {
   EXPECT_TRUE(TakeErrors().empty());
 }
 
+// The main window is the one the host registered when the object was made.
+TEST(BuildObjectMainWindow, IsTheHostsRegisteredWindowOrNull) {
+  Environment env;
+  {
+    OutputWindow main;
+    platform::SetMainWindow(&main);
+    C_IDEBuildK640* build = new C_IDEBuildK640(&env);
+    EXPECT_EQ(build->GetMainWindow(), &main);
+    build->Release();
+  }
+  // The registered window is gone: no main window.
+  C_IDEBuildK640* build = new C_IDEBuildK640(&env);
+  EXPECT_EQ(build->GetMainWindow(), nullptr);
+  build->Release();
+  platform::SetMainWindow(nullptr);
+}
+
 TEST_F(AttachedBuild, AttachTakesTheHostObjectsAndBecomesTheCurrentBuild) {
   auto* object = static_cast<C_IDEBuildK640*>(build);
   EXPECT_EQ(object->GetOwnerWindow(), &host.window);

@@ -286,6 +286,10 @@ class Host : public I_BuildHost {
   // The output of a source: its path with the kind text for extension.
   int32_t GetOutputPath(const char* source, const char* extension, char* buffer,
                         const char*) override {
+    if (refuseOutputPaths) {
+      buffer[0] = '\0';
+      return 0;
+    }
     std::string out = C_CUFilePath(source).GetPathWithoutExt() + (extension ? extension : "");
     strncpy(buffer, out.c_str(), kBuildPathBufferSize - 1);
     buffer[kBuildPathBufferSize - 1] = '\0';
@@ -308,6 +312,7 @@ class Host : public I_BuildHost {
   State state;
   C_ModuleStatInfoMgr projectData;
   std::vector<std::string> removed;
+  bool refuseOutputPaths = false;  // the host gives no output path (too long, say)
   std::vector<std::string> registered;
   int32_t removeAnswer = 1;
 };
