@@ -548,6 +548,14 @@ TEST_F(UtilProfileTest, KeyListsAppendAndSkipRefusedEntries) {
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files[1], dir_ / "nothere.inc");
 
+  // The strict kind drops the missing file here too, and keeps what is
+  // already in the list.
+  std::vector<C_CUString> strict = {C_CUString("kept")};
+  EXPECT_TRUE(ReadNumberedFileList(ini_.c_str(), "Paths", "File", strict, CHECK_FILE_STRICT,
+                                   REPORT_SILENT));
+  EXPECT_EQ(strict, (std::vector<C_CUString>{C_CUString("kept"), C_CUString(dir_ / "sub\\f.inc"),
+                                             C_CUString(dir_ / "SUB/F.INC")}));
+
   std::vector<C_CUString> raw;
   ReadNumberedFileList(ini_.c_str(), "Paths", "File", raw, CHECK_NONE, REPORT_SILENT);
   ASSERT_EQ(raw.size(), 3u);
