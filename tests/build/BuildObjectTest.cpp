@@ -317,6 +317,37 @@ TEST_F(AttachedBuild, VoidSlotsAnswerThroughTheHostOrTheFolders) {
   EXPECT_TRUE(TakeErrors().empty());
 }
 
+// Attach hands the mask option the chip text: the chip name, and the variant
+// after a "-" when the two differ (without regard to case).
+TEST(BuildObjectMaskOption, AttachGivesTheChipTextWithItsVariant) {
+  BoxRecorder boxes;
+  Resolver provider;
+  provider.path = VA_BUILDLIBS_DIR "TestMask.so";
+  const struct {
+    const char* chip;
+    const char* variant;
+    const char* text;
+    uint32_t size;  // the test library gives 2 bytes to names ending "-SHORT"
+  } cases[] = {{"K630LP320", "K630LP320", "K630LP320", 8},
+               {"K630LP320", "k630lp320", "K630LP320", 8},
+               {"K630LP320", "SHORT", "K630LP320-SHORT", 2}};
+  for (const auto& c : cases) {
+    Environment env;
+    env.maskProvider = &provider;
+    Host host;
+    host.project.chip = c.chip;
+    host.project.variant = c.variant;
+    C_CUIniFile projectFile;
+    projectFile.SetFileName("/work/demo/Talk.prj");
+    auto* build = new C_IDEBuildK640(&env);
+    build->Attach(&host, &projectFile);
+    EXPECT_STREQ(build->GetMaskOption().GetChipName(), c.text);
+    // The mask-option library sized its buffer for that text.
+    EXPECT_EQ(build->GetMaskOption().GetCurrentSize(), c.size);
+    build->Release();
+  }
+}
+
 // The main window is the one the host registered when the object was made.
 TEST(BuildObjectMainWindow, IsTheHostsRegisteredWindowOrNull) {
   Environment env;
