@@ -288,26 +288,19 @@ int32_t C_BuildPipeline::ProcessResources(int32_t resourcesOk, bool* unavailable
 void C_BuildPipeline::ReportRomUse(const RomUseFigures& f) {
   // Both lines are errors, also the one that reports a rest: they explain
   // why the resources could not be placed.
-  char text[160];
-  const long used = static_cast<long>(f.internalUsed);
-  if (f.internalAvailable < f.internalUsed) {
-    snprintf(text, sizeof text, "All Internal used ROM size: %ld bytes. Over:%ld bytes", used,
-             static_cast<long>(f.internalUsed - f.internalAvailable));
-  } else {
-    snprintf(text, sizeof text, "All Internal used ROM size: %ld bytes. The rest %ld byte for programs.",
-             used, static_cast<long>(f.internalAvailable - f.internalUsed));
-  }
-  m_steps.SendLine(OUTPUT_ERROR, text);
-  if (!f.externalRomUsed) return;
-  const long extUsed = static_cast<long>(f.externalUsed);
-  if (f.externalAvailable < f.externalUsed) {
-    snprintf(text, sizeof text, "All external used ROM size: %ld bytes. Over:%ld bytes", extUsed,
-             static_cast<long>(f.externalUsed - f.externalAvailable));
-  } else {
-    snprintf(text, sizeof text, "All external used ROM size: %ld bytes. The rest %ld byte for programs.",
-             extUsed, static_cast<long>(f.externalAvailable - f.externalUsed));
-  }
-  m_steps.SendLine(OUTPUT_ERROR, text);
+  auto report = [this](const char* memory, int64_t used, int64_t available) {
+    char text[160];
+    if (available < used) {
+      snprintf(text, sizeof text, "All %s used ROM size: %ld bytes. Over:%ld bytes", memory,
+               static_cast<long>(used), static_cast<long>(used - available));
+    } else {
+      snprintf(text, sizeof text, "All %s used ROM size: %ld bytes. The rest %ld byte for programs.",
+               memory, static_cast<long>(used), static_cast<long>(available - used));
+    }
+    m_steps.SendLine(OUTPUT_ERROR, text);
+  };
+  report("Internal", f.internalUsed, f.internalAvailable);
+  if (f.externalRomUsed) report("external", f.externalUsed, f.externalAvailable);
 }
 
 int32_t C_BuildPipeline::DeliverOutputs(PackOptionRecord* packOptions, bool* unavailable) {

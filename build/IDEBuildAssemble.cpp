@@ -530,6 +530,16 @@ int32_t C_IDEBuildK640::AssembleFolder(int32_t all, int32_t* hadFiles, I_BuildFo
 
 // ---- Definition passes -------------------------------------------------------------
 
+void C_IDEBuildK640::StartDefinitionPass(I_BuildFolder* folder, const C_CUString& file,
+                                         int32_t* ran, C_CUStringList& arguments) {
+  // The pass runs: it is named, its outputs are registered with the host
+  // and the compile's argument list begins with the usual folders.
+  if (ran) *ran = 1;
+  SendLine(OUTPUT_INFO, C_CUFilePath(file.GetText()).GetFileName().GetText());
+  if (m_host) m_host->RegisterOutput(file.GetText(), folder->GetObjectExtension(), 5, nullptr);
+  AddPassArguments(file.GetText(), arguments);
+}
+
 int32_t C_IDEBuildK640::RunDefinitionPass(int32_t force, int32_t* ran) {
   if (ran) *ran = 0;
   if (m_resourceManager && !m_activeDefinitionFile.empty()) {
@@ -543,12 +553,9 @@ int32_t C_IDEBuildK640::RunDefinitionPass(int32_t force, int32_t* ran) {
   const bool changed = !m_projectData || !m_projectData->FindSrcFileInfo(file.GetText());
   if (!force && !changed && !IsFileNewer(file.GetText(), output.GetText())) return 1;
 
-  if (ran) *ran = 1;
-  SendLine(OUTPUT_INFO, C_CUFilePath(file.GetText()).GetFileName().GetText());
   const char* extension = folder->GetObjectExtension();
-  if (m_host) m_host->RegisterOutput(file.GetText(), extension, 5, nullptr);
   C_CUStringList arguments;
-  AddPassArguments(file.GetText(), arguments);
+  StartDefinitionPass(folder, file, ran, arguments);
   const int32_t ok = CallResourceLocateProcessor("compiling the resource definition file");
   // The files that a compile generates go to the host's delete operation
   // for both source folders; the processor lists none until it lands.
@@ -624,12 +631,9 @@ int32_t C_IDEBuildK640::RunSubProjectDefinitionPass(int32_t force, int32_t* ran)
                        (m_buildState && m_buildState->HasChangedFiles());
   if (!force && !changed && !IsFileNewer(file.GetText(), output.GetText())) return 1;
 
-  if (ran) *ran = 1;
-  SendLine(OUTPUT_INFO, C_CUFilePath(file.GetText()).GetFileName().GetText());
   const char* extension = folder->GetObjectExtension();
-  if (m_host) m_host->RegisterOutput(file.GetText(), extension, 5, nullptr);
   C_CUStringList arguments;
-  AddPassArguments(file.GetText(), arguments);
+  StartDefinitionPass(folder, file, ran, arguments);
   RebuildResourceManagerFolders(arguments);
   const int32_t ok = CallResourceLocateProcessor("compiling the sub-project definition file");
   SendEmptyLine();

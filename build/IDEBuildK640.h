@@ -128,6 +128,10 @@ class C_IDEBuildK640 final : public C_BuildBase {
 
   // ---- Assembling: one file, folders, definition passes ------------------
   // (build/IDEBuildAssemble.cpp)
+  // The start of a definition pass that runs: the ran flag, the file's
+  // line, its outputs registered with the host, the first arguments.
+  void StartDefinitionPass(I_BuildFolder* folder, const C_CUString& file, int32_t* ran,
+                           C_CUStringList& arguments);
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
 
   // Bits of the state flags for what a build assembled.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FakeBuildHost.h"
+#include "TestAsmLibrary.h"
 #include "build/IDEBuildK640.h"
 #include "build/VaResMgr.h"
 #include "common/MsgBoxEx.h"
@@ -70,43 +71,6 @@ class C_AssembleTestAccess {
 };
 
 namespace {
-
-using SetScriptFn = void (*)(int result, int warnings, int errors, int stopLine);
-using SetTextFn = void (*)(const char* text);
-using SetLinesFn = void (*)(int32_t, int32_t, int32_t, int32_t);
-using LastBlockFn = const AsmParamBlock* (*)();
-using LastTextFn = const char* (*)();
-using CountFn = int (*)();
-
-class TestAsm {
- public:
-  TestAsm() {
-    module = platform::LoadLibrary(path.c_str());
-    setScript = platform::GetProc<SetScriptFn>(module, "TestAsmSetScript");
-    setUsed = platform::GetProc<SetTextFn>(module, "TestAsmSetUsedFiles");
-    setLines = platform::GetProc<SetLinesFn>(module, "TestAsmSetTableLines");
-    lastBlock = platform::GetProc<LastBlockFn>(module, "TestAsmLastBlock");
-    lastFolders = platform::GetProc<LastTextFn>(module, "TestAsmLastSearchFolders");
-    calls = platform::GetProc<CountFn>(module, "TestAsmCalls");
-  }
-  ~TestAsm() {
-    if (module) platform::FreeLibrary(module);
-  }
-  TestAsm(const TestAsm&) = delete;
-  TestAsm& operator=(const TestAsm&) = delete;
-  bool Ready() const {
-    return module && setScript && setUsed && setLines && lastBlock && lastFolders && calls;
-  }
-
-  std::string path = VA_BUILDLIBS_DIR "TestAsm.so";
-  platform::HMODULE module = nullptr;
-  SetScriptFn setScript = nullptr;
-  SetTextFn setUsed = nullptr;
-  SetLinesFn setLines = nullptr;
-  LastBlockFn lastBlock = nullptr;
-  LastTextFn lastFolders = nullptr;
-  CountFn calls = nullptr;
-};
 
 // A resource manager that only answers its folders.
 class FolderResMgr : public I_VaResMgr {

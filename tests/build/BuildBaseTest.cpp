@@ -4,6 +4,7 @@
 // count lines), stopping a running tool, and refusing texts that do not fit
 // a block's fields.
 #include "FakeBuildHost.h"
+#include "TestAsmLibrary.h"
 
 #include "build/IDEBuildK640.h"
 #include "translator/AsmParamBlock.h"
@@ -17,42 +18,6 @@
 using namespace buildtest;
 
 namespace {
-
-using SetScriptFn = void (*)(int result, int warnings, int errors, int stopLine);
-using LastBlockFn = const AsmParamBlock* (*)();
-using LastTextFn = const char* (*)();
-using CountFn = int (*)();
-
-// The recording assembler library, as the test sees it.
-class TestAsm {
- public:
-  TestAsm() {
-    module = platform::LoadLibrary(path.c_str());
-    setScript = platform::GetProc<SetScriptFn>(module, "TestAsmSetScript");
-    lastBlock = platform::GetProc<LastBlockFn>(module, "TestAsmLastBlock");
-    lastFolders = platform::GetProc<LastTextFn>(module, "TestAsmLastSearchFolders");
-    calls = platform::GetProc<CountFn>(module, "TestAsmCalls");
-    stops = platform::GetProc<CountFn>(module, "TestAsmStops");
-    headTails = platform::GetProc<CountFn>(module, "TestAsmHeadTails");
-  }
-  ~TestAsm() {
-    if (module) platform::FreeLibrary(module);
-  }
-  TestAsm(const TestAsm&) = delete;
-  TestAsm& operator=(const TestAsm&) = delete;
-  bool Ready() const {
-    return module && setScript && lastBlock && lastFolders && calls && stops && headTails;
-  }
-
-  std::string path = VA_BUILDLIBS_DIR "TestAsm.so";
-  platform::HMODULE module = nullptr;
-  SetScriptFn setScript = nullptr;
-  LastBlockFn lastBlock = nullptr;
-  LastTextFn lastFolders = nullptr;
-  CountFn calls = nullptr;
-  CountFn stops = nullptr;
-  CountFn headTails = nullptr;
-};
 
 class BuildBaseTest : public ::testing::Test {
  protected:

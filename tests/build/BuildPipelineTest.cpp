@@ -6,6 +6,8 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 
+#include "common/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,19 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder of its own for each test, removed afterwards.
-struct ScratchFolder {
-  ScratchFolder() {
-    path = fs::temp_directory_path() / ("pipeline-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(counter++));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~ScratchFolder() { fs::remove_all(path); }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-  std::string Text() const { return path.string() + "/"; }
-  static inline int counter = 0;
-  fs::path path;
-};
 
 void Write(const std::string& path, const std::string& bytes) {
   ASSERT_TRUE(platform::WriteWholeFile(path, bytes)) << path;
@@ -50,13 +39,13 @@ std::string Read(const std::string& path) {
 class ScriptedSteps : public C_BuildPipelineSteps {
  public:
   explicit ScriptedSteps(const ScratchFolder& folder)
-      : projectFolder(folder.Text() + "project/"),
-        intermediate(folder.Text() + "obj/"),
-        linked(folder.File("demo.bin")),
-        object(folder.File("demo.otp")),
-        internal(folder.File("obj/demo.hex")),
-        image(folder.File("obj/demo.img")),
-        fixed(folder.File("demo.Fix")) {
+      : projectFolder(folder.Path() + "project/"),
+        intermediate(folder.Path() + "obj/"),
+        linked(folder / "demo.bin"),
+        object(folder / "demo.otp"),
+        internal(folder / "obj/demo.hex"),
+        image(folder / "obj/demo.img"),
+        fixed(folder / "demo.Fix") {
     fs::create_directories(projectFolder);
     fs::create_directories(intermediate);
   }
@@ -479,10 +468,10 @@ TEST_F(BuildPipelineTest, AFailedLocateReportsTheRomUseAndSkipsTheLink) {
 // different file wins, and one path spelt two ways is no conflict.
 TEST(SystemIncludeScan, ReportsEachShadowedSystemFileOnce) {
   ScratchFolder folder;
-  const std::string sys = folder.Text() + "sys";
-  const std::string project = folder.Text() + "proj";
-  const std::string incA = folder.Text() + "incA";
-  const std::string incB = folder.Text() + "incB";
+  const std::string sys = folder.Path() + "sys";
+  const std::string project = folder.Path() + "proj";
+  const std::string incA = folder.Path() + "incA";
+  const std::string incB = folder.Path() + "incB";
   for (const std::string& f : {sys, project, incA, incB}) fs::create_directories(f);
   for (const char* name : {"a.inc", "b.inc", "c.inc", "d.inc"}) Write(sys + "/" + name, "x");
   fs::create_directories(sys + "/sub.inc");  // a folder is no file

@@ -11,6 +11,8 @@
 #include "platform/File.h"
 #include "tests/build/FakeBuildHost.h"
 
+#include "common/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,18 +32,6 @@ struct OptionsDeleter {
   void operator()(C_IDEBuildOptionsK640* options) const { options->Release(); }
 };
 
-struct ScratchFolder {
-  ScratchFolder() {
-    path = fs::temp_directory_path() /
-           ("lifecycle-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~ScratchFolder() { fs::remove_all(path); }
-  std::string Text() const { return path.string() + "/"; }
-  static inline int counter = 0;
-  fs::path path;
-};
 
 void Write(const std::string& path, const std::string& bytes) {
   ASSERT_TRUE(platform::WriteWholeFile(path, bytes)) << path;
@@ -95,7 +85,7 @@ class LockFolder : public buildtest::Folder {
 // Every other step stays in its "not available" place.
 class ScriptedLifecycle : public C_ProjectLifecycleSteps {
  public:
-  explicit ScriptedLifecycle(const ScratchFolder& folder) : projectFolder(folder.Text()) {
+  explicit ScriptedLifecycle(const ScratchFolder& folder) : projectFolder(folder.Path()) {
     // This library's own ini beside its (pretended) file.
     libraryPath = projectFolder + "B720x.so";
     Write(projectFolder + "B720x.ini",
@@ -241,7 +231,7 @@ TEST_F(ProjectLifecycleTest, OpenProjectFailsOnlyForItsThreeReasonsEachWithALine
     EXPECT_EQ(l.OpenProject(&store), 0) << what;
     const std::string expected =
         c.line ? c.line
-               : "E:The chip K720H000 has no \"Library Files\" group in " + scratch.Text() + "B720x.ini.";
+               : "E:The chip K720H000 has no \"Library Files\" group in " + scratch.Path() + "B720x.ini.";
     EXPECT_EQ(s.lines.back(), expected);
   }
 }
@@ -283,8 +273,8 @@ TEST_F(ProjectLifecycleTest, TheVersionStampDecidesTheCueWeaveUpgrade) {
     if (stamp == "2.19.0") text += "SDSVersion=" + EncodeStamp(2, 0x19, 0) + "\n";
     if (stamp == "2.20.0") text += "SDSVersion=" + EncodeStamp(2, 0x20, 0) + "\n";
     if (stamp == "2.20.1") text += "SDSVersion=" + EncodeStamp(2, 0x20, 1) + "\n";
-    Write(scratch.Text() + "demo.prj", text);
-    C_CUIniFile store((scratch.Text() + "demo.prj").c_str());
+    Write(scratch.Path() + "demo.prj", text);
+    C_CUIniFile store((scratch.Path() + "demo.prj").c_str());
     C_ProjectLifecycle l(s);
     EXPECT_EQ(l.OpenProject(&store), 1) << c.stamp;
     EXPECT_EQ(s.Called("UpgradeCueWeaveSettings"), c.upgrade) << c.stamp;
@@ -340,27 +330,27 @@ TEST_F(ProjectLifecycleTest, SaveProjectWritesTheActiveFileOnlyWhenTheFolderHasO
 // Locking twice: the library copy in the project folder is neither copied
 // onto itself nor cut; the files are read-only; the archive is handed over.
 TEST_F(ProjectLifecycleTest, LockingTwiceKeepsTheLibraryCopyWhole) {
-  const std::string library = folder.Text() + "lib/ZSynK640x.lib";
-  fs::create_directories(folder.Text() + "lib");
+  const std::string library = folder.Path() + "lib/ZSynK640x.lib";
+  fs::create_directories(folder.Path() + "lib");
   Write(library, std::string(4096, 'L'));
   steps.options.m_synthLibFile = library.c_str();
-  const std::string source = folder.Text() + "main.asm";
+  const std::string source = folder.Path() + "main.asm";
   Write(source, "nop\n");
-  steps.subProjectFiles[0] = {source, folder.Text() + "gone.asm"};
+  steps.subProjectFiles[0] = {source, folder.Path() + "gone.asm"};
   steps.subProjectFiles[1] = {source};
   steps.project.activeSubProject = 1;
 
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(lifecycle.LockProject(), 1) << round;
-    const std::string copy = folder.Text() + "ZSynK640x.lib";
+    const std::string copy = folder.Path() + "ZSynK640x.lib";
     EXPECT_STREQ(steps.options.m_synthLibFile.GetText(), copy.c_str());
     EXPECT_EQ(Read(copy), std::string(4096, 'L'));
   }
   EXPECT_EQ(steps.project.selected, (std::vector<int32_t>{0, 1, 1, 0, 1, 1}));
   EXPECT_EQ(steps.packed, 2);  // main.asm once, gone.asm
   EXPECT_TRUE(platform::IsReadOnly(source));
-  EXPECT_EQ(steps.lines.back(), "E:" + folder.Text() + "gone.asm file not exist for locking.");
-  EXPECT_EQ(steps.project.archive, folder.Text() + "ZipLocked/demo.WZP");
+  EXPECT_EQ(steps.lines.back(), "E:" + folder.Path() + "gone.asm file not exist for locking.");
+  EXPECT_EQ(steps.project.archive, folder.Path() + "ZipLocked/demo.WZP");
   EXPECT_EQ(steps.locked, 1);
   EXPECT_EQ(steps.internal.locked, 1);
   platform::SetReadOnly(source, false);
@@ -369,11 +359,11 @@ TEST_F(ProjectLifecycleTest, LockingTwiceKeepsTheLibraryCopyWhole) {
 // A lock whose archive is not written is undone: no archive path, the
 // flag cleared, the files writable again, the options' library unchanged.
 TEST_F(ProjectLifecycleTest, AFailedPackUndoesTheLock) {
-  const std::string library = folder.Text() + "lib/ZSynK640x.lib";
-  fs::create_directories(folder.Text() + "lib");
+  const std::string library = folder.Path() + "lib/ZSynK640x.lib";
+  fs::create_directories(folder.Path() + "lib");
   Write(library, "LIB");
   steps.options.m_synthLibFile = library.c_str();
-  const std::string source = folder.Text() + "main.asm";
+  const std::string source = folder.Path() + "main.asm";
   Write(source, "nop\n");
   steps.subProjectFiles[0] = {source};
   steps.packWorks = false;
@@ -383,18 +373,18 @@ TEST_F(ProjectLifecycleTest, AFailedPackUndoesTheLock) {
   EXPECT_FALSE(platform::IsReadOnly(source));
   EXPECT_STREQ(steps.options.m_synthLibFile.GetText(), library.c_str());
   EXPECT_EQ(steps.internal.locked, -1);
-  EXPECT_EQ(steps.lines.back(), "E:The lock archive " + folder.Text() +
+  EXPECT_EQ(steps.lines.back(), "E:The lock archive " + folder.Path() +
                                     "ZipLocked/demo.WZP was not written; the project stays unlocked.");
 }
 
 // A library file that cannot be copied is reported and the options keep
 // naming the original.
 TEST_F(ProjectLifecycleTest, ALibraryCopyThatFailsKeepsTheOriginal) {
-  const std::string library = folder.Text() + "lib/ZSynK640x.lib";
-  fs::create_directories(folder.Text() + "lib");
+  const std::string library = folder.Path() + "lib/ZSynK640x.lib";
+  fs::create_directories(folder.Path() + "lib");
   Write(library, "LIB");
-  fs::create_directories(folder.Text() + "ZSynK640x.lib");  // a folder in its place
-  const C_CUString copy = lifecycle.CopyLibraryInto(library.c_str(), folder.Text().c_str());
+  fs::create_directories(folder.Path() + "ZSynK640x.lib");  // a folder in its place
+  const C_CUString copy = lifecycle.CopyLibraryInto(library.c_str(), folder.Path().c_str());
   EXPECT_TRUE(copy.empty());
   EXPECT_EQ(steps.lines.back(), "E:Cannot copy the library file " + library +
                                     " into the project folder; the project keeps it.");
