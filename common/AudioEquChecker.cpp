@@ -190,7 +190,8 @@ int32_t C_AudioEquChecker::CheckEquation(platform::HWND owner, const char* chipN
   manager.SetOption3(0);
   manager.SetOption4(0);
   manager.SetOption6(0);
-  I_EquationItemList* list = text ? ParseWith(manager, text, folders) : nullptr;
+  // A null text goes to the manager too, which refuses it with its code.
+  I_EquationItemList* list = ParseWith(manager, text, folders);
   if (out) *out = list;
   if (!list || errors.GetCount() > 0) {
     errors.SetSourceLocation(sourceFile, line);
@@ -547,10 +548,14 @@ int32_t C_AudioEquChecker::CheckSynthesis(platform::HWND owner, const char* chip
     Send(OUTPUT_ERROR, "Synthesis library error. Please check it.");
     return 0;
   }
-  if (!name) return 0;
-  C_CUString text = name;
-  if (I_PrjStatAudioEquInfo* known = m_hub ? m_hub->FindAudioEquInfoByName(name) : nullptr)
-    text = *known->GetReplaceName() ? known->GetReplaceName() : known->GetKey();
+  // A null name goes to the manager, which refuses it with its code.
+  const char* text = name;
+  C_CUString known;
+  I_PrjStatAudioEquInfo* entry = m_hub && name ? m_hub->FindAudioEquInfoByName(name) : nullptr;
+  if (entry) {
+    known = *entry->GetReplaceName() ? entry->GetReplaceName() : entry->GetKey();
+    text = known.GetText();
+  }
 
   C_CUErrHandler errors;
   C_HubProjectContext context(m_hub);
@@ -568,7 +573,7 @@ int32_t C_AudioEquChecker::CheckSynthesis(platform::HWND owner, const char* chip
     if (values[4] != -1) manager.SetOption5(values[4]);
     if (values[5] != -1) manager.SetOption4(values[5]);
   }
-  I_EquationItemList* list = ParseWith(manager, text.GetText(), folders);
+  I_EquationItemList* list = ParseWith(manager, text, folders);
   if (!list || errors.GetCount() > 0) {
     errors.SetSourceLocation(sourceFile, line);
     errors.SetOutput(ERR_OUTPUT_LINES, OUTPUT_ERROR, owner);

@@ -363,7 +363,10 @@ I_PrjStatAudioEquInfo* C_ResSystematizer::ReplaceEquation(const char* name, cons
   if (out) *out = nullptr;
   I_PrjStatAudioEquInfo* entry = FindEquationByName(name);
   if (!entry || !newText) return nullptr;
-  const C_CUString oldText = entry->GetKey();
+  // The text in use: a replacement done before left its text as the
+  // entry's source text (the key keeps the first text), so the old
+  // resources are those of the source text when there is one.
+  const C_CUString oldText = *entry->GetReplaceName() ? entry->GetReplaceName() : entry->GetKey();
 
   C_AudioEquChecker checker(m_hub);
   C_DeleteResInfoManipulator oldUses(m_hub);

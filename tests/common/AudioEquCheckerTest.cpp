@@ -4,7 +4,9 @@
 #include "EquationTestSupport.h"
 #include "SystematizerTestSupport.h"
 #include "common/AudioEquChecker.h"
+#include "common/EquationParserApi.h"
 #include "common/ResInfoManipulators.h"
+#include "platform/Module.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,9 @@ TEST_F(AudioEquCheckerTest, ReportsEachFaultWordForWord) {
   Wave("evo.wio", 8000);
   Midi("song.mid", 96);
   Midi("fine.mid", 960);
+  folder_.Write("broken.wav", "RIFF");
+  folder_.Write("clip.src", WaveBytes(8000));
+  folder_.Write("noise.mid", "MThd");
   const std::vector<MessageCase> cases = {
       {"a name with an extension", "R720", "voice.wav<CH1>", 1,
        {"3 main.cw(12): (12)syntax error: do not support extension"}},
@@ -115,6 +120,31 @@ TEST_F(AudioEquCheckerTest, ReportsEachFaultWordForWord) {
       {"a silence after an EVO item", "R720", "evo<CH1,FORMAT=EVO>+[300msec]", 1,
        {"3 main.cw(12): (12)Limitation: EVO can not be combined with a silence frame (EVO+ "
         "[silence])."}},
+      {"left and right volumes and a right pan out of range", "R210A",
+       "voice<CH1,LVOL=128,RVOL=-2,RPAN=32,LPAN=31>", 1,
+       {"2 main.cw(12): (12)32 right pan over size for R210A 0-31",
+        "2 main.cw(12): (12)128 left volume over size for R210A 0-127",
+        "2 main.cw(12): (12)-2 right volume over size for R210A 0-127"}},
+      {"pan is checked for speech only", "R720", "song<MIDI1,LPAN=40,VOL=128>", 1,
+       {"2 main.cw(12): (12)128 volume over size for R720 0-127"}},
+      {"a second-family volume out of range", "R840A", "voice<CH1,VOL=300,LPAN=40>", 1,
+       {"2 main.cw(12): (12)300 volume over range for R840A 0-127"}},
+      // The chip lists channel 2 and MIDI channels, its synthesis library
+      // neither.
+      {"a speech channel the synthesis library lacks", "R370A", "voice<CH2>", 0,
+       {"3 main.cw(12): (12)Set speech channel"}},
+      {"a MIDI channel the synthesis library lacks", "R370A", "song<MIDI1>", 0,
+       {"3 main.cw(12): (12)Set midi channel"}},
+      // The second speech channel plays wave files only.
+      {"a speech channel without the format asked for", "R720", "clip<CH2,FORMAT=SRC>", 0,
+       {"3 main.cw(12): (12)Set compressed format"}},
+      {"a wave file that is not one", "R720", "broken<CH1>", 0,
+       {"3 main.cw(12): (12) Get speech information fail. <dir>/broken.WAV"}},
+      {"a MIDI file that is not one", "R720", "noise<MIDI1>", 0,
+       {"3 main.cw(12): (12) Get midi information fail. <dir>/noise.MID"}},
+      {"no equation at all", "R720", nullptr, 0,
+       {"3 main.cw(12): Error: Parser parse equation fail!"}},
+      {"no chip", nullptr, "voice<CH1>", 0, {"3 main.cw(12): Error: Chip item  not support"}},
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,6 +169,89 @@ TEST_F(AudioEquCheckerTest, AKnownResourceAskedForInAnotherFormatIsReportedAndTh
                          "different format in one project"}));
 }
 
+// A known resource keeps its recorded format: asking for another one is
+// reported, and the second family also names the conflict and the format
+// its R840C chips cannot play.
+TEST_F(AudioEquCheckerTest, AKnownResourceKeepsItsFormatAndTheSecondFamilySaysSo) {
+  Wave("voice.wav");
+  Wave("tone.wav");
+  // A resource the project recorded with type 0x2C.
+  hub_.AddResInfo((folder_ / "tone.wav").c_str(), "other.cw", 1)->SetIndex(0x2C);
+  const std::string same =
+      "3 main.cw(12): (12)The same resource (voice) can not be specified different format in one "
+      "project";
+  const std::string own = "3 main.cw(12): (12)The resource voice has its own Format";
+  const std::vector<MessageCase> cases = {
+      {"first family", "R720", "voice<CH1,FORMAT=44>", 1, {same}},
+      {"second family", "R840A", "voice<CH1,FORMAT=44>", 1, {same, own}},
+      {"R840C", "R840C", "voice<CH1,FORMAT=44>", 1,
+       {same, own, "3 main.cw(12): (12)The Chip Series not support this format \"PCM\"."}},
+      {"R840C, the recorded format", "R840C", "tone<CH1>", 1,
+       {"3 main.cw(12): (12)The Chip Series not support this format \"Unknown\"."}},
+  };
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Check(c.chip, "voice<CH1>"), 1);
+    window_.lines.clear();
+    EXPECT_EQ(Check(c.chip, c.equation), c.result);
+    EXPECT_EQ(Lines(), c.lines);
+  }
+  // The item takes the recorded format.
+  EXPECT_NE(items_.front().find(" fmt=44 "), std::string::npos) << items_.front();
+}
+
+// A known resource is only looked up; one recorded as an instrument is
+// checked afresh and recorded again with this use.
+TEST_F(AudioEquCheckerTest, AKnownInstrumentIsCheckedAndRecordedAgain) {
+  Wave("voice.wav");
+  Wave("tone.wav");
+  hub_.AddResInfo((folder_ / "voice.WAV").c_str(), "other.cw", 1)->SetIndex(2);
+  hub_.AddResInfo((folder_ / "tone.WAV").c_str(), "other.cw", 2)->SetIndex(25);
+  ASSERT_EQ(Check("R720", "voice<CH1>+tone<CH1>"), 1) << ::testing::PrintToString(Lines());
+  EXPECT_EQ(Statistics(), (std::vector<std::string>{
+                              "<dir>/tone.WAV type=2 state=-1 fixed=0 size=0 "
+                              "refs=main.cw:12,other.cw:2",
+                              "<dir>/voice.WAV type=2 state=0 fixed=0 size=0 refs=other.cw:1"}));
+}
+
+// The project's resource of a name gives the item's file before the search
+// folders do, for the R630 family as for the others.
+TEST_F(AudioEquCheckerTest, TheProjectsResourceOfANameIsItsFile) {
+  ScratchFolder elsewhere;
+  const std::string far = elsewhere.Write("far.wav", WaveBytes(8000));
+  Wave("far.wav", 11025);
+  hub_.AddResInfo(far.c_str(), "other.cw", 1)->SetIndex(2);
+  for (const char* chip : {"R630A", "R720"}) {
+    SCOPED_TRACE(chip);
+    ASSERT_EQ(Check(chip, "far"), 1) << ::testing::PrintToString(Lines());
+    ASSERT_EQ(items_.size(), 1u);
+    EXPECT_EQ(items_[0].substr(items_[0].find(" file=")), " file=" + far);
+    EXPECT_NE(items_[0].find(" rate=8000 "), std::string::npos) << items_[0];
+  }
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+TEST_F(AudioEquCheckerTest, ASilenceBeforeAnySoundIsASpeechSilenceOnChannelZero) {
+  Wave("voice.wav", 8000);
+  ASSERT_EQ(Check("R720", "[200msec]+voice<CH2,11025>"), 1) << ::testing::PrintToString(Lines());
+  EXPECT_EQ(items_, (std::vector<std::string>{
+                        "1*[200ms ch=0] file=C:\\{200}.sil",
+                        "1*voice<ch=CH2 rate=11025 tempo=0 vol=-1/-1/-1 pan=-1/-1 fmt=2 trig=-1 "
+                        "f3=-1> file=<dir>/voice.WAV"}))
+      << "an item with its own sample rate keeps it";
+  EXPECT_EQ(Statistics().back(),
+            "C:\\{200}.sil type=11 state=-1 fixed=0 size=-1 refs=main.cw:12");
+}
+
+TEST_F(AudioEquCheckerTest, ALongMessageIsCutToTheLinesLength) {
+  const std::string name(240, 'v');
+  Wave(name + ".wav", 30000);
+  ASSERT_EQ(Check("R210A", (name + "<CH1>").c_str()), 1);
+  ASSERT_EQ(window_.lines.size(), 1u);
+  EXPECT_EQ(window_.lines[0].text.size(), 255u);
+  EXPECT_EQ(window_.lines[0].text.substr(0, 8), "(12)vvvv");
+}
+
 TEST_F(AudioEquCheckerTest, AMidiSilenceNeedsASearchFolderAndAWritableFile) {
   Midi("song.mid");
   C_CUStringList none;
@@ -149,6 +262,17 @@ TEST_F(AudioEquCheckerTest, AMidiSilenceNeedsASearchFolderAndAWritableFile) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "3 main.cw(12): (12)Can't generate a midi file for silence "
                          "_MIDI_SIL1000.mid."}));
+
+  // A search folder written without its closing separator still gets the
+  // file inside it.
+  window_.lines.clear();
+  C_CUStringList bare;
+  bare.Add(folder_.Path().substr(0, folder_.Path().size() - 1).c_str());
+  ASSERT_EQ(Check("R720", "song<MIDI1>+[3000msec]", &bare), 1) << ::testing::PrintToString(Lines());
+  EXPECT_EQ(items_.back().substr(items_.back().find(" file=")),
+            " file=<dir>/_MIDI_SIL3000.mid");
+  EXPECT_EQ(ScratchFolder::Read(folder_ / "_MIDI_SIL3000.mid").substr(0, 4), "MThd");
+  ASSERT_TRUE(platform::DeleteFile(folder_ / "_MIDI_SIL3000.mid"));
 
   window_.lines.clear();
   platform::FileFaults faults;
@@ -203,6 +327,176 @@ TEST_F(AudioEquCheckerTest, ChannelsResolveByNumberOrNameAndALongNumberSaturates
   EXPECT_EQ(checker.ResolveChannel("8", true), "MIDI8");
   EXPECT_EQ(checker.ResolveChannel("9", true), "");
   EXPECT_EQ(checker.ResolveChannel(nullptr, true), "MIDI1");
+}
+
+// ---- CheckSynthesis ------------------------------------------------------------------
+
+// The caller's parser settings: the two default texts and the six values
+// in slot order (manager options 1, 2, 3, 6, 5 and 4; -1 leaves one unset).
+class ParserOptions : public I_EquationParserOptions {
+ public:
+  const char* GetDefaultText1() override { return text1; }
+  const char* GetDefaultText2() override { return text2; }
+  int32_t GetValue1() override { return values[0]; }
+  int32_t GetValue2() override { return values[1]; }
+  int32_t GetValue3() override { return values[2]; }
+  int32_t GetValue6() override { return values[3]; }
+  int32_t GetValue5() override { return values[4]; }
+  int32_t GetValue4() override { return values[5]; }
+
+  const char* text1 = nullptr;
+  const char* text2 = nullptr;
+  int32_t values[6] = {-1, -1, -1, -1, -1, -1};
+};
+
+class ListReceiver : public I_EquationResultReceiver {
+ public:
+  ~ListReceiver() {
+    if (list) list->Release();
+  }
+  void TakeItemList(I_EquationItemList* taken) override { list = taken; }
+  I_EquationItemList* list = nullptr;
+};
+
+class CheckSynthesisTest : public AudioEquCheckerTest {
+ protected:
+  int32_t Synthesis(const char* chip, const char* name, ParserOptions* options = nullptr) {
+    C_AudioEquChecker checker(&hub_);
+    return checker.CheckSynthesis(&window_, chip, name, "main.cw", 12, &folders_, options,
+                                  &receiver_);
+  }
+  std::vector<std::string> Items() const {
+    std::vector<std::string> items;
+    I_EquationItemList* list = receiver_.list;
+    for (int32_t i = 0; list && i < list->GetCount(); ++i)
+      items.push_back(Describe(list->GetAt(i)) + " file=" +
+                      Relative(list->GetAt(i)->GetFilePath()));
+    return items;
+  }
+  ListReceiver receiver_;
+};
+
+TEST_F(CheckSynthesisTest, ChecksEachItemsFileAndChannelAndRecordsNothing) {
+  Wave("voice.wav", 8000);
+  Midi("song.mid", 96, 400000);
+  Wave("evo.wio", 8000);
+  ASSERT_EQ(Synthesis("R720", "[100msec]+voice<CH2>+[200msec]+song<MIDI3>+[300msec]+"
+                              "evo<CH1,FORMAT=EVO>+[400msec]"),
+            1)
+      << ::testing::PrintToString(Lines());
+  const char* rest = " vol=-1/-1/-1 pan=-1/-1 fmt=0 trig=-1 f3=-1> file=<dir>/";
+  // A silence takes the previous item's channel, the first one the
+  // default speech channel.
+  EXPECT_EQ(Items(),
+            (std::vector<std::string>{
+                "1*[100ms ch=CH1] file=",
+                std::string("1*voice<ch=CH2 rate=8000 tempo=0") + rest + "voice.WAV",
+                "1*[200ms ch=CH2] file=",
+                std::string("1*song<ch=MIDI3 rate=0 tempo=150") + rest + "song.MID",
+                "1*[300ms ch=MIDI3] file=",
+                // An EVO item passes as the list resolved it.
+                "1*evo<ch=EVO1 rate=0 tempo=0 vol=-1/-1/-1 pan=-1/-1 fmt=45 trig=-1 f3=-1> "
+                "file=<dir>/evo.WIO",
+                "1*[400ms ch=EVO1] file=",
+            }));
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+  EXPECT_EQ(Statistics(), std::vector<std::string>{});
+}
+
+TEST_F(CheckSynthesisTest, TheCallersSettingsGoToTheManagerAndAKnownNameGivesItsText) {
+  Wave("voice.wav", 8000);
+  Midi("song.mid", 96, 400000);
+  // The parser library, held so that its record of the last parser stays
+  // readable.
+  platform::HMODULE parser = platform::LoadLibrary(VA_BIN_DIR "Sndeqreader.so");
+  ASSERT_NE(parser, nullptr);
+  auto record =
+      platform::GetProc<PFN_EquationParserTestRecord>(parser, kEquationParserTestRecordName);
+  ASSERT_NE(record, nullptr);
+
+  // The equation named "Theme" in the project: its source text is parsed.
+  void* out = nullptr;
+  ASSERT_TRUE(hub_.QueryInterface(kHubInfoMgr2, &out));
+  I_PrjStatAudioEquInfo* theme = static_cast<I_ModuleStatInfoMgr2*>(out)->AddAudioEquInfoWithName(
+      "(key)", "Theme", "main.cw", 3);
+  ASSERT_NE(theme, nullptr);
+  theme->SetReplaceName("voice+song<MIDI1>");
+
+  ParserOptions options;
+  options.text1 = "CH2";
+  options.values[0] = 21;     // manager option 1: parser option 2
+  options.values[1] = 22;     // manager option 2: parser option 3
+  options.values[2] = 16000;  // manager option 3: the default sample rate
+  options.values[3] = 90;     // manager option 6: the default tempo
+  options.values[4] = 25;     // manager option 5: parser option 6
+  options.values[5] = 24;     // manager option 4: parser option 5
+  ASSERT_EQ(Synthesis("R720", "Theme", &options), 1) << ::testing::PrintToString(Lines());
+  const char* rest = " vol=-1/-1/-1 pan=-1/-1 fmt=0 trig=-1 f3=-1> file=<dir>/";
+  EXPECT_EQ(Items(),
+            (std::vector<std::string>{
+                std::string("1*voice<ch=CH2 rate=16000 tempo=90") + rest + "voice.WAV",
+                std::string("1*song<ch=MIDI1 rate=16000 tempo=90") + rest + "song.MID"}));
+  S_EquationParserTestRecord told = {};
+  record(&told);
+  EXPECT_STREQ(told.lastText, "voice+song<MIDI1>");
+  EXPECT_EQ(told.options[2], 21);
+  EXPECT_EQ(told.options[3], 22);
+  EXPECT_EQ(told.options[5], 24);
+  EXPECT_EQ(told.options[6], 25);
+
+  // Unset values leave the chip's equation option in place.
+  ParserOptions none;
+  ListReceiver again;
+  C_AudioEquChecker checker(&hub_);
+  ASSERT_EQ(checker.CheckSynthesis(&window_, "R720", "voice<CH1>", "main.cw", 12, &folders_,
+                                   &none, &again),
+            1);
+  record(&told);
+  EXPECT_EQ(told.optionsSet, (1u << 2) | (1u << 3) | (1u << 6));
+  EXPECT_EQ(told.options[2], 0);
+  platform::FreeLibrary(parser);
+}
+
+TEST_F(CheckSynthesisTest, AFailingItemOrSetUpFailsTheCheck) {
+  Wave("voice.wav", 8000);
+  folder_.Write("broken.wav", "RIFF");
+  folder_.Write("noise.mid", "MThd");
+  Midi("fine.mid", 960);
+  const std::vector<MessageCase> cases = {
+      {"an unknown chip", "NOSUCHCHIP", "voice<CH1>", 0,
+       {"3 main.cw(12): (12)Synthesis library error. Please check it."}},
+      {"an equation the parser refuses", "R720", "voice<CH1", 0,
+       {"3 main.cw(12): Error: Parser parse equation fail!"}},
+      {"no equation at all", "R720", nullptr, 0,
+       {"3 main.cw(12): Error: Parser parse equation fail!"}},
+      {"a wave file that is not one", "R720", "voice<CH1>+broken<CH1>", 0, {}},
+      {"a speech channel the synthesis library lacks", "R370A", "voice<CH2>", 0, {}},
+      {"a MIDI file that is not one", "R720", "noise<MIDI1>", 0,
+       {"3 main.cw(12): (12)Get midi information"}},
+      // No chip is spared here.
+      {"960 ticks", "K720L330", "fine<MIDI1>", 0,
+       {"3 main.cw(12): (12)No support for tick value 960, it can't be over 480"}},
+  };
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_.lines.clear();
+    ListReceiver receiver;
+    C_AudioEquChecker checker(&hub_);
+    EXPECT_EQ(checker.CheckSynthesis(&window_, c.chip, c.equation, "main.cw", 12, &folders_,
+                                     nullptr, &receiver),
+              c.result);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(receiver.list, nullptr);
+  }
+  // A synthesis library the chip does not support.
+  window_.lines.clear();
+  CueWeave()->SetSynthesisLibrary("ZSynNone.lib");
+  EXPECT_EQ(Synthesis("R720", "voice<CH1>"), 0);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "3 main.cw(12): (12)Not support current synthesis library ZSynNone.lib. "
+                         "Please check it.",
+                         "3 main.cw(12): (12)Synthesis library error. Please check it."}));
+  EXPECT_EQ(receiver_.list, nullptr);
 }
 
 TEST(SilenceMidiFileTest, WritesTheDeltaAndTrackLengthAndRefusesBadTemplatesAndLengths) {

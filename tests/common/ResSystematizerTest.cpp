@@ -1,6 +1,7 @@
 // The resource systematizer on a small project: equations and resource
 // files turned into statistics, kept in step when a source changes.
 #include "SystematizerTestSupport.h"
+#include "common/PartfactsLoader.h"
 #include "common/ResSystematizer.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,182 @@ TEST_F(ResSystematizerTest, ResetMarksClearsEveryFixedBitAndTagButKeepsTheOtherF
   EXPECT_EQ(MainPartOf(voice)->GetValue3(), 4);
 }
 
+// The kind rules, entry by entry: what a use of each kind does to a new
+// resource, to one in state 0 and to a fixed one, and what the forced flag
+// adds for an equation's resources.
+TEST_F(ResSystematizerTest, KindRulesDecideTheStateOfEachResource) {
+  enum Start { kNew, kStateZero, kStateOne, kFixedMinusOne, kFixedOne };
+  struct Case {
+    Start start;
+    int32_t kind, type;
+    int forced;  // -1: AddOrUpdateResource, else AddOrUpdateEquationResource with it
+    int32_t state, fixed, fourth;
+  } cases[] = {
+      // A new resource.
+      {kNew, 1, 2, -1, 0, 1, 1},  {kNew, 2, 2, -1, 1, 1, 1},   {kNew, 3, 2, -1, 1, 0, 1},
+      {kNew, 4, 2, -1, 0, 0, 1},  {kNew, 5, 2, -1, -1, 0, 1},  {kNew, 6, 2, -1, -1, 0, 1},
+      {kNew, 7, 2, -1, 1, 0, 1},  {kNew, 8, 130, -1, 0, 0, 1}, {kNew, 8, 2, -1, -1, 0, 1},
+      {kNew, 9, 2, -1, 1, 0, 1},
+      // State 0 stays 0 under kinds 3 to 9; kinds 1 and 2 move and fix it.
+      {kStateZero, 3, 2, -1, 0, 0, 1}, {kStateZero, 5, 2, -1, 0, 0, 1},
+      {kStateZero, 7, 2, -1, 0, 0, 1}, {kStateZero, 9, 2, -1, 0, 0, 1},
+      {kStateZero, 2, 2, -1, 1, 1, 1}, {kStateZero, 1, 2, -1, 0, 1, 1},
+      // A fixed resource keeps its state under the equation kinds.
+      {kFixedMinusOne, 3, 2, -1, -1, 1, 1}, {kFixedMinusOne, 8, 130, -1, -1, 1, 1},
+      {kFixedMinusOne, 9, 2, 1, -1, 1, 1},
+      // Kind 4 on a fixed resource in state 1 clears the fourth value.
+      {kFixedOne, 4, 2, -1, 1, 1, 0}, {kStateOne, 4, 2, -1, 0, 0, 1},
+      // The forced flag for an equation's resources that are not fixed.
+      {kNew, 5, 2, 0, 0, 0, 1},  {kNew, 5, 2, 1, 1, 0, 1},  {kNew, 9, 2, 0, 0, 0, 1},
+      {kNew, 9, 2, 1, 1, 0, 1},  {kNew, 8, 2, 1, 0, 0, 1},  {kNew, 6, 2, 1, 1, 0, 1},
+      {kNew, 6, 2, 0, -1, 0, 1}, {kStateZero, 6, 2, 1, 0, 0, 1}, {kStateZero, 9, 2, 1, 0, 0, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string key = "/snd/k" + std::to_string(n++) + ".wav";
+    SCOPED_TRACE(key + " kind " + std::to_string(c.kind) + " forced " + std::to_string(c.forced));
+    if (c.start != kNew) {
+      I_PrjStatResInfo* entry = hub_.AddResInfo(key.c_str(), "a.cw", 1);
+      MainPartOf(entry)->SetValue1(c.start == kStateZero ? 0 : c.start == kFixedMinusOne ? -1 : 1);
+      MainPartOf(entry)->SetValue5(1);
+      entry->SetIndex(c.type);
+      SetFixed(entry, c.start == kFixedMinusOne || c.start == kFixedOne);
+    }
+    I_PrjStatResInfo* entry =
+        c.forced < 0
+            ? systematizer_.AddOrUpdateResource(key.c_str(), "b.cw", 2, c.kind, c.type)
+            : systematizer_.AddOrUpdateEquationResource(key.c_str(), "b.cw", 2, c.kind, c.type,
+                                                        c.forced);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(MainPartOf(entry)->GetValue1(), c.state);
+    EXPECT_EQ(IsFixed(entry) ? 1 : 0, c.fixed);
+    EXPECT_EQ(MainPartOf(entry)->GetValue5(), c.fourth);
+    EXPECT_EQ(entry->GetIndex(), c.type);
+    EXPECT_EQ(Refs(entry->GetSourceRefs()), c.start == kNew ? "b.cw:2" : "a.cw:1,b.cw:2");
+  }
+  EXPECT_EQ(systematizer_.AddOrUpdateResource(nullptr, "b.cw", 2, 3, 2), nullptr);
+}
+
+TEST_F(ResSystematizerTest, AFixedResourceInStateOneForcesTheOthersOfItsEquation) {
+  C_ResInfo file;
+  file.SetProperty5(2);
+  file.SetProperty1(1);
+  ASSERT_NE(systematizer_.AddFileResource("voice", "main.cw", 1, &file, 1, &folders_, nullptr),
+            nullptr);
+  // Mode 1 with a caller's state of -1: kind 5, not forced by the mode.
+  C_ResInfo info;
+  info.SetName("Both");
+  ASSERT_NE(Systematize("voice<CH1>+voice2<CH1>", 10, 1, &info), nullptr);
+  C_ResInfo alone;
+  alone.SetName("Alone");
+  folder_.Write("voice3.wav", WaveBytes(8000));
+  I_PrjStatAudioEquInfo* unforced = Systematize("voice3<CH1>", 11, 1, &alone);
+  ASSERT_NE(unforced, nullptr);
+  const std::vector<std::string> rows = Statistics();
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3),
+            (std::vector<std::string>{
+                "<dir>/voice.WAV type=2 state=1 fixed=1 size=0 refs=main.cw:1,main.cw:10",
+                "<dir>/voice2.WAV type=2 state=1 fixed=0 size=-1 refs=main.cw:10",
+                "<dir>/voice3.WAV type=2 state=0 fixed=0 size=-1 refs=main.cw:11"}));
+  EXPECT_EQ(rows[3], "voice3<CH1,8000,FORMAT=WAV> name=Alone state=0 refs=main.cw:11");
+  EXPECT_EQ(rows[4],
+            "voice<CH1,8000,FORMAT=WAV>+voice2<CH1,8000,FORMAT=WAV> name=Both state=1 "
+            "refs=main.cw:10");
+}
+
+TEST_F(ResSystematizerTest, AnEquationKnownByNameIsCheckedFromItsOwnText) {
+  C_ResInfo info;
+  info.SetName("Intro");
+  info.SetProperty1(1);
+  I_PrjStatAudioEquInfo* entry = Systematize("voice<CH1>+[500msec]", 10, 1, &info);
+  ASSERT_NE(entry, nullptr);
+  // The source names the equation by its name now.
+  C_ResInfo again;
+  again.SetName("intro");
+  again.SetProperty1(1);
+  EXPECT_EQ(Systematize("Intro", 15, 1, &again), entry) << ::testing::PrintToString(Lines());
+  EXPECT_STREQ(again.GetText(), entry->GetKey());
+  EXPECT_EQ(Statistics(), (std::vector<std::string>{
+                              "<dir>/voice.WAV type=2 state=1 fixed=0 size=-1 "
+                              "refs=main.cw:10,main.cw:15",
+                              "C:\\{500}.sil type=11 state=1 fixed=0 size=-1 "
+                              "refs=main.cw:10,main.cw:15",
+                              "voice<CH1,8000,FORMAT=WAV>+([500msec]) name=Intro state=1 "
+                              "refs=main.cw:10,main.cw:15"}));
+}
+
+TEST_F(ResSystematizerTest, DeletingAnEquationDropsItsUsesAndOnlyThose) {
+  ASSERT_NE(Systematize("voice<CH1>+[500msec]", 10), nullptr);
+  ASSERT_NE(Systematize("voice<CH1>", 20), nullptr);
+  I_EquationItemList* list = nullptr;
+  EXPECT_EQ(
+      systematizer_.DeleteEquation("voice<CH1>+[500msec]", "main.cw", 10, 3, &folders_, &list),
+      1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 2);
+  list->Release();
+  EXPECT_EQ(Statistics(), (std::vector<std::string>{
+                              "<dir>/voice.WAV type=2 state=0 fixed=0 size=-1 refs=main.cw:20",
+                              "(voice<CH1,8000,FORMAT=WAV>) name=_$00000002$_ state=0 "
+                              "refs=main.cw:20"}));
+  // An equation no source recorded, and one the checker refuses.
+  EXPECT_EQ(systematizer_.DeleteEquation("voice2<CH1>", "main.cw", 30, 3, &folders_, nullptr), 0);
+  EXPECT_EQ(systematizer_.DeleteEquation("voice<CH1", "main.cw", 31, 3, &folders_, nullptr), 0);
+  EXPECT_EQ(systematizer_.DeleteEquation("voice<CH1>", "main.cw", 32, 9, &folders_, nullptr), 0);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "3 main.cw(30): Error: Error! (voice2<CH1,8000,FORMAT=WAV>)\tequation "
+                         "not found.",
+                         "3 main.cw(31): Error: Parser parse equation fail!",
+                         "3 main.cw(32): Error: Error! voice<CH1>\tequation parsing fail."}));
+  EXPECT_EQ(Statistics().size(), 2u);
+}
+
+TEST_F(ResSystematizerTest, ReplacingMovesTheUseToTheNewPosition) {
+  C_ResInfo info;
+  info.SetName("Intro");
+  info.SetProperty1(0);
+  I_PrjStatAudioEquInfo* intro = Systematize("voice<CH1>", 10, 1, &info);
+  ASSERT_NE(intro, nullptr);
+  EXPECT_EQ(systematizer_.ReplaceEquation("Intro", "voice2<CH1>", "main.cw", 10, "other.cw", 5,
+                                          &folders_, nullptr),
+            intro);
+  EXPECT_STREQ(intro->GetReplaceName(), "voice2<CH1,8000,FORMAT=WAV>");
+  // The old resource has lost its only use; the new one starts in state 1.
+  EXPECT_EQ(Statistics().front(),
+            "<dir>/voice2.WAV type=2 state=1 fixed=0 size=-1 refs=other.cw:5");
+  EXPECT_EQ(Statistics().size(), 2u);
+
+  // An unknown name gives null and says nothing.
+  EXPECT_EQ(systematizer_.ReplaceEquation("Outro", "voice<CH1>", "main.cw", 10, "other.cw", 6,
+                                          &folders_, nullptr),
+            nullptr);
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+
+  // A second replacement starts from the text of the first: voice2 loses
+  // its use, voice3 gains one.
+  folder_.Write("voice3.wav", WaveBytes(8000));
+  EXPECT_EQ(systematizer_.ReplaceEquation("Intro", "voice3<CH1>", "other.cw", 5, "main.cw", 12,
+                                          &folders_, nullptr),
+            intro);
+  EXPECT_EQ(Statistics().front(),
+            "<dir>/voice3.WAV type=2 state=1 fixed=0 size=-1 refs=main.cw:12");
+  EXPECT_EQ(Statistics().size(), 2u);
+
+  // The old text no longer checks (its file is gone): its position is
+  // told, and the new text's use is taken back.
+  const std::vector<std::string> before = Statistics();
+  ASSERT_TRUE(platform::DeleteFile(folder_ / "voice3.wav"));
+  EXPECT_EQ(systematizer_.ReplaceEquation("Intro", "voice<CH1>", "main.cw", 12, "other.cw", 7,
+                                          &folders_, nullptr),
+            nullptr);
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{
+                "3 main.cw(12): (12) Get speech information fail. <dir>/voice3.WAV",
+                "3 main.cw(12): Error: Error! voice3<CH1,8000,FORMAT=WAV>\tequation parsing "
+                "fail."}));
+  EXPECT_EQ(Statistics(), before);
+}
+
 // ---- Resource files --------------------------------------------------------------------
 
 TEST_F(ResSystematizerTest, FileResourcesAreAddedReplacedAndRemoved) {
@@ -252,6 +429,82 @@ TEST_F(ResSystematizerTest, FileResourcesAreAddedReplacedAndRemoved) {
   EXPECT_EQ(systematizer_.DeleteFileResource("voice2", "main.cw", 5), 1);
   EXPECT_EQ(systematizer_.DeleteFileResource("voice2", "main.cw", 5), 0);
   EXPECT_EQ(Statistics(), std::vector<std::string>{});
+}
+
+TEST_F(ResSystematizerTest, AFileIsKnownOnlyUnderItsOwnTypeAndModeTwoRecordsNothing) {
+  folder_.Write("voice.src", WaveBytes(8000));
+  C_ResInfo wave;
+  wave.SetProperty5(2);
+  I_PrjStatResInfo* voice =
+      systematizer_.AddFileResource("voice", "main.cw", 1, &wave, 3, &folders_, nullptr);
+  ASSERT_NE(voice, nullptr);
+  // Mode 2: the known entry as it is, without this use.
+  EXPECT_EQ(systematizer_.AddFileResource("voice", "main.cw", 2, &wave, 2, &folders_, nullptr),
+            voice);
+  // The same name asked for as another type is another file.
+  C_ResInfo source;
+  source.SetProperty5(1);
+  I_PrjStatResInfo* other =
+      systematizer_.AddFileResource("voice", "main.cw", 3, &source, 3, &folders_, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, voice);
+  EXPECT_EQ(Statistics(), (std::vector<std::string>{
+                              "<dir>/voice.SRC type=1 state=-1 fixed=0 size=0 refs=main.cw:3",
+                              "<dir>/voice.WAV type=2 state=-1 fixed=0 size=0 refs=main.cw:1"}));
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+TEST_F(ResSystematizerTest, ASourceFileIsResolvedForAKnownResource) {
+  C_ResInfo info;
+  info.SetProperty5(2);
+  I_PrjStatResInfo* voice =
+      systematizer_.AddFileResource("voice", "main.cw", 1, &info, 3, &folders_, nullptr);
+  ASSERT_NE(voice, nullptr);
+  EXPECT_EQ(systematizer_.ResolveResourceSource("voice", "voice2", "main.cw", 2, &info, &folders_),
+            voice);
+  EXPECT_EQ(Relative(voice->GetSourceText()), "<dir>/voice2.WAV");
+  // A source that cannot be found is reported and changes nothing.
+  EXPECT_EQ(systematizer_.ResolveResourceSource("voice", "gone", "main.cw", 3, &info, &folders_),
+            voice);
+  EXPECT_EQ(Relative(voice->GetSourceText()), "<dir>/voice2.WAV");
+  // An unknown resource: null, and nothing said.
+  EXPECT_EQ(systematizer_.ResolveResourceSource("nothing", "voice2", "main.cw", 4, &info,
+                                                &folders_),
+            nullptr);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "3 main.cw(3): Error: Error! gone not found, or format error"}));
+}
+
+TEST_F(ResSystematizerTest, ReplacingAFileResourceByASilenceOrAnUnknownOne) {
+  C_ResInfo info;
+  info.SetProperty5(2);
+  ASSERT_NE(systematizer_.AddFileResource("voice", "main.cw", 1, &info, 3, &folders_, nullptr),
+            nullptr);
+  const std::vector<std::string> before = Statistics();
+  // An unknown old name, a new name that cannot be found, and mode 2.
+  EXPECT_EQ(systematizer_.ReplaceFileResource("nothing", "voice2", "main.cw", 1, &info, 3,
+                                              &folders_, nullptr),
+            nullptr);
+  EXPECT_EQ(systematizer_.ReplaceFileResource("voice", "gone", "main.cw", 1, &info, 3, &folders_,
+                                              nullptr),
+            nullptr);
+  EXPECT_EQ(systematizer_.ReplaceFileResource("voice", "voice2", "main.cw", 1, &info, 2,
+                                              &folders_, nullptr),
+            nullptr);
+  EXPECT_EQ(Statistics(), before);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "3 main.cw(1): Error: Error! nothing not found, or format error",
+                         "3 main.cw(1): Error: Error! gone not found, or format error"}));
+  // A silence is named by a path that has no file behind it.
+  C_ResInfo silence;
+  silence.SetProperty5(11);
+  I_PrjStatResInfo* entry = systematizer_.ReplaceFileResource(
+      "voice", "C:\\{300}.sil", "main.cw", 1, &silence, 4, &folders_, "moved");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(silence.GetText(), "C:\\{300}.sil");
+  EXPECT_STREQ(MainPartOf(entry)->GetText(), "moved");
+  EXPECT_EQ(Statistics(), (std::vector<std::string>{
+                              "C:\\{300}.sil type=11 state=1 fixed=0 size=0 refs=main.cw:1"}));
 }
 
 TEST_F(ResSystematizerTest, AnInstrumentInModeFourEndsInStateOneAndModeOneFixes) {
@@ -300,6 +553,59 @@ TEST_F(ResSystematizerTest, FrameFilesRecordEveryFrameAndAFailureKeepsWhatWasRec
                 "<dir>/a.bmp type=130 state=0 fixed=0 size=0 refs=main.cw:5",
                 "<dir>/b.bmp type=130 state=0 fixed=0 size=0 refs=main.cw:5",
                 "<dir>/walk.LFM type=129 state=0 fixed=0 size=64 refs=main.cw:5,main.cw:6"}));
+}
+
+// In mode 4 the frames are forced: the first walk is skipped, and a frame
+// missing in the second walk ends it keeping the frames recorded before.
+TEST_F(ResSystematizerTest, AForcedFrameFileStopsAtAMissingFrameKeepingTheFramesBeforeIt) {
+  folder_.Write("a.bmp", "BM");
+  folder_.Write("b.bmp", "BM");
+  folder_.Write("run.lfm", "a.bmp\nc.bmp\nb.bmp\n");
+  C_ResInfo info;
+  info.SetProperty5(129);
+  EXPECT_EQ(systematizer_.AddFrameFileResource("run", "main.cw", 7, &info, 4, &folders_, nullptr),
+            nullptr);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "3 main.cw(7): Error: Error! c.bmp not found in run.LFM"}));
+  EXPECT_EQ(Statistics(), (std::vector<std::string>{
+                              "<dir>/a.bmp type=130 state=1 fixed=0 size=0 refs=main.cw:7"}));
+  // Mode 2 records nothing.
+  window_.lines.clear();
+  folder_.Write("run.lfm", "a.bmp\nb.bmp\n");
+  EXPECT_EQ(systematizer_.AddFrameFileResource("run", "main.cw", 8, &info, 2, &folders_, nullptr),
+            nullptr);
+  EXPECT_EQ(Statistics().size(), 1u);
+  // Now whole.
+  I_PrjStatResInfo* run =
+      systematizer_.AddFrameFileResource("run", "main.cw", 9, &info, 4, &folders_, nullptr);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(info.GetProperty1(), 1);
+  EXPECT_EQ(Statistics().size(), 3u);
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+TEST_F(ResSystematizerTest, AFrameFileWithoutItsReaderLibraryRecordsNothing) {
+  folder_.Write("a.bmp", "BM");
+  folder_.Write("run.lfm", "a.bmp\n");
+  // The chip information comes from the output folder, whatever the
+  // library's folder is below.
+  ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, VA_BIN_DIR), 1);
+  ScriptedBoxes boxes;
+  C_ResInfo info;
+  info.SetProperty5(129);
+  {
+    // The test program's folder holds no reader library.
+    ScopedModule elsewhere(platform::ModuleFromAddress(reinterpret_cast<const void*>(&Refs)));
+    EXPECT_EQ(
+        systematizer_.AddFrameFileResource("run", "main.cw", 7, &info, 3, &folders_, nullptr),
+        nullptr);
+  }
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "ResSystematizer");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "3 (0): Error: Slabscan.Dll not found !!",
+                         "3 main.cw(7): Error: Error! <dir>/run.LFM not found, or format error"}));
+  EXPECT_EQ(Statistics(), std::vector<std::string>{});
 }
 
 }  // namespace
