@@ -1,5 +1,6 @@
 #include "build/BuildObjectSteps.h"
 
+#include "build/BuildStrings.h"
 #include "build/IDEBuildK640.h"
 #include "build/VaResMgr.h"
 #include "common/CUStringList.h"
@@ -185,6 +186,53 @@ int32_t C_BuildObjectPipelineSteps::PrepareOutputFolders() {
     m_build.m_projectData->SetFlag(reinterpret_cast<intptr_t>(&m_build.m_buildStatistics));
   }
   return kStepDone;
+}
+
+int32_t C_BuildObjectPipelineSteps::RunInternalErrorPass() {
+  // A locked project's definitions are never compiled again.
+  if (m_build.m_locked || !m_build.m_folders[kFolderInternalResource]) return kStepDone;
+  return m_build.RunDefinitionPass(0, nullptr) ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::RunExternalErrorPass() {
+  if (!m_build.m_folders[kFolderExternalDefinition]) return kStepDone;
+  return m_build.RunExternalDefinitionPass(0, nullptr) ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::RunSubProjectPass() {
+  if (!m_build.m_externalSubProject || !m_build.m_folders[kFolderExternalSubProject]) {
+    return kStepDone;
+  }
+  // The pass is forced while the resource-locate processor's state flag is
+  // clear, and always for the R640, K640 and K630 families. The processor
+  // comes with the resource steps; until then its flag is always clear.
+  return m_build.RunSubProjectDefinitionPass(1, nullptr) ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::AssembleSourceFolder(int32_t kind, int32_t rebuildAll,
+                                                         uint32_t bits) {
+  I_BuildFolder* folder = m_build.m_folders[kind];
+  if (!folder || !folder->IsToBeBuilt()) return kStepDone;
+  // Without an output name there is nothing to build from this folder.
+  C_CUString output;
+  const char* base =
+      m_build.m_currentOptions ? m_build.m_currentOptions->m_upLinkedFileName.GetText() : nullptr;
+  if (!m_build.GetOutputName(folder, output, base) || output.empty()) {
+    OutputById(m_build.m_hwndOwner, OUTPUT_INFO, IDS_BUILD_NO_FILES_IN_FOLDER, folder->GetName());
+    return kStepNoFiles;
+  }
+  if (m_build.m_locked) return kStepDone;
+  int32_t hadFiles = 0;
+  return m_build.AssembleFolder(rebuildAll, &hadFiles, folder, 0, bits, 0) ? kStepDone
+                                                                           : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::AssembleInternalSources(int32_t rebuildAll) {
+  return AssembleSourceFolder(kFolderInternalSource, rebuildAll, C_IDEBuildK640::kStateInternal);
+}
+
+int32_t C_BuildObjectPipelineSteps::AssembleExternalSources(int32_t rebuildAll) {
+  return AssembleSourceFolder(kFolderExternalSource, rebuildAll, C_IDEBuildK640::kStateExternal);
 }
 
 int32_t C_BuildObjectPipelineSteps::RunMemoryCheck(const char* output) {

@@ -55,12 +55,20 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t CheckCueWeaveSource() override;
   int32_t ScanSystemIncludes(int32_t* conflict) override;
   int32_t PrepareOutputFolders() override;
+  int32_t RunInternalErrorPass() override;
+  int32_t RunExternalErrorPass() override;
+  int32_t RunSubProjectPass() override;
+  int32_t AssembleInternalSources(int32_t rebuildAll) override;
+  int32_t AssembleExternalSources(int32_t rebuildAll) override;
   int32_t RunMemoryCheck(const char* output) override;
 
   // The memory-check library, loaded by name for each check.
   C_CUString memoryCheckLibrary = "Memguard.dll";
 
  private:
+  // 16.2 and 16.3: one source folder, when it takes part in the build.
+  int32_t AssembleSourceFolder(int32_t kind, int32_t rebuildAll, uint32_t bits);
+
   C_IDEBuildK640& m_build;
   C_CUString m_intermediateFolder;
   C_CUString m_internalOutput;

@@ -2,6 +2,7 @@
 // lifecycle, through the host interface: the CueWeave source rule, the
 // system include conflicts and the user's answer, and a new project.
 #include "FakeBuildHost.h"
+#include "TestAsmLibrary.h"
 
 #include "build/BuildObjectSteps.h"
 #include "build/IDEBuildK640.h"
@@ -171,6 +172,45 @@ TEST_F(BuildObjectSteps, TheMemoryCheckRunsWhenAskedAndItsRefusalCounts) {
   ASSERT_EQ(Lines(OUTPUT_ERROR).size(), 1u);
   EXPECT_EQ(Lines(OUTPUT_ERROR)[0].rfind("Error: The memory access check cannot run: ", 0), 0u);
   platform::FreeLibrary(library);
+}
+
+// The error pass and the source folders through the build object's own
+// passes: no definition file is nothing to do, one is compiled (which waits
+// for the resource steps); a folder that gives no output name ends the
+// build with "No file(s)", one with a source is assembled unless the
+// project is locked.
+TEST_F(BuildObjectSteps, TheErrorPassAndTheSourceFoldersUseTheBuildObjectsPasses) {
+  TestAsm assembler;
+  ASSERT_TRUE(assembler.Ready()) << platform::GetLoadError();
+  assembler.setScript(1, 0, 0, 0);
+  Resolver resolver;
+  resolver.path = assembler.path;
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) env.Kind(kind).resolver = &resolver;
+  Attach();
+  C_BuildObjectPipelineSteps steps(*build);
+
+  // (the lines are not counted yet: the failing pass must not stop the
+  // folder below)
+  EXPECT_EQ(steps.RunInternalErrorPass(), kStepDone);
+  env.Kind(kFolderInternalResource).files = {(root / "project" / "Talk.nres").string()};
+  EXPECT_EQ(steps.RunInternalErrorPass(), kStepFailed);
+  EXPECT_EQ(Lines(OUTPUT_ERROR).size(), 1u);
+  env.Kind(kFolderInternalResource).files.clear();
+
+  host.window.lines.clear();
+  host.window.counter = build;
+  EXPECT_EQ(steps.AssembleInternalSources(1), kStepNoFiles);
+  EXPECT_EQ(Lines(OUTPUT_INFO), std::vector<std::string>{"No file(s) in '" +
+                                                         env.Kind(kFolderInternalSource).name +
+                                                         "' folder."});
+
+  const std::string source = (root / "project" / "Main.asm").string();
+  ASSERT_TRUE(platform::WriteWholeFile(source, "\tRTS\n"));
+  env.Kind(kFolderInternalSource).files = {source};
+  host.window.lines.clear();
+  EXPECT_EQ(steps.AssembleInternalSources(1), kStepDone);
+  EXPECT_EQ(assembler.calls(), 1);
+  EXPECT_EQ(build->GetStateValue() & 1u, 1u);  // the internal folder's bit
 }
 
 }  // namespace
