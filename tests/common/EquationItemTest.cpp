@@ -4,6 +4,7 @@
 #include "common/EquationItem.h"
 
 #include "EquationTestSupport.h"
+#include "common/VtableSlot.h"
 #include "MessageCapture.h"
 #include "ScratchFolder.h"
 #include "common/CUErrHandler.h"
@@ -21,19 +22,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// The vtable slot of a virtual member function (Itanium C++ ABI: a pointer
-// to a virtual member holds 1 + the slot's byte offset).
-template <typename M>
-size_t Slot(M member) {
-  struct Rep {
-    uintptr_t ptr;
-    ptrdiff_t adj;
-  } rep;
-  static_assert(sizeof(M) == sizeof(Rep));
-  std::memcpy(&rep, &member, sizeof rep);
-  EXPECT_EQ(rep.ptr & 1, 1u) << "not a virtual function";
-  return (rep.ptr - 1) / sizeof(void*);
-}
 
 // The codes and texts an error handler collected.
 Strings Collected(C_CUErrHandler& handler) {
@@ -82,44 +70,44 @@ TEST(EquationItemSlots, ItemAndListSlotsKeepTheirNumbers) {
   struct Case {
     size_t slot, expected;
   } cases[] = {
-      {Slot(&I_EquationItem::GetKind), 0},
-      {Slot(&I_EquationItem::GetRepeatCount), 1},
-      {Slot(&I_EquationItem::GetChannel), 2},
-      {Slot(&I_EquationItem::GetNumber1), 3},
-      {Slot(&I_EquationItem::GetNumber2), 4},
-      {Slot(&I_EquationItem::GetSampleRate), 5},
-      {Slot(&I_EquationItem::GetSilenceLength), 6},
-      {Slot(&I_EquationItem::GetNumber5), 7},
-      {Slot(&I_EquationItem::GetNumber6), 8},
-      {Slot(&I_EquationItem::GetFilePath), 9},
-      {Slot(&I_EquationItem::GetResourceName), 10},
-      {Slot(&I_EquationItem::GetNumber7), 11},
-      {Slot(&I_EquationItem::SetRepeatCount), 12},
-      {Slot(&I_EquationItem::SetChannel), 13},
-      {Slot(&I_EquationItem::SetNumber1), 14},
-      {Slot(&I_EquationItem::SetNumber2), 15},
-      {Slot(&I_EquationItem::SetSampleRate), 16},
-      {Slot(&I_EquationItem::SetNumber5), 17},
-      {Slot(&I_EquationItem::SetNumber6), 18},
-      {Slot(&I_EquationItem::SetFilePath), 19},
-      {Slot(&I_EquationItem::SetResourceName), 20},
-      {Slot(&I_EquationItem::GetTempo), 21},
-      {Slot(&I_EquationItem::SetTempo), 22},
-      {Slot(&I_EquationItem::MarkAsSound), 23},
-      {Slot(&I_EquationItem::GetFurther1), 24},
-      {Slot(&I_EquationItem::SetFurther1), 25},
-      {Slot(&I_EquationItem::GetFurther2), 26},
-      {Slot(&I_EquationItem::SetFurther2), 27},
-      {Slot(&I_EquationItem::GetFurther3), 28},
-      {Slot(&I_EquationItem::SetFurther3), 29},
-      {Slot(&I_EquationItemList::GetCount), 0},
-      {Slot(&I_EquationItemList::GetAt), 5},
-      {Slot(&I_EquationItemList::Release), 8},
-      {Slot(&I_EquationItemList::FormatEquation), 9},
-      {Slot(&I_EquationItemList::SetEquationText), 10},
-      {Slot(&I_EquationItemList::Destroy), 11},
-      {Slot(&I_EquationItemList::ResolveItem), 12},
-      {Slot(&I_EquationItemList::AddItemFrom), 13},
+      {VtableSlot(&I_EquationItem::GetKind), 0},
+      {VtableSlot(&I_EquationItem::GetRepeatCount), 1},
+      {VtableSlot(&I_EquationItem::GetChannel), 2},
+      {VtableSlot(&I_EquationItem::GetNumber1), 3},
+      {VtableSlot(&I_EquationItem::GetNumber2), 4},
+      {VtableSlot(&I_EquationItem::GetSampleRate), 5},
+      {VtableSlot(&I_EquationItem::GetSilenceLength), 6},
+      {VtableSlot(&I_EquationItem::GetNumber5), 7},
+      {VtableSlot(&I_EquationItem::GetNumber6), 8},
+      {VtableSlot(&I_EquationItem::GetFilePath), 9},
+      {VtableSlot(&I_EquationItem::GetResourceName), 10},
+      {VtableSlot(&I_EquationItem::GetNumber7), 11},
+      {VtableSlot(&I_EquationItem::SetRepeatCount), 12},
+      {VtableSlot(&I_EquationItem::SetChannel), 13},
+      {VtableSlot(&I_EquationItem::SetNumber1), 14},
+      {VtableSlot(&I_EquationItem::SetNumber2), 15},
+      {VtableSlot(&I_EquationItem::SetSampleRate), 16},
+      {VtableSlot(&I_EquationItem::SetNumber5), 17},
+      {VtableSlot(&I_EquationItem::SetNumber6), 18},
+      {VtableSlot(&I_EquationItem::SetFilePath), 19},
+      {VtableSlot(&I_EquationItem::SetResourceName), 20},
+      {VtableSlot(&I_EquationItem::GetTempo), 21},
+      {VtableSlot(&I_EquationItem::SetTempo), 22},
+      {VtableSlot(&I_EquationItem::MarkAsSound), 23},
+      {VtableSlot(&I_EquationItem::GetFurther1), 24},
+      {VtableSlot(&I_EquationItem::SetFurther1), 25},
+      {VtableSlot(&I_EquationItem::GetFurther2), 26},
+      {VtableSlot(&I_EquationItem::SetFurther2), 27},
+      {VtableSlot(&I_EquationItem::GetFurther3), 28},
+      {VtableSlot(&I_EquationItem::SetFurther3), 29},
+      {VtableSlot(&I_EquationItemList::GetCount), 0},
+      {VtableSlot(&I_EquationItemList::GetAt), 5},
+      {VtableSlot(&I_EquationItemList::Release), 8},
+      {VtableSlot(&I_EquationItemList::FormatEquation), 9},
+      {VtableSlot(&I_EquationItemList::SetEquationText), 10},
+      {VtableSlot(&I_EquationItemList::Destroy), 11},
+      {VtableSlot(&I_EquationItemList::ResolveItem), 12},
+      {VtableSlot(&I_EquationItemList::AddItemFrom), 13},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].slot, cases[i].expected) << "case " << i;

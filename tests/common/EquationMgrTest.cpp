@@ -6,6 +6,7 @@
 #include "common/EquationMgr.h"
 
 #include "EquationTestSupport.h"
+#include "common/VtableSlot.h"
 #include "MessageCapture.h"
 #include "ScratchFolder.h"
 #include "common/CUErrHandler.h"
@@ -24,17 +25,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-template <typename M>
-size_t Slot(M member) {
-  struct Rep {
-    uintptr_t ptr;
-    ptrdiff_t adj;
-  } rep;
-  static_assert(sizeof(M) == sizeof(Rep));
-  std::memcpy(&rep, &member, sizeof rep);
-  EXPECT_EQ(rep.ptr & 1, 1u) << "not a virtual function";
-  return (rep.ptr - 1) / sizeof(void*);
-}
 
 Strings Collected(C_CUErrHandler& handler) {
   Strings lines;
@@ -129,16 +119,16 @@ TEST(EquationMgrSlots, ManagerParserAndResultSlotsKeepTheirNumbers) {
   struct Case {
     size_t slot, expected;
   } cases[] = {
-      {Slot(&I_EquationMgr::Reserved0), 0},       {Slot(&I_EquationMgr::ParseForChip), 1},
-      {Slot(&I_EquationMgr::Parse), 2},           {Slot(&I_EquationMgr::SetOption1), 3},
-      {Slot(&I_EquationMgr::SetOption5), 7},      {Slot(&I_EquationMgr::SetDefaultName1), 8},
-      {Slot(&I_EquationMgr::SetOption6), 9},      {Slot(&I_EquationMgr::SetDefaultName2), 10},
-      {Slot(&I_EquationMgr::SetErrHandler), 11},  {Slot(&I_EquationParser::Release), 0},
-      {Slot(&I_EquationParser::Parse), 1},        {Slot(&I_EquationParser::SetOption2), 2},
-      {Slot(&I_EquationParser::SetOption3), 3},   {Slot(&I_EquationParser::SetOption5), 5},
-      {Slot(&I_EquationParser::SetOption6), 6},   {Slot(&I_EquationParser::GetResultList), 12},
-      {Slot(&I_EquationParser::SetChipName), 15}, {Slot(&I_EquationResultList::Release), 0},
-      {Slot(&I_EquationResultList::GetCount), 1}, {Slot(&I_EquationResultList::GetItem), 2},
+      {VtableSlot(&I_EquationMgr::Reserved0), 0},       {VtableSlot(&I_EquationMgr::ParseForChip), 1},
+      {VtableSlot(&I_EquationMgr::Parse), 2},           {VtableSlot(&I_EquationMgr::SetOption1), 3},
+      {VtableSlot(&I_EquationMgr::SetOption5), 7},      {VtableSlot(&I_EquationMgr::SetDefaultName1), 8},
+      {VtableSlot(&I_EquationMgr::SetOption6), 9},      {VtableSlot(&I_EquationMgr::SetDefaultName2), 10},
+      {VtableSlot(&I_EquationMgr::SetErrHandler), 11},  {VtableSlot(&I_EquationParser::Release), 0},
+      {VtableSlot(&I_EquationParser::Parse), 1},        {VtableSlot(&I_EquationParser::SetOption2), 2},
+      {VtableSlot(&I_EquationParser::SetOption3), 3},   {VtableSlot(&I_EquationParser::SetOption5), 5},
+      {VtableSlot(&I_EquationParser::SetOption6), 6},   {VtableSlot(&I_EquationParser::GetResultList), 12},
+      {VtableSlot(&I_EquationParser::SetChipName), 15}, {VtableSlot(&I_EquationResultList::Release), 0},
+      {VtableSlot(&I_EquationResultList::GetCount), 1}, {VtableSlot(&I_EquationResultList::GetItem), 2},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].slot, cases[i].expected) << "case " << i;

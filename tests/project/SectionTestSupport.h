@@ -2,6 +2,7 @@
 // built from key/value pairs, and an ini that records the keys written and
 // fails the write of one chosen key.
 #pragma once
+#include "common/VtableSlot.h"
 #include "common/CUIniFile.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,12 @@
 
 namespace section_test {
 
-// The vtable slot of a virtual member function: under the Itanium C++ ABI a
-// pointer to a virtual member holds 1 + the slot's byte offset.
+// The shared slot helper under the short name these tests use.
 template <typename M>
 size_t Slot(M member) {
-  struct Rep {
-    uintptr_t ptr;
-    ptrdiff_t adj;
-  } rep;
-  static_assert(sizeof(M) == sizeof(Rep));
-  std::memcpy(&rep, &member, sizeof rep);
-  EXPECT_EQ(rep.ptr & 1, 1u) << "not a virtual function";
-  return (rep.ptr - 1) / sizeof(void*);
+  return VtableSlot(member);
 }
+
 
 // A copy of a field of a packed record: the checks of the test framework
 // bind references, which a packed field cannot safely take.
