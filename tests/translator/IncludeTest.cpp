@@ -65,6 +65,12 @@ TEST_F(IncludeTest, FailedIncludesAreReportedAndTheIncludingFileGoesOn) {
 }
 
 TEST_F(IncludeTest, AnIncludedFileThatCannotBeOpenedLeavesTheIncludingFileGoingOn) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks need free descriptors (a pipe per check), so
+  // the limit below would fail them rather than the open; the plain build
+  // runs this test.
+  GTEST_SKIP() << "needs a descriptor limit that the sanitizer runtime cannot work under";
+#endif
   const std::string x = Write("inc1/x.inc", "STMT never\n");
   const std::string main = Write("main.cw", "INCLUDE x.inc\nERROR two\nSTMT after\n");
   // Tests run as root, so the file's mode bits cannot stop the open; a
