@@ -233,6 +233,16 @@ class PrecodeRunTest : public ::testing::Test {
       if (l == text) return true;
     return false;
   }
+  // A run that failed the job: it ran, exited with 1, gave the reason and
+  // ended with the job-failed line.
+  static void ExpectJobFailed(const Result& r, const std::string& reason, const std::string& what) {
+    ASSERT_EQ(r.ran, 1) << what;
+    EXPECT_EQ(r.exitCode, 1u) << what;
+    const std::vector<std::string> own = AfterBanner(r.lines);
+    EXPECT_TRUE(HasLine(own, reason)) << what;
+    ASSERT_FALSE(own.empty()) << what;
+    EXPECT_EQ(own.back(), "Job failed. ") << what;
+  }
   std::string Password() const {
     char text[8];
     std::snprintf(text, sizeof text, "%X", ChecksumWord(obj));
@@ -316,12 +326,7 @@ TEST_F(PrecodeRunTest, BadInputFailsTheBuildsRunAndLeavesNoOutputs) {
     WriteBytes(fresh / "out_bin.chk", std::string("0x1"));
     Result r = RunCommand(QuoteArg(launcher) + " " + QuoteArg(converter) + " " + QuoteArg(fresh / "out.obj") +
                           " K630LP120");
-    ASSERT_EQ(r.ran, 1) << c.what;
-    EXPECT_EQ(r.exitCode, 1u) << c.what;
-    const std::vector<std::string> own = AfterBanner(r.lines);
-    EXPECT_TRUE(HasLine(own, c.line)) << c.what;
-    ASSERT_FALSE(own.empty()) << c.what;
-    EXPECT_EQ(own.back(), "Job failed. ") << c.what;
+    ExpectJobFailed(r, c.line, c.what);
     EXPECT_FALSE(Exists(fresh / "out.bin")) << c.what;
     EXPECT_FALSE(Exists(fresh / "out_bin.chk")) << c.what;
   }
@@ -425,12 +430,7 @@ TEST_F(PrecodeRunTest, AFailedInteractiveRunExitsWithOneAndLeavesNoOutputs) {
     if (c.blocked) BlockWithFolder(fresh / c.blocked);
     Result r = RunCommand(QuoteArg(converter) + " " + QuoteArg(fresh / "out.obj") + " " + c.speechIc +
                           " K630LP120 - " + Password() + " 0");
-    ASSERT_EQ(r.ran, 1) << c.what;
-    EXPECT_EQ(r.exitCode, 1u) << c.what;
-    const std::vector<std::string> own = AfterBanner(r.lines);
-    EXPECT_TRUE(HasLine(own, c.line)) << c.what;
-    ASSERT_FALSE(own.empty()) << c.what;
-    EXPECT_EQ(own.back(), "Job failed. ") << c.what;
+    ExpectJobFailed(r, c.line, c.what);
     for (const std::string& name : outputs) {
       if (!c.blocked || name != c.blocked) {
         EXPECT_FALSE(Exists(fresh / name)) << c.what << ": " << name;
