@@ -48,7 +48,7 @@ int C_VaSession::LoadProjectFile() {
   if (!m_project.Load(m_projectFile, m_options.maxErrors, m_options.maxWarnings, reason)) {
     Error(reason);
     // A limit below 1 is a usage error; the other faults are the file's.
-    return reason.find("at least 1") != std::string::npos ? kVaExitUsage : kVaExitFailed;
+    return m_project.HasRefusedLimits() ? kVaExitUsage : kVaExitFailed;
   }
   m_environment =
       std::make_unique<C_VaEnvironment>(m_projectFile, m_project.GetProjectFolder(), m_toolFolder);
