@@ -48,8 +48,11 @@ platform::LRESULT C_VaOutputWindow::WindowProc(platform::UINT msg, platform::WPA
   if (msg != WM_OUTPUT_LINE || lParam == 0) return 0;
   const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
   std::string text;
+  // "file(line): " names the place; a line of 0 names the file alone.
   if (line->file[0] != '\0') {
-    text = std::string(line->file) + "(" + std::to_string(line->line) + "): ";
+    text = std::string(line->file);
+    if (line->line > 0) text += "(" + std::to_string(line->line) + ")";
+    text += ": ";
   }
   text += line->text;
   Print(line->kind, text);

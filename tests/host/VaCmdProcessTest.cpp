@@ -12,7 +12,7 @@ namespace {
 
 bool HasErrorLine(const std::string& text) {
   return text.rfind("Error: ", 0) == 0 || text.find("\nError: ") != std::string::npos ||
-         text.find("): Error: ") != std::string::npos;
+         text.find(": Error: ") != std::string::npos;
 }
 
 TEST(VaCmdProcessTest, BadUsageExitsTwoWithAHint) {

@@ -167,8 +167,10 @@ TEST_F(SessionTest, LinesArePrintedAndCtrlCBecomesOneStopRequest) {
   const size_t outFrom = Text(out).size();
   C_VaOutputWindow& window = session->GetWindow();
   SendOutputLine(&window, OUTPUT_WARNING, "Warning: odd value", "/p/Main.asm", 12);
+  SendOutputLine(&window, OUTPUT_ERROR, "Error: no object", "/p/Main.asm", 0);
   SendOutputLine(&window, OUTPUT_INFO, "done", nullptr, 0);
-  EXPECT_EQ(Text(err).substr(errFrom), "/p/Main.asm(12): Warning: odd value\n");
+  EXPECT_EQ(Text(err).substr(errFrom),
+            "/p/Main.asm(12): Warning: odd value\n/p/Main.asm: Error: no object\n");
   EXPECT_EQ(Text(out).substr(outFrom), "done\n");
 
   g_vaStopRequested = 1;
