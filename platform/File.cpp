@@ -8,6 +8,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <map>
 
 namespace platform {
 namespace {
@@ -38,12 +41,18 @@ FileFaults* InstalledFaults() {
 }
 bool faultsActive = false;
 
-// The faults that apply to a path, or false when none do.
+std::string TargetOfTemp(const std::string& temp);
+
+// The faults that apply to a path, or false when none do. A temporary file
+// of an atomic write takes the faults of its target.
 bool FaultsFor(const std::string& path, FileFaults* out) {
   std::lock_guard<std::mutex> lock(FaultsMutex());
   if (!faultsActive) return false;
   const FileFaults& f = *InstalledFaults();
-  if (!f.pathContains.empty() && path.find(f.pathContains) == std::string::npos) return false;
+  if (!f.pathContains.empty() && path.find(f.pathContains) == std::string::npos &&
+      TargetOfTemp(path).find(f.pathContains) == std::string::npos) {
+    return false;
+  }
   *out = f;
   return true;
 }
@@ -60,14 +69,129 @@ std::string FormatV(const char* format, va_list args) {
   return text;
 }
 
-// A new file beside `target`, created exclusively so that two writers never
-// share one; its permissions follow the umask, or the existing target's.
+// ---- Temporary files of atomic writes ----
+//
+// A temporary file lives in the folder of the file it will replace, so that
+// the rename stays on one file system, under a short name whatever the
+// length of the target's:
+//   .<hash>-<pid>-<n>.tmp
+// with eight hex digits of a hash of the target's file name, the writer's
+// process id and a counter of that process. A run that is killed leaves its
+// temporary behind; the next write of the same target removes every one of
+// that target's whose writer is gone.
+
+constexpr const char* kTempSuffix = ".tmp";
+
+// The temporaries this process has open, which are never stale, each with
+// the target it was made for.
+std::mutex& LiveTempsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<std::string, std::string>& LiveTemps() {
+  static std::map<std::string, std::string> temps;
+  return temps;
+}
+
+std::string TargetOfTemp(const std::string& temp) {
+  std::lock_guard<std::mutex> lock(LiveTempsMutex());
+  auto found = LiveTemps().find(temp);
+  return found == LiveTemps().end() ? std::string() : found->second;
+}
+
+void ForgetTemp(const std::string& temp) {
+  std::lock_guard<std::mutex> lock(LiveTempsMutex());
+  LiveTemps().erase(temp);
+}
+
+// FNV-1a over the bytes of the name.
+uint32_t NameHash(const std::string& name) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// The file that writing `path` must replace: a symbolic link is followed
+// to the file it names (which need not exist yet), so that the link stays a
+// link. "" for a chain of links that does not end.
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char buf[PATH_MAX];
+    ssize_t n = readlink(current.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return current;
+    std::string link(buf, static_cast<size_t>(n));
+    if (link[0] != '/') {
+      size_t slash = current.rfind('/');
+      link = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + link;
+    }
+    current = link;
+  }
+  errno = ELOOP;
+  return std::string();
+}
+
+// Parses "<pid>-<n>.tmp" (the rest of a temporary's name after its hash
+// part); 0 when the name is not of that form.
+pid_t TempWriter(const char* rest) {
+  char* end;
+  long pid = std::strtol(rest, &end, 10);
+  if (end == rest || *end != '-' || pid <= 0) return 0;
+  const char* counter = end + 1;
+  std::strtoul(counter, &end, 10);
+  if (end == counter || std::strcmp(end, kTempSuffix) != 0) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes the temporaries named with `prefix` in `folder` whose writer has
+// ended: another process that no longer exists, or this one when it does
+// not hold the file open (a process id can come back after a reboot).
+void RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  const pid_t self = getpid();
+  while (struct dirent* e = readdir(dir)) {
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    pid_t writer = TempWriter(e->d_name + prefix.size());
+    if (writer == 0) continue;
+    std::string path = folder + e->d_name;
+    if (writer == self) {
+      std::lock_guard<std::mutex> lock(LiveTempsMutex());
+      if (LiveTemps().count(path)) continue;
+    } else if (kill(writer, 0) == 0 || errno != ESRCH) {
+      continue;  // still running, or not ours to judge
+    }
+    stale.push_back(path);
+  }
+  closedir(dir);
+  for (const std::string& path : stale) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+  }
+}
+
+// A new file beside `target` (beside the file it names, when it is a
+// symbolic link), created exclusively so that two writers never share one;
+// its permissions follow the umask, or the existing target's. Stale
+// temporaries of the same target go first.
 std::string CreateTempBeside(const std::string& target) {
   static std::atomic<unsigned> counter{0};
+  std::string file = FollowLinks(target);
+  if (file.empty()) return std::string();
+  size_t slash = file.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+  char hash[16];
+  std::snprintf(hash, sizeof hash, "%08x", NameHash(file.substr(folder.size())));
+  std::string prefix = std::string(".") + hash + "-";
+  RemoveStaleTemps(folder, prefix);
   struct stat st;
-  bool hasTarget = stat(target.c_str(), &st) == 0;
+  bool hasTarget = stat(file.c_str(), &st) == 0;
+  prefix += std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    std::string temp = folder + prefix + std::to_string(counter++) + kTempSuffix;
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -75,9 +199,31 @@ std::string CreateTempBeside(const std::string& target) {
     }
     if (hasTarget) fchmod(fd, st.st_mode & 07777);
     close(fd);
+    std::lock_guard<std::mutex> lock(LiveTempsMutex());
+    LiveTemps().emplace(temp, target);
     return temp;
   }
   return std::string();
+}
+
+// Puts a written file's bytes on the disk, so that a crash after the rename
+// cannot leave an empty file in the target's place.
+bool SyncToDisk(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  return close(fd) == 0 && ok;
+}
+
+// Renames `from` to `file` with the injected rename fault applied; `named`
+// is the target as the caller named it (a fault may name either).
+bool RenameWithFaults(const std::string& from, const std::string& named, const std::string& file) {
+  FileFaults faults;
+  if ((FaultsFor(from, &faults) || FaultsFor(named, &faults)) && faults.failRename) {
+    errno = EIO;
+    return false;
+  }
+  return std::rename(from.c_str(), file.c_str()) == 0;
 }
 
 bool CopyBytes(const std::string& from, AtomicFile* out) {
@@ -150,7 +296,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool MoveFile(const std::string& from, const std::string& to) {
   std::string source = ResolvePathCase(from);
   std::string target = ResolvePathCase(to);
-  if (RenameReplace(source, target)) return true;
+  if (RenameWithFaults(source, target, target)) return true;
   // Across file systems rename cannot work: copy, then remove the source.
   if (errno != EXDEV) return false;
   return CopyFile(source, target, false) && DeleteFile(source);
@@ -363,18 +509,23 @@ bool AtomicFile::CommitWithTime(const FileTime* lastWrite) {
   if (temp_.empty()) return false;
   bool ok = out_.Close();
   if (ok && lastWrite) ok = SetFileTime(temp_, *lastWrite);
+  if (ok) ok = SyncToDisk(temp_);
   if (ok) ok = RenameReplace(temp_, target_);
   if (!ok) {
     Discard();
     return false;
   }
+  ForgetTemp(temp_);
   temp_.clear();
   return true;
 }
 
 void AtomicFile::Discard() {
   if (out_.IsOpen()) out_.Close();
-  if (!temp_.empty()) unlink(temp_.c_str());
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    ForgetTemp(temp_);
+  }
   temp_.clear();
 }
 
@@ -384,12 +535,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 bool RenameReplace(const std::string& from, const std::string& to) {
-  FileFaults faults;
-  if ((FaultsFor(from, &faults) || FaultsFor(to, &faults)) && faults.failRename) {
-    errno = EIO;
-    return false;
-  }
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  std::string file = FollowLinks(to);
+  return !file.empty() && RenameWithFaults(from, to, file);
 }
 
 }  // namespace platform

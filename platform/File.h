@@ -93,9 +93,13 @@ private:
 };
 
 // Writes a file so that a failure never destroys the previous good one: the
-// bytes go to a unique temporary file beside the target, which is renamed
-// over the target on Commit. Without Commit (or on any failure) the
-// temporary file is removed and the target stays as it was.
+// bytes go to a unique temporary file beside the target, which is put on
+// the disk and renamed over the target on Commit. Without Commit (or on any
+// failure) the temporary file is removed and the target stays as it was.
+// A target that is a symbolic link is followed: the file it names is
+// replaced and the link stays. The temporary file's name is short whatever
+// the target's; one left by a writer that was killed is removed the next
+// time the same target is written.
 class PLATFORM_API AtomicFile {
 public:
   AtomicFile() = default;
@@ -123,7 +127,8 @@ private:
 PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // Renames with the injected rename fault applied (used by AtomicFile and by
-// callers that write their own temporary file).
+// callers that write their own temporary file). A symbolic link at `to` is
+// followed: the file it names is replaced and the link stays.
 PLATFORM_API bool RenameReplace(const std::string& from, const std::string& to);
 
 }  // namespace platform

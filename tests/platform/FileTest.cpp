@@ -2,6 +2,7 @@
 #include "platform/Path.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -240,6 +241,113 @@ TEST_F(FileTest, AtomicFileCommitsOrDiscards) {
   ASSERT_EQ(stat((dir + "t.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's permissions stay
   EXPECT_FALSE(out.Open(dir + "none/t.txt"));
+}
+
+// Writing through a symbolic link replaces the file it names; the link
+// stays a link, wherever the named file lies and whether or not it exists.
+TEST_F(FileTest, AtomicWriteFollowsASymbolicLink) {
+  ASSERT_TRUE(CreateDirectory(dir + "real"));
+  ASSERT_TRUE(WriteWholeFile(dir + "real/data.txt", "old"));
+  ASSERT_EQ(chmod((dir + "real/data.txt").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real/data.txt", (dir + "relative.txt").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "relative.txt").c_str(), (dir + "chain.txt").c_str()), 0);
+  ASSERT_EQ(symlink("real/new.txt", (dir + "dangling.txt").c_str()), 0);
+  ASSERT_EQ(symlink("loop.txt", (dir + "loop.txt").c_str()), 0);
+  auto isLink = [&](const char* name) {
+    struct stat st;
+    return lstat((dir + name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  EXPECT_TRUE(WriteWholeFile(dir + "relative.txt", "one"));
+  EXPECT_EQ(Read("real/data.txt"), "one");
+  EXPECT_TRUE(WriteWholeFile(dir + "CHAIN.txt", "two"));
+  EXPECT_EQ(Read("real/data.txt"), "two");
+  ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "three"));
+  EXPECT_TRUE(CopyFile(dir + "src.txt", dir + "chain.txt", false));
+  EXPECT_EQ(Read("real/data.txt"), "three");
+  EXPECT_TRUE(WriteWholeFile(dir + "dangling.txt", "four"));
+  EXPECT_EQ(Read("real/new.txt"), "four");
+  EXPECT_FALSE(WriteWholeFile(dir + "loop.txt", "five"));
+  for (const char* link : {"relative.txt", "chain.txt", "dangling.txt", "loop.txt"}) {
+    EXPECT_TRUE(isLink(link)) << link;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((dir + "real/data.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the named file's permissions stay
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"chain.txt", "dangling.txt", "loop.txt", "real",
+                                                 "relative.txt", "src.txt"}));
+  EXPECT_EQ(ListDirectory(dir + "real"), (std::vector<std::string>{"data.txt", "new.txt"}));
+}
+
+// The temporary file's name does not grow with the target's, so a name up
+// to the file system's limit can be written, replaced and copied to.
+TEST_F(FileTest, AtomicWriteOfANameNearTheLengthLimit) {
+  for (size_t length : {250u, 255u}) {
+    const std::string name = std::string(length - 4, 'n') + ".txt";
+    SCOPED_TRACE(length);
+    EXPECT_TRUE(WriteWholeFile(dir + name, "first"));
+    EXPECT_TRUE(WriteWholeFile(dir + name, "second"));
+    EXPECT_EQ(Read(name), "second");
+    ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "copied"));
+    EXPECT_TRUE(CopyFile(dir + "src.txt", dir + name, false));
+    EXPECT_EQ(Read(name), "copied");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{name, "src.txt"}));
+    ASSERT_TRUE(DeleteFile(dir + name));
+  }
+}
+
+// A writer killed before its commit leaves its temporary file; the next
+// write of the same target removes it, but not one whose writer still runs
+// nor one of another target.
+TEST_F(FileTest, StaleTemporaryOfAnEndedWriterIsRemovedOnTheNextWrite) {
+  ASSERT_TRUE(WriteWholeFile(dir + "t.txt", "old"));
+  // Each child opens a write of one target and ends without committing
+  // (_exit runs no destructors), as a killed run would.
+  auto abandon = [&](const char* name) {
+    pid_t child = fork();
+    if (child == 0) {
+      AtomicFile out;
+      _exit(out.Open(dir + name) && out.Write(std::string("part")) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+  };
+  // First a child still writing t.txt: it signals through one pipe that its
+  // temporary exists and waits on the other until it may end.
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t running = fork();
+  if (running == 0) {
+    close(ready[0]);
+    close(release[1]);
+    AtomicFile out;
+    bool opened = out.Open(dir + "t.txt");
+    char c = opened ? '1' : '0';
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(c, '1');
+  abandon("t.txt");
+  abandon("other.txt");
+  EXPECT_EQ(Entries().size(), 4u);  // t.txt and three temporaries
+
+  ASSERT_TRUE(WriteWholeFile(dir + "t.txt", "new"));
+  EXPECT_EQ(Entries().size(), 3u);  // the running writer's and other.txt's stay
+  close(release[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(running, &status, 0), running);
+  ASSERT_TRUE(WriteWholeFile(dir + "t.txt", "newer"));
+  EXPECT_EQ(Read("t.txt"), "newer");
+  EXPECT_EQ(Entries().size(), 2u);
+  ASSERT_TRUE(WriteWholeFile(dir + "other.txt", "x"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"other.txt", "t.txt"}));
 }
 
 }  // namespace
