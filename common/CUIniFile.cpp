@@ -20,17 +20,23 @@ constexpr uint16_t kSectionLoadFactor = 2;
 
 // The keys of one section by their text without regard to case (ASCII
 // folding): open addressing over a hash of the folded bytes. The section's
-// key table keeps the entries and their order; this index only finds them,
-// whatever the letter case of the key asked for.
+// key table keeps the entries and their order; this index only finds them.
+// Keys that differ only in letter case share a home slot and lie along its
+// probe sequence in the order they were stored, so the first one met is
+// the first one stored.
 class FoldedKeyIndex {
 public:
-  IniKeyEntry* Find(const char* key) const {
+  // The entry of exactly this key; else, unless exactOnly, the first one
+  // stored whose key equals it without regard to case; else null.
+  IniKeyEntry* Find(const char* key, bool exactOnly) const {
     if (slots_.empty()) return nullptr;
+    IniKeyEntry* folded = nullptr;
     const size_t mask = slots_.size() - 1;
     for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
       IniKeyEntry* entry = slots_[i];
-      if (!entry) return nullptr;
-      if (platform::CompareNoCase(entry->key, key) == 0) return entry;
+      if (!entry) return folded;
+      if (std::strcmp(entry->key, key) == 0) return entry;
+      if (!folded && !exactOnly && platform::CompareNoCase(entry->key, key) == 0) folded = entry;
     }
   }
   void Add(IniKeyEntry* entry) {
@@ -54,10 +60,16 @@ private:
     while (slots[i]) i = (i + 1) & mask;
     slots[i] = entry;
   }
+  // The old slots are moved in probe order starting after an empty one, so
+  // that no run of filled slots is split where the array wraps round and
+  // keys of one folded text keep their order.
   void Grow() {
     std::vector<IniKeyEntry*> grown(slots_.empty() ? 16 : slots_.size() * 2, nullptr);
-    for (IniKeyEntry* entry : slots_) {
-      if (entry) Place(grown, entry);
+    const size_t count = slots_.size();
+    size_t start = 0;
+    while (start < count && slots_[start]) ++start;
+    for (size_t k = 1; k <= count; ++k) {
+      if (IniKeyEntry* entry = slots_[(start + k) % count]) Place(grown, entry);
     }
     slots_.swap(grown);
   }
@@ -154,8 +166,8 @@ const char* C_CUIniFile::GetSectionName(int index) {
   return s ? s->name.c_str() : nullptr;
 }
 
-IniKeyEntry* C_CUIniFile::FindInSection(Section& section, const char* key) const {
-  return section.folded.Find(key);
+IniKeyEntry* C_CUIniFile::FindInSection(Section& section, const char* key, bool exactOnly) const {
+  return section.folded.Find(key, exactOnly);
 }
 
 IniKeyEntry* C_CUIniFile::FindKey(int sectionIndex, const char* key) {
@@ -166,7 +178,7 @@ IniKeyEntry* C_CUIniFile::FindKey(int sectionIndex, const char* key) {
     return nullptr;
   }
   const char* name = key ? key : "";
-  if (IniKeyEntry* entry = FindInSection(*s, name)) {
+  if (IniKeyEntry* entry = FindInSection(*s, name, false)) {
     errorCode_ = INI_NO_ERROR;
     return entry;
   }
@@ -204,8 +216,9 @@ const char* C_CUIniFile::GetKeyName(const char* section, int index) {
   return static_cast<IniKeyEntry*>(record)->key;
 }
 
-int C_CUIniFile::StoreValue(Section& section, const char* key, const char* value, int create) {
-  if (IniKeyEntry* entry = FindInSection(section, key)) {
+int C_CUIniFile::StoreValue(Section& section, const char* key, const char* value, int create,
+                            bool exactKey) {
+  if (IniKeyEntry* entry = FindInSection(section, key, exactKey)) {
     const size_t n = std::strlen(value) + 1;
     char* copy = new (std::nothrow) char[n];
     if (!copy) return 0;
@@ -386,7 +399,7 @@ int C_CUIniFile::SetString(const char* section, const char* key, const char* val
     MakeRelativePath(IniFolder().c_str(), text);
     text = text + "," + (value ? value : "");
   }
-  if (!StoreValue(*SectionAt(index), key ? key : "", text.c_str(), create)) {
+  if (!StoreValue(*SectionAt(index), key ? key : "", text.c_str(), create, false)) {
     if (errorCode_ == INI_NO_ERROR) {
       errorCode_ = INI_KEY_NOT_FOUND;
       errorSection_ = SectionAt(index)->name;
@@ -519,7 +532,9 @@ void C_CUIniFile::ParseLine(std::string& line, Section*& current) {
     while (blank(*value)) ++value;
   }
   if (!current) current = SectionAt(AddSection(""));
-  StoreValue(*current, key, value, 1);
+  // A key of the file replaces only a key written the same way: keys that
+  // differ in letter case are kept apart, each with its own value.
+  StoreValue(*current, key, value, 1, true);
 }
 
 bool C_CUIniFile::Save() {

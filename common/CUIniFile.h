@@ -5,10 +5,14 @@
 // Save writes it back. Files enciphered with the PC1 cipher are read
 // through a deciphered temporary copy, and such an object never saves.
 //
-// Sections and keys are matched without regard to case. Each section keeps
-// its keys in a table hashed over their exact bytes, whose bucket order Save
-// and GetKeyName follow; a second index finds a key whatever its letter
-// case, which the exact-byte hash alone would not.
+// Sections are matched without regard to case: two headers that differ only
+// in case are one section. Keys that differ only in case are kept apart, as
+// the file writes them, and Save writes each. A lookup, and a write to an
+// existing key, finds the key written exactly so first, else the first key
+// stored that equals it without regard to case. Each section keeps its keys
+// in a table hashed over their exact bytes, whose bucket order Save and
+// GetKeyName follow; a second index finds a key whatever its letter case,
+// which the exact-byte hash alone would not.
 //
 // Texts returned by GetString and GetStringList live in the object and stay
 // valid until the next call of the same getter.
@@ -128,9 +132,12 @@ private:
   struct Section;
 
   Section* SectionAt(int index) const;
-  IniKeyEntry* FindInSection(Section& section, const char* key) const;
-  // Stores key = value in the section (create: add a missing key).
-  int StoreValue(Section& section, const char* key, const char* value, int create);
+  // exactOnly: a key that differs in letter case does not count.
+  IniKeyEntry* FindInSection(Section& section, const char* key, bool exactOnly) const;
+  // Stores key = value in the section (create: add a missing key; exactKey:
+  // a key that differs in letter case counts as missing).
+  int StoreValue(Section& section, const char* key, const char* value, int create,
+                 bool exactKey);
   void ParseText(const std::string& text);
   void ParseLine(std::string& line, Section*& current);
   C_CUString IniFolder() const;

@@ -140,6 +140,79 @@ TEST(IniKeys, LookupsIgnoreLetterCase) {
   EXPECT_EQ(ini.GetInt("main", "SampleRate", 0), 16000);
 }
 
+// Keys that differ only in letter case are two keys: each keeps its value
+// through a load and a save, a lookup prefers the key written exactly so,
+// and a key written in a third way finds the first of them. Sections stay
+// one section whatever the case of their headers.
+TEST(IniKeys, KeysDifferingOnlyInCaseAreKeptApart) {
+  ScratchFolder dir;
+  const std::string path =
+      dir.Write("k.ini", "[Main]\nName = first\nNAME = second\n[MAIN]\nname = third\nName = again\n");
+  C_CUIniFile ini(path.c_str());
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.GetSectionCount(), 1);
+  EXPECT_EQ(ini.GetKeyCount("main"), 3);
+  const struct {
+    const char* key;
+    const char* value;
+  } lookups[] = {{"Name", "again"}, {"NAME", "second"}, {"name", "third"}, {"nAME", "again"}};
+  for (const auto& l : lookups) EXPECT_STREQ(ini.GetString("Main", l.key, 0, 0), l.value) << l.key;
+
+  // A write to an existing key takes the same key as a lookup; a key of no
+  // case yet is added.
+  EXPECT_EQ(ini.SetString("Main", "NAME", "2nd", 0, 0, 0), 1);
+  EXPECT_EQ(ini.SetString("Main", "nAmE", "1st", 0, 0, 0), 1);
+  EXPECT_EQ(ini.GetKeyCount("Main"), 3);
+  EXPECT_EQ(Dump(ini), "[Main] NAME=2nd; Name=1st; name=third;");
+
+  ASSERT_TRUE(ini.Save());
+  std::string saved = ScratchFolder::Read(path);
+  for (const char* line : {"NAME = 2nd\n", "Name = 1st\n", "name = third\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
+  }
+  C_CUIniFile back(path.c_str());
+  ASSERT_TRUE(back.Load());
+  EXPECT_EQ(Dump(back), Dump(ini));
+  EXPECT_EQ(back.DeleteKey("MAIN", "name"), 1);
+  EXPECT_STREQ(back.GetString("Main", "NAME", 0, 0), "2nd");
+  EXPECT_STREQ(back.GetString("Main", "name", 0, 0), "");
+}
+
+// Many spellings of a few keys in one section, so that the index finding
+// keys without regard to case grows several times with long runs of keys
+// of one folded text: a spelling not stored still finds the first stored.
+TEST(IniKeys, FirstStoredSpellingIsFoundAfterGrowth) {
+  ScratchFolder dir;
+  const std::vector<std::string> words = {"abcdef", "ghijkl", "mnopqr", "stuvwx"};
+  // Spelling m of a word: letter i upper case when bit i of m is set. All
+  // but the last (all upper case) are stored, the words interleaved.
+  auto spelling = [](std::string word, int m) {
+    for (size_t i = 0; i < word.size(); ++i) {
+      if (m & (1 << i)) word[i] = static_cast<char>(word[i] - 'a' + 'A');
+    }
+    return word;
+  };
+  std::string text = "[S]\n";
+  for (int m = 0; m < 63; ++m) {
+    for (size_t w = 0; w < words.size(); ++w) {
+      text += spelling(words[w], m) + " = " + std::to_string(w) + "." + std::to_string(m) + "\n";
+    }
+  }
+  C_CUIniFile ini(dir.Write("g.ini", text).c_str());
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.GetKeyCount("S"), 4 * 63);
+  auto get = [&](const std::string& key) {
+    const char* value = ini.GetString("S", key.c_str(), 0, 0);
+    return std::string(value ? value : "<missing>");
+  };
+  for (size_t w = 0; w < words.size(); ++w) {
+    const std::string first = std::to_string(w) + ".0";
+    EXPECT_EQ(get(spelling(words[w], 63)), first) << words[w];
+    const std::string own = std::to_string(w) + ".37";
+    EXPECT_EQ(get(spelling(words[w], 37)), own) << words[w];
+  }
+}
+
 TEST(IniGetters, NumbersAsTheRuntimeReadsThem) {
   ScratchFolder dir;
   C_CUIniFile ini(dir.Write("n.ini",
