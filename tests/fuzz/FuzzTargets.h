@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,23 +23,49 @@
 
 namespace fuzz {
 
-// The process's scratch folder (with a trailing '/'), made on first use,
-// with the sub-folders "in/" and "out/".
-inline const std::string& ScratchFolder() {
-  static const std::string folder =
-      platform::GetTempPath() + "va_fuzz_" + std::to_string(::getpid()) + "/";
-  platform::CreateDirectories(folder + "in");
-  platform::CreateDirectories(folder + "out");
-  return folder;
+inline void RemoveScratchFolder();
+
+// The scratch folder of this process.
+struct Scratch {
+  std::string folder;
+  pid_t owner = 0;  // the process that made the folder; 0 when there is none
+};
+inline Scratch& ScratchState() {
+  static Scratch scratch;
+  return scratch;
 }
 
+// The process's scratch folder (with a trailing '/'), made on first use,
+// with the sub-folders "in/" and "out/". It is removed when the process
+// ends normally (libFuzzer ends its runs with exit()), so that runs leave
+// nothing behind in the temporary folder.
+inline const std::string& ScratchFolder() {
+  Scratch& s = ScratchState();
+  if (s.owner != ::getpid()) {
+    s.owner = ::getpid();
+    s.folder = platform::GetTempPath() + "va_fuzz_" + std::to_string(s.owner) + "/";
+    platform::CreateDirectories(s.folder + "in");
+    platform::CreateDirectories(s.folder + "out");
+    // Registered after the state was made, so it runs before the state goes.
+    static const bool removeAtExit = std::atexit([] { RemoveScratchFolder(); }) == 0;
+    (void)removeAtExit;
+  }
+  return s.folder;
+}
+
+// Removes this process's scratch folder with everything in it; the next
+// use makes it again. A process that made none removes nothing.
 inline void RemoveScratchFolder() {
-  const std::string& f = ScratchFolder();
-  for (const char* sub : {"in/", "out/"}) {
-    for (const std::string& name : platform::ListDirectory(f + sub)) platform::DeleteFile(f + sub + name);
+  Scratch& s = ScratchState();
+  if (s.owner != ::getpid()) return;
+  const std::string f = s.folder;
+  for (const char* sub : {"in/", "out/", ""}) {
+    for (const std::string& name : platform::ListDirectory(f + sub, "*", platform::ListKind::Files)) {
+      platform::DeleteFile(f + sub + name);
+    }
     platform::RemoveDirectory(f + sub);
   }
-  platform::RemoveDirectory(f);
+  s.owner = 0;
 }
 
 inline std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
