@@ -192,6 +192,9 @@ std::string CreateTempBeside(const std::string& target) {
   prefix += std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = folder + prefix + std::to_string(counter++) + kTempSuffix;
+    // Made and registered under the lock, so that another thread's sweep
+    // never takes it for a stale one.
+    std::lock_guard<std::mutex> lock(LiveTempsMutex());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -199,7 +202,6 @@ std::string CreateTempBeside(const std::string& target) {
     }
     if (hasTarget) fchmod(fd, st.st_mode & 07777);
     close(fd);
-    std::lock_guard<std::mutex> lock(LiveTempsMutex());
     LiveTemps().emplace(temp, target);
     return temp;
   }
