@@ -218,6 +218,25 @@ TEST_F(ConverterTest, EveryDialogueFailureFailsTheJobAndLeavesNoOutputs) {
   }
 }
 
+TEST_F(ConverterTest, ATestCodeLineWithWordsPastIts259thCharacterFailsTheJob) {
+  // 16 words, 250 blanks and two more words on line 11: read as a line of
+  // their own, they would shift every later byte of the image.
+  std::string text = TestCodeText(code);
+  size_t at = 0;
+  for (int line = 0; line < 11; ++line) at = text.find("\r\n", at) + 2;
+  text.insert(at - 2, std::string(250, ' ') + "5A 5B");
+  WriteBytes(work / "K630LP320.TST", text);
+  for (const char* parent : {"bash", "VaCmd"}) {
+    env.parent = parent;
+    std::vector<std::string> args = Answers();
+    if (std::string(parent) == "VaCmd") args.resize(2);
+    EXPECT_EQ(Run(args), 1) << parent;
+    EXPECT_NE(err.find(work / "K630LP320.TST" + "(11): the line goes on past its 259th character.\n"),
+              std::string::npos) << parent << err;
+    EXPECT_TRUE(Present().empty()) << parent;
+  }
+}
+
 TEST_F(ConverterTest, ABadChecksumIsNamed) {
   obj[5000] ^= 0x10;
   WriteBytes(work / "out.obj", obj);
