@@ -97,6 +97,21 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Reads the rest of a line whose first piece (the line's longest readable
+// part) came without its line end; true when nothing but blanks follow.
+// *hitEnd: the end of the file came before the line end.
+bool RestOfLineIsBlank(C_LineReader& reader, std::string_view piece, bool* hitEnd) {
+  bool blank = true;
+  while (!*hitEnd && piece.back() != '\n') {
+    if (!reader.Next(&piece, hitEnd)) {
+      *hitEnd = true;
+      break;
+    }
+    if (piece.find_first_not_of(" \t\r\n") != std::string_view::npos) blank = false;
+  }
+  return blank;
+}
+
 }  // namespace
 
 const ChipRecord* FindChipRecord(uint32_t chipId) {
@@ -166,17 +181,29 @@ bool C_TestCode::LoadTestCode(const std::string& path, C_PrecodeConsole& console
     console.Err("Cannot Open File.\n  -> %s\n", path.c_str());
     return false;
   }
-  constexpr size_t kPrefix = 8, kWordsPerLine = 16;
-  C_LineReader reader(file, 259);
+  constexpr size_t kPrefix = 8, kWordsPerLine = 16, kLineMax = 259;
+  C_LineReader reader(file, kLineMax);
   std::string_view piece;
+  std::string line;
   bool hitEnd = false, ok = true;
   size_t stored = 0;
   int lineNo = 0;
   while (ok && reader.Next(&piece, &hitEnd)) {
     ++lineNo;
+    // Lines are read whole. Words past the line's first 259 characters
+    // would otherwise be read as a line of their own and shift every later
+    // byte; blanks there are harmless.
+    line.assign(piece);
+    const bool tailBlank = RestOfLineIsBlank(reader, line, &hitEnd);
+    piece = line;
     // A last line without its line break is not taken: the end of the file
     // is seen as that line is read.
     if (hitEnd) break;
+    if (!tailBlank) {
+      console.Err("%s(%d): the line goes on past its %zuth character.\n", path.c_str(), lineNo, kLineMax);
+      ok = false;
+      break;
+    }
     if (piece[0] == '\n' || piece[0] == '\r') continue;
     if (stored == kTestCodeSize) {
       console.Err("%s(%d): more test code than %zu bytes.\n", path.c_str(), lineNo, kTestCodeSize);

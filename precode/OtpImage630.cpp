@@ -138,9 +138,11 @@ bool C_OtpImage630::WriteImage630(C_OutputFile& bin, C_OutputFile* hex, C_Output
 }
 
 bool C_OtpImage630::ReadHexFile(C_OutputFile& hex) {
+  // The finished file is read where it lies: under its temporary name
+  // until the job is done.
   const std::string path = hex.Path();
-  if (!hex.Close()) return WriteFailed();
-  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!hex.Finish()) return WriteFailed();
+  FILE* file = std::fopen(hex.ReadPath().c_str(), "rb");
   if (!file) {
     m_console.Err("File %s cannot be opened.\n", path.c_str());
     m_console.Err("Cannot Open File.\n  -> %s\n", path.c_str());
@@ -263,56 +265,67 @@ std::string ChecksumFileName(const std::string& path, int mode) {
   return stem + ".chk";
 }
 
-bool WriteChecksumFile(const std::string& path, int mode, const std::string& workFolder,
-                       C_PrecodeConsole& console) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+namespace {
+
+// The 32-bit sum of every byte of the file at readPath; path names it.
+bool SumOfFile(const std::string& readPath, const std::string& path, const std::string& workFolder,
+               C_PrecodeConsole& console, uint32_t* sum) {
+  FILE* file = std::fopen(readPath.c_str(), "rb");
+  bool ok = file != nullptr;
+  *sum = 0;
+  if (file) {
+    unsigned char buffer[1 << 16];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+      for (size_t i = 0; i < got; ++i) *sum += buffer[i];
+    ok = !std::ferror(file);
+    std::fclose(file);
+  }
+  if (!ok)
     console.Err("Failed to open file \"%s\" for reading (%s).\n", path.c_str(), workFolder.c_str());
+  return ok;
+}
+
+// Writes the text into out, created for path and left finished.
+bool WriteSmallFile(C_OutputFile& out, const std::string& path, const std::string& text,
+                    const char* cannotOpen, C_PrecodeConsole& console) {
+  if (!out.Create(path)) {
+    console.Err(cannotOpen, path.c_str());
     return false;
   }
-  uint32_t sum = 0;
-  unsigned char buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    for (size_t i = 0; i < got; ++i) sum += buffer[i];
-  const bool readOk = !std::ferror(file);
-  std::fclose(file);
-  if (!readOk) {
-    console.Err("Failed to open file \"%s\" for reading (%s).\n", path.c_str(), workFolder.c_str());
-    return false;
-  }
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", unsigned(sum));
-  if (mode == 0) {
-    console.Out("%s", text);
-    return true;
-  }
-  const std::string chk = ChecksumFileName(path, mode);
-  C_OutputFile out;
-  if (!out.Create(chk)) {
-    console.Err("Failed to open file \"%s\" for writing.\n", chk.c_str());
-    return false;
-  }
-  if (!out.Write(text, std::strlen(text)) || !out.Close()) {
-    console.Err("\n%s File Can't Write to Disk !!\n", chk.c_str());
+  if (!out.Write(text) || !out.Finish()) {
+    console.Err("\n%s File Can't Write to Disk !!\n", path.c_str());
     console.Beep();
     return false;
   }
   return true;
 }
 
-bool WriteCpTestFlag(int choice, const std::string& path, C_PrecodeConsole& console) {
+}  // namespace
+
+bool WriteChecksumFile(const std::string& path, const std::string& readPath, int mode,
+                       const std::string& workFolder, C_PrecodeConsole& console, C_OutputFile& sumFile) {
+  uint32_t sum = 0;
+  if (!SumOfFile(readPath, path, workFolder, console, &sum)) return false;
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", unsigned(sum));
+  if (mode == 0) {
+    console.Out("%s", text);
+    return true;
+  }
+  return WriteSmallFile(sumFile, ChecksumFileName(path, mode), text,
+                        "Failed to open file \"%s\" for writing.\n", console);
+}
+
+bool WriteChecksumFile(const std::string& path, int mode, const std::string& workFolder,
+                       C_PrecodeConsole& console) {
+  C_OutputFile sumFile;
+  return WriteChecksumFile(path, path, mode, workFolder, console, sumFile) && sumFile.Commit();
+}
+
+bool WriteCpTestFlag(int choice, const std::string& path, C_PrecodeConsole& console, C_OutputFile& out) {
   if (path.empty() || (choice != 0 && choice != 1)) return true;
-  C_OutputFile out;
-  if (!out.Create(path)) {
-    console.Err("File %s can't be opened.\n", path.c_str());
-    return false;
-  }
-  out.Print("%d      %s\r\n", choice, choice == 0 ? "default CP program" : "short CP program");
-  if (!out.Close()) {
-    console.Err("\n%s File Can't Write to Disk !!\n", path.c_str());
-    console.Beep();
-    return false;
-  }
-  return true;
+  char line[64];
+  std::snprintf(line, sizeof line, "%d      %s\r\n", choice, choice == 0 ? "default CP program" : "short CP program");
+  return WriteSmallFile(out, path, line, "File %s can't be opened.\n", console);
 }

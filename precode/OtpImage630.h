@@ -79,6 +79,12 @@ std::string ChecksumFileName(const std::string& path, int mode);
 // named when the file cannot be read. False on any failure, printed.
 bool WriteChecksumFile(const std::string& path, int mode, const std::string& workFolder,
                        C_PrecodeConsole& console);
-// Writes the CP test choice (0 or 1) to the .t file; any other choice
-// writes nothing. False when the file cannot be created or written.
-bool WriteCpTestFlag(int choice, const std::string& path, C_PrecodeConsole& console);
+// The same for a finished output whose bytes still lie at readPath (path
+// names it); the checksum file is written into sumFile and left finished,
+// for the caller to commit with the other outputs.
+bool WriteChecksumFile(const std::string& path, const std::string& readPath, int mode,
+                       const std::string& workFolder, C_PrecodeConsole& console, C_OutputFile& sumFile);
+// Writes the CP test choice (0 or 1) into out, created for path and left
+// finished for the caller to commit; any other choice writes nothing.
+// False when the file cannot be created or written.
+bool WriteCpTestFlag(int choice, const std::string& path, C_PrecodeConsole& console, C_OutputFile& out);

@@ -1,16 +1,121 @@
 #include "precode/OutputFile.h"
 
-#include <cstdarg>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-C_OutputFile::~C_OutputFile() {
-  if (m_file) std::fclose(m_file);
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Link levels followed before a loop of links is given up on.
+constexpr int kMaxLinks = 40;
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The file that a chain of symbolic links names (it need not exist yet).
+std::string FollowLinks(std::string path) {
+  for (int level = 0; level < kMaxLinks; ++level) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) break;
+    const std::string link(buffer, static_cast<size_t>(n));
+    path = link[0] == '/' ? link : FolderOf(path) + link;
+  }
+  return path;
+}
+
+// ".<8 hex digits>-": the start of every temporary name of one target, the
+// digits a hash (FNV-1a) of the target's file name.
+std::string TempStem(const std::string& target) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = target.rfind('/') + 1; i < target.size(); ++i) {
+    hash ^= static_cast<unsigned char>(target[i]);
+    hash *= 16777619u;
+  }
+  char stem[16];
+  std::snprintf(stem, sizeof stem, ".%08x-", unsigned(hash));
+  return stem;
+}
+
+// Removes the temporaries of this target ("<stem><pid>[-n].tmp") whose
+// writer process has gone.
+void RemoveStaleTemps(const std::string& folder, const std::string& stem) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, stem.c_str(), stem.size()) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name + stem.size(), &end, 10);
+    if (end == name + stem.size() || pid <= 0 || pid == getpid()) continue;
+    if (*end == '-') std::strtoul(end + 1, &end, 10);
+    if (std::strcmp(end, ".tmp") != 0) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink((folder + name).c_str());
+  }
+  closedir(dir);
+}
+
+// A new temporary file beside the target, created exclusively; it takes the
+// permissions of the target it is to replace. -1 on failure.
+int CreateTemp(const std::string& target, std::string* temp) {
+  const std::string folder = FolderOf(target);
+  const std::string stem = TempStem(target);
+  RemoveStaleTemps(folder, stem);
+  struct stat st {};
+  const bool hasTarget = stat(target.c_str(), &st) == 0;
+  for (int n = 0; n < 100; ++n) {
+    *temp = folder + stem + std::to_string(getpid()) + (n ? "-" + std::to_string(n) : "") + ".tmp";
+    const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (hasTarget) fchmod(fd, st.st_mode & 07777);
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  temp->clear();
+  return -1;
+}
+
+}  // namespace
+
+C_OutputFile::~C_OutputFile() { Discard(); }
+
 bool C_OutputFile::Create(const std::string& path) {
-  if (m_file) std::fclose(m_file);
+  Discard();
   m_path = path;
+  m_target = FollowLinks(path);
   m_failed = false;
-  m_file = std::fopen(path.c_str(), "wb");
+  struct stat st {};
+  const bool exists = stat(m_target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe is no file that a rename could replace.
+    m_file = std::fopen(m_target.c_str(), "wb");
+  } else {
+    const int fd = CreateTemp(m_target, &m_temp);
+    if (fd < 0) return false;
+    m_file = fdopen(fd, "wb");
+    if (!m_file) {
+      close(fd);
+      Discard();
+    }
+  }
   if (!m_file) return false;
   // The image outputs are megabytes written in small pieces.
   std::setvbuf(m_file, nullptr, _IOFBF, 1 << 16);
@@ -33,10 +138,31 @@ bool C_OutputFile::Print(const char* format, ...) {
   return !m_failed;
 }
 
-bool C_OutputFile::Close() {
+bool C_OutputFile::Finish() {
   if (!m_file) return !m_failed;
   if (std::fflush(m_file) != 0 || std::ferror(m_file)) m_failed = true;
+  // On the disk before the rename: a crash must not leave an empty file
+  // where the earlier output was.
+  if (!m_temp.empty() && fsync(fileno(m_file)) != 0) m_failed = true;
   if (std::fclose(m_file) != 0) m_failed = true;
   m_file = nullptr;
   return !m_failed;
+}
+
+bool C_OutputFile::Commit() {
+  if (!Finish()) return false;
+  if (m_temp.empty()) return true;
+  if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+    m_failed = true;
+    return false;
+  }
+  m_temp.clear();
+  return true;
+}
+
+void C_OutputFile::Discard() {
+  if (m_file) std::fclose(m_file);
+  m_file = nullptr;
+  if (!m_temp.empty()) unlink(m_temp.c_str());
+  m_temp.clear();
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -320,6 +321,21 @@ bool C_PrecodeConverter::ObjNamedLikeAnOutput() {
   return false;
 }
 
+// Names the output that cannot be created, and why (a folder of that
+// name, a missing folder).
+void C_PrecodeConverter::ReportCannotCreate(const std::string& path, int error) {
+  m_console.Err("Cannot Open File.\n  -> %s\n", path.c_str());
+  m_console.Err("  (%s)\n", std::strerror(error));
+}
+
+// The .bin comes first; without it the run ends at once.
+bool C_PrecodeConverter::CreateBin() {
+  if (m_bin.Create(m_binPath)) return true;
+  ReportCannotCreate(m_binPath, errno);
+  m_console.Beep();
+  return false;
+}
+
 bool C_PrecodeConverter::CreateTextOutputs() {
   struct Output {
     C_OutputFile& file;
@@ -329,30 +345,48 @@ bool C_PrecodeConverter::CreateTextOutputs() {
                             {m_row, m_rowPath},     {m_listing, m_listingPath}};
   for (const Output& o : outputs)
     if (!o.file.Create(o.path)) {
-      m_console.Err("Cannot Open File.\n  -> %s\n", o.path.c_str());
+      ReportCannotCreate(o.path, errno);
       return false;
     }
   return true;
 }
 
-bool C_PrecodeConverter::CloseChecked(C_OutputFile& file) {
-  if (file.Close()) return true;
+std::vector<C_OutputFile*> C_PrecodeConverter::Outputs() {
+  return {&m_bin, &m_hex, &m_si8, &m_noLock, &m_row, &m_listing, &m_t, &m_hexChk, &m_hexSumChk, &m_binChk};
+}
+
+bool C_PrecodeConverter::FinishChecked(C_OutputFile& file) {
+  if (file.Finish()) return true;
   m_console.Err("\n%s File Can't Write to Disk !!\n", file.Path().c_str());
   m_console.Beep();
   return false;
 }
 
 // Every output's close is checked: a short file must not end a done job.
-bool C_PrecodeConverter::CloseOutputs() {
+// The files keep their temporary names until the job is done.
+bool C_PrecodeConverter::FinishOutputs() {
   bool ok = true;
-  for (C_OutputFile* f : {&m_bin, &m_hex, &m_si8, &m_noLock, &m_row, &m_listing})
-    if (!CloseChecked(*f)) ok = false;
+  for (C_OutputFile* f : Outputs())
+    if (!FinishChecked(*f)) ok = false;
   m_obj.Close();
   return ok;
 }
 
+// The job is done: every finished output takes its name, the checksum
+// files last, so that a checksum file never stands beside an older file
+// than the one it sums.
+bool C_PrecodeConverter::CommitOutputs() {
+  for (C_OutputFile* f : Outputs())
+    if (!f->Commit()) {
+      m_console.Err("\n%s File Can't Write to Disk !!\n", f->Path().c_str());
+      m_console.Beep();
+      return false;
+    }
+  return true;
+}
+
 void C_PrecodeConverter::CloseAll() {
-  for (C_OutputFile* f : {&m_bin, &m_hex, &m_si8, &m_noLock, &m_row, &m_listing}) f->Close();
+  for (C_OutputFile* f : Outputs()) f->Discard();
   m_obj.Close();
 }
 
@@ -366,6 +400,11 @@ void C_PrecodeConverter::RemoveOutputs() {
   RemoveFile(ChecksumFileName(m_binPath, 2));
   RemoveFile(ChecksumFileName(m_hexPath, 1));
   RemoveFile(ChecksumFileName(m_hexPath, 2));
+}
+
+// The checksum file of a finished output, read under its temporary name.
+bool C_PrecodeConverter::WriteSums(const C_OutputFile& file, int mode, C_OutputFile& sumFile) {
+  return WriteChecksumFile(file.Path(), file.ReadPath(), mode, m_workFolder, m_console, sumFile);
 }
 
 void C_PrecodeConverter::ReportJobFailed() {
@@ -439,7 +478,9 @@ C_PrecodeConverter::Job C_PrecodeConverter::InteractiveJob() {
 
   if (!Answer(kAnswerSpeechIc, "\tType  OBJ  Speech IC : ", &answer)) return noAnswer();
   m_speechIc = UpperCase(answer);
-  if (!SpeechIcNameToChipId(m_speechIc, m_objName, m_console, &m_chipId, &m_customCode)) {
+  // The typed speech IC must be the chip that the OBJ was made for.
+  if (!SpeechIcNameToChipId(m_speechIc, m_objName, m_console, &m_chipId, &m_customCode) ||
+      m_chipId != m_obj.ChipId()) {
     RefuseSpeechIc(m_speechIc, kSpeechIcRefused);
     return Job::Failed;
   }
@@ -493,18 +534,14 @@ C_PrecodeConverter::Job C_PrecodeConverter::ConvertInteractive() {
   m_console.Err("\nSPEECH IC BODY: %s\t OBJ SIZE=%" PRIu64 "K\n", m_speechIc.c_str(),
                 m_obj.FileSize() * 8 / 1024);
   FormOutputNames();
-  if (!m_bin.Create(m_binPath)) {
-    m_console.Err("\n%s File Name Not Exists !!\n", m_objName.c_str());
-    m_console.Beep();
-    return Job::ExitAtOnce;
-  }
+  if (!CreateBin()) return Job::ExitAtOnce;
   if (!CreateTextOutputs()) return Job::Failed;
 
   // Option word and listing, the image into .bin, .hex and .NoLock, the
   // .hex read back, its side files, and the verification against the OBJ.
   m_option.BuildMaskOption630(m_obj.MaskOption(), false, m_record->optionBase, m_objName, m_console);
   if (!m_option.PrintMaskOption630(m_option.Word(), m_listing, m_console)) {
-    if (m_listing.Failed()) CloseChecked(m_listing);
+    if (m_listing.Failed()) FinishChecked(m_listing);
     return Job::Failed;
   }
   C_OtpImage630 image(m_obj, m_testCode, m_option, false, m_console);
@@ -513,14 +550,17 @@ C_PrecodeConverter::Job C_PrecodeConverter::ConvertInteractive() {
       !image.WriteSi8File(m_si8) || !image.WriteRowFile(m_row) || !image.VerifyImage630())
     return Job::Failed;
 
-  // Job done, once every file is whole: the CP test file, the closes, and
-  // the checksum files of the .hex and the .bin.
-  if (!WriteCpTestFlag(m_cpChoice, m_tPath, m_console)) return Job::Failed;
-  if (!CloseOutputs()) return Job::Failed;
-  const bool sums = WriteChecksumFile(m_hexPath, 1, m_workFolder, m_console) &&
-                    WriteChecksumFile(m_hexPath, 2, m_workFolder, m_console) &&
-                    WriteChecksumFile(m_binPath, 2, m_workFolder, m_console);
-  return sums ? Job::Done : Job::Failed;
+  // Job done, once every file is whole: the CP test file, the closes, the
+  // checksum files of the .hex and the .bin, and then the outputs' names.
+  if (!WriteCpTestFlag(m_cpChoice, m_tPath, m_console, m_t)) return Job::Failed;
+  if (!FinishOutputs()) return Job::Failed;
+  const bool sums = WriteSums(m_hex, 1, m_hexChk) && WriteSums(m_hex, 2, m_hexSumChk) &&
+                    WriteSums(m_bin, 2, m_binChk);
+  if (!sums || !CommitOutputs()) return Job::Failed;
+  // An earlier .t that this run does not write would claim a CP choice
+  // that was not made.
+  if (m_cpChoice != 0 && m_cpChoice != 1) RemoveFile(m_tPath);
+  return Job::Done;
 }
 
 // ---- Batch mode -------------------------------------------------------------
@@ -571,18 +611,13 @@ C_PrecodeConverter::Job C_PrecodeConverter::BatchJob() {
   m_console.Err("\nPass ! Pass ! \n");
   m_console.Err("\nSPEECH IC BODY: %s\t OBJ SIZE=%" PRIu64 "K\n", m_speechIc.c_str(),
                 m_obj.FileSize() * 8 / 1024);
-  if (!m_bin.Create(m_binPath)) {
-    m_console.Err("\n%s File Name Not Exists !!\n", m_objName.c_str());
-    m_console.Beep();
-    return Job::ExitAtOnce;
-  }
+  if (!CreateBin()) return Job::ExitAtOnce;
   const bool ide = m_kind == kCallerVaIde;
   m_option.BuildMaskOption630(m_obj.MaskOption(), ide, m_record->optionBase, m_objName, m_console);
   C_OtpImage630 image(m_obj, m_testCode, m_option, ide, m_console);
   image.SetNames(m_objName, kTestCodeFile630, m_speechIc);
   if (!image.WriteImage630(m_bin, nullptr, nullptr)) return Job::Failed;
-  if (!CloseOutputs()) return Job::Failed;
-  if (m_kind == kCallerVaCmd && !WriteChecksumFile(m_binPath, 2, m_workFolder, m_console))
-    return Job::Failed;
-  return Job::Done;
+  if (!FinishOutputs()) return Job::Failed;
+  if (m_kind == kCallerVaCmd && !WriteSums(m_bin, 2, m_binChk)) return Job::Failed;
+  return CommitOutputs() ? Job::Done : Job::Failed;
 }

@@ -72,14 +72,18 @@ class C_PrecodeConverter {
   void FormOutputNames();
   void NameOutputs();
   bool ObjNamedLikeAnOutput();
+  void ReportCannotCreate(const std::string& path, int error);
+  bool CreateBin();
   bool CreateTextOutputs();
-  bool CloseOutputs();
-  bool WriteChecksumFiles();
+  std::vector<C_OutputFile*> Outputs();
+  bool FinishChecked(C_OutputFile& file);
+  bool FinishOutputs();
+  bool WriteSums(const C_OutputFile& file, int mode, C_OutputFile& sumFile);
+  bool CommitOutputs();
   void RemoveOutputs();
   void CloseAll();
   void ReportJobFailed();
   bool RefuseSpeechIc(const std::string& name, unsigned code);
-  bool CloseChecked(C_OutputFile& file);
 
   I_PrecodeEnv& m_env;
   C_PrecodeConsole m_console;
@@ -104,5 +108,7 @@ class C_PrecodeConverter {
   // The outputs; their names are formed once the job gets to them.
   bool m_namesFormed = false;
   std::string m_binPath, m_hexPath, m_si8Path, m_noLockPath, m_rowPath, m_listingPath, m_tPath;
+  // Each output stays under a temporary name until the job is done.
   C_OutputFile m_bin, m_hex, m_si8, m_noLock, m_row, m_listing;
+  C_OutputFile m_t, m_hexChk, m_hexSumChk, m_binChk;
 };

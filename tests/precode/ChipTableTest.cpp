@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace objfixture;
 
 TEST(ChipTable, SpeechIcNamesResolveByGroup) {
@@ -140,6 +142,41 @@ TEST_F(TestCodeTest, ReadsNoSeventeenthWordOnALine) {
   lines[3].insert(lines[3].size() - 1, " 5A");
   ASSERT_TRUE(Load(Join(lines))) << err;
   EXPECT_EQ(Bytes(code.Bytes(), code.Bytes() + kTestCodeSize), bytes);
+}
+
+// Lines are read whole: what lies past a line's first 259 characters is no
+// line of its own. Blanks there are harmless; a word there fails the load.
+TEST_F(TestCodeTest, WordsPastALinesFirst259CharactersFailTheLoad) {
+  struct Case {
+    const char* what;
+    size_t line;       // index of the line that grows
+    std::string tail;  // put before its line end
+    const char* eol;
+    bool loads;
+  } cases[] = {
+      {"300 blanks", 10, std::string(300, ' '), "\r\n", true},
+      {"300 blanks and tabs, LF", 10, std::string(150, ' ') + std::string(150, '\t'), "\n", true},
+      {"the last line long by blanks", 136, std::string(300, ' '), "\r\n", true},
+      // 55 characters of prefix and words, then 202 blanks and a 17th word
+      // that ends at character 259: not read.
+      {"a 17th word ending at character 259", 10, std::string(202, ' ') + "5A", "\r\n", true},
+      {"a 17th word ending at character 260", 10, std::string(203, ' ') + "5A", "\r\n", false},
+      {"two words after 250 blanks", 10, std::string(250, ' ') + "5A 5B", "\r\n", false},
+      {"a line of 600 characters", 10, std::string(300, ' ') + "5A" + std::string(243, ' '), "\n", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = Lines(TestCodeText(bytes, c.eol));
+    ASSERT_EQ(lines.size(), 137u);
+    std::string& line = lines[c.line];
+    line.insert(line.size() - std::strlen(c.eol), c.tail);
+    EXPECT_EQ(Load(Join(lines)), c.loads) << c.what << ": " << err;
+    if (c.loads) {
+      EXPECT_EQ(err, "") << c.what;
+      EXPECT_EQ(Bytes(code.Bytes(), code.Bytes() + kTestCodeSize), bytes) << c.what;
+    } else {
+      EXPECT_EQ(err, dir / "K630LP320.TST" + "(11): the line goes on past its 259th character.\n") << c.what;
+    }
+  }
 }
 
 TEST_F(TestCodeTest, RefusesFilesOfTheWrongSizeOrWithBadWords) {

@@ -161,6 +161,8 @@ struct FailureCase {
   std::vector<std::string> args;  // "{obj}" and "{pw}" are replaced
   const char* message;            // part of the console text
   int beeps;
+  uint32_t chipId = 0x6307120;    // the OBJ's
+  uint32_t imageLength = 0x68000;
 };
 
 TEST_F(ConverterTest, EveryDialogueFailureFailsTheJobAndLeavesNoOutputs) {
@@ -172,10 +174,16 @@ TEST_F(ConverterTest, EveryDialogueFailureFailsTheJobAndLeavesNoOutputs) {
       {"unknown target", {"{obj}", "K630LP120", "K123", "-", "{pw}", "0"}, "Unknown OTP IC: K123.\n", 0},
       {"target of another chip", {"{obj}", "K630LP120", "K720LP122", "-", "{pw}", "0"},
        "\nERROR: Cannot apply [K630LP120] to [K720LP122].", 0},
-      {"speech IC of another image length", {"{obj}", "K630LP320", "K630LP320", "-", "{pw}", "0"},
-       "\nK630LP320.TST File Cannot Match Speech IC K630LP320 Test Code Size !\n", 1},
+      {"speech IC of another chip of the family", {"{obj}", "K630LP320", "K630LP320", "-", "{pw}", "0"},
+       "\nSpeech IC K630LP320 is not accepted or doesn't match the obj file. (0x1) \n", 1},
+      {"speech IC of another family, same image length", {"{obj}", "K720LP122", "K720LP122", "-", "{pw}", "0"},
+       "\nSpeech IC K720LP122 is not accepted or doesn't match the obj file. (0x1) \n", 1},
+      {"OBJ made for another chip", {"{obj}", "K630LP120", "K630LP120", "-", "{pw}", "0"},
+       "\nSpeech IC K630LP120 is not accepted or doesn't match the obj file. (0x1) \n", 1, 0x6407330},
+      {"OBJ of another image length than its chip's", {"{obj}", "K630LP120", "K630LP120", "-", "{pw}", "0"},
+       "\nK630LP320.TST File Cannot Match Speech IC K630LP120 Test Code Size !\n", 1, 0x6307120, 0x84000},
       {"640 family: no chip record", {"{obj}", "K720L330", "K720LP330", "-", "{pw}", "0"},
-       "File Cannot Match Speech IC K720L330 Test Code Size !", 1},
+       "File Cannot Match Speech IC K720L330 Test Code Size !", 1, 0x6407330},
       {"wrong password", {"{obj}", "K630LP120", "K630LP120", "-", "1234", "0"},
        "\nOBJ Password 1234 is not correct !\n", 1},
       {"password with a non-hex character", {"{obj}", "K630LP120", "K630LP120", "-", "zz", "0"},
@@ -183,6 +191,10 @@ TEST_F(ConverterTest, EveryDialogueFailureFailsTheJobAndLeavesNoOutputs) {
   };
   for (const FailureCase& c : cases) {
     ScratchDir fresh;
+    ObjSpec caseSpec = spec;
+    caseSpec.chipId = c.chipId;
+    caseSpec.imageLength = c.imageLength;
+    obj = MakeObj(caseSpec);
     objfixture::WriteBytes(fresh / "out.obj", obj);
     objfixture::WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
     FakePrecodeEnv local;
@@ -202,7 +214,26 @@ TEST_F(ConverterTest, EveryDialogueFailureFailsTheJobAndLeavesNoOutputs) {
     EXPECT_EQ(local.beeps, c.beeps) << c.what;
     EXPECT_EQ(local.commands.back(), "TIMEOUT 30") << c.what;
     EXPECT_EQ(local.errorLevel, "1") << c.what;
-    EXPECT_FALSE(Exists(fresh / "out.bin")) << c.what;
+    for (const std::string& output : AllOutputs()) EXPECT_FALSE(Exists(fresh / output)) << c.what << output;
+  }
+}
+
+TEST_F(ConverterTest, ATestCodeLineWithWordsPastIts259thCharacterFailsTheJob) {
+  // 16 words, 250 blanks and two more words on line 11: read as a line of
+  // their own, they would shift every later byte of the image.
+  std::string text = TestCodeText(code);
+  size_t at = 0;
+  for (int line = 0; line < 11; ++line) at = text.find("\r\n", at) + 2;
+  text.insert(at - 2, std::string(250, ' ') + "5A 5B");
+  WriteBytes(work / "K630LP320.TST", text);
+  for (const char* parent : {"bash", "VaCmd"}) {
+    env.parent = parent;
+    std::vector<std::string> args = Answers();
+    if (std::string(parent) == "VaCmd") args.resize(2);
+    EXPECT_EQ(Run(args), 1) << parent;
+    EXPECT_NE(err.find(work / "K630LP320.TST" + "(11): the line goes on past its 259th character.\n"),
+              std::string::npos) << parent << err;
+    EXPECT_TRUE(Present().empty()) << parent;
   }
 }
 
@@ -250,9 +281,13 @@ TEST_F(ConverterTest, AFailedJobRemovesTheOutputsOfAnEarlierRun) {
 }
 
 TEST_F(ConverterTest, ABinThatCannotBeCreatedEndsAtOnce) {
+  // The message names the .bin and why, not the OBJ, which exists.
   BlockWithFolder(work / "out.bin");
   EXPECT_EQ(Run(Answers()), 1);
-  EXPECT_NE(err.find("\nout.obj File Name Not Exists !!\n"), std::string::npos) << err;
+  EXPECT_NE(AfterBanner().find("Cannot Open File.\n  -> " + work / "out.bin" + "\n  (Is a directory)\n"),
+            std::string::npos) << err;
+  EXPECT_EQ(err.find("File Name Not Exists"), std::string::npos) << err;
+  EXPECT_EQ(env.beeps, 1);
   EXPECT_EQ(out, "");  // no job-failed line, no pause
   EXPECT_EQ(env.commands.size(), 2u);
   EXPECT_TRUE(Exists(work / "out.bin/keep"));
@@ -277,6 +312,29 @@ TEST_F(ConverterTest, AnOutputThatCannotBeWrittenFailsTheJob) {
     EXPECT_NE(local.ErrText().find("Can't Write to Disk !!"), std::string::npos) << name << local.ErrText();
     for (const std::string& output : AllOutputs()) EXPECT_FALSE(Exists(fresh / output)) << name << ": " << output;
   }
+}
+
+// A done job takes away an earlier output of its own that it does not
+// write again: the .t of an earlier CP choice. The other mode's outputs and
+// files of other names stay.
+TEST_F(ConverterTest, ADoneJobRemovesAnEarlierCpFileThatItDoesNotWrite) {
+  ASSERT_EQ(Run(Answers("1")), 0) << err;
+  ASSERT_TRUE(Has("out.t"));
+  WriteBytes(work / "other.t", std::string("1      short CP program\r\n"));
+  spec.seed = 11;
+  obj = MakeObj(spec);
+  WriteBytes(work / "out.obj", obj);
+  ASSERT_EQ(Run(Answers("none")), 0) << err;
+  EXPECT_FALSE(Has("out.t"));
+  EXPECT_TRUE(Has("out.hex") && Has("out_bin.chk"));
+  EXPECT_TRUE(Exists(work / "other.t"));
+
+  // A batch run writes no .t: the dialogue's outputs stay beside its .bin.
+  ASSERT_EQ(Run(Answers("0")), 0) << err;
+  env.parent = "VaCmd";
+  ASSERT_EQ(Run({work / "out.obj", "K630LP120"}), 0) << err;
+  EXPECT_EQ(ReadBytes(work / "out.t"), "0      default CP program\r\n");
+  EXPECT_TRUE(Has("out.hex") && Has("out.NoLock") && Has("out.chk"));
 }
 
 TEST_F(ConverterTest, ADevEnvParentWaitsThenAsks) {

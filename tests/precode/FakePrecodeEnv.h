@@ -5,6 +5,7 @@
 
 #include "precode/PrecodeEnv.h"
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -48,6 +49,9 @@ class FakePrecodeEnv final : public I_PrecodeEnv {
   bool diagnostic = false;
   bool answerYes = false;
   bool markColors = false;  // writes "{attr}" into the stream for each colour change
+  // Kills the process as a message in this colour begins (-1: never), so
+  // that a test can stop a converter run by a child at a known point.
+  int killOnColor = -1;
   std::vector<std::string> commands, debugTexts, questions, downloads;
   std::string errorLevel;
   std::optional<std::string> downloadText;
@@ -69,6 +73,7 @@ class FakePrecodeEnv final : public I_PrecodeEnv {
   FILE* Err() override { return m_err; }
   FILE* In() override { return m_in; }
   void SetColor(FILE* stream, int attribute) override {
+    if (attribute == killOnColor) raise(SIGKILL);
     if (markColors) std::fprintf(stream, "{%d}", attribute);
   }
   void ConsoleCommand(const std::string& command) override { commands.push_back(command); }

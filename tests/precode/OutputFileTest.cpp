@@ -1,0 +1,114 @@
+#include "precode/OutputFile.h"
+
+#include "precode/ObjFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
+
+using namespace objfixture;
+
+namespace {
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(OutputFile, TheNameKeepsTheEarlierFileUntilTheCommit) {
+  ScratchDir dir;
+  WriteBytes(dir / "x.bin", std::string("old"));
+  C_OutputFile out;
+  ASSERT_TRUE(out.Create(dir / "x.bin"));
+  ASSERT_TRUE(out.Write("new"));
+  ASSERT_TRUE(out.Finish());
+  EXPECT_EQ(ReadBytes(dir / "x.bin"), "old");
+  EXPECT_EQ(ReadBytes(out.ReadPath()), "new");
+  ASSERT_TRUE(out.Commit());
+  EXPECT_EQ(ReadBytes(dir / "x.bin"), "new");
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"x.bin"});
+
+  // Discarded (or never committed): the earlier file stays, nothing else.
+  {
+    C_OutputFile dropped;
+    ASSERT_TRUE(dropped.Create(dir / "x.bin"));
+    dropped.Write("cut");
+  }
+  EXPECT_EQ(ReadBytes(dir / "x.bin"), "new");
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"x.bin"});
+}
+
+TEST(OutputFile, WritesTargetsOfEveryKind) {
+  struct Case {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"a plain name", "out.hex"},
+      // The temporary name must not grow with the target's.
+      {"a name of 250 characters", std::string(246, 'n') + ".bin"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    C_OutputFile out;
+    ASSERT_TRUE(out.Create(dir / c.name)) << c.what;
+    ASSERT_TRUE(out.Write("bytes") && out.Close()) << c.what;
+    EXPECT_EQ(ReadBytes(dir / c.name), "bytes") << c.what;
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{c.name}) << c.what;
+  }
+}
+
+TEST(OutputFile, ALinkIsFollowedToTheFileItNames) {
+  ScratchDir dir, elsewhere;
+  WriteBytes(elsewhere / "real.bin", std::string("old"));
+  ASSERT_EQ(symlink((elsewhere / "real.bin").c_str(), (dir / "x.bin").c_str()), 0);
+  C_OutputFile out;
+  ASSERT_TRUE(out.Create(dir / "x.bin"));
+  ASSERT_TRUE(out.Write("new") && out.Close());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "x.bin"));
+  EXPECT_EQ(ReadBytes(elsewhere / "real.bin"), "new");
+  EXPECT_EQ(Entries(elsewhere.Path()), std::vector<std::string>{"real.bin"});
+}
+
+TEST(OutputFile, AFolderInTheTargetsPlaceIsRefused) {
+  ScratchDir dir;
+  BlockWithFolder(dir / "x.bin");
+  C_OutputFile out;
+  errno = 0;
+  EXPECT_FALSE(out.Create(dir / "x.bin"));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"x.bin"});
+}
+
+TEST(OutputFile, ATemporaryOfAWriterThatIsGoneIsRemovedOnTheNextWrite) {
+  ScratchDir dir;
+  // A temporary of this target left by a process that has ended, one of a
+  // live process (this one's parent), and a file of another name.
+  C_OutputFile probe;
+  ASSERT_TRUE(probe.Create(dir / "x.bin"));
+  const std::string mine = probe.ReadPath();
+  probe.Discard();
+  const std::string stem = mine.substr(0, mine.rfind('-') + 1);
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = stem + std::to_string(gone) + ".tmp";
+  const std::string live = stem + std::to_string(getppid()) + ".tmp";
+  WriteBytes(stale, std::string("cut"));
+  WriteBytes(live, std::string("busy"));
+  WriteBytes(dir / "other.tmp", std::string("x"));
+
+  C_OutputFile out;
+  ASSERT_TRUE(out.Create(dir / "x.bin"));
+  ASSERT_TRUE(out.Write("bytes") && out.Close());
+  EXPECT_FALSE(Exists(stale));
+  EXPECT_TRUE(Exists(live));
+  EXPECT_TRUE(Exists(dir / "other.tmp"));
+}
