@@ -68,7 +68,9 @@ C_OutputNames MakeOutputNames(C_IDEBuildK640& build, C_BuildObjectOutputFolders&
 
 // ---- The pipeline's side --------------------------------------------------------
 
-C_BuildObjectPipelineSteps::C_BuildObjectPipelineSteps(C_IDEBuildK640& build) : m_build(build) {
+C_BuildObjectPipelineSteps::C_BuildObjectPipelineSteps(C_IDEBuildK640& build,
+                                                       const char* memoryCheckLibrary)
+    : m_build(build), m_memoryCheckLibrary(memoryCheckLibrary ? memoryCheckLibrary : "") {
   const char* intermediate =
       build.m_project ? build.m_project->GetIntermediateFolder() : nullptr;
   m_intermediateFolder = intermediate ? intermediate : "";
@@ -241,12 +243,16 @@ int32_t C_BuildObjectPipelineSteps::RunMemoryCheck(const char* output) {
   if (!project || project->GetModeCode() != 1 || project->GetMemoryCheckSwitch(1) != 1) {
     return kStepDone;
   }
-  platform::HMODULE library = platform::LoadLibrary(memoryCheckLibrary.GetText());
+  platform::HMODULE library = platform::LoadLibrary(m_memoryCheckLibrary.GetText());
   if (!library) {
-    // The output stays: it was not refused, only not checked.
+    // The check is an optional service: the project was told at opening
+    // whether its library loads, and a library without its export goes on
+    // as checked. So a missing library is a warning; the output stays, as
+    // it was not refused, only not checked.
     C_CUString text;
-    text.Format("The memory access check cannot run: %s", platform::GetLoadError().c_str());
-    SendLine(OUTPUT_ERROR, text.GetText());
+    text.Format("The memory access check cannot run, the output is not checked: %s",
+                platform::GetLoadError().c_str());
+    SendLine(OUTPUT_WARNING, text.GetText());
     return kStepDone;
   }
   uint8_t values[kMemoryCheckValuesSize] = {};
