@@ -107,6 +107,35 @@ TEST_F(SessionTest, FilesAddedToAFolderAreWrittenBackOnSave) {
   EXPECT_EQ(std::string(files.GetAt(1)), copy.Folder() + "Extra.asm");
 }
 
+// The resource definition is written by the save: when that write fails,
+// the save fails with a line naming the file, and neither the definition
+// nor the project file is touched.
+TEST_F(SessionTest, ASaveWhoseResourceDefinitionCannotBeWrittenFails) {
+  std::string text = ReadFile(copy.Project());
+  ASSERT_EQ(text.substr(text.size() - 27), "[Internal Resource Folder]\n");
+  text += "File1 = Talk.nres\n";
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  const std::string definition = copy.Folder() + "Talk.nres";
+  ASSERT_TRUE(platform::WriteWholeFile(definition, "; the old definition\n"));
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+
+  platform::FileFaults faults;
+  faults.failRename = true;
+  faults.pathContains = "Talk.nres";
+  platform::SetFileFaults(&faults);
+  const int saved = session->Save();
+  platform::SetFileFaults(nullptr);
+  EXPECT_EQ(saved, kVaExitFailed);
+  EXPECT_NE(Text(err).find("Error: The resource definition could not be saved: " + definition),
+            std::string::npos)
+      << Text(err);
+  EXPECT_EQ(ReadFile(definition), "; the old definition\n");
+  EXPECT_EQ(ReadFile(copy.Project()), text);
+
+  // Without the fault the same save succeeds.
+  EXPECT_EQ(session->Save(), kVaExitOk) << Text(err);
+}
+
 TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
   options.maxWarnings = 7;  // the command line wins over the file
   ASSERT_EQ(Open(), kVaExitOk);
