@@ -45,12 +45,11 @@ bool EnsureFolder(const C_CUString& folder) {
 
 int32_t C_BuildObjectOutputFolders::GetOutputFolder(char* buffer, const char* subFolderName) {
   if (!m_build.m_host || !buffer) return 0;
-  // The host answers the main output folder for a null name, else the
-  // folder of that sub-folder.
+  // The host answers the main output folder (flag 0); a sub-folder's
+  // output folder is that folder followed by the sub-folder's name.
   buffer[0] = '\0';
-  if (!subFolderName) return m_build.m_host->GetSubProjectFolder(buffer, 0);
-  const int32_t ok = m_build.m_host->GetSubProjectFolder(buffer, 1);
-  if (!ok) return 0;
+  if (!m_build.m_host->GetSubProjectFolder(buffer, 0)) return 0;
+  if (!subFolderName) return 1;
   const size_t used = strlen(buffer);
   const size_t room = kOutputFolderBufferSize - used;
   if (strlen(subFolderName) + 2 > room) return 0;

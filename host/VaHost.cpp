@@ -91,12 +91,15 @@ std::string C_VaHost::OutputFolder(const char* folderDisplayName) const {
   return folder;
 }
 
-int32_t C_VaHost::GetSubProjectFolder(char* buffer, int32_t) {
+int32_t C_VaHost::GetSubProjectFolder(char* buffer, int32_t flag) {
   if (!buffer) return 0;
   buffer[0] = '\0';
-  C_VaFolder* external = m_environment.FolderOfKind(kFolderExternalSource);
-  const char* name =
-      external ? external->GetSubFolderName(external->GetSelectedSubFolder()) : nullptr;
+  // Flag 0: the main output folder; otherwise the active sub-project's.
+  const char* name = nullptr;
+  if (flag != 0) {
+    C_VaFolder* external = m_environment.FolderOfKind(kFolderExternalSource);
+    name = external ? external->GetSubFolderName(external->GetSelectedSubFolder()) : nullptr;
+  }
   const std::string folder = OutputFolder(name);
   // The build's buffer holds 256 bytes.
   if (folder.size() > 255) {

@@ -4,11 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 
 using namespace hosttest;
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Every file and folder under the folder, as paths relative to it; folders
+// end in '/'.
+std::set<std::string> TreeOf(const std::string& folder) {
+  std::set<std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = fs::relative(entry.path(), folder).string();
+    tree.insert(entry.is_directory() ? relative + "/" : relative);
+  }
+  return tree;
+}
 
 bool HasErrorLine(const std::string& text) {
   return text.rfind("Error: ", 0) == 0 || text.find("\nError: ") != std::string::npos ||
@@ -106,6 +121,29 @@ TEST(VaCmdProcessTest, CompileTakesOnlyFilesOfTheProject) {
   run = RunVaCmd("compile '" + copy.Project() + "' '" + copy.Folder() + "Main.asm'", copy.Root());
   EXPECT_EQ(run.exitCode == 0, !HasErrorLine(run.err)) << run.err;
   EXPECT_NE(run.exitCode, 2);
+}
+
+// With an external sub-folder, compiling puts every output where the
+// host's folders say: the main output folder, and the sub-folder's output
+// folder inside it; never a sub-folder inside the sub-folder's own.
+TEST(VaCmdProcessTest, OutputsOfAProjectWithAnExternalSubFolderLandInTheirFolders) {
+  ExampleCopy copy;
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Song.asm", "\tRTS\n"));
+  ASSERT_TRUE(platform::WriteWholeFile(
+      copy.Project(), ReadFile(copy.Project()) +
+                          "\n[External Asm Folder]\nUserSubFolder1 = Song1\n"
+                          "\n[External Asm Folder - Song1]\nFile1 = Song.asm\n"));
+  std::set<std::string> expected = TreeOf(copy.Folder());
+  for (const char* source : {"Main.asm", "Song.asm"}) {
+    const RunResult run =
+        RunVaCmd("compile '" + copy.Project() + "' '" + copy.Folder() + source + "'", copy.Root());
+    EXPECT_NE(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err.find("is not a file of the project's folders"), std::string::npos) << run.err;
+  }
+  // The translations lie beside their sources; the object files would go to
+  // the two output folders.
+  expected.insert({"Main.asm.APP", "Song.asm.APP", "Output/", "Output/Song1/"});
+  EXPECT_EQ(TreeOf(copy.Folder()), expected);
 }
 
 }  // namespace
