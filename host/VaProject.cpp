@@ -1,9 +1,13 @@
 #include "host/VaProject.h"
 
 #include "common/CUUtil.h"
+#include "platform/File.h"
+#include "platform/Path.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -22,6 +26,25 @@ std::string ReadText(C_CUIniFile& file, const char* key) {
 std::string VaWithSeparator(const std::string& folder) {
   if (folder.empty() || folder.back() == '/') return folder;
   return folder + "/";
+}
+
+std::string VaCanonicalPath(const std::string& path) {
+  std::string text = platform::ToNativePath(path);
+  if (text.empty()) return text;
+  if (text[0] != '/') text = platform::GetCurrentDirectory() + text;
+  text = platform::ResolvePathCase(text);
+  char real[PATH_MAX];
+  if (realpath(text.c_str(), real)) return real;
+  const std::string normal = platform::NormalizePath(text);
+  const size_t slash = normal.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && realpath(normal.substr(0, slash).c_str(), real)) {
+    return std::string(real) + normal.substr(slash);
+  }
+  return normal;
+}
+
+bool VaSamePath(const std::string& a, const std::string& b) {
+  return platform::CompareNoCase(VaCanonicalPath(a).c_str(), VaCanonicalPath(b).c_str()) == 0;
 }
 
 std::string VaFolderOf(const std::string& path) {

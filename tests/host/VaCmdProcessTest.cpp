@@ -146,4 +146,39 @@ TEST(VaCmdProcessTest, OutputsOfAProjectWithAnExternalSubFolderLandInTheirFolder
   EXPECT_EQ(TreeOf(copy.Folder()), expected);
 }
 
+// A source listed with ".." is found by every spelling that names it: the
+// absolute path, one with ".." or another case, and a relative one from
+// the project's folder or from another folder where it exists.
+TEST(VaCmdProcessTest, ASourceListedWithDotDotIsCompiledByEverySpelling) {
+  ExampleCopy copy;
+  ASSERT_TRUE(platform::CreateDirectories(copy.Root() + "shared"));
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Root() + "shared/Lib.asm", "\tRTS\n"));
+  std::string text = ReadFile(copy.Project());
+  const size_t at = text.find("File1 = Main.asm\n");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + 17, "File2 = ../shared/Lib.asm\n");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+
+  const struct {
+    std::string source, from;
+  } cases[] = {
+      {copy.Root() + "shared/Lib.asm", ""},
+      {copy.Folder() + "../shared/Lib.asm", ""},
+      {copy.Folder() + "../SHARED/lib.ASM", ""},
+      {"../shared/Lib.asm", copy.Folder()},
+      {"./../shared/Lib.asm", copy.Folder()},
+      {"shared/Lib.asm", copy.Root()},
+  };
+  for (const auto& c : cases) {
+    platform::DeleteFile(copy.Root() + "shared/Lib.asm.APP");
+    const RunResult run =
+        RunVaCmd("compile '" + copy.Project() + "' '" + c.source + "'", copy.Root(), c.from);
+    EXPECT_EQ(run.err.find("is not a file of the project's folders"), std::string::npos)
+        << c.source << "\n" << run.err;
+    EXPECT_NE(run.out.find("Lib.asm - "), std::string::npos) << c.source << "\n" << run.out;
+    // It was translated: the translation lies beside it.
+    EXPECT_TRUE(platform::FileExists(copy.Root() + "shared/Lib.asm.APP")) << c.source;
+  }
+}
+
 }  // namespace
