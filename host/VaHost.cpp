@@ -91,6 +91,12 @@ std::string C_VaHost::OutputFolder(const char* folderDisplayName) const {
   return folder;
 }
 
+std::string C_VaHost::ProjectFileAt(const std::string& path) const {
+  if (VaSamePath(path, m_project.GetProjectPath())) return m_project.GetProjectPath();
+  std::string listed;
+  return m_environment.FindFolderOfFile(path, &listed) ? listed : std::string();
+}
+
 int32_t C_VaHost::GetSubProjectFolder(char* buffer, int32_t flag) {
   if (!buffer) return 0;
   buffer[0] = '\0';
@@ -136,7 +142,14 @@ int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, in
   int32_t result = 1;
   for (int32_t i = 0; i < list.GetCount(); ++i) {
     const std::string path = stem + list.GetAt(i);
-    if (DeleteFileIfExists(path.c_str()) == 1 && FileExists(path.c_str())) {
+    // An output name that happens to name the project file or a source is
+    // never deleted.
+    const std::string kept = FileExists(path.c_str()) ? ProjectFileAt(path) : std::string();
+    if (!kept.empty()) {
+      m_window.Print(OUTPUT_ERROR, "Error: A file of the project is not deleted as an output: " +
+                                       path + " is " + kept + ".");
+      result = -1;
+    } else if (DeleteFileIfExists(path.c_str()) == 1 && FileExists(path.c_str())) {
       m_window.Print(OUTPUT_ERROR, "Error: Cannot delete " + path);
       result = -1;
     }

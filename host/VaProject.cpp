@@ -83,7 +83,8 @@ bool C_VaProject::Load(C_CUIniFile& projectFile, int32_t maxErrors, int32_t maxW
   m_outputName = ReadText(projectFile, "OutputName");
   std::string intermediate = ReadText(projectFile, "IntermediateFolder");
   if (intermediate.empty()) intermediate = "Output";
-  m_intermediateFolder = VaWithSeparator(VaResolvePath(m_projectFolder, intermediate));
+  m_intermediateFolder =
+      VaWithSeparator(platform::NormalizePath(VaResolvePath(m_projectFolder, intermediate)));
   if (m_intermediateFolder.size() > kVaMaxPath) {
     error = m_projectPath + ": the intermediate folder is longer than 259 characters";
     return false;

@@ -181,4 +181,48 @@ TEST(VaCmdProcessTest, ASourceListedWithDotDotIsCompiledByEverySpelling) {
   }
 }
 
+// With the intermediate folder the project's own, an output of a source
+// may be named like the project file or like another source. Such a file
+// is neither deleted as an earlier output nor written over: the build
+// refuses the output with a line naming both, and the file stays whole.
+TEST(VaCmdProcessTest, AnOutputNamedLikeAFileOfTheProjectLeavesThatFileWhole) {
+  const struct {
+    const char* project;  // the project file's name
+    const char* source;   // a second listed source, or null
+  } cases[] = {
+      {"Main.lst", nullptr},      // a companion whose earlier copy is deleted
+      {"main.OC", nullptr},       // the object file, in another case
+      {"Main.app", nullptr},
+      {"Main.asm.APP", nullptr},  // the translation beside the source
+      {"main.asm.app", nullptr},
+      {"Demo.prj", "Main.oc"},    // a source of the project
+  };
+  for (const auto& c : cases) {
+    ExampleCopy copy;
+    std::string text = ReadFile(copy.Project());
+    const size_t at = text.find("IntermediateFolder = Output\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 27, "IntermediateFolder = .\n");
+    std::string kept = copy.Folder() + c.project;
+    if (c.source) {
+      text.replace(text.find("File1 = Main.asm\n"), 17,
+                   "File1 = Main.asm\nFile2 = " + std::string(c.source) + "\n");
+      kept = copy.Folder() + c.source;
+      ASSERT_TRUE(platform::WriteWholeFile(kept, "; a source\n"));
+    }
+    ASSERT_TRUE(platform::DeleteFile(copy.Project()));
+    ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + c.project, text));
+    const std::string before = ReadFile(kept);
+
+    const RunResult run = RunVaCmd(
+        "compile '" + copy.Folder() + c.project + "' '" + copy.Folder() + "Main.asm'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << c.project;
+    EXPECT_NE(run.err.find("Error: An output may not replace a file of the project: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(" would replace " + kept + "."), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(kept), before) << c.project;
+  }
+}
+
 }  // namespace

@@ -136,6 +136,40 @@ TEST_F(SessionTest, ASaveWhoseResourceDefinitionCannotBeWrittenFails) {
   EXPECT_EQ(session->Save(), kVaExitOk) << Text(err);
 }
 
+// The host's delete of earlier outputs never deletes the project file or a
+// source of the project, whatever the case of the name; other outputs go.
+TEST_F(SessionTest, TheHostDoesNotDeleteAFileOfTheProjectAsAnOutput) {
+  std::string text = ReadFile(copy.Project());
+  const size_t at = text.find("IntermediateFolder = Output\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 27, "IntermediateFolder = .\n");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Demo.oc", "old object"));
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Main.lst", "old listing"));
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  C_VaHost host(session->GetProject(), *session->GetEnvironment(), session->GetWindow(),
+                VA_BIN_DIR);
+
+  const char extensions[] = ".oc\0.PRJ\0";
+  EXPECT_EQ(host.RemoveOutputs((copy.Folder() + "Demo.asm").c_str(), extensions, 5, nullptr), -1);
+  EXPECT_EQ(ReadFile(copy.Project()), text);
+  EXPECT_FALSE(platform::FileExists(copy.Folder() + "Demo.oc"));
+  const char sources[] = ".lst\0.ASM\0";
+  EXPECT_EQ(host.RemoveOutputs("/elsewhere/main.c", sources, 5, nullptr), -1);
+  EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm"), Original("Main.asm"));
+  EXPECT_FALSE(platform::FileExists(copy.Folder() + "Main.lst"));
+
+  const std::string errors = Text(err);
+  EXPECT_NE(errors.find("Error: A file of the project is not deleted as an output: " +
+                        copy.Folder() + "Demo.PRJ is " + copy.Project() + "."),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("Error: A file of the project is not deleted as an output: " +
+                        copy.Folder() + "main.ASM is " + copy.Folder() + "Main.asm."),
+            std::string::npos)
+      << errors;
+}
+
 TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
   options.maxWarnings = 7;  // the command line wins over the file
   ASSERT_EQ(Open(), kVaExitOk);
