@@ -9,12 +9,17 @@
 
 #include "common/MsgBoxEx.h"
 #include "platform/File.h"
+#include "platform/Path.h"
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <string>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +43,24 @@ std::vector<char> ReadMultiString(Reader read) {
   std::vector<char> buffer(static_cast<size_t>(size) + 2, '\0');
   read(buffer.data(), size);
   return buffer;
+}
+
+// The path as the file system finds it: each component in the case found
+// on disk, "." and ".." steps and symbolic links resolved; a file that does
+// not exist yet keeps its name after its resolved folder.
+std::string CanonicalPath(const char* path) {
+  std::string text = platform::ToNativePath(path ? path : "");
+  if (text.empty()) return text;
+  if (text[0] != '/') text = platform::GetCurrentDirectory() + text;
+  text = platform::ResolvePathCase(text);
+  char real[PATH_MAX];
+  if (realpath(text.c_str(), real)) return real;
+  text = platform::NormalizePath(text);
+  const size_t slash = text.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && realpath(text.substr(0, slash).c_str(), real)) {
+    return std::string(real) + text.substr(slash);
+  }
+  return text;
 }
 
 }  // namespace
@@ -349,6 +372,40 @@ char* C_BuildBase::JoinNonEmptyItems(I_CUStringList* list) {
 void C_BuildBase::ReportNoOutputPath(const char* source) const {
   SendLineF(OUTPUT_ERROR, "%s: the host gave no output path; the file is not assembled.",
             source ? source : "");
+}
+
+int32_t C_BuildBase::CheckOutputsSpareProjectFiles(const C_CUStringList& outputs) const {
+  // Only an output that exists already can be a file of the project; the
+  // project's files are resolved once for all of them.
+  std::vector<std::pair<std::string, const char*>> existing;
+  for (int32_t i = 0; i < outputs.GetCount(); ++i) {
+    const std::string path = CanonicalPath(outputs.GetAt(i));
+    if (platform::PathFileExists(path)) existing.emplace_back(path, outputs.GetAt(i));
+  }
+  if (existing.empty()) return 1;
+  C_CUStringList files;
+  files.Add(m_projectPath.GetText());
+  for (int32_t kind = 0; m_env && kind < kFolderKindCount; ++kind) {
+    I_BuildFolder* folder = m_env->GetFolder(kind);
+    if (!folder) continue;
+    folder->GetFiles(&files);
+    for (int32_t sub = 0; sub < folder->GetSubFolderCount(); ++sub) {
+      files.AddList(folder->GetSubFolderFiles(sub));
+    }
+  }
+  for (int32_t i = 0; i < files.GetCount(); ++i) {
+    if (!files.GetAt(i) || !*files.GetAt(i)) continue;
+    const std::string file = CanonicalPath(files.GetAt(i));
+    for (const auto& [path, output] : existing) {
+      if (platform::CompareNoCase(path.c_str(), file.c_str()) == 0) {
+        SendLineF(OUTPUT_ERROR,
+                  "An output may not replace a file of the project: %s would replace %s.", output,
+                  files.GetAt(i));
+        return 0;
+      }
+    }
+  }
+  return 1;
 }
 
 int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* files,

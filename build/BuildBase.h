@@ -204,6 +204,11 @@ class C_BuildBase : public I_Build3 {
   I_BuildFolder* FindFolderByName(const char* name) const;
   // The error line of a source for which the host gave no output path.
   void ReportNoOutputPath(const char* source) const;
+  // 1 when none of the paths names the project file or a source of the
+  // project (a file of any folder, sub-folders included), paths compared as
+  // the file system finds them and without regard to case; otherwise an
+  // error line naming the path and that file, and 0.
+  int32_t CheckOutputsSpareProjectFiles(const C_CUStringList& outputs) const;
   // Checks one text against a limit; an error line and 0 when too long.
   int32_t CheckLength(const char* what, const char* text, size_t limit) const;
 

@@ -45,12 +45,11 @@ bool EnsureFolder(const C_CUString& folder) {
 
 int32_t C_BuildObjectOutputFolders::GetOutputFolder(char* buffer, const char* subFolderName) {
   if (!m_build.m_host || !buffer) return 0;
-  // The host answers the main output folder for a null name, else the
-  // folder of that sub-folder.
+  // The host answers the main output folder (flag 0); a sub-folder's
+  // output folder is that folder followed by the sub-folder's name.
   buffer[0] = '\0';
-  if (!subFolderName) return m_build.m_host->GetSubProjectFolder(buffer, 0);
-  const int32_t ok = m_build.m_host->GetSubProjectFolder(buffer, 1);
-  if (!ok) return 0;
+  if (!m_build.m_host->GetSubProjectFolder(buffer, 0)) return 0;
+  if (!subFolderName) return 1;
   const size_t used = strlen(buffer);
   const size_t room = kOutputFolderBufferSize - used;
   if (strlen(subFolderName) + 2 > room) return 0;
@@ -68,7 +67,9 @@ C_OutputNames MakeOutputNames(C_IDEBuildK640& build, C_BuildObjectOutputFolders&
 
 // ---- The pipeline's side --------------------------------------------------------
 
-C_BuildObjectPipelineSteps::C_BuildObjectPipelineSteps(C_IDEBuildK640& build) : m_build(build) {
+C_BuildObjectPipelineSteps::C_BuildObjectPipelineSteps(C_IDEBuildK640& build,
+                                                       const char* memoryCheckLibrary)
+    : m_build(build), m_memoryCheckLibrary(memoryCheckLibrary ? memoryCheckLibrary : "") {
   const char* intermediate =
       build.m_project ? build.m_project->GetIntermediateFolder() : nullptr;
   m_intermediateFolder = intermediate ? intermediate : "";
@@ -241,12 +242,16 @@ int32_t C_BuildObjectPipelineSteps::RunMemoryCheck(const char* output) {
   if (!project || project->GetModeCode() != 1 || project->GetMemoryCheckSwitch(1) != 1) {
     return kStepDone;
   }
-  platform::HMODULE library = platform::LoadLibrary(memoryCheckLibrary.GetText());
+  platform::HMODULE library = platform::LoadLibrary(m_memoryCheckLibrary.GetText());
   if (!library) {
-    // The output stays: it was not refused, only not checked.
+    // The check is an optional service: the project was told at opening
+    // whether its library loads, and a library without its export goes on
+    // as checked. So a missing library is a warning; the output stays, as
+    // it was not refused, only not checked.
     C_CUString text;
-    text.Format("The memory access check cannot run: %s", platform::GetLoadError().c_str());
-    SendLine(OUTPUT_ERROR, text.GetText());
+    text.Format("The memory access check cannot run, the output is not checked: %s",
+                platform::GetLoadError().c_str());
+    SendLine(OUTPUT_WARNING, text.GetText());
     return kStepDone;
   }
   uint8_t values[kMemoryCheckValuesSize] = {};

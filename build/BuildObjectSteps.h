@@ -25,9 +25,15 @@ class C_BuildObjectOutputFolders final : public I_OutputFolderHost {
 // The output names of the build object's project and folders.
 C_OutputNames MakeOutputNames(C_IDEBuildK640& build, C_BuildObjectOutputFolders& folders);
 
+// The memory-check library that the build loads by name.
+constexpr const char kMemoryCheckLibrary[] = "Memguard.dll";
+
 class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
  public:
-  explicit C_BuildObjectPipelineSteps(C_IDEBuildK640& build);
+  // memoryCheckLibrary: the library of the memory access check, loaded by
+  // name for each check.
+  explicit C_BuildObjectPipelineSteps(C_IDEBuildK640& build,
+                                      const char* memoryCheckLibrary = kMemoryCheckLibrary);
 
   int32_t GetProjectMode() override;
   int32_t GetProjectType() override;
@@ -62,14 +68,12 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t AssembleExternalSources(int32_t rebuildAll) override;
   int32_t RunMemoryCheck(const char* output) override;
 
-  // The memory-check library, loaded by name for each check.
-  C_CUString memoryCheckLibrary = "Memguard.dll";
-
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.
   int32_t AssembleSourceFolder(int32_t kind, int32_t rebuildAll, uint32_t bits);
 
   C_IDEBuildK640& m_build;
+  C_CUString m_memoryCheckLibrary;
   C_CUString m_intermediateFolder;
   C_CUString m_internalOutput;
   C_CUString m_fixedCodeCopy;

@@ -209,6 +209,10 @@ int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) 
   // 23-24. The memory access check and the summary.
   status = CheckLinkedOutput(status, &unavailable);
   if (unavailable) return 0;
+  // An error counted after the link (by the post-link checks, whose lines
+  // count again) fails the build as one counted before it does: a build
+  // never answers success while its summary counts an error.
+  if (s.GetErrorCount() > 0) status = 0;
   SendSummary(status);
   // 25-27. Build state, output files, program information.
   if (s.FinishBuildState() != kStepDone) return 0;

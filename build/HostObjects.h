@@ -299,7 +299,10 @@ class I_BuildHost {
   virtual I_BuildProject* GetProject() = 0;                                  // 1
   virtual I_BuildPaths* GetPaths() = 0;                                      // 2
   virtual I_BuildState* GetBuildState() = 0;                                 // 3
-  // 4: the active sub-project's folder into the buffer (256 bytes).
+  // 4: an output folder into the buffer (256 bytes), ending where a file
+  // name can be appended: with flag 0 the main output folder, which is what
+  // the build asks (it appends a sub-folder's name itself); with any other
+  // flag the output folder of the active sub-project.
   virtual int32_t GetSubProjectFolder(char* buffer, int32_t flag) = 0;
   // 5: the output path of a source for a folder into the buffer (at least
   // 260 bytes; the build passes 520).

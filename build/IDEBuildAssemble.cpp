@@ -26,6 +26,9 @@
 namespace {
 
 constexpr const char* kPassCountFormat = "%s : %d error(s), %d warning(s)";
+// The family's assembler library writes its translation of a source beside
+// it, under the source path with this appended.
+constexpr const char* kTranslationSuffix = ".APP";
 // The outputs of a generated resource source that go before it is assembled.
 constexpr char kResourceOutputExtensions[] = ".oc\0.lst\0";
 
@@ -255,9 +258,19 @@ int32_t C_IDEBuildK640::AssembleFile(I_BuildFolder* folder, AsmParamBlock* block
     setOutput();
     return 0;
   }
-  if (C_CUFilePath(source.GetText())
-          .GetFileName()
-          .CompareNoCase(C_CUFilePath(output.GetText()).GetFileName().GetText()) == 0) {
+  const bool copied = C_CUFilePath(source.GetText())
+                          .GetFileName()
+                          .CompareNoCase(C_CUFilePath(output.GetText()).GetFileName().GetText()) == 0;
+  // No file of the project is overwritten or removed as an output: neither
+  // the output, nor (when the file is translated) its companions, whose
+  // earlier copies go first, nor the translation beside the source.
+  C_CUStringList extensions;
+  if (!copied) ReadFolderExtensions(folder, extensions);
+  if (!CheckRunOutputs(source, output, extensions, !copied)) {
+    setOutput();
+    return 0;
+  }
+  if (copied) {
     // The output is the source itself, only in another folder: a copy.
     setOutput();
     if (!platform::CopyFile(source.GetText(), output.GetText(), false)) {
@@ -267,6 +280,18 @@ int32_t C_IDEBuildK640::AssembleFile(I_BuildFolder* folder, AsmParamBlock* block
     return 1;
   }
   return C_BuildBase::AssembleFile(folder, block, source, output, announce);
+}
+
+int32_t C_IDEBuildK640::CheckRunOutputs(const C_CUString& source, const C_CUString& output,
+                                        const C_CUStringList& extensions, bool translated) const {
+  C_CUStringList outputs;
+  outputs.Add(output.GetText());
+  const C_CUString stem = C_CUFilePath(output.GetText()).GetPathWithoutExt();
+  for (int32_t i = 0; i < extensions.GetCount(); ++i) {
+    outputs.Add((stem + extensions.GetAt(i)).GetText());
+  }
+  if (translated) outputs.Add((source + kTranslationSuffix).GetText());
+  return CheckOutputsSpareProjectFiles(outputs);
 }
 
 void C_IDEBuildK640::BeforeAsmRun(AsmParamBlock* block, const C_CUString&) {
@@ -441,6 +466,9 @@ int32_t C_IDEBuildK640::AssembleWithDll(I_CUStringList* sources, const char* out
 int32_t C_IDEBuildK640::AssembleResourceSource(RunAsmFn entry, const C_CUString& source,
                                                const C_CUString& output, const char* folderName) {
   if (!CheckAsmTexts(source.GetText(), output.GetText())) return 0;
+  C_CUStringList extensions;
+  MultiStringToStringList(kResourceOutputExtensions, sizeof kResourceOutputExtensions, &extensions);
+  if (!CheckRunOutputs(source, output, extensions, true)) return 0;
   AsmParamBlock block{};
   FillAsmParams(&block, source, output, MaxErrors() - m_errorCount, MaxWarnings() - m_warningCount);
   const C_CUString fileName = C_CUFilePath(source.GetText()).GetFileName();

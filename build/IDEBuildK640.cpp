@@ -143,7 +143,7 @@ C_CUString C_IDEBuildK640::GetChipText() const {
 }
 
 void C_IDEBuildK640::ProbeMemoryCheckLibrary() {
-  platform::HMODULE memguard = platform::LoadLibraryFrom(CUGetModuleHandle(), "Memguard.dll");
+  platform::HMODULE memguard = platform::LoadLibraryFrom(CUGetModuleHandle(), kMemoryCheckLibrary);
   if (memguard) platform::FreeLibrary(memguard);
   if (m_project) m_project->SetLibraryPresent(1, memguard ? 1 : 0);
 }

@@ -205,6 +205,11 @@ class C_IDEBuildK640 final : public C_BuildBase {
   int32_t HasExternalCueWeaveRecords();
   int32_t AssembleResourceSource(RunAsmFn entry, const C_CUString& source,
                                  const C_CUString& output, const char* folderName);
+  // 1 when no file that one run writes names a file of the project: the
+  // output, the output's companions (its path with each of the extensions),
+  // and, when the source is translated, the translation beside it.
+  int32_t CheckRunOutputs(const C_CUString& source, const C_CUString& output,
+                          const C_CUStringList& extensions, bool translated) const;
 
   C_CUStringList m_resourceManagerFolders;   // the resource manager's folders for the passes
 

@@ -284,15 +284,23 @@ int32_t C_ProjectLifecycle::SaveProject(I_BuildSettingsStore* store) {
     store->SetString(section, "Active_File", C_CUFilePath(active.GetText()).GetFileName().GetText(),
                      1, 0, 1);
   }
-  // The resource manager writes its definition to the active file.
+  // The resource manager writes its definition to the active file. A
+  // definition that was not written fails the save: the host must not take
+  // the project as saved while its resources are not.
+  int32_t result = saved;
   I_VaResMgr* manager = s.GetResourceManager();
-  if (manager && !active.empty()) manager->Write(active.GetText());
+  if (manager && !active.empty() && !manager->Write(active.GetText())) {
+    C_CUString text;
+    text.Format("The resource definition could not be saved: %s", active.GetText());
+    s.SendLine(OUTPUT_ERROR, text.GetText());
+    result = 0;
+  }
   int32_t internalUsed = 0;
   int32_t externalUsed = 0;
   s.GetUsedRom(&internalUsed, &externalUsed);
   store->SetInt("ProgramInfo", "UsedROM", internalUsed, 1);
   store->SetInt("ProgramInfo", "ExtUsedROM", externalUsed, 1);
-  return saved;
+  return result;
 }
 
 int32_t C_ProjectLifecycle::ReopenProject(I_BuildSettingsStore* store) {

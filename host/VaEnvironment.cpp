@@ -58,9 +58,12 @@ C_VaFolder* C_VaEnvironment::FolderOfKind(int32_t kind) const {
   return (kind >= 0 && kind < kFolderKindCount) ? m_folders[kind].get() : nullptr;
 }
 
-C_VaFolder* C_VaEnvironment::FindFolderOfFile(const std::string& path) const {
+C_VaFolder* C_VaEnvironment::FindFolderOfFile(const std::string& path, std::string* listed) const {
   for (const auto& folder : m_folders) {
-    if (folder->HoldsFile(path)) return folder.get();
+    if (const char* text = folder->ListedPathOf(path)) {
+      if (listed) *listed = text;
+      return folder.get();
+    }
   }
   return nullptr;
 }

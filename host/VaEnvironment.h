@@ -20,8 +20,9 @@ class C_VaEnvironment final : public I_BuildEnv {
                   const std::string& toolFolder);
 
   C_VaFolder* FolderOfKind(int32_t kind) const;
-  // The folder that holds the file (by full path), or null.
-  C_VaFolder* FindFolderOfFile(const std::string& path) const;
+  // The folder that holds the file, or null; with `listed`, the folder's
+  // own text of the file.
+  C_VaFolder* FindFolderOfFile(const std::string& path, std::string* listed = nullptr) const;
 
   I_BuildFolder* FirstFolder() override;                                     // 0
   I_BuildFolder* NextFolder() override;                                      // 1

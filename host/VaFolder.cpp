@@ -110,16 +110,21 @@ bool C_VaFolder::WriteFileList(C_CUIniFile& projectFile) {
   return projectFile.SetStringList(m_name.c_str(), "File", &m_files, 1, 1, 1) != 0;
 }
 
-bool C_VaFolder::HoldsFile(const std::string& path) const {
-  for (int32_t i = 0; i < m_files.GetCount(); ++i) {
-    if (strcasecmp(m_files.GetAt(i), path.c_str()) == 0) return true;
-  }
-  for (const auto& sub : m_subFolders) {
-    for (int32_t i = 0; i < sub->files.GetCount(); ++i) {
-      if (strcasecmp(sub->files.GetAt(i), path.c_str()) == 0) return true;
+const char* C_VaFolder::ListedPathOf(const std::string& path) const {
+  const std::string wanted = VaCanonicalPath(path);
+  const auto find = [&wanted](const C_CUStringList& files) -> const char* {
+    for (int32_t i = 0; i < files.GetCount(); ++i) {
+      if (strcasecmp(VaCanonicalPath(files.GetAt(i)).c_str(), wanted.c_str()) == 0) {
+        return files.GetAt(i);
+      }
     }
+    return nullptr;
+  };
+  if (const char* listed = find(m_files)) return listed;
+  for (const auto& sub : m_subFolders) {
+    if (const char* listed = find(sub->files)) return listed;
   }
-  return false;
+  return nullptr;
 }
 
 int32_t C_VaFolder::GetProgramKindText(char* buffer, int32_t bufferSize) {

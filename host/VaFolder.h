@@ -50,9 +50,11 @@ class C_VaFolder final : public I_BuildFolder {
   // Writes the file list back into the folder's section; false when the
   // ini file refuses a write.
   bool WriteFileList(C_CUIniFile& projectFile);
-  // The index of the file in the folder's lists, or -1 (compared by full
-  // path, without regard to case).
-  bool HoldsFile(const std::string& path) const;
+  // The folder's own text of the file, or null when the folder does not
+  // hold it (paths compared as VaSamePath does: "..", case and links do
+  // not matter).
+  const char* ListedPathOf(const std::string& path) const;
+  bool HoldsFile(const std::string& path) const { return ListedPathOf(path) != nullptr; }
 
   I_BuildToolResolver* GetToolResolver() override { return m_resolver; }             // 1
   const char* GetName() override { return m_name.c_str(); }                          // 3

@@ -91,12 +91,21 @@ std::string C_VaHost::OutputFolder(const char* folderDisplayName) const {
   return folder;
 }
 
-int32_t C_VaHost::GetSubProjectFolder(char* buffer, int32_t) {
+std::string C_VaHost::ProjectFileAt(const std::string& path) const {
+  if (VaSamePath(path, m_project.GetProjectPath())) return m_project.GetProjectPath();
+  std::string listed;
+  return m_environment.FindFolderOfFile(path, &listed) ? listed : std::string();
+}
+
+int32_t C_VaHost::GetSubProjectFolder(char* buffer, int32_t flag) {
   if (!buffer) return 0;
   buffer[0] = '\0';
-  C_VaFolder* external = m_environment.FolderOfKind(kFolderExternalSource);
-  const char* name =
-      external ? external->GetSubFolderName(external->GetSelectedSubFolder()) : nullptr;
+  // Flag 0: the main output folder; otherwise the active sub-project's.
+  const char* name = nullptr;
+  if (flag != 0) {
+    C_VaFolder* external = m_environment.FolderOfKind(kFolderExternalSource);
+    name = external ? external->GetSubFolderName(external->GetSelectedSubFolder()) : nullptr;
+  }
   const std::string folder = OutputFolder(name);
   // The build's buffer holds 256 bytes.
   if (folder.size() > 255) {
@@ -133,7 +142,14 @@ int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, in
   int32_t result = 1;
   for (int32_t i = 0; i < list.GetCount(); ++i) {
     const std::string path = stem + list.GetAt(i);
-    if (DeleteFileIfExists(path.c_str()) == 1 && FileExists(path.c_str())) {
+    // An output name that happens to name the project file or a source is
+    // never deleted.
+    const std::string kept = FileExists(path.c_str()) ? ProjectFileAt(path) : std::string();
+    if (!kept.empty()) {
+      m_window.Print(OUTPUT_ERROR, "Error: A file of the project is not deleted as an output: " +
+                                       path + " is " + kept + ".");
+      result = -1;
+    } else if (DeleteFileIfExists(path.c_str()) == 1 && FileExists(path.c_str())) {
       m_window.Print(OUTPUT_ERROR, "Error: Cannot delete " + path);
       result = -1;
     }

@@ -107,6 +107,9 @@ class C_VaHost final : public I_BuildHost {
   // The output folder of a folder's files: the intermediate folder, then
   // the display name's folder when one is given.
   std::string OutputFolder(const char* folderDisplayName) const;
+  // The project file or the source of the project that the path names
+  // (VaSamePath), or "" when it names neither.
+  std::string ProjectFileAt(const std::string& path) const;
 
   C_VaProject& m_project;
   C_VaEnvironment& m_environment;

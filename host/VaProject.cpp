@@ -1,9 +1,13 @@
 #include "host/VaProject.h"
 
 #include "common/CUUtil.h"
+#include "platform/File.h"
+#include "platform/Path.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -22,6 +26,25 @@ std::string ReadText(C_CUIniFile& file, const char* key) {
 std::string VaWithSeparator(const std::string& folder) {
   if (folder.empty() || folder.back() == '/') return folder;
   return folder + "/";
+}
+
+std::string VaCanonicalPath(const std::string& path) {
+  std::string text = platform::ToNativePath(path);
+  if (text.empty()) return text;
+  if (text[0] != '/') text = platform::GetCurrentDirectory() + text;
+  text = platform::ResolvePathCase(text);
+  char real[PATH_MAX];
+  if (realpath(text.c_str(), real)) return real;
+  const std::string normal = platform::NormalizePath(text);
+  const size_t slash = normal.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && realpath(normal.substr(0, slash).c_str(), real)) {
+    return std::string(real) + normal.substr(slash);
+  }
+  return normal;
+}
+
+bool VaSamePath(const std::string& a, const std::string& b) {
+  return platform::CompareNoCase(VaCanonicalPath(a).c_str(), VaCanonicalPath(b).c_str()) == 0;
 }
 
 std::string VaFolderOf(const std::string& path) {
@@ -60,7 +83,8 @@ bool C_VaProject::Load(C_CUIniFile& projectFile, int32_t maxErrors, int32_t maxW
   m_outputName = ReadText(projectFile, "OutputName");
   std::string intermediate = ReadText(projectFile, "IntermediateFolder");
   if (intermediate.empty()) intermediate = "Output";
-  m_intermediateFolder = VaWithSeparator(VaResolvePath(m_projectFolder, intermediate));
+  m_intermediateFolder =
+      VaWithSeparator(platform::NormalizePath(VaResolvePath(m_projectFolder, intermediate)));
   if (m_intermediateFolder.size() > kVaMaxPath) {
     error = m_projectPath + ": the intermediate folder is longer than 259 characters";
     return false;

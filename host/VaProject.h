@@ -24,6 +24,14 @@ std::string VaFolderOf(const std::string& path);
 std::string VaResolvePath(const std::string& folder, const std::string& path);
 // The text with a trailing '/' added when it has none (empty stays empty).
 std::string VaWithSeparator(const std::string& folder);
+// The path as the file system finds it: absolute (against the current
+// folder), each component in the case found on disk, "." and ".." steps and
+// symbolic links resolved. A file that does not exist yet keeps its name
+// after its resolved folder.
+std::string VaCanonicalPath(const std::string& path);
+// True when the two paths name one file: their canonical paths are equal
+// without regard to case.
+bool VaSamePath(const std::string& a, const std::string& b);
 
 class C_VaProject final : public I_BuildProject {
  public:

@@ -101,18 +101,18 @@ int C_VaSession::Open() {
 
 int C_VaSession::RunCompile() {
   // The file as given from the current folder, else from the project's.
-  std::string path = VaResolvePath(m_project.GetProjectFolder(), m_options.source);
-  if (char* absolute = realpath(m_options.source.c_str(), nullptr)) {
-    path = absolute;
-    free(absolute);
-  }
-  C_VaFolder* folder = m_environment->FindFolderOfFile(path);
+  // The folders compare it with their files by canonical path, so "..",
+  // case and links do not matter; the build gets the folder's own text.
+  std::string path = m_options.source;
+  if (!FileExists(path.c_str())) path = VaResolvePath(m_project.GetProjectFolder(), path);
+  std::string listed;
+  C_VaFolder* folder = m_environment->FindFolderOfFile(path, &listed);
   if (!folder) {
     Error(m_options.source + " is not a file of the project's folders.");
     return kVaExitFailed;
   }
   m_window.ResetCounts();
-  const int32_t result = m_build->CompileFile(folder->GetName(), path.c_str());
+  const int32_t result = m_build->CompileFile(folder->GetName(), listed.c_str());
   AfterCall();
   return (result == 1 && m_window.GetErrorLines() == 0) ? kVaExitOk : kVaExitFailed;
 }

@@ -154,8 +154,7 @@ TEST_F(BuildObjectSteps, TheMemoryCheckRunsWhenAskedAndItsRefusalCounts) {
     if (build) build->Release();
     build = nullptr;
     Attach();
-    C_BuildObjectPipelineSteps steps(*build);
-    steps.memoryCheckLibrary = path.c_str();
+    C_BuildObjectPipelineSteps steps(*build, path.c_str());
     setAnswer(c.answer);
     EXPECT_EQ(steps.RunMemoryCheck("/out/demo.bin"), c.result) << c.answer << c.asked;
     EXPECT_EQ(guardCalls(), c.guards);
@@ -163,14 +162,18 @@ TEST_F(BuildObjectSteps, TheMemoryCheckRunsWhenAskedAndItsRefusalCounts) {
     EXPECT_TRUE(Lines(OUTPUT_ERROR).empty());
   }
 
-  // A check that is asked for but cannot load says so and keeps the output.
+  // A check that is asked for but cannot load is an optional service that
+  // is missing: a warning, and the output is kept, unchecked; no error is
+  // counted that would fail the build.
   host.project.memoryCheck = 1;
   host.project.modeCode = 1;
-  C_BuildObjectPipelineSteps steps(*build);
-  steps.memoryCheckLibrary = "/nowhere/Memguard.so";
+  C_BuildObjectPipelineSteps steps(*build, "/nowhere/Memguard.so");
   EXPECT_EQ(steps.RunMemoryCheck("/out/demo.bin"), 1);
-  ASSERT_EQ(Lines(OUTPUT_ERROR).size(), 1u);
-  EXPECT_EQ(Lines(OUTPUT_ERROR)[0].rfind("Error: The memory access check cannot run: ", 0), 0u);
+  EXPECT_TRUE(Lines(OUTPUT_ERROR).empty());
+  ASSERT_EQ(Lines(OUTPUT_WARNING).size(), 1u);
+  EXPECT_EQ(Lines(OUTPUT_WARNING)[0].rfind(
+                "Warning: The memory access check cannot run, the output is not checked: ", 0),
+            0u);
   platform::FreeLibrary(library);
 }
 

@@ -368,6 +368,23 @@ TEST_F(BuildPipelineTest, AMemoryCheckThatRefusesTheOutputFailsTheBuild) {
   EXPECT_EQ(steps.stateFlags & 3u, 0u);
 }
 
+// An error line from the post-link checks (a memory check that reports but
+// does not refuse) is counted: the build fails, although the check kept the
+// output.
+TEST_F(BuildPipelineTest, AnErrorCountedByTheMemoryCheckFailsTheBuild) {
+  struct Reporter : ScriptedSteps {
+    using ScriptedSteps::ScriptedSteps;
+    int32_t RunMemoryCheck(const char* output) override {
+      SendLine(OUTPUT_ERROR, "check failed");
+      return ScriptedSteps::RunMemoryCheck(output);
+    }
+  } reporter(folder);
+  EXPECT_EQ(C_BuildPipeline(reporter).Run(0, nullptr), 0);
+  EXPECT_EQ(Read(reporter.linked), "NEW-CODE");
+  EXPECT_TRUE(reporter.HasLine("I:demo.bin - 1 error(s), 0 warning(s)"));
+  EXPECT_EQ(reporter.buildFailed, 1);
+}
+
 // A pack that answers success but writes nothing: the build fails at the
 // missing output.
 TEST_F(BuildPipelineTest, AMissingLinkedOutputFailsTheBuild) {

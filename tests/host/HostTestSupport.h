@@ -51,12 +51,15 @@ struct RunResult {
 };
 
 // Runs VaCmd of the build's output folder with the arguments (already
-// quoted as needed) and collects both streams.
-inline RunResult RunVaCmd(const std::string& arguments, const std::string& scratch) {
+// quoted as needed) and collects both streams; from the working folder
+// when one is given.
+inline RunResult RunVaCmd(const std::string& arguments, const std::string& scratch,
+                          const std::string& workingFolder = "") {
   const std::string outPath = scratch + "vacmd.out";
   const std::string errPath = scratch + "vacmd.err";
-  const std::string command = "'" + std::string(VA_BIN_DIR) + "VaCmd' " + arguments + " >'" +
-                              outPath + "' 2>'" + errPath + "' </dev/null";
+  const std::string enter = workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ";
+  const std::string command = enter + "'" + std::string(VA_BIN_DIR) + "VaCmd' " + arguments +
+                              " >'" + outPath + "' 2>'" + errPath + "' </dev/null";
   const int status = std::system(command.c_str());
   RunResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

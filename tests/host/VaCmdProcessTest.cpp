@@ -4,11 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 
 using namespace hosttest;
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Every file and folder under the folder, as paths relative to it; folders
+// end in '/'.
+std::set<std::string> TreeOf(const std::string& folder) {
+  std::set<std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = fs::relative(entry.path(), folder).string();
+    tree.insert(entry.is_directory() ? relative + "/" : relative);
+  }
+  return tree;
+}
 
 bool HasErrorLine(const std::string& text) {
   return text.rfind("Error: ", 0) == 0 || text.find("\nError: ") != std::string::npos ||
@@ -106,6 +121,108 @@ TEST(VaCmdProcessTest, CompileTakesOnlyFilesOfTheProject) {
   run = RunVaCmd("compile '" + copy.Project() + "' '" + copy.Folder() + "Main.asm'", copy.Root());
   EXPECT_EQ(run.exitCode == 0, !HasErrorLine(run.err)) << run.err;
   EXPECT_NE(run.exitCode, 2);
+}
+
+// With an external sub-folder, compiling puts every output where the
+// host's folders say: the main output folder, and the sub-folder's output
+// folder inside it; never a sub-folder inside the sub-folder's own.
+TEST(VaCmdProcessTest, OutputsOfAProjectWithAnExternalSubFolderLandInTheirFolders) {
+  ExampleCopy copy;
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Song.asm", "\tRTS\n"));
+  ASSERT_TRUE(platform::WriteWholeFile(
+      copy.Project(), ReadFile(copy.Project()) +
+                          "\n[External Asm Folder]\nUserSubFolder1 = Song1\n"
+                          "\n[External Asm Folder - Song1]\nFile1 = Song.asm\n"));
+  std::set<std::string> expected = TreeOf(copy.Folder());
+  for (const char* source : {"Main.asm", "Song.asm"}) {
+    const RunResult run =
+        RunVaCmd("compile '" + copy.Project() + "' '" + copy.Folder() + source + "'", copy.Root());
+    EXPECT_NE(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err.find("is not a file of the project's folders"), std::string::npos) << run.err;
+  }
+  // The translations lie beside their sources; the object files would go to
+  // the two output folders.
+  expected.insert({"Main.asm.APP", "Song.asm.APP", "Output/", "Output/Song1/"});
+  EXPECT_EQ(TreeOf(copy.Folder()), expected);
+}
+
+// A source listed with ".." is found by every spelling that names it: the
+// absolute path, one with ".." or another case, and a relative one from
+// the project's folder or from another folder where it exists.
+TEST(VaCmdProcessTest, ASourceListedWithDotDotIsCompiledByEverySpelling) {
+  ExampleCopy copy;
+  ASSERT_TRUE(platform::CreateDirectories(copy.Root() + "shared"));
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Root() + "shared/Lib.asm", "\tRTS\n"));
+  std::string text = ReadFile(copy.Project());
+  const size_t at = text.find("File1 = Main.asm\n");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + 17, "File2 = ../shared/Lib.asm\n");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+
+  const struct {
+    std::string source, from;
+  } cases[] = {
+      {copy.Root() + "shared/Lib.asm", ""},
+      {copy.Folder() + "../shared/Lib.asm", ""},
+      {copy.Folder() + "../SHARED/lib.ASM", ""},
+      {"../shared/Lib.asm", copy.Folder()},
+      {"./../shared/Lib.asm", copy.Folder()},
+      {"shared/Lib.asm", copy.Root()},
+  };
+  for (const auto& c : cases) {
+    platform::DeleteFile(copy.Root() + "shared/Lib.asm.APP");
+    const RunResult run =
+        RunVaCmd("compile '" + copy.Project() + "' '" + c.source + "'", copy.Root(), c.from);
+    EXPECT_EQ(run.err.find("is not a file of the project's folders"), std::string::npos)
+        << c.source << "\n" << run.err;
+    EXPECT_NE(run.out.find("Lib.asm - "), std::string::npos) << c.source << "\n" << run.out;
+    // It was translated: the translation lies beside it.
+    EXPECT_TRUE(platform::FileExists(copy.Root() + "shared/Lib.asm.APP")) << c.source;
+  }
+}
+
+// With the intermediate folder the project's own, an output of a source
+// may be named like the project file or like another source. Such a file
+// is neither deleted as an earlier output nor written over: the build
+// refuses the output with a line naming both, and the file stays whole.
+TEST(VaCmdProcessTest, AnOutputNamedLikeAFileOfTheProjectLeavesThatFileWhole) {
+  const struct {
+    const char* project;  // the project file's name
+    const char* source;   // a second listed source, or null
+  } cases[] = {
+      {"Main.lst", nullptr},      // a companion whose earlier copy is deleted
+      {"main.OC", nullptr},       // the object file, in another case
+      {"Main.app", nullptr},
+      {"Main.asm.APP", nullptr},  // the translation beside the source
+      {"main.asm.app", nullptr},
+      {"Demo.prj", "Main.oc"},    // a source of the project
+  };
+  for (const auto& c : cases) {
+    ExampleCopy copy;
+    std::string text = ReadFile(copy.Project());
+    const size_t at = text.find("IntermediateFolder = Output\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 27, "IntermediateFolder = .\n");
+    std::string kept = copy.Folder() + c.project;
+    if (c.source) {
+      text.replace(text.find("File1 = Main.asm\n"), 17,
+                   "File1 = Main.asm\nFile2 = " + std::string(c.source) + "\n");
+      kept = copy.Folder() + c.source;
+      ASSERT_TRUE(platform::WriteWholeFile(kept, "; a source\n"));
+    }
+    ASSERT_TRUE(platform::DeleteFile(copy.Project()));
+    ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + c.project, text));
+    const std::string before = ReadFile(kept);
+
+    const RunResult run = RunVaCmd(
+        "compile '" + copy.Folder() + c.project + "' '" + copy.Folder() + "Main.asm'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << c.project;
+    EXPECT_NE(run.err.find("Error: An output may not replace a file of the project: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(" would replace " + kept + "."), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(kept), before) << c.project;
+  }
 }
 
 }  // namespace

@@ -107,6 +107,69 @@ TEST_F(SessionTest, FilesAddedToAFolderAreWrittenBackOnSave) {
   EXPECT_EQ(std::string(files.GetAt(1)), copy.Folder() + "Extra.asm");
 }
 
+// The resource definition is written by the save: when that write fails,
+// the save fails with a line naming the file, and neither the definition
+// nor the project file is touched.
+TEST_F(SessionTest, ASaveWhoseResourceDefinitionCannotBeWrittenFails) {
+  std::string text = ReadFile(copy.Project());
+  ASSERT_EQ(text.substr(text.size() - 27), "[Internal Resource Folder]\n");
+  text += "File1 = Talk.nres\n";
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  const std::string definition = copy.Folder() + "Talk.nres";
+  ASSERT_TRUE(platform::WriteWholeFile(definition, "; the old definition\n"));
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+
+  platform::FileFaults faults;
+  faults.failRename = true;
+  faults.pathContains = "Talk.nres";
+  platform::SetFileFaults(&faults);
+  const int saved = session->Save();
+  platform::SetFileFaults(nullptr);
+  EXPECT_EQ(saved, kVaExitFailed);
+  EXPECT_NE(Text(err).find("Error: The resource definition could not be saved: " + definition),
+            std::string::npos)
+      << Text(err);
+  EXPECT_EQ(ReadFile(definition), "; the old definition\n");
+  EXPECT_EQ(ReadFile(copy.Project()), text);
+
+  // Without the fault the same save succeeds.
+  EXPECT_EQ(session->Save(), kVaExitOk) << Text(err);
+}
+
+// The host's delete of earlier outputs never deletes the project file or a
+// source of the project, whatever the case of the name; other outputs go.
+TEST_F(SessionTest, TheHostDoesNotDeleteAFileOfTheProjectAsAnOutput) {
+  std::string text = ReadFile(copy.Project());
+  const size_t at = text.find("IntermediateFolder = Output\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 27, "IntermediateFolder = .\n");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Demo.oc", "old object"));
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Main.lst", "old listing"));
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  C_VaHost host(session->GetProject(), *session->GetEnvironment(), session->GetWindow(),
+                VA_BIN_DIR);
+
+  const char extensions[] = ".oc\0.PRJ\0";
+  EXPECT_EQ(host.RemoveOutputs((copy.Folder() + "Demo.asm").c_str(), extensions, 5, nullptr), -1);
+  EXPECT_EQ(ReadFile(copy.Project()), text);
+  EXPECT_FALSE(platform::FileExists(copy.Folder() + "Demo.oc"));
+  const char sources[] = ".lst\0.ASM\0";
+  EXPECT_EQ(host.RemoveOutputs("/elsewhere/main.c", sources, 5, nullptr), -1);
+  EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm"), Original("Main.asm"));
+  EXPECT_FALSE(platform::FileExists(copy.Folder() + "Main.lst"));
+
+  const std::string errors = Text(err);
+  EXPECT_NE(errors.find("Error: A file of the project is not deleted as an output: " +
+                        copy.Folder() + "Demo.PRJ is " + copy.Project() + "."),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("Error: A file of the project is not deleted as an output: " +
+                        copy.Folder() + "main.ASM is " + copy.Folder() + "Main.asm."),
+            std::string::npos)
+      << errors;
+}
+
 TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
   options.maxWarnings = 7;  // the command line wins over the file
   ASSERT_EQ(Open(), kVaExitOk);
