@@ -108,4 +108,43 @@ TEST(VaCmdProcessTest, CompileTakesOnlyFilesOfTheProject) {
   EXPECT_NE(run.exitCode, 2);
 }
 
+// A source in the project's list that is a folder: the translator says so,
+// and the summary names the source, not an object that was never made.
+TEST(VaCmdProcessTest, AFolderGivenAsSourceIsNotAFile) {
+  ExampleCopy copy;
+  const std::string source = copy.Folder() + "Main.asm";
+  ASSERT_EQ(std::remove(source.c_str()), 0);
+  ASSERT_TRUE(platform::CreateDirectories(source));
+  const RunResult run = RunVaCmd("compile '" + copy.Project() + "' '" + source + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(source + ": Error: is a folder, not a file!"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("(0)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("Main.oc"), std::string::npos) << run.out;
+}
+
+// With a project folder about 240 characters deep the output path is too
+// long: every line keeps its reason and its counts whole.
+TEST(VaCmdProcessTest, ALongProjectPathNeverCutsAReasonOff) {
+  ExampleCopy copy;
+  const std::string deep =
+      copy.Root() + std::string(100, 'a') + "/" + std::string(246 - copy.Root().size() - 101, 'b');
+  ASSERT_EQ(deep.size(), 246u);
+  ASSERT_TRUE(platform::CreateDirectories(deep));
+  ASSERT_EQ(std::system(("cp -r '" + copy.Folder() + ".' '" + deep + "'").c_str()), 0);
+  const RunResult run = RunVaCmd("compile '" + deep + "/Demo.prj' '" + deep + "/Main.asm'",
+                                 copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(deep + "/Main.asm: Error: The host gave no output path; the file is "
+                                "not assembled.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find(deep + "/Main.asm: 1 error(s), 0 warning(s)\n"), std::string::npos)
+      << run.out;
+  // The compile's summary is its last line.
+  const std::string summary = "\nMain.asm - 1 error(s), 0 warning(s)\n";
+  ASSERT_GE(run.out.size(), summary.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - summary.size()), summary);
+}
+
 }  // namespace
