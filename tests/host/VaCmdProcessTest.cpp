@@ -34,15 +34,31 @@ TEST(VaCmdProcessTest, BadUsageExitsTwoWithAHint) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Try 'VaCmd --help'."), std::string::npos);
   }
-  // A project whose limit could never be reached is refused the same way.
-  std::string text = ReadFile(copy.Project());
-  const size_t at = text.find("MaxErrors = 100");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 15, "MaxErrors = 0");
-  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
-  const RunResult run = RunVaCmd("build " + project, copy.Root());
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("MaxErrors and MaxWarnings must be at least 1"), std::string::npos);
+}
+
+// A limit that could never be reached is the project file's fault, not the
+// command line's: exit 1, with the key named.
+TEST(VaCmdProcessTest, AProjectLimitBelowOneFailsNamingTheKey) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"MaxErrors = 100", "MaxErrors = 0", "Demo.prj: [Project] MaxErrors must be at least 1, not 0"},
+      {"MaxWarnings = 100", "MaxWarnings = -2",
+       "Demo.prj: [Project] MaxWarnings must be at least 1, not -2"},
+  };
+  for (const auto& c : cases) {
+    ExampleCopy copy;
+    std::string text = ReadFile(copy.Project());
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(c.from).size(), c.to);
+    ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+    const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << c.to;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
 }
 
 TEST(VaCmdProcessTest, HelpAndVersion) {
@@ -50,7 +66,8 @@ TEST(VaCmdProcessTest, HelpAndVersion) {
   RunResult run = RunVaCmd("--help", copy.Root());
   EXPECT_EQ(run.exitCode, 0);
   for (const char* word : {"usage: VaCmd", " build ", " rebuild ", " clean ", " compile ",
-                           "--answer", "--save", "Exit status"}) {
+                           "--answer", "--save", "\n  --  ", "file(line): text",
+                           "file: text", "Exit status"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
   run = RunVaCmd("--version", copy.Root());
