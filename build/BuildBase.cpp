@@ -94,6 +94,10 @@ void C_BuildBase::SendLineF(int kind, const char* format, ...) const {
   SendLine(kind, text.c_str());
 }
 
+void C_BuildBase::SendFileLine(int kind, const char* file, const char* text) const {
+  SendOutputLine(m_hwndOwner, kind, text, file, 0);
+}
+
 void C_BuildBase::SendEmptyLine() const { SendLine(OUTPUT_INFO, ""); }
 
 void C_BuildBase::FreeRunningLibrary() {
@@ -102,7 +106,8 @@ void C_BuildBase::FreeRunningLibrary() {
 
 int32_t C_BuildBase::CheckLength(const char* what, const char* text, size_t limit) const {
   if (!text || strlen(text) <= limit) return 1;
-  SendLineF(OUTPUT_ERROR, "%s [%s] is longer than %zu characters.", what, text, limit);
+  // The reason first: a text that is too long would cut off what follows.
+  SendLineF(OUTPUT_ERROR, "%s is longer than %zu characters: [%s]", what, limit, text);
   return 0;
 }
 
@@ -370,8 +375,7 @@ char* C_BuildBase::JoinNonEmptyItems(I_CUStringList* list) {
 }
 
 void C_BuildBase::ReportNoOutputPath(const char* source) const {
-  SendLineF(OUTPUT_ERROR, "%s: the host gave no output path; the file is not assembled.",
-            source ? source : "");
+  SendFileLine(OUTPUT_ERROR, source, "The host gave no output path; the file is not assembled.");
 }
 
 int32_t C_BuildBase::CheckOutputsSpareProjectFiles(const C_CUStringList& outputs) const {
@@ -474,12 +478,16 @@ int32_t C_BuildBase::CompileFile(const char* folderName, const char* sourcePath)
     }
   }
   m_limitReached = 0;
+  BeforeCompileSummary(sourcePath);
   if (m_cancel) {
     SendLine(OUTPUT_ERROR, "Compile process canceled by user.");
     return 0;
   }
   SendEmptyLine();
+  // The summary names the output only when this run made it; else the
+  // source, so that no line names a file that is not there.
   const char* named = block.objectPath[0] ? block.objectPath : output.GetText();
+  if (!assembled || !*named || !FileExists(named)) named = sourcePath ? sourcePath : "";
   OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_FILE_COUNTS,
              C_CUFilePath(named).GetFileName().GetText(), m_errorCount, m_warningCount);
   // The summary is sent either way; the answer says whether the file was

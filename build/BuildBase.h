@@ -172,6 +172,9 @@ class C_BuildBase : public I_Build3 {
   // Output lines to the owner window.
   void SendLine(int kind, const char* text) const;
   void SendLineF(int kind, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  // A line about a file: the path goes in the line's file field, so that a
+  // long path never cuts off the text.
+  void SendFileLine(int kind, const char* file, const char* text) const;
   void SendEmptyLine() const;
 
   // Multi-strings through the size-then-fill protocol, into a list.
@@ -187,6 +190,10 @@ class C_BuildBase : public I_Build3 {
   virtual void BeforeAsmRun(AsmParamBlock* block, const C_CUString& output);
   virtual void HandAsmResults(AsmParamBlock* block);
   virtual void AfterAsmRun(AsmParamBlock*, int32_t /*done*/) {}
+  // Called by CompileFile once the file has run, before its closing lines:
+  // a build object's own count line for the file goes here, so that the
+  // compile's summary stays the last line.
+  virtual void BeforeCompileSummary(const char* /*sourcePath*/) {}
 
   // The non-empty texts of the list joined with ',' into a new[] text that
   // the caller frees; null when none is left. An empty item is left out

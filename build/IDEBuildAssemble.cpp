@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr const char* kPassCountFormat = "%s : %d error(s), %d warning(s)";
+// The file of a count line goes in the line's file field: a long path in
+// the text would cut the counts off.
+constexpr const char* kPassCountFormat = "%d error(s), %d warning(s)";
 // The family's assembler library writes its translation of a source beside
 // it, under the source path with this appended.
 constexpr const char* kTranslationSuffix = ".APP";
@@ -222,7 +224,9 @@ void C_IDEBuildK640::RebuildResourceManagerFolders(C_CUStringList& arguments) {
 }
 
 void C_IDEBuildK640::SendPassCountLine(const char* file) const {
-  SendLineF(OUTPUT_INFO, kPassCountFormat, file, m_errorCount, m_warningCount);
+  C_CUString counts;
+  counts.Format(kPassCountFormat, m_errorCount, m_warningCount);
+  SendFileLine(OUTPUT_INFO, file, counts.GetText());
 }
 
 void C_IDEBuildK640::ClearResourceStatistics() {
@@ -274,7 +278,7 @@ int32_t C_IDEBuildK640::AssembleFile(I_BuildFolder* folder, AsmParamBlock* block
     // The output is the source itself, only in another folder: a copy.
     setOutput();
     if (!platform::CopyFile(source.GetText(), output.GetText(), false)) {
-      SendLineF(OUTPUT_ERROR, "%s could not be copied to %s.", source.GetText(), output.GetText());
+      SendLineF(OUTPUT_ERROR, "Could not copy [%s] to [%s].", source.GetText(), output.GetText());
       return 0;
     }
     return 1;
@@ -343,6 +347,11 @@ void C_IDEBuildK640::ApplyStatisticsEntry(AsmDefinitionPlace& entry, const char*
   } else {
     m_projectData->SetInstrumentSrcIndexInfo(entry.file, entry.line, entry.entryCount);
   }
+}
+
+void C_IDEBuildK640::BeforeCompileSummary(const char* sourcePath) {
+  SendPassCountLine(sourcePath);
+  m_compileCountSent = true;
 }
 
 void C_IDEBuildK640::FillAsmParams(AsmParamBlock* block, const C_CUString& source,
@@ -717,14 +726,17 @@ int32_t C_IDEBuildK640::CompileFile(const char* folderName, const char* sourcePa
     return RunSubProjectDefinitionPass(1, nullptr);
   }
   if (IsInInactiveSubProject(sourcePath)) {
-    SendLineF(OUTPUT_ERROR, "%s is not in active sub-project file.", sourcePath);
+    SendFileLine(OUTPUT_ERROR, sourcePath, "is not in active sub-project file.");
     return 0;
   }
   ClearCountsAndFlags();
   if (!RunDefinitionPass(0, nullptr)) return 0;
   ResetBuildStatistics();
+  // The count line goes out before the compile's summary; when the compile
+  // stops before its file runs, after its error line.
+  m_compileCountSent = false;
   const int32_t result = C_BuildBase::CompileFile(folderName, sourcePath);
-  SendPassCountLine(sourcePath);
+  if (!m_compileCountSent) SendPassCountLine(sourcePath);
   const int32_t adjusted = AutoAdjustResourceLocations();
   return (result && adjusted) ? 1 : 0;
 }

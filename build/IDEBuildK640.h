@@ -148,6 +148,8 @@ class C_IDEBuildK640 final : public C_BuildBase {
   void BeforeAsmRun(AsmParamBlock* block, const C_CUString& output) override;
   void HandAsmResults(AsmParamBlock* block) override;
   void AfterAsmRun(AsmParamBlock* block, int32_t done) override;
+  // A single compile's count line with the build's totals.
+  void BeforeCompileSummary(const char* sourcePath) override;
   // Generated resource sources through the internal folder's assembler
   // library, loaded once for the list; each output is outputFolder + base
   // name + ".oc". 1 when every file was assembled (or the list is empty).
@@ -273,6 +275,7 @@ class C_IDEBuildK640 final : public C_BuildBase {
   int32_t m_playByIndexValues[2] = {0, 0};
   C_CUString m_playByIndexFiles[2];
   int32_t m_playByIndexCount = 0;
+  bool m_compileCountSent = false;  // this compile's count line is out
   // The ROM figures of the last build (saved in the project) and what the
   // resources take of them.
   int32_t m_usedRom[2] = {0, 0};          // internal, external

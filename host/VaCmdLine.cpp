@@ -64,10 +64,17 @@ bool IsFlag(const std::string& arg, const std::string& flag) {
 bool ParseVaCmdLine(const std::vector<std::string>& args, S_VaCmdLine& out, std::string& error) {
   out = S_VaCmdLine();
   std::vector<std::string> words;
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     std::string value;
-    if (arg == "--help" || arg == "-h") {
+    // After "--" every word is a command, project or file, so that a file
+    // whose name starts with '-' can be named.
+    if (optionsEnded) {
+      words.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
       out.command = E_VaCommand::kHelp;
       return true;
     } else if (arg == "--version") {
@@ -122,10 +129,10 @@ bool ParseVaCmdLine(const std::vector<std::string>& args, S_VaCmdLine& out, std:
 }
 
 const char* VaCmdUsageText() {
-  return "usage: VaCmd [options] build PROJECT\n"
-         "       VaCmd [options] rebuild PROJECT\n"
-         "       VaCmd [options] clean PROJECT\n"
-         "       VaCmd [options] compile PROJECT FILE\n"
+  return "usage: VaCmd [options] [--] build PROJECT\n"
+         "       VaCmd [options] [--] rebuild PROJECT\n"
+         "       VaCmd [options] [--] clean PROJECT\n"
+         "       VaCmd [options] [--] compile PROJECT FILE\n"
          "       VaCmd --help | --version\n"
          "\n"
          "Loads the build library B720x.so from VaCmd's own folder, opens the\n"
@@ -135,8 +142,17 @@ const char* VaCmdUsageText() {
          "  clean     remove the project's generated files\n"
          "  compile   assemble one source FILE of the project\n"
          "\n"
-         "Output lines are printed as 'file(line): text'; errors and warnings go\n"
-         "to standard error. Ctrl-C asks the running build to stop.\n"
+         "Output lines of the build are printed one a line, as\n"
+         "  file(line): text   a line that names a file and a line in it\n"
+         "  file: text         a line that names a whole file\n"
+         "  text               a line that names no file\n"
+         "where the text of an error starts with 'Error: ' and that of a warning\n"
+         "with 'Warning: '. Errors and warnings go to standard error, the other\n"
+         "lines to standard output. VaCmd's own errors are 'Error: text' lines on\n"
+         "standard error; a bad command line gives 'VaCmd: text' and a hint.\n"
+         "A message box goes to standard error as '[caption] text' and a line\n"
+         "'  buttons: BUTTON, ...; answered: BUTTON'.\n"
+         "Ctrl-C asks the running build to stop.\n"
          "\n"
          "Options:\n"
          "  --answer BUTTON     answer every message box that offers BUTTON (ok,\n"
@@ -150,7 +166,11 @@ const char* VaCmdUsageText() {
          "  -q, --quiet         print no information lines\n"
          "  -h, --help          show this text\n"
          "  --version           show VaCmd's version\n"
+         "  --                  end of the options: the words after it are the\n"
+         "                      command, PROJECT and FILE, even if they start\n"
+         "                      with '-'\n"
          "\n"
          "Exit status: 0 when the command succeeded (for compile: and reported\n"
-         "no error), 1 when it failed, 2 on bad usage.\n";
+         "no error), 1 when it failed (a project file that VaCmd cannot use\n"
+         "too), 2 when the command line cannot be used.\n";
 }

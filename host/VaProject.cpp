@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -102,9 +103,16 @@ bool C_VaProject::Load(C_CUIniFile& projectFile, int32_t maxErrors, int32_t maxW
   m_maxWarnings = maxWarnings > 0
                       ? maxWarnings
                       : projectFile.GetInt(kProjectSection, "MaxWarnings", kVaDefaultLimit);
-  if (m_maxErrors < 1 || m_maxWarnings < 1) {
-    error = m_projectPath + ": MaxErrors and MaxWarnings must be at least 1";
-    return false;
+  const struct {
+    const char* key;
+    int32_t value;
+  } limits[] = {{"MaxErrors", m_maxErrors}, {"MaxWarnings", m_maxWarnings}};
+  for (const auto& limit : limits) {
+    if (limit.value < 1) {
+      error = m_projectPath + ": [Project] " + limit.key + " must be at least 1, not " +
+              std::to_string(limit.value);
+      return false;
+    }
   }
   m_includeFolders = ReadFolderList(projectFile, "IncludeFolder");
   m_libraryFolders = ReadFolderList(projectFile, "LibraryFolder");

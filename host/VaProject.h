@@ -40,9 +40,6 @@ class C_VaProject final : public I_BuildProject {
   // reason when a value is unusable: no chip name, a limit below 1.
   bool Load(C_CUIniFile& projectFile, int32_t maxErrors, int32_t maxWarnings, std::string& error);
 
-  // After a failed Load: true when the reason was a limit below 1.
-  bool HasRefusedLimits() const { return m_maxErrors < 1 || m_maxWarnings < 1; }
-
   const std::string& GetProjectFolder() const { return m_projectFolder; }
   const std::string& GetProjectPath() const { return m_projectPath; }
 

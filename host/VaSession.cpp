@@ -46,9 +46,10 @@ int C_VaSession::LoadProjectFile() {
   }
   std::string reason;
   if (!m_project.Load(m_projectFile, m_options.maxErrors, m_options.maxWarnings, reason)) {
+    // Every fault here is the project file's, a refused limit too: exit 2
+    // stays for a command line that VaCmd cannot use.
     Error(reason);
-    // A limit below 1 is a usage error; the other faults are the file's.
-    return m_project.HasRefusedLimits() ? kVaExitUsage : kVaExitFailed;
+    return kVaExitFailed;
   }
   m_environment =
       std::make_unique<C_VaEnvironment>(m_projectFile, m_project.GetProjectFolder(), m_toolFolder);

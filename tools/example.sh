@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything into out/ and runs the
-# command-line host on the bundled example project (a copy of examples/demo
-# in out/examples/demo, so the source folder is never written). Exits with
-# VaCmd's own status: 0 built, 1 the build failed, 2 bad usage.
+# Installs what is needed, builds what the example needs into out/ (the
+# deliverables, the outside-library stand-ins and VaCmd; not the tests, which
+# tools/test.sh builds) and runs the command-line host on the bundled example
+# project (a copy of examples/demo in out/examples/demo, so the source folder
+# is never written). Exits with VaCmd's own status: 0 built, 1 the build
+# failed, 2 bad usage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 cmake -S . -B out -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build out
+cmake --build out --target va_runtime
 out/bin/VaCmd --version
 
 project=out/examples/demo/Demo.prj

@@ -179,7 +179,7 @@ bool C_AppBase::Run() {
   if (!m_block || !OpenScript()) return false;
   m_parser = CreateParser();
   if (!m_parser) {
-    ReportMessage(kLevelFile, m_sourcePath + " new C_AppParser() error!");
+    ReportFileMessage(kLevelFile, m_sourcePath, "new C_AppParser() error!");
     Close();
     return false;
   }
@@ -187,7 +187,7 @@ bool C_AppBase::Run() {
   for (;;) {
     if (!ReadLogicalLine()) {
       if (m_readFailed) {
-        ReportMessage(kLevelFile, m_fileName + " file read error!");
+        ReportMessage(kLevelFile, "file read error!");
         m_readFailed = false;
         result = false;
       }
@@ -197,6 +197,13 @@ bool C_AppBase::Run() {
     }
     // Out of errors: the rest of the input is read but not translated.
     if (m_errorBudget < 1) continue;
+    // The parser and the writers stop at a NUL: what follows it would be
+    // lost and the next line joined on. Such a line is refused whole.
+    if (m_line.find('\0') != std::string::npos) {
+      ReportMessage(kLevelFile, "NUL character in source line!");
+      result = false;
+      continue;
+    }
     // The reserve lines keep one output line per source line, in the output
     // the line came from (an INCLUDE switches outputs).
     C_AppOutput* lineOutput = m_output.get();
@@ -222,15 +229,19 @@ bool C_AppBase::Run() {
 }
 
 bool C_AppBase::OpenScript() {
+  if (!m_sourcePath.empty() && platform::IsDirectory(m_sourcePath)) {
+    ReportFileMessage(kLevelFile, m_sourcePath, "is a folder, not a file!");
+    return false;
+  }
   m_source = OpenScriptFile(m_sourcePath);
   if (!m_source) {
-    ReportMessage(kLevelFile, m_sourcePath + " file not found!");
+    ReportFileMessage(kLevelFile, m_sourcePath, "file not found!");
     return false;
   }
   const std::string outputPath = m_sourcePath + ".APP";
   m_output = std::make_unique<C_AppOutput>();
   if (!m_output->Open(outputPath)) {
-    ReportMessage(kLevelFile, outputPath + " file open error!");
+    ReportFileMessage(kLevelFile, outputPath, "file open error!");
     std::fclose(m_source);
     m_source = nullptr;
     m_output.reset();
@@ -241,7 +252,7 @@ bool C_AppBase::OpenScript() {
 
 bool C_AppBase::FinishOutput(C_AppOutput* output) {
   if (output->Commit()) return true;
-  ReportMessage(kLevelFile, output->Path() + " file write error!");
+  ReportFileMessage(kLevelFile, output->Path(), "file write error!");
   return false;
 }
 
@@ -540,18 +551,18 @@ bool C_AppBase::Include(const C_CUString& name) {
   std::string path;
   if (!FindIncludeFile(name, &path)) {
     WriteText(asWritten);
-    ReportMessage(kLevelFile, name + " include file not found!");
+    ReportMessage(kLevelFile, "include file not found! [" + name + "]");
     return false;
   }
   if (IsAlreadyIncluded(path)) {
     WriteText(asWritten);
-    ReportMessage(kLevelFile, name + " file include again!");
+    ReportMessage(kLevelFile, "file include again! [" + name + "]");
     return false;
   }
   FILE* source = OpenScriptFile(path);
   if (!source) {
     WriteText(asWritten);
-    ReportMessage(kLevelFile, path + " open file error!");
+    ReportMessage(kLevelFile, "open file error! [" + path + "]");
     return false;
   }
   const std::string outputPath = path + ".APP";
@@ -559,7 +570,7 @@ bool C_AppBase::Include(const C_CUString& name) {
   if (!output->Open(outputPath)) {
     std::fclose(source);
     WriteText(asWritten);
-    ReportMessage(kLevelFile, outputPath + " open file error!");
+    ReportMessage(kLevelFile, "open file error! [" + outputPath + "]");
     return false;
   }
   m_includedPaths.push_back(path);
@@ -611,17 +622,29 @@ void C_AppBase::WriteSentenceLabels() {
   }
 }
 
+// The line number leads the text, as the host's output window shows it; a
+// message about no line in particular carries none.
 void C_AppBase::ReportMessage(int level, const C_CUString& text, const char* fileName) {
-  m_messageLevel = level;
-  const bool warning = level == kLevelWarning;
-  if (warning && m_warningBudget <= 0) return;
   const char* file = (fileName && *fileName) ? fileName : m_fileName.c_str();
   if (!*file) file = m_sourcePath.c_str();
   C_CUString line;
-  line.Format("(%d)%s", m_lineNumber, text.c_str());
-  if (line.size() > 255) line.resize(255);
+  if (m_lineNumber > 0) line.Format("(%d)", m_lineNumber);
+  SendMessageLine(level, line + text, file, m_lineNumber);
+}
+
+// A message about a whole file names it in the record's file field, so that
+// a long path never pushes the reason out of the text.
+void C_AppBase::ReportFileMessage(int level, const std::string& path, const char* reason) {
+  SendMessageLine(level, reason, path.c_str(), 0);
+}
+
+void C_AppBase::SendMessageLine(int level, std::string text, const char* file, int32_t line) {
+  m_messageLevel = level;
+  const bool warning = level == kLevelWarning;
+  if (warning && m_warningBudget <= 0) return;
+  if (text.size() > 255) text.resize(255);
   SendOutputLine(m_block ? m_block->hwndOwner : nullptr, warning ? OUTPUT_WARNING : OUTPUT_ERROR,
-                 line.c_str(), file, m_lineNumber);
+                 text.c_str(), file, line);
   if (warning) {
     --m_warningBudget;
   } else {

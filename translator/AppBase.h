@@ -94,12 +94,17 @@ class C_AppBase {
   void WriteText(const std::string& text) { WriteText(text.c_str()); }
 
   // ---- Messages and names ------------------------------------------------
-  // Sends "(<line>)<text>" (cut to 255 characters) for the current line:
-  // level kLevelWarning as a warning while the warning budget lasts, every
-  // other level as an error; each sent message uses up one of its budget.
-  // The line names the current message file name, or the script's path
-  // when that is empty; a given non-empty file name takes its place.
+  // Sends "(<line>)<text>" (cut to 255 characters) for the current line,
+  // or the text alone while no line has been read: level kLevelWarning as
+  // a warning while the warning budget lasts, every other level as an
+  // error; each sent message uses up one of its budget. The line names the
+  // current message file name, or the script's path when that is empty; a
+  // given non-empty file name takes its place. A text that names a file
+  // puts its reason first, so that a long name is what the cut shortens.
   void ReportMessage(int level, const C_CUString& text, const char* fileName = nullptr);
+  // A message about the whole file `path` (no line): the path goes in the
+  // line's file field and the text is the reason alone.
+  void ReportFileMessage(int level, const std::string& path, const char* reason);
   // The name, upper-cased, is among the defined names.
   bool IsDefined(const char* name) const;
   // Writes the current logical line unchanged. Always true.
@@ -177,6 +182,7 @@ class C_AppBase {
   void WriteSentenceLabels();
   void HandBackLists();
   void WriteLabelDump() const;
+  void SendMessageLine(int level, std::string text, const char* file, int32_t line);
 
   std::string m_sourcePath;      // the block's script path
   C_CUString m_fileName;         // file named in messages

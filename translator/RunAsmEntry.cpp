@@ -14,7 +14,7 @@ namespace {
 
 // An error line about the block itself, before any translator exists.
 void ReportBlockError(const AsmParamBlock* block, const char* file, const std::string& text) {
-  SendOutputLine(block->hwndOwner, OUTPUT_ERROR, ("(0)" + text).c_str(), file, 0);
+  SendOutputLine(block->hwndOwner, OUTPUT_ERROR, text.c_str(), file, 0);
 }
 
 bool Terminated(const char* field, size_t size) { return std::memchr(field, '\0', size) != nullptr; }
@@ -65,7 +65,7 @@ int CopyEncipheredSource(const AsmParamBlock* block) {
     return 1;
   }
   ReportBlockError(block, block->sourcePath,
-                   std::string(block->objectPath) + " file copy error!");
+                   "file copy error! [" + std::string(block->objectPath) + "]");
   return 0;
 }
 

@@ -314,7 +314,8 @@ TEST_F(AssembleTest, ASilentFailureOfTheEntryFailsTheFileWithALine) {
   access->ResetCounts();
   assembler.setScript(0, 0, 1, 0);
   EXPECT_EQ(Assemble("/p/a.asm", "/p/a.oc"), 1);  // one error is below the maximum
-  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), std::vector<std::string>{"Error: scripted error"});
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{"/p/a.asm: Error: scripted error"});
 }
 
 // ---- The parameter block ------------------------------------------------------------
@@ -473,7 +474,7 @@ TEST_F(AssembleTest, ResourceSourcesThatCannotBeAssembledFailWithALine) {
        "Error: The assembler library could not be loaded", 0},
       {"no entry", [&] { resolver.path = VA_BUILDLIBS_DIR "TestMask.so"; }, "/gen/res1.asm",
        "Error: The assembler library [", 0},
-      {"path too long", [] {}, longName.c_str(), "Error: Source path [/gen/rrr", 0},
+      {"path too long", [] {}, longName.c_str(), "Error: Source path is longer than 254 characters: [/gen/rrr", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -575,8 +576,8 @@ TEST_F(AssembleTest, ASourceWithoutAnOutputPathIsNotAssembled) {
   EXPECT_EQ(access->StateFlags(), 0u);
   EXPECT_TRUE(platform::FileExists(project));
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
-            std::vector<std::string>{"Error: " + a +
-                                     ": the host gave no output path; the file is not assembled."});
+            std::vector<std::string>{a + ": Error: The host gave no output path; the file is not "
+                                         "assembled."});
 }
 
 TEST_F(AssembleTest, AFolderGoesOnAfterAFailingFileAndThenStops) {
@@ -682,7 +683,7 @@ TEST_F(AssembleTest, DefinitionPassRunsWhenChangedOrForcedAndSaysWhatIsMissing) 
                 "Talk.nres",
                 "Error: The resource-locate processor (compiling the resource definition file) is "
                 "not available in this build.",
-                "", file + " : 1 error(s), 0 warning(s)"}));
+                "", file + ": 1 error(s), 0 warning(s)"}));
   EXPECT_EQ(host.registered, (std::vector<std::string>{file + "#.oc", file + "#.oc"}));
 
   // Unknown to the project data: it counts as changed.
@@ -743,7 +744,7 @@ TEST_F(AssembleTest, CompileRefusesAFileOfAnInactiveSubProject) {
   external.selected = 0;
   EXPECT_EQ(build->CompileFile("External", "/p/s2/b.asm"), 0);
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
-            std::vector<std::string>{"Error: /p/s2/b.asm is not in active sub-project file."});
+            std::vector<std::string>{"/p/s2/b.asm: Error: is not in active sub-project file."});
   EXPECT_EQ(assembler.calls(), 0);
   // The active sub-project's file is compiled, under the sub-project's
   // heading of the folder.
@@ -757,20 +758,47 @@ TEST_F(AssembleTest, CompileRefusesAFileOfAnInactiveSubProject) {
   EXPECT_EQ(assembler.calls(), 1);
 }
 
+// The file's count line comes before the compile's summary, which names the
+// object only when the run made it.
+TEST_F(AssembleTest, TheCompileSummaryComesLastAndNamesOnlyWhatWasMade) {
+  const std::string a = temp.Write("src/a.asm");
+  const std::string object = temp.path + "src/a.oc";
+  EXPECT_EQ(build->CompileFile("[Internal Asm Folder]", a.c_str()), 1);
+  std::vector<std::string> texts = host.window.Texts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()),
+            (std::vector<std::string>{a + ": 0 error(s), 0 warning(s)", "",
+                                      "a.asm - 0 error(s), 0 warning(s)"}));
+
+  // The library writes the object while it runs (when it sends its line).
+  host.window.lines.clear();
+  assembler.setScript(1, 1, 0, 0);
+  host.window.onLine = [&](const tagOutputLine& line) {
+    if (line.kind == OUTPUT_WARNING) platform::WriteWholeFile(object, "object");
+  };
+  EXPECT_EQ(build->CompileFile("[Internal Asm Folder]", a.c_str()), 1);
+  host.window.onLine = nullptr;
+  texts = host.window.Texts();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()),
+            (std::vector<std::string>{a + ": 0 error(s), 1 warning(s)", "",
+                                      "a.oc - 0 error(s), 1 warning(s)"}));
+}
+
 TEST_F(AssembleTest, CompileResetsTheStatisticsRecordAndHandsItToTheProjectData) {
   access->Statistics().userCmd.line = 99;
   access->Statistics().instrument.entryCount = 5;
   EXPECT_EQ(build->CompileFile("[Internal Asm Folder]", "/p/a.asm"), 1);
   EXPECT_EQ(access->Statistics().instrument.entryCount, 0);
   EXPECT_EQ(host.projectData.GetFlag(), reinterpret_cast<intptr_t>(&access->Statistics()));
-  EXPECT_TRUE(host.window.Has("/p/a.asm : 0 error(s), 0 warning(s)"));
+  EXPECT_TRUE(host.window.Has("/p/a.asm: 0 error(s), 0 warning(s)"));
 
   // Without an output path from the host the file is not run.
   host.refuseOutputPaths = true;
   const int before = assembler.calls();
   EXPECT_EQ(build->CompileFile("[Internal Asm Folder]", "/p/a.asm"), 0);
   EXPECT_EQ(assembler.calls(), before);
-  EXPECT_TRUE(host.window.Has("Error: /p/a.asm: the host gave no output path; the file is not assembled."));
+  EXPECT_TRUE(host.window.Has("/p/a.asm: Error: The host gave no output path; the file is not assembled."));
 }
 
 // ---- Name lists ----------------------------------------------------------------------

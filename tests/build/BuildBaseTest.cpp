@@ -122,9 +122,9 @@ TEST_F(BuildBaseTest, CompileFillsTheBlockAndReportsTheFile) {
 
   EXPECT_EQ(host.window.Texts(), (std::vector<std::string>{
                                      "Assembling [internal asm folder] ...", "", "main.asm",
-                                     "main.asm - 0 error(s), 0 warning(s)", "", "",
-                                     "main.oc - 0 error(s), 0 warning(s)",
-                                     "/work/demo/src/main.asm : 0 error(s), 0 warning(s)"}));
+                                     "main.asm - 0 error(s), 0 warning(s)", "",
+                                     "/work/demo/src/main.asm: 0 error(s), 0 warning(s)", "",
+                                     "main.asm - 0 error(s), 0 warning(s)"}));
   ASSERT_EQ(env.results.size(), 1u);
   EXPECT_EQ(env.results[0].source, "/work/demo/src/main.asm");
   EXPECT_EQ(env.results[0].includes, "INC/A.INC");
@@ -204,14 +204,15 @@ TEST_F(BuildBaseTest, SourcePathOf254FitsAnd255IsRefused) {
   EXPECT_EQ(assembler.calls(), 1);  // the library was not run again
   const std::vector<std::string> errors = host.window.Texts(OUTPUT_ERROR);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("Error: Source path [/p/ddd", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[0].rfind("Error: Source path is longer than 254 characters: [/p/ddd", 0), 0u)
+      << errors[0];
 }
 
 TEST_F(BuildBaseTest, ChipNameOf19IsRefusedForTheAssembler) {
   host.project.chip = "K640L330ABCDEFGHIJK";  // 19 characters
   host.project.variant = host.project.chip;
   EXPECT_EQ(build->CompileFile("[Internal Asm Folder]", "/p/a.asm"), 0);
-  EXPECT_TRUE(host.window.Has("Error: Chip name [K640L330ABCDEFGHIJK] is longer than 18 characters."));
+  EXPECT_TRUE(host.window.Has("Error: Chip name is longer than 18 characters: [K640L330ABCDEFGHIJK]"));
   EXPECT_EQ(assembler.calls(), 0);
 }
 

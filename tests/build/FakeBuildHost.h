@@ -22,7 +22,7 @@ namespace buildtest {
 
 struct Line {
   int kind;
-  std::string text;
+  std::string text;  // as the command-line host prints it: "file: text" when a file is named
 };
 
 // Records each output line; hands it to the build's counter when one is set.
@@ -31,7 +31,8 @@ class OutputWindow : public platform::Window {
   platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
     if (msg != WM_OUTPUT_LINE) return 0;
     const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
-    lines.push_back({line->kind, line->text});
+    const std::string file = line->file[0] ? std::string(line->file) + ": " : std::string();
+    lines.push_back({line->kind, file + line->text});
     if (onLine) onLine(*line);
     if (counter) counter->CountMessage(line);
     return 0;

@@ -30,6 +30,9 @@ TEST(VaCmdLineTest, UsageErrorsNameTheProblem) {
        "--max-warnings needs a whole number from 1 to 1000000, not '-3'"},
       {{"--max-errors", "12x", "build", "p.prj"},
        "--max-errors needs a whole number from 1 to 1000000, not '12x'"},
+      // After "--" an option is a word like any other.
+      {{"--", "--quiet", "build", "p.prj"}, "unknown command '--quiet'"},
+      {{"build", "--", "p.prj", "-q"}, "build needs exactly one PROJECT"},
   };
   for (const BadLine& line : cases) {
     S_VaCmdLine parsed;
@@ -69,6 +72,16 @@ TEST(VaCmdLineTest, CommandsProjectsAndFlags) {
   EXPECT_EQ(parsed.command, E_VaCommand::kHelp);
   ASSERT_TRUE(ParseVaCmdLine({"--version"}, parsed, error));
   EXPECT_EQ(parsed.command, E_VaCommand::kVersion);
+}
+
+TEST(VaCmdLineTest, DoubleDashEndsTheOptions) {
+  S_VaCmdLine parsed;
+  std::string error;
+  ASSERT_TRUE(ParseVaCmdLine({"-q", "--", "compile", "-p.prj", "--help"}, parsed, error)) << error;
+  EXPECT_EQ(parsed.command, E_VaCommand::kCompile);
+  EXPECT_EQ(parsed.project, "-p.prj");
+  EXPECT_EQ(parsed.source, "--help");
+  EXPECT_TRUE(parsed.quiet);
 }
 
 }  // namespace

@@ -49,15 +49,31 @@ TEST(VaCmdProcessTest, BadUsageExitsTwoWithAHint) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Try 'VaCmd --help'."), std::string::npos);
   }
-  // A project whose limit could never be reached is refused the same way.
-  std::string text = ReadFile(copy.Project());
-  const size_t at = text.find("MaxErrors = 100");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 15, "MaxErrors = 0");
-  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
-  const RunResult run = RunVaCmd("build " + project, copy.Root());
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("MaxErrors and MaxWarnings must be at least 1"), std::string::npos);
+}
+
+// A limit that could never be reached is the project file's fault, not the
+// command line's: exit 1, with the key named.
+TEST(VaCmdProcessTest, AProjectLimitBelowOneFailsNamingTheKey) {
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } cases[] = {
+      {"MaxErrors = 100", "MaxErrors = 0", "Demo.prj: [Project] MaxErrors must be at least 1, not 0"},
+      {"MaxWarnings = 100", "MaxWarnings = -2",
+       "Demo.prj: [Project] MaxWarnings must be at least 1, not -2"},
+  };
+  for (const auto& c : cases) {
+    ExampleCopy copy;
+    std::string text = ReadFile(copy.Project());
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(c.from).size(), c.to);
+    ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+    const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << c.to;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
 }
 
 TEST(VaCmdProcessTest, HelpAndVersion) {
@@ -65,7 +81,8 @@ TEST(VaCmdProcessTest, HelpAndVersion) {
   RunResult run = RunVaCmd("--help", copy.Root());
   EXPECT_EQ(run.exitCode, 0);
   for (const char* word : {"usage: VaCmd", " build ", " rebuild ", " clean ", " compile ",
-                           "--answer", "--save", "Exit status"}) {
+                           "--answer", "--save", "\n  --  ", "file(line): text",
+                           "file: text", "Exit status"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
   run = RunVaCmd("--version", copy.Root());
@@ -223,6 +240,45 @@ TEST(VaCmdProcessTest, AnOutputNamedLikeAFileOfTheProjectLeavesThatFileWhole) {
     EXPECT_NE(run.err.find(" would replace " + kept + "."), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(kept), before) << c.project;
   }
+}
+
+// A source in the project's list that is a folder: the translator says so,
+// and the summary names the source, not an object that was never made.
+TEST(VaCmdProcessTest, AFolderGivenAsSourceIsNotAFile) {
+  ExampleCopy copy;
+  const std::string source = copy.Folder() + "Main.asm";
+  ASSERT_EQ(std::remove(source.c_str()), 0);
+  ASSERT_TRUE(platform::CreateDirectories(source));
+  const RunResult run = RunVaCmd("compile '" + copy.Project() + "' '" + source + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(source + ": Error: is a folder, not a file!"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("(0)"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("Main.oc"), std::string::npos) << run.out;
+}
+
+// With a project folder about 240 characters deep the output path is too
+// long: every line keeps its reason and its counts whole.
+TEST(VaCmdProcessTest, ALongProjectPathNeverCutsAReasonOff) {
+  ExampleCopy copy;
+  const std::string deep =
+      copy.Root() + std::string(100, 'a') + "/" + std::string(246 - copy.Root().size() - 101, 'b');
+  ASSERT_EQ(deep.size(), 246u);
+  ASSERT_TRUE(platform::CreateDirectories(deep));
+  ASSERT_EQ(std::system(("cp -r '" + copy.Folder() + ".' '" + deep + "'").c_str()), 0);
+  const RunResult run = RunVaCmd("compile '" + deep + "/Demo.prj' '" + deep + "/Main.asm'",
+                                 copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(deep + "/Main.asm: Error: The host gave no output path; the file is "
+                                "not assembled.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find(deep + "/Main.asm: 1 error(s), 0 warning(s)\n"), std::string::npos)
+      << run.out;
+  // The compile's summary is its last line.
+  const std::string summary = "\nMain.asm - 1 error(s), 0 warning(s)\n";
+  ASSERT_GE(run.out.size(), summary.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - summary.size()), summary);
 }
 
 }  // namespace

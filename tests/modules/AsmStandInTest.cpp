@@ -113,12 +113,14 @@ TEST_F(AsmStandInTest, AMissingSourceLeavesNoStaleOutputAndOneErrorLine) {
   SetPaths(source, dir + "gone.oc");
   EXPECT_EQ(runAsm(&block), 0);
   EXPECT_FALSE(platform::FileExists(source + ".APP"));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Error: (0)" + source + " file not found!"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Error: file not found!"});
+  EXPECT_EQ(window.lines.back().file, source);
   EXPECT_EQ(block.includeList, nullptr);
 
   window.lines.clear();
   EXPECT_EQ(collect(&block), 0);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Error: (0)" + source + " file not found!"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Error: file not found!"});
+  EXPECT_EQ(window.lines.back().file, source);
 }
 
 TEST_F(AsmStandInTest, RefusedBlocksAreReportedOnce) {
@@ -129,7 +131,7 @@ TEST_F(AsmStandInTest, RefusedBlocksAreReportedOnce) {
   std::memset(block.sourcePath, 'A', sizeof block.sourcePath);
   EXPECT_EQ(runAsm(&block), 0);
   ASSERT_EQ(window.lines.size(), 1u);
-  EXPECT_EQ(window.lines[0].text, "Error: (0)source path too long!");
+  EXPECT_EQ(window.lines[0].text, "Error: source path too long!");
 }
 
 TEST_F(AsmStandInTest, AnEncipheredSourceIsCopiedToTheObjectPath) {

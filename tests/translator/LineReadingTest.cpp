@@ -30,6 +30,18 @@ TEST_F(LineReadingTest, LongLinesAreReadWhole) {
   EXPECT_EQ(Messages(), Lines{"3 main.cw(2) Error: (2)after"});
 }
 
+// The parser stops at a NUL byte: the rest of the line would be lost and
+// the next line run on. The line is refused with an error, and counted.
+TEST_F(LineReadingTest, ALineWithANulIsAnErrorAndIsNotWritten) {
+  const std::string nul(1, '\0');
+  EXPECT_EQ(TranslateText("STMT a" + nul + "junk\nSTMT b\nx \\\n y" + nul + "\nSTMT c\n"),
+            "\tSTMT\tb\n\tSTMT\tc\n");
+  EXPECT_EQ(Messages(), (Lines{"3 main.cw(1) Error: (1)NUL character in source line!",
+                               "3 main.cw(4) Error: (4)NUL character in source line!"}));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(app.GetErrorBudget(), 98);
+}
+
 TEST_F(LineReadingTest, ContinuationLinesJoinAndKeepOneOutputLinePerSourceLine) {
   EXPECT_EQ(TranslateText("STMT a\\\n b\\\n c\nERROR four\n"),
             "\tSTMT\ta b c\n;reserve continue line space\n;reserve continue line space\n");

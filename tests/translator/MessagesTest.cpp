@@ -66,25 +66,50 @@ TEST_F(MessagesTest, SharedStatementsTable) {
 TEST_F(MessagesTest, AMissingScriptIsReportedAndNothingIsWritten) {
   const std::string missing = dir.Path() + "missing.cw";
   EXPECT_EQ(Translate(missing), 0);
-  EXPECT_EQ(Messages(), Lines{"3 missing.cw(0) Error: (0)" + missing + " file not found!"});
+  EXPECT_EQ(Messages(), Lines{"3 missing.cw(0) Error: file not found!"});
   EXPECT_FALSE(platform::FileExists(missing + ".APP"));
   EXPECT_EQ(block.includeList, nullptr);
   EXPECT_EQ(block.dependencyList, nullptr);
 
   // A folder is no script either, and an empty path names none.
   window.lines.clear();
-  EXPECT_EQ(Translate(dir.Path() + "."), 0);
+  platform::CreateDirectories(dir.Path() + "folder.cw");
+  EXPECT_EQ(Translate(dir.Path() + "folder.cw"), 0);
   EXPECT_EQ(Translate(""), 0);
-  ASSERT_EQ(window.lines.size(), 2u);
-  EXPECT_EQ(window.lines[1].file, "");
-  EXPECT_EQ(window.lines[1].text, "Error: (0) file not found!");
+  EXPECT_EQ(Messages(), (Lines{"3 folder.cw(0) Error: is a folder, not a file!",
+                               "3 (0) Error: file not found!"}));
+  EXPECT_FALSE(platform::FileExists(dir.Path() + "folder.cw.APP"));
+}
+
+// However deep the folder, the reason reaches the host whole: a file of its
+// own goes in the line's file field, a file named for a line follows the
+// reason.
+TEST_F(MessagesTest, ALongPathNeverCutsTheReasonOff) {
+  const std::string deep = std::string(110, 'a') + "/" + std::string(100, 'b') + "/";
+  const std::string script = Write(deep + "main.cw", "INCLUDE blocked.inc\n");
+  Write(deep + "blocked.inc", "STMT never\n");
+  platform::CreateDirectories(dir.Path() + deep + "blocked.inc.APP");
+  SetSearchFolders(dir.Path() + deep);
+  ASSERT_GT(script.size(), 240u);
+  EXPECT_EQ(Translate(script), 0);
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].text.substr(0, 29), "Error: (1)open file error! [/");
+  EXPECT_EQ(window.lines[0].file, script);
+
+  window.lines.clear();
+  std::remove((script + ".APP").c_str());
+  ASSERT_TRUE(platform::CreateDirectories(script + ".APP"));
+  EXPECT_EQ(Translate(script), 0);
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].text, "Error: file open error!");
+  EXPECT_EQ(window.lines[0].file, script + ".APP");
 }
 
 TEST_F(MessagesTest, AnOutputThatCannotBeMadeIsReported) {
   const std::string script = Write("main.cw", "STMT a\n");
   platform::CreateDirectories(script + ".APP");
   EXPECT_EQ(Translate(script), 0);
-  EXPECT_EQ(Messages(), Lines{"3 main.cw(0) Error: (0)" + script + ".APP file open error!"});
+  EXPECT_EQ(Messages(), Lines{"3 main.cw.APP(0) Error: file open error!"});
   EXPECT_EQ(block.includeList, nullptr);
 }
 
@@ -92,7 +117,7 @@ TEST_F(MessagesTest, AParserThatCannotBeMadeIsReported) {
   app.failParser = true;
   const std::string script = Write("main.cw", "STMT a\n");
   EXPECT_EQ(Translate(script), 0);
-  EXPECT_EQ(Messages(), Lines{"3 main.cw(0) Error: (0)" + script + " new C_AppParser() error!"});
+  EXPECT_EQ(Messages(), Lines{"3 main.cw(0) Error: new C_AppParser() error!"});
   EXPECT_FALSE(platform::FileExists(script + ".APP"));
 }
 
@@ -107,7 +132,7 @@ TEST_F(MessagesTest, AFailedWriteKeepsTheEarlierOutput) {
   platform::SetFileFaults(nullptr);
   EXPECT_EQ(written, 0);
   EXPECT_EQ(Read(script + ".APP"), "earlier output\n");
-  EXPECT_EQ(Messages(), Lines{"3 main.cw(1) Error: (1)" + script + ".APP file write error!"});
+  EXPECT_EQ(Messages(), Lines{"3 main.cw.APP(0) Error: file write error!"});
 }
 
 }  // namespace

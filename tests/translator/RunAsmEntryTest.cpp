@@ -37,13 +37,13 @@ TEST_F(RunAsmEntryTest, AFailedCopyOfAnEncipheredSourceIsReported) {
   const std::string object = dir.Path() + "no/such/folder/secret.oc";
   std::strcpy(block.objectPath, object.c_str());
   EXPECT_EQ(Translate(source), 0);
-  EXPECT_EQ(Messages(), Lines{"3 secret.cw(0) Error: (0)" + object + " file copy error!"});
+  EXPECT_EQ(Messages(), Lines{"3 secret.cw(0) Error: file copy error! [" + object + "]"});
 
   // Without an object path there is nowhere to copy to.
   window.lines.clear();
   block.objectPath[0] = '\0';
   EXPECT_EQ(Translate(source), 0);
-  EXPECT_EQ(Messages(), Lines{"3 secret.cw(0) Error: (0) file copy error!"});
+  EXPECT_EQ(Messages(), Lines{"3 secret.cw(0) Error: file copy error! []"});
 }
 
 TEST_F(RunAsmEntryTest, OnlyAReadableCipherHeaderMakesASourceEnciphered) {
@@ -62,8 +62,8 @@ TEST_F(RunAsmEntryTest, UnterminatedTextsInTheBlockAreRefused) {
     size_t size;
     const char* text;
   } const cases[] = {
-      {block.chipName, sizeof block.chipName, "Error: (0)chip name too long!"},
-      {block.objectPath, sizeof block.objectPath, "Error: (0)object path too long!"},
+      {block.chipName, sizeof block.chipName, "Error: chip name too long!"},
+      {block.objectPath, sizeof block.objectPath, "Error: object path too long!"},
   };
   std::strcpy(block.sourcePath, script.c_str());
   for (const Case& c : cases) {
@@ -80,7 +80,7 @@ TEST_F(RunAsmEntryTest, UnterminatedTextsInTheBlockAreRefused) {
   std::memset(block.sourcePath, 'A', sizeof block.sourcePath);
   EXPECT_EQ(RunAsmWith(app, &block, nullptr), 0);
   ASSERT_EQ(window.lines.size(), 1u);
-  EXPECT_EQ(window.lines[0].text, "Error: (0)source path too long!");
+  EXPECT_EQ(window.lines[0].text, "Error: source path too long!");
   EXPECT_FALSE(platform::FileExists(script + ".APP"));
   EXPECT_EQ(RunAsmWith(app, nullptr, nullptr), 0);
 }
