@@ -9,7 +9,7 @@
 #pragma once
 #include "common/CUString.h"
 #include "common/CUStringList.h"
-#include "common/PropfileApi.h"
+#include "interfaces/outside/PropfileApi.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,8 @@
 // for a resource, the type code = its index. An equation's source text is
 // kept as its replace-from name.
 #pragma once
-#include "project/ModuleStatInfoMgr.h"
+#include "common/SrcFileLineList.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "platform/Path.h"
 
 #include <cstdint>
