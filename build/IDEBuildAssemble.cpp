@@ -92,15 +92,6 @@ const char* EquationName(I_PrjStatAudioEquInfo* equation) {
   return (name && *name) ? name : equation->GetKey();
 }
 
-// A folder text ends with a separator, so that a file name can follow.
-C_CUString WithSeparator(const char* folder) {
-  C_CUString text(folder ? folder : "");
-  if (!text.empty() && text.back() != '\\' && text.back() != '/') {
-    text += (text.find('/') != std::string::npos) ? "/" : "\\";
-  }
-  return text;
-}
-
 }  // namespace
 
 // ---- Services of later steps ------------------------------------------------------
@@ -212,9 +203,9 @@ void C_IDEBuildK640::RebuildResourceManagerFolders(C_CUStringList& arguments) {
   for (int32_t i = 0; i < count; ++i) {
     const char* folder = m_resourceManager->GetSoundFolder(i);
     if (!folder || !*folder) continue;
-    const C_CUString entry = WithSeparator(folder);
-    m_resourceManagerFolders.Add(entry.GetText());
-    arguments.Add(entry.GetText());
+    const std::string entry = WithSeparator(folder);
+    m_resourceManagerFolders.Add(entry.c_str());
+    arguments.Add(entry.c_str());
   }
 }
 
