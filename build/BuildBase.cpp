@@ -4,8 +4,8 @@
 #include "common/CULoadDll.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
+#include "interfaces/tools/AsmParamBlock.h"
 #include "project/ModuleStatInfoMgr.h"
-#include "translator/AsmParamBlock.h"
 
 #include "common/MsgBoxEx.h"
 #include "platform/File.h"

@@ -12,12 +12,12 @@
 // needed them fails with an error line naming the text and the limit, so a
 // library never works on another path than the one asked for.
 #pragma once
-#include "build/BuildInterface.h"
 #include "build/ChipCfgMgr.h"
 #include "build/MaskOption.h"
-#include "build/ToolParamBlock.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
+#include "interfaces/host/BuildInterface.h"
+#include "interfaces/tools/ToolParamBlock.h"
 #include "platform/Module.h"
 #include "platform/Window.h"
 

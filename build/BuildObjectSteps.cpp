@@ -2,9 +2,9 @@
 
 #include "build/BuildStrings.h"
 #include "build/IDEBuildK640.h"
-#include "build/VaResMgr.h"
 #include "common/CUStringList.h"
 #include "common/OutputLine.h"
+#include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/Module.h"

@@ -2,6 +2,7 @@
 
 #include "build/BuildStrings.h"
 #include "common/CUString.h"
+#include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -13,10 +14,6 @@ constexpr const char* kCanceledLine = "Build process canceled by user.";
 
 std::string FileNameOf(const char* path) {
   return C_CUFilePath(path).GetFileName().GetText();
-}
-
-bool SamePath(const char* a, const char* b) {
-  return C_CUString(a ? a : "").CompareNoCase(b ? b : "") == 0;
 }
 
 void SendNumbered(I_BuildPipelineSteps& steps, int kind, platform::UINT id, ...) {
@@ -33,26 +30,6 @@ bool DeleteWritable(const std::string& path) {
   if (!platform::PathFileExists(path)) return true;
   platform::SetReadOnly(path, false);
   return platform::DeleteFile(path);
-}
-
-std::string WithSeparator(const std::string& folder) {
-  if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder;
-  return folder + "/";
-}
-
-// One separator, '/', between components: "a\\b//c" and "a/b/c" are one path.
-std::string NormalizedPath(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == '\\') c = '/';
-    if (c == '/' && !out.empty() && out.back() == '/') continue;
-    out += c;
-  }
-  return out;
-}
-
-bool SameFilePath(const std::string& a, const std::string& b) {
-  return C_CUString(NormalizedPath(a).c_str()).CompareNoCase(NormalizedPath(b).c_str()) == 0;
 }
 
 }  // namespace
@@ -72,11 +49,11 @@ bool ScanSystemIncludeConflicts(const std::vector<std::string>& systemFolders,
       const std::string own = WithSeparator(projectFolder) + name;
       std::string shadow;
       if (platform::FileExists(own)) {
-        if (!SameFilePath(own, entry)) shadow = own;
+        if (!SameFilePath(own.c_str(), entry.c_str())) shadow = own;
       } else {
         for (const std::string& include : includeFolders) {
           const std::string candidate = WithSeparator(include) + name;
-          if (platform::FileExists(candidate) && !SameFilePath(candidate, entry)) {
+          if (platform::FileExists(candidate) && !SameFilePath(candidate.c_str(), entry.c_str())) {
             shadow = candidate;
             break;
           }
@@ -245,7 +222,7 @@ int32_t C_BuildPipeline::AssembleEverything(int32_t rebuildAll, int32_t* resourc
   // 17. Resource information; its failure becomes the build status later.
   int32_t ok = s.GenerateResourceInformation();
   if (ok == kStepNotAvailable) return 0;
-  if (s.GetProjectType() == 2 && !SamePath(s.GetProjectFolder(), s.GetIntermediateFolder()) &&
+  if (s.GetProjectType() == 2 && !SameFilePath(s.GetProjectFolder(), s.GetIntermediateFolder()) &&
       !MoveSymbolAliasFile()) {
     ok = kStepFailed;
   }

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-struct PackOptionRecord;  // build/BuildInterface.h: handed to the packing step unchanged
+struct PackOptionRecord;  // interfaces/host/BuildInterface.h: handed to the packing step unchanged
 
 // Answers of a step.
 constexpr int32_t kStepFailed = 0;

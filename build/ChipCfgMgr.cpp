@@ -1,7 +1,7 @@
 #include "build/ChipCfgMgr.h"
 
 #include "common/CUUtil.h"
-#include "common/ChipInfo.h"
+#include "interfaces/outside/ChipInfo.h"
 
 #include <memory>
 #include <new>

@@ -16,9 +16,9 @@
 #include "build/BuildStrings.h"
 #include "build/IDEBuildK640.h"
 #include "build/OutputNames.h"
-#include "build/VaResMgr.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
+#include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
 #include "platform/Module.h"
 #include "platform/Profile.h"
@@ -95,15 +95,6 @@ void ReferenceFiles(C_SrcFileLineList* refs, C_CUStringList& files) {
 const char* EquationName(I_PrjStatAudioEquInfo* equation) {
   const char* name = equation->GetName();
   return (name && *name) ? name : equation->GetKey();
-}
-
-// A folder text ends with a separator, so that a file name can follow.
-C_CUString WithSeparator(const char* folder) {
-  C_CUString text(folder ? folder : "");
-  if (!text.empty() && text.back() != '\\' && text.back() != '/') {
-    text += (text.find('/') != std::string::npos) ? "/" : "\\";
-  }
-  return text;
 }
 
 }  // namespace
@@ -217,9 +208,9 @@ void C_IDEBuildK640::RebuildResourceManagerFolders(C_CUStringList& arguments) {
   for (int32_t i = 0; i < count; ++i) {
     const char* folder = m_resourceManager->GetSoundFolder(i);
     if (!folder || !*folder) continue;
-    const C_CUString entry = WithSeparator(folder);
-    m_resourceManagerFolders.Add(entry.GetText());
-    arguments.Add(entry.GetText());
+    const std::string entry = WithSeparator(folder);
+    m_resourceManagerFolders.Add(entry.c_str());
+    arguments.Add(entry.c_str());
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include "build/BuildObjectSteps.h"
 #include "build/BuildStrings.h"
-#include "build/ExtObjConverter.h"
-#include "build/VaResMgr.h"
 #include "common/CULoadDll.h"
 #include "common/CUUtil.h"
 #include "common/ModuleHandle.h"
 #include "common/OutputLine.h"
+#include "interfaces/outside/ExtObjConverter.h"
+#include "interfaces/outside/VaResMgr.h"
 
 #include <cstring>
 #include <new>

@@ -16,13 +16,13 @@
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "common/PartfactsLoader.h"
+#include "interfaces/tools/AsmParamBlock.h"
 #include "project/ModuleStatInfoMgr.h"
-#include "translator/AsmParamBlock.h"
 
 #include <cstdint>
 #include <memory>
 
-class I_ExtObjConverter;  // build/ExtObjConverter.h
+class I_ExtObjConverter;  // interfaces/outside/ExtObjConverter.h
 
 class C_IDEBuildK640 final : public C_BuildBase {
  public:

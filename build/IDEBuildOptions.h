@@ -7,9 +7,9 @@
 // The fields are public: the build's steps read and set them directly, the
 // option pages edit a copy of them.
 #pragma once
-#include "build/BuildInterface.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
+#include "interfaces/host/BuildInterface.h"
 
 #include <cstdint>
 

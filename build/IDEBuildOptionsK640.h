@@ -14,8 +14,8 @@
 // by every later call that hands them out.
 #pragma once
 #include "build/IDEBuildOptions.h"
-#include "build/LinkOptionsRecord.h"
-#include "translator/AsmParamBlock.h"
+#include "interfaces/tools/AsmParamBlock.h"
+#include "interfaces/tools/LinkOptionsRecord.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "build/MaskOption.h"
 
 #include "common/CULoadDll.h"
-#include "translator/AsmParamBlock.h"
+#include "interfaces/tools/AsmParamBlock.h"
 
 #include <cstring>
 #include <strings.h>

@@ -10,8 +10,8 @@
 // all. Every operation loads the library anew and frees it before it
 // returns.
 #pragma once
-#include "build/HostObjects.h"
 #include "common/CUString.h"
+#include "interfaces/host/HostObjects.h"
 #include "platform/Module.h"
 #include "platform/Window.h"
 

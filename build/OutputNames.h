@@ -10,9 +10,9 @@
 //
 // Every object is borrowed (any may be null, which answers as "none").
 #pragma once
-#include "build/HostObjects.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
+#include "interfaces/host/HostObjects.h"
 
 #include <cstddef>
 #include <cstdint>

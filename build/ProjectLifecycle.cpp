@@ -3,10 +3,10 @@
 #include "build/IDEBuildOptionsK640.h"
 #include "build/LibFileGroups.h"
 #include "build/MaskOption.h"
-#include "build/VaResMgr.h"
 #include "common/CUStringList.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
+#include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
 #include "project/SDSVersion.h"
 

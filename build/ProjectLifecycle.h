@@ -14,8 +14,8 @@
 // OpenProject, whose only failures are the build base's open, a missing
 // "Library Files" group and a missing synthesis-library configuration.
 #pragma once
-#include "build/HostObjects.h"
 #include "common/CUString.h"
+#include "interfaces/host/HostObjects.h"
 
 #include <cstdint>
 

@@ -4,7 +4,6 @@
 #include "common/CUErrHandler.h"
 #include "common/CULoadDll.h"
 #include "common/EquationMgr.h"
-#include "common/EquationParserApi.h"
 #include "common/FmtcatalogReader.h"
 #include "common/ModuleHandle.h"
 #include "common/OutputLine.h"
@@ -12,6 +11,7 @@
 #include "common/ResFileTypes.h"
 #include "common/ResInfo.h"
 #include "common/ResStatEntry.h"
+#include "interfaces/outside/EquationParserApi.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 

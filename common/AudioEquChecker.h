@@ -19,8 +19,8 @@
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "common/EquationItem.h"
-#include "common/MidiInfoApi.h"
-#include "common/ResInfoManipulator.h"
+#include "interfaces/hub/ResInfoManipulator.h"
+#include "interfaces/outside/MidiInfoApi.h"
 #include "platform/Module.h"
 #include "platform/Window.h"
 

@@ -2,8 +2,8 @@
 // use, which loads "Sonilib.dll" from this library's folder (box caption
 // "Audio Service Loader") and opens sound files through the service.
 #pragma once
-#include "common/AudioServiceApi.h"
 #include "common/CUString.h"
+#include "interfaces/outside/AudioServiceApi.h"
 #include "platform/Module.h"
 
 #include <string>

@@ -97,13 +97,6 @@ bool DropFolderLevel(std::string& folder) {
   return true;
 }
 
-// A folder as given, with a separator added when it has none at its end
-// (in the folder's own style).
-std::string WithSeparator(const std::string& folder) {
-  if (folder.empty() || platform::IsSeparator(folder.back())) return folder;
-  return folder + (folder.find('\\') != std::string::npos ? '\\' : '/');
-}
-
 bool IsStrictKind(int kind) { return kind == CHECK_FILE_STRICT || kind == CHECK_FOLDER_STRICT; }
 
 // Resolves a profile value by kind: field 1 silently, else field 2 with the
@@ -295,6 +288,30 @@ bool ParseNumber(const char* text, uint32_t* value) {
 // ---- Files and folders ---------------------------------------------------------
 
 bool FileExists(const char* path) { return path && *path && platform::FileExists(path); }
+
+std::string WithSeparator(const std::string& folder) {
+  if (folder.empty() || platform::IsSeparator(folder.back())) return folder;
+  return folder + (folder.find('\\') != std::string::npos ? '\\' : '/');
+}
+
+namespace {
+
+// '\' as '/', and a run of separators as one.
+std::string OneSeparatorEach(const char* path) {
+  std::string out;
+  for (const char* p = path ? path : ""; *p; ++p) {
+    const char c = platform::IsSeparator(*p) ? '/' : *p;
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool SameFilePath(const char* a, const char* b) {
+  return platform::CompareNoCase(OneSeparatorEach(a).c_str(), OneSeparatorEach(b).c_str()) == 0;
+}
 
 int64_t CUGetFileLength(const char* path) { return PropfileGetFileLen(path); }
 

@@ -9,10 +9,11 @@
 #pragma once
 #include "common/CUString.h"
 #include "common/CUStringList.h"
-#include "common/PropfileApi.h"
+#include "interfaces/outside/PropfileApi.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---- String lists and flat texts ----------------------------------------
@@ -71,6 +72,14 @@ bool ParseNumber(const char* text, uint32_t* value);
 // True when the path names an existing regular file (no access asked);
 // false for an empty path and for a folder.
 bool FileExists(const char* path);
+// The folder as given, with a separator added when it does not end with
+// one, in the folder's own style: a backslash when its text uses
+// backslashes, '/' otherwise. An empty folder stays empty.
+std::string WithSeparator(const std::string& folder);
+// True when the two texts name the same path: without regard to case, '\'
+// and '/' alike, a run of separators counting as one. Null is the empty
+// text.
+bool SameFilePath(const char* a, const char* b);
 // The file's length through the file-attribute access (Propfile.h); -1 when
 // it cannot be read.
 int64_t CUGetFileLength(const char* path);

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "common/CUIniFile.h"
-#include "common/ChipInfo.h"
 #include "common/ItemProperty.h"
+#include "interfaces/outside/ChipInfo.h"
 #include "platform/Module.h"
 
 #include <map>

@@ -3,9 +3,9 @@
 #include "common/CUErrHandler.h"
 #include "common/CULoadDll.h"
 #include "common/EquationMgr.h"
-#include "common/EquationParserApi.h"
 #include "common/PartfactsLoader.h"
 #include "common/ResFileTypes.h"
+#include "interfaces/outside/EquationParserApi.h"
 #include "platform/Path.h"
 
 #include <cctype>

@@ -3,8 +3,8 @@
 #include "common/CUErrHandler.h"
 #include "common/CULoadDll.h"
 #include "common/CUUtil.h"
-#include "common/EquationParserApi.h"
 #include "common/PartfactsLoader.h"
+#include "interfaces/outside/EquationParserApi.h"
 #include "platform/MessageBox.h"
 
 #include <cstdarg>

@@ -8,7 +8,7 @@
 // failed load the readers answer null without a new box until the count is
 // back at 0, so that one build shows one box.
 #pragma once
-#include "common/FmtcatalogApi.h"
+#include "interfaces/outside/FmtcatalogApi.h"
 #include "platform/Module.h"
 #include "platform/Window.h"
 

@@ -10,7 +10,7 @@
 //
 // Not locked: the system enters it from one thread.
 #pragma once
-#include "common/ChipInfo.h"
+#include "interfaces/outside/ChipInfo.h"
 #include "platform/Module.h"
 #include "platform/Window.h"
 

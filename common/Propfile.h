@@ -7,7 +7,7 @@
 // "Propfile") and the system's own calls take over, so that a broken
 // library never stops the newer-file rules from working.
 #pragma once
-#include "common/PropfileApi.h"
+#include "interfaces/outside/PropfileApi.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "common/ResFileTypes.h"
 
-#include "common/ChipInfo.h"
 #include "common/CUUtil.h"
 #include "common/PartfactsLoader.h"
+#include "interfaces/outside/ChipInfo.h"
 #include "platform/Path.h"
 
 #include <cstdio>

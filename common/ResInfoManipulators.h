@@ -21,7 +21,7 @@
 #pragma once
 #include "common/CUString.h"
 #include "common/CUStringList.h"
-#include "common/ResInfoManipulator.h"
+#include "interfaces/hub/ResInfoManipulator.h"
 
 #include <cstdint>
 

@@ -9,18 +9,22 @@
 // for a resource, the type code = its index. An equation's source text is
 // kept as its replace-from name.
 #pragma once
-#include "project/ModuleStatInfoMgr.h"
+#include "common/SrcFileLineList.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "platform/Path.h"
 
 #include <cstdint>
+#include <type_traits>
 
-inline I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* entry) {
-  void* out = nullptr;
-  if (!entry || !entry->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
-  return static_cast<I_PrjStatResUIDInfo*>(out);
-}
+// The two kinds of entry the systematizer keeps values in: a resource and
+// an audio equation. Both answer the main part's QueryInterface and carry
+// the flag word in Value7.
+template <typename Entry>
+concept ResStatEntry =
+    std::is_same_v<Entry, I_PrjStatResInfo> || std::is_same_v<Entry, I_PrjStatAudioEquInfo>;
 
-inline I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* entry) {
+template <ResStatEntry Entry>
+I_PrjStatResUIDInfo* MainPartOf(Entry* entry) {
   void* out = nullptr;
   if (!entry || !entry->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
   return static_cast<I_PrjStatResUIDInfo*>(out);
@@ -49,15 +53,12 @@ inline bool ResourceHoldsRef(I_ModuleStatInfoMgr* hub, const char* key, const ch
 
 constexpr int32_t kEntryFixedBit = 1;
 
-inline bool IsFixed(I_PrjStatResInfo* entry) { return (entry->GetValue7() & kEntryFixedBit) != 0; }
-inline void SetFixed(I_PrjStatResInfo* entry, bool fixed) {
-  int32_t flags = entry->GetValue7();
-  entry->SetValue7(fixed ? (flags | kEntryFixedBit) : (flags & ~kEntryFixedBit));
-}
-inline bool IsFixed(I_PrjStatAudioEquInfo* entry) {
+template <ResStatEntry Entry>
+bool IsFixed(Entry* entry) {
   return (entry->GetValue7() & kEntryFixedBit) != 0;
 }
-inline void SetFixed(I_PrjStatAudioEquInfo* entry, bool fixed) {
+template <ResStatEntry Entry>
+void SetFixed(Entry* entry, bool fixed) {
   int32_t flags = entry->GetValue7();
   entry->SetValue7(fixed ? (flags | kEntryFixedBit) : (flags & ~kEntryFixedBit));
 }

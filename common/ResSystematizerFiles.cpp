@@ -6,7 +6,7 @@
 #include "common/ResFileTypes.h"
 #include "common/ResStatEntry.h"
 #include "common/ResSystematizer.h"
-#include "common/SlabscanApi.h"
+#include "interfaces/outside/SlabscanApi.h"
 #include "platform/File.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "host/VaEnvironment.h"
 
-#include "common/ChipInfo.h"
 #include "common/CUUtil.h"
+#include "interfaces/outside/ChipInfo.h"
 
 #include <algorithm>
 #include <cctype>

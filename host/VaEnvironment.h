@@ -3,10 +3,10 @@
 // information (the pack library) and the results that the assembler library
 // handed back for each source.
 #pragma once
-#include "build/HostObjects.h"
 #include "common/CUIniFile.h"
 #include "common/CUStringList.h"
 #include "host/VaFolder.h"
+#include "interfaces/host/HostObjects.h"
 
 #include <map>
 #include <memory>

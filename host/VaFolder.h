@@ -8,9 +8,9 @@
 // under the same "File" keys. Files added by the build are written back
 // when the project is saved.
 #pragma once
-#include "build/HostObjects.h"
 #include "common/CUIniFile.h"
 #include "common/CUStringList.h"
+#include "interfaces/host/HostObjects.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,10 +3,10 @@
 // state, the paths object, and the host itself (Attach's argument) with its
 // project-information hub.
 #pragma once
-#include "build/BuildInterface.h"
 #include "common/OutputLine.h"
 #include "host/VaEnvironment.h"
 #include "host/VaProject.h"
+#include "interfaces/host/BuildInterface.h"
 #include "platform/Window.h"
 #include "project/ModuleStatInfoMgr.h"
 

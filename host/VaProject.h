@@ -3,9 +3,9 @@
 // project file, section "Project". Folder texts end in a separator; paths
 // are absolute and at most kVaMaxPath characters.
 #pragma once
-#include "build/HostObjects.h"
 #include "common/CUIniFile.h"
 #include "common/CUStringList.h"
+#include "interfaces/host/HostObjects.h"
 
 #include <cstdint>
 #include <string>

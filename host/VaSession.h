@@ -4,12 +4,12 @@
 // what went wrong through the output window and answers an exit code:
 // 0 success, 1 failure, 2 bad usage.
 #pragma once
-#include "build/BuildInterface.h"
 #include "common/CUIniFile.h"
 #include "host/VaCmdLine.h"
 #include "host/VaEnvironment.h"
 #include "host/VaHost.h"
 #include "host/VaProject.h"
+#include "interfaces/host/BuildInterface.h"
 #include "platform/Module.h"
 
 #include <cstdio>

@@ -4,10 +4,10 @@
 #include "common/MsgBoxEx.h"
 #include "common/OutputLine.h"
 #include "common/ResFileTypes.h"
+#include "common/SrcFileLineList.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "project/ModuleStatInfoMgr.h"
-#include "project/SrcFileLineList.h"
 #include "resources/melody/ActionEventMgr.h"
 #include "resources/melody/ResSettingsRecord.h"
 

@@ -11,8 +11,8 @@
 // chip item, its interfaces, the CueWeave information and the port table
 // belong to the pin mapping and the hub, and must outlive the next Init.
 #pragma once
-#include "common/ChipInfo.h"
 #include "common/CUString.h"
+#include "interfaces/outside/ChipInfo.h"
 #include "project/CueWeaveInfoMgr.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 // Value4, Value6, Value7 and the resource type (the ROM size) are never
 // touched.
 #pragma once
-#include "common/ResInfoManipulator.h"
+#include "interfaces/hub/ResInfoManipulator.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // Pin numbers from the chip data are checked against the chip's pin count
 // wherever a group is walked, and a block size of 0 counts as 1, so that
 // no chip description can make the pass index outside its arrays.
-#include "project/ExtStorageSettings.h"
+#include "interfaces/hub/ExtStorageSettings.h"
 #include "project/ModuleStatInfoMgr.h"
 #include "project/PFPinMapping.h"
 

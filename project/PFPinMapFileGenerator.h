@@ -8,8 +8,8 @@
 // A generator lives for one file; it reads the pin mapping (not owned),
 // which must have been loaded.
 #pragma once
-#include "common/ChipInfo.h"
 #include "common/CUString.h"
+#include "interfaces/outside/ChipInfo.h"
 #include "platform/File.h"
 
 #include <cstdint>

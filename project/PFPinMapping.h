@@ -21,9 +21,9 @@
 //
 // Pin-assignment code: PFPinAssign.cpp; RAM budget: PFRamBudget.cpp.
 #pragma once
-#include "common/ChipInfo.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
+#include "interfaces/outside/ChipInfo.h"
 #include "project/CWUserDefPinMapping.h"
 
 #include <cstdint>

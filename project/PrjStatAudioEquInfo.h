@@ -7,7 +7,7 @@
 // walk the list in order rather than halving it.
 #pragma once
 #include "common/CUString.h"
-#include "project/PrjStat.h"
+#include "interfaces/hub/PrjStat.h"
 #include "project/PrjStatTemplates.h"
 
 #include <cstdint>

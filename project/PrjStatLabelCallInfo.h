@@ -7,7 +7,7 @@
 // What the kinds and the flag mean is the callers' business.
 #pragma once
 #include "common/CUString.h"
-#include "project/PrjStat.h"
+#include "interfaces/hub/PrjStat.h"
 #include "project/PrjStatTemplates.h"
 
 #include <cstdint>

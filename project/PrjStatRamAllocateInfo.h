@@ -6,7 +6,7 @@
 // removal through the list that succeeds.
 #pragma once
 #include "common/CUString.h"
-#include "project/PrjStat.h"
+#include "interfaces/hub/PrjStat.h"
 #include "project/PrjStatTemplates.h"
 
 #include <cstdint>

@@ -10,11 +10,11 @@
 #pragma once
 #include "common/CUString.h"
 #include "common/CUStringList.h"
-#include "project/PrjStat.h"
+#include "interfaces/hub/PrjStat.h"
 #include "project/PrjStatElementList.h"
 #include "project/PrjStatTemplates.h"
-#include "resources/FlashFrequencyCheck.h"
 #include "resources/melody/ActionEventMgr.h"
+#include "resources/melody/FlashFrequencyCheck.h"
 #include "resources/melody/ResSettingsRecord.h"
 
 #include <cstdint>

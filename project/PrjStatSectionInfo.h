@@ -2,7 +2,7 @@
 // sorted by name.
 #pragma once
 #include "common/CUString.h"
-#include "project/PrjStat.h"
+#include "interfaces/hub/PrjStat.h"
 #include "project/PrjStatTemplates.h"
 
 class C_PrjStatSectionInfo final

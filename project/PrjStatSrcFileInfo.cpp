@@ -1,7 +1,7 @@
 #include "project/PrjStatSrcFileInfo.h"
 
+#include "common/SrcFileLineList.h"
 #include "platform/Path.h"
-#include "project/SrcFileLineList.h"
 
 #include <new>
 

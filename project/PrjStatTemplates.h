@@ -22,11 +22,11 @@
 #pragma once
 #include "common/CUList.h"
 #include "common/CUString.h"
+#include "common/SrcFileLineList.h"
+#include "interfaces/hub/PrjStat.h"
 #include "platform/Path.h"
-#include "project/PrjStat.h"
 #include "project/PrjStatAddrRange.h"
 #include "project/PrjStatSrcFileInfo.h"
-#include "project/SrcFileLineList.h"
 
 #include <cstdint>
 #include <new>

@@ -24,9 +24,9 @@
 #pragma once
 #include "common/CUString.h"
 #include "common/CUStringList.h"
+#include "interfaces/tools/AsmParamBlock.h"
 #include "platform/Module.h"
 #include "translator/AppParser.h"
-#include "translator/AsmParamBlock.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,8 +7,8 @@
 // block's table-count record start at 0, so that a non-zero line afterwards
 // names a table of this source.
 #pragma once
+#include "interfaces/tools/AsmParamBlock.h"
 #include "platform/Module.h"
-#include "translator/AsmParamBlock.h"
 
 class C_AppBase;
 

@@ -1,8 +1,8 @@
 // The one exported entry of the script translator: translates the script
 // named in the parameter block (translator/RunAsmEntry.h).
 #include "common/ModuleHandle.h"
+#include "interfaces/tools/AsmParamBlock.h"
 #include "platform/Export.h"
-#include "translator/AsmParamBlock.h"
 #include "translator/RunAsmEntry.h"
 
 #include <type_traits>

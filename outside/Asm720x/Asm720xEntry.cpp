@@ -16,10 +16,10 @@
 // until the caller unloads this library.
 #include "common/ModuleHandle.h"
 #include "common/OutputLine.h"
+#include "interfaces/tools/AsmParamBlock.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 #include "platform/Module.h"
-#include "translator/AsmParamBlock.h"
 
 #include <atomic>
 #include <cstring>

@@ -2,7 +2,7 @@
 // "Fmtcatalog.cfg" beside the library (see that file for its line format);
 // a missing or malformed file refuses the catalogue with a message box that
 // names the file and line.
-#include "common/FmtcatalogApi.h"
+#include "interfaces/outside/FmtcatalogApi.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"

@@ -2,7 +2,7 @@
 // of a Standard MIDI File and the first set-tempo event (FF 51 03) of its
 // tracks. Every read is bounds-checked: a file that is not MIDI, is cut
 // short, uses SMPTE timing or holds a malformed event is refused.
-#include "common/MidiInfoApi.h"
+#include "interfaces/outside/MidiInfoApi.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 #include "platform/Path.h"

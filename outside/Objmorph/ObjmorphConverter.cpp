@@ -4,7 +4,7 @@
 // checking that the image fits the SIM chip that the record describes. The
 // last part is padded with 0xFF, the erased state, to a whole 256-byte
 // page.
-#include "build/ExtObjConverter.h"
+#include "interfaces/outside/ExtObjConverter.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 

@@ -1,8 +1,8 @@
 #include "outside/Partfacts/ChipObjects.h"
 
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "platform/Path.h"
-#include "project/CueWeaveInfoMgr.h"
-#include "project/ModuleStatInfoMgr.h"
 
 #include <algorithm>
 

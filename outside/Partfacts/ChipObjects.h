@@ -7,8 +7,8 @@
 // long as the service that read it; a chip item is the caller's and is
 // released through its slot 0.
 #pragma once
-#include "common/ChipInfo.h"
 #include "common/CUString.h"
+#include "interfaces/outside/ChipInfo.h"
 
 #include <array>
 #include <map>

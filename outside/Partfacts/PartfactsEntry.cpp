@@ -9,9 +9,9 @@
 //   PARTFACTS_ONLY_CREATE   exports only CreateServiceInstance;
 //   PARTFACTS_NO_ENTRY      exports neither entry;
 //   PARTFACTS_NO_PROPERTIES requests 9 and 11 answer 0.
-#include "common/ChipInfo.h"
 #include "common/ChipPropertyLoader.h"
 #include "common/ModuleHandle.h"
+#include "interfaces/outside/ChipInfo.h"
 #include "outside/Partfacts/PartfactsService.h"
 #include "platform/Export.h"
 

@@ -1,7 +1,7 @@
 // The chip-information service of the stand-in: answers the slots of
 // I_ChipInfoService from the chip table read out of "Partfacts.cfg".
 #pragma once
-#include "common/ChipInfo.h"
+#include "interfaces/outside/ChipInfo.h"
 #include "outside/Partfacts/ChipTable.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // file, from statx. Paths in Windows or Linux form are matched without
 // regard to case. The creation time is the birth time where the file system
 // keeps one, else the last-write time. A folder or a missing file fails.
-#include "common/PropfileApi.h"
+#include "interfaces/outside/PropfileApi.h"
 #include "platform/Export.h"
 #include "platform/Path.h"
 

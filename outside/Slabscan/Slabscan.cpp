@@ -6,7 +6,7 @@
 // folder written before the name is dropped, since the caller resolves the
 // name along its own search folders. A line that holds a folder but no
 // file name makes the file malformed.
-#include "common/SlabscanApi.h"
+#include "interfaces/outside/SlabscanApi.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 #include "platform/Path.h"

@@ -30,8 +30,8 @@
 //                            GetCompleteEquation;
 //   SNDEQREADER_NULL_CREATE  CreateInstance answers null;
 //   SNDEQREADER_NO_RESULT    the result list slot answers null.
-#include "common/EquationParserApi.h"
 #include "common/ResFileTypes.h"
+#include "interfaces/outside/EquationParserApi.h"
 #include "platform/Export.h"
 #include "platform/Path.h"
 

@@ -3,7 +3,7 @@
 // the optional "cue " (markers) and "smpl" (loops) chunks. Anything else, a
 // truncated chunk or inconsistent format values, is refused with a reason
 // that GetLastError gives. Every read is checked against the file's size.
-#include "common/AudioServiceApi.h"
+#include "interfaces/outside/AudioServiceApi.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 

@@ -1,10 +1,10 @@
 // The resource manager of the Stockroom stand-in: one definition in
 // memory (NresDefinition.h) behind the service interface of the build
-// (build/VaResMgr.h), with its resource and equation lists.
+// (interfaces/outside/VaResMgr.h), with its resource and equation lists.
 #pragma once
 #include "NresDefinition.h"
-#include "build/VaResMgr.h"
 #include "common/CUStringList.h"
+#include "interfaces/outside/VaResMgr.h"
 
 #include <memory>
 #include <string>

@@ -19,11 +19,11 @@
 #include "FakeBuildHost.h"
 #include "TestAsmLibrary.h"
 #include "build/IDEBuildK640.h"
-#include "build/VaResMgr.h"
 #include "common/MsgBoxEx.h"
+#include "interfaces/outside/VaResMgr.h"
+#include "interfaces/tools/AsmParamBlock.h"
 #include "platform/File.h"
 #include "platform/Profile.h"
-#include "translator/AsmParamBlock.h"
 
 using namespace buildtest;
 

@@ -7,7 +7,7 @@
 #include "TestAsmLibrary.h"
 
 #include "build/IDEBuildK640.h"
-#include "translator/AsmParamBlock.h"
+#include "interfaces/tools/AsmParamBlock.h"
 
 #include <gtest/gtest.h>
 

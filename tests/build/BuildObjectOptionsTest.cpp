@@ -6,8 +6,8 @@
 #include "FakeBuildHost.h"
 
 #include "build/IDEBuildK640.h"
-#include "build/VaResMgr.h"
 #include "common/ScratchFolder.h"
+#include "interfaces/outside/VaResMgr.h"
 
 #include <gtest/gtest.h>
 

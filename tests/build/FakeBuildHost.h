@@ -3,12 +3,12 @@
 // output window that records every line and, like the command-line host,
 // hands each line back to the build's message counter at once.
 #pragma once
-#include "build/BuildInterface.h"
 #include "common/CUIniFile.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
+#include "interfaces/host/BuildInterface.h"
 #include "platform/MessageBox.h"
 #include "project/ModuleStatInfoMgr.h"
 

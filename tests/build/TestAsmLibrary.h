@@ -2,8 +2,8 @@
 // tests see it: its script setters and what it recorded of each run.
 #pragma once
 
+#include "interfaces/tools/AsmParamBlock.h"
 #include "platform/Module.h"
-#include "translator/AsmParamBlock.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // The chip-information interfaces, the real Partfacts stand-in with the
 // shipped chip table, and C_PartfactsLoader.
-#include "common/ChipInfo.h"
+#include "interfaces/outside/ChipInfo.h"
 
 #include "ScratchFolder.h"
 #include "VtableSlot.h"
@@ -12,8 +12,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "platform/Path.h"
-#include "project/CueWeaveInfoMgr.h"
-#include "project/ModuleStatInfoMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -595,40 +593,6 @@ TEST_F(PartfactsTest, SynthesisLibrariesByFileNameAndTheDefaultFormats) {
   EXPECT_EQ(formats->GetChannelTypeCodes(-1), nullptr);
   EXPECT_NE(info->GetResClass(2), nullptr);
   EXPECT_EQ(info->GetResClass(7), nullptr);
-}
-
-// Slot 35 answers for the synthesis library that the project names.
-TEST_F(PartfactsTest, SynthesisFormatsFollowTheProjectsLibrary) {
-  Item item(Service()->FindChipItem("K640H330"));
-  I_ChipInfo* info = QueryServiceInterface4(item.p);
-  ASSERT_NE(info, nullptr);
-  C_ModuleStatInfoMgr hub;
-  void* object = nullptr;
-  ASSERT_EQ(hub.QueryInterface(kHubCueWeaveInfo, &object), 1);
-  auto* cueWeave = static_cast<I_CueWeaveInfoMgr2*>(object);
-
-  struct Case {
-    const char* library;  // as the project names it
-    int32_t speech;       // -1: not accepted (null)
-  } cases[] = {
-      {"", 2},                        // none named yet: the chip's default
-      {"ZSynK640x.lib", 2},
-      {"zsynk720x", 4},               // without the extension, in another case
-      {"C:\\libs\\ZSynK720x.lib", 4}, // a path counts by its file name
-      {"ZSynR720.lib", -1},           // a library this chip does not accept
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.library);
-    cueWeave->SetSynthesisLibrary(c.library);
-    I_ChipSynthFormats* formats = info->GetSynthFormats(&hub);
-    if (c.speech < 0) {
-      EXPECT_EQ(formats, nullptr);
-      continue;
-    }
-    ASSERT_NE(formats, nullptr);
-    EXPECT_EQ(formats->GetSpeechChannelCount(), static_cast<uint32_t>(c.speech));
-    EXPECT_EQ(formats->GetMidiChannelCount(), 4u);
-  }
 }
 
 // ---- Accepted extensions from the chip information ----------------------------------------

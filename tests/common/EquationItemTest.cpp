@@ -4,12 +4,12 @@
 #include "common/EquationItem.h"
 
 #include "EquationTestSupport.h"
-#include "common/VtableSlot.h"
 #include "MessageCapture.h"
 #include "ScratchFolder.h"
 #include "common/CUErrHandler.h"
-#include "common/EquationParserApi.h"
 #include "common/PartfactsLoader.h"
+#include "common/VtableSlot.h"
+#include "interfaces/outside/EquationParserApi.h"
 
 #include <gtest/gtest.h>
 

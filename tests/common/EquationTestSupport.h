@@ -2,7 +2,7 @@
 // whole lists compare at once, and a result list made by hand.
 #pragma once
 #include "common/EquationItem.h"
-#include "common/EquationParserApi.h"
+#include "interfaces/outside/EquationParserApi.h"
 
 #include <string>
 #include <vector>

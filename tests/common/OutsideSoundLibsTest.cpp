@@ -2,8 +2,8 @@
 // output folder as the checker and the systematizer load them.
 #include "ScratchFolder.h"
 #include "SoundFixtures.h"
-#include "common/MidiInfoApi.h"
-#include "common/SlabscanApi.h"
+#include "interfaces/outside/MidiInfoApi.h"
+#include "interfaces/outside/SlabscanApi.h"
 #include "platform/Module.h"
 
 #include <gtest/gtest.h>

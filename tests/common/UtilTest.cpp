@@ -561,3 +561,44 @@ TEST_F(UtilProfileTest, KeyListsAppendAndSkipRefusedEntries) {
   ASSERT_EQ(raw.size(), 3u);
   EXPECT_EQ(raw[2], "SUB/F.INC");
 }
+
+// ---- Folder separators and path comparison ----------------------------------------------
+
+TEST(FolderPaths, WithSeparatorAddsOneInTheFoldersOwnStyle) {
+  struct Case {
+    const char* folder;
+    const char* expected;
+  } cases[] = {
+      {"", ""},
+      {"/work/sounds", "/work/sounds/"},
+      {"/work/sounds/", "/work/sounds/"},
+      {"C:\\work\\sounds", "C:\\work\\sounds\\"},
+      {"C:\\work\\sounds\\", "C:\\work\\sounds\\"},
+      {"sounds", "sounds/"},
+      {"/work\\mixed", "/work\\mixed\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(WithSeparator(c.folder), c.expected);
+  }
+}
+
+TEST(FolderPaths, SameFilePathIgnoresCaseSeparatorStyleAndDoubledSeparators) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"/work/Inc/a.h", "/work/inc/A.H", true},
+      {"/work\\inc//a.h", "/work/inc/a.h", true},
+      {"/work/inc/a.h", "/work/inc/b.h", false},
+      {"/work/inc", "/work/inc/", false},
+      {nullptr, "", true},
+      {nullptr, "/work", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a ? c.a : "(null)") + " | " + c.b);
+    EXPECT_EQ(SameFilePath(c.a, c.b), c.same);
+    EXPECT_EQ(SameFilePath(c.b, c.a), c.same);
+  }
+}

@@ -4,9 +4,9 @@
 // honestly that assembling to an object file is not available yet.
 #include "common/EncryptPC1.h"
 #include "common/MessageCapture.h"
+#include "interfaces/tools/AsmParamBlock.h"
 #include "platform/File.h"
 #include "platform/Module.h"
-#include "translator/AsmParamBlock.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

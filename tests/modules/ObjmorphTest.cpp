@@ -1,7 +1,7 @@
 // The Objmorph stand-in through its export: it splits an external image
 // into bank files that hold the image, and refuses bad input with its
 // reason and without writing anything.
-#include "build/ExtObjConverter.h"
+#include "interfaces/outside/ExtObjConverter.h"
 #include "platform/File.h"
 #include "platform/Module.h"
 

@@ -2,9 +2,9 @@
 // (resources, equations, folders, share, counts) survives a write and a
 // reopen, and bad definitions are refused with an error line while the
 // open one is kept.
-#include "build/VaResMgr.h"
 #include "common/CUStringList.h"
 #include "common/OutputLine.h"
+#include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
 #include "platform/Module.h"
 

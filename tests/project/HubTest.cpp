@@ -4,6 +4,7 @@
 #include "project/ModuleStatInfoMgr.h"
 
 #include "HubTestSupport.h"
+#include "common/ResInfo.h"
 #include "project/SectionTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // a statistic's source references.
 #pragma once
 #include "common/OutputLine.h"
+#include "common/SrcFileLineList.h"
 #include "platform/Window.h"
 #include "project/ModuleStatInfoMgr.h"
-#include "project/SrcFileLineList.h"
 
 #include <cstdlib>
 #include <filesystem>

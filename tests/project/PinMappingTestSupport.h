@@ -4,9 +4,9 @@
 // file), and a one-line dump of the pins a pass placed.
 #pragma once
 #include "common/CUElementList.h"
+#include "interfaces/hub/ExtStorageSettings.h"
 #include "outside/Partfacts/ChipObjects.h"
 #include "outside/Partfacts/ChipTable.h"
-#include "project/ExtStorageSettings.h"
 #include "project/HubTestSupport.h"
 #include "project/ModuleStatInfoMgr.h"
 #include "project/PFPinMappingR720.h"

@@ -3,6 +3,7 @@
 #include "project/ModuleStatInfoMgr.h"
 
 #include "HubTestSupport.h"
+#include "common/ResInfo.h"
 
 #include <gtest/gtest.h>
 

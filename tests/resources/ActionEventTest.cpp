@@ -2,8 +2,8 @@
 // conversion (rate 0, truncation, saturation), filter views that leave ids
 // alone and forget removed items, copies, and the parts of the LED
 // flash-frequency check that exist so far.
-#include "resources/FlashFrequencyCheck.h"
 #include "resources/melody/ActionEventMgr.h"
+#include "resources/melody/FlashFrequencyCheck.h"
 
 #include <gtest/gtest.h>
 

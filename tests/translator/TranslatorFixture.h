@@ -20,10 +20,10 @@
 //   anything else    kind 1 (copied through)
 #pragma once
 #include "common/MessageCapture.h"
+#include "interfaces/tools/AsmParamBlock.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "translator/App.h"
-#include "translator/AsmParamBlock.h"
 #include "translator/RunAsmEntry.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 // The source ends in .cc so that the test executable's *.cpp glob leaves it
 // out.
 #include "common/OutputLine.h"
-#include "translator/AsmParamBlock.h"
+#include "interfaces/tools/AsmParamBlock.h"
 
 #include <cstdio>
 #include <cstring>

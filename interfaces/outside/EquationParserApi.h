@@ -13,7 +13,7 @@
 // that the later numbers stay where they belong; no virtual destructor
 // (objects are released through slot 0).
 #pragma once
-#include "common/EquationItem.h"
+#include "interfaces/outside/EquationItem.h"
 
 #include <cstddef>
 #include <cstdint>

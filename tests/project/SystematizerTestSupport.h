@@ -3,9 +3,9 @@
 // window that records every output line, and the common library's module
 // pointed at the output folder (where the stand-ins and "Silence.mid" lie).
 #pragma once
-#include "MessageCapture.h"
-#include "ScratchFolder.h"
-#include "SoundFixtures.h"
+#include "common/MessageCapture.h"
+#include "common/ScratchFolder.h"
+#include "common/SoundFixtures.h"
 #include "common/CUStringList.h"
 #include "common/ResStatEntry.h"
 #include "project/ModuleStatInfoMgr.h"

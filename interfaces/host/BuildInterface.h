@@ -20,7 +20,7 @@
 // that is too small receives nothing beyond an empty text, so callers
 // allocate at least 2 bytes (an empty multi-string is two NUL bytes).
 #pragma once
-#include "build/HostObjects.h"
+#include "interfaces/host/HostObjects.h"
 #include "platform/Window.h"
 
 #include <cstdint>
@@ -29,10 +29,10 @@ class C_CUString;
 class I_ChipCfgMgr;
 class I_CUStringList;
 class I_VaResMgr;  // the resource-manager service of the Stockroom library
-struct AsmParamBlock;     // translator/AsmParamBlock.h
+struct AsmParamBlock;     // interfaces/tools/AsmParamBlock.h
 struct LinkParamBlock;    // the linker parameter block of the link step
 struct PackOptionRecord;  // the packing options handed to Build
-struct ToolParamBlock;    // build/ToolParamBlock.h
+struct ToolParamBlock;    // interfaces/tools/ToolParamBlock.h
 struct tagOutputLine;     // common/OutputLine.h
 
 // Size of the path buffers of CheckFileName (slot 16) and

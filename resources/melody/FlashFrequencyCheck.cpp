@@ -1,4 +1,4 @@
-#include "resources/FlashFrequencyCheck.h"
+#include "resources/melody/FlashFrequencyCheck.h"
 
 void C_TimingStatList::SetEntries(std::vector<S_LFFC_TimingStat>* entries) {
   m_entries = entries;

@@ -1,11 +1,11 @@
 // The audio-equation checker on a small project: speech, MIDI and
 // silences recorded through a manipulator, the items completed from the
 // files, and every message compared word for word.
-#include "EquationTestSupport.h"
+#include "common/EquationTestSupport.h"
 #include "SystematizerTestSupport.h"
 #include "common/AudioEquChecker.h"
-#include "common/EquationParserApi.h"
 #include "common/ResInfoManipulators.h"
+#include "interfaces/outside/EquationParserApi.h"
 #include "platform/Module.h"
 
 #include <gtest/gtest.h>

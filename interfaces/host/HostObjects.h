@@ -26,7 +26,7 @@
 #include <cstdint>
 
 class I_CUStringList;
-class I_ModuleStatInfoMgr;  // project/ModuleStatInfoMgr.h: the project-information hub
+class I_ModuleStatInfoMgr;  // interfaces/hub/ModuleStatInfoMgr.h: the project-information hub
 
 // The settings store handed to OpenProject and SaveProject, and the project
 // file object handed to Attach and NewProject (its slot 0 answers the

@@ -9,7 +9,7 @@
 #pragma once
 #include "common/CUList.h"
 #include "common/CUString.h"
-#include "project/PrjStat.h"
+#include "interfaces/hub/PrjStat.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "project/SrcFileLineList.h"
+#include "common/SrcFileLineList.h"
 
 #include "platform/Path.h"
 

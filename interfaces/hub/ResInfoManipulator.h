@@ -7,7 +7,7 @@
 // the hub's own manipulator, as long as the hub); the interface has no
 // release and no destructor slot.
 #pragma once
-#include "common/ResInfo.h"
+#include "interfaces/hub/ResInfo.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Source references: order without regard to case and by line, no pair
 // twice (sorted and appended), removal, copies, cursor, and the binary
 // steps' bounds.
-#include "project/SrcFileLineList.h"
+#include "common/SrcFileLineList.h"
 
 #include <gtest/gtest.h>
 
