@@ -106,7 +106,7 @@ TEST(ConvertToAsmFile, DataLinesMatchTheHexDumpPipeline) {
     w.WriteData(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
                 static_cast<uint32_t>(bytes.size()));
   });
-  const std::string reference = objtest::Run(
+  const std::string reference = objtest::Shell(
       "xxd -p -u -c 8 '" + (dir / "in.rbf") +
       "' | sed -E 's/(..)/\\1H, /g; s/, $//; s/^/    DB      /'");
   EXPECT_EQ(text, reference);

@@ -51,7 +51,7 @@ inline std::string SectionBody(const C_ObjReader& r, const std::string& name) {
 }
 
 // Standard output of a shell command; its exit status in `status`.
-inline std::string Run(const std::string& command, int* status = nullptr) {
+inline std::string Shell(const std::string& command, int* status = nullptr) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -65,7 +65,7 @@ inline std::string Run(const std::string& command, int* status = nullptr) {
 
 inline bool HaveTool(const std::string& tool) {
   int status = -1;
-  Run("command -v " + tool + " >/dev/null 2>&1", &status);
+  Shell("command -v " + tool + " >/dev/null 2>&1", &status);
   return status == 0;
 }
 

@@ -45,7 +45,7 @@ TEST(ResBinAssembler, ResetStateMatchesTheGoldenObject) {
   ASSERT_EQ(chdir(cwd), 0);
   const std::string golden = std::string(VA_FIXTURES_DIR) + "object/reset.oc";
   int status = -1;
-  objtest::Run("cmp '" + golden + "' '" + (dir / "x.oc") + "'", &status);
+  objtest::Shell("cmp '" + golden + "' '" + (dir / "x.oc") + "'", &status);
   EXPECT_EQ(status, 0) << "the reset-state object differs from " << golden;
 }
 
