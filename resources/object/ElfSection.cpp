@@ -63,11 +63,21 @@ std::vector<uint8_t> C_ElfBase::BuildImage() const {
   return image;
 }
 
+// Small chunks are gathered into larger writes: one write call per chunk
+// would cost a system call per kilobyte.
 int64_t C_ElfBase::WriteBody(platform::AtomicFile& file) const {
+  constexpr size_t kGather = 64 * 1024;
+  std::vector<uint8_t> gathered;
+  gathered.reserve(std::min<uint64_t>(m_size, kGather));
   for (size_t i = 0; i < m_chunks.size(); ++i) {
     const size_t used = i + 1 == m_chunks.size() ? m_fill : m_chunkBytes;
-    if (!file.Write(m_chunks[i].get(), used)) return -1;
+    if (gathered.size() + used > kGather && !gathered.empty()) {
+      if (!file.Write(gathered.data(), gathered.size())) return -1;
+      gathered.clear();
+    }
+    gathered.insert(gathered.end(), m_chunks[i].get(), m_chunks[i].get() + used);
   }
+  if (!gathered.empty() && !file.Write(gathered.data(), gathered.size())) return -1;
   return static_cast<int64_t>(m_size);
 }
 
