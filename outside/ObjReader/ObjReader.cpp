@@ -280,11 +280,19 @@ bool C_ObjReader::ReadExpressions() {
   return true;
 }
 
+// Relocation and line sections name the code section they belong to in
+// their info field.
+bool C_ObjReader::CheckPatchedSection(uint32_t index) {
+  const uint32_t info = m_sections[index].info;
+  if (info == 0 || info >= m_sections.size() || m_sections[info].type != kTypeCode) {
+    return Fail(Describe(index) + ": info " + Num(info) + " is not a code section");
+  }
+  return true;
+}
+
 bool C_ObjReader::ReadRelocations(uint32_t index) {
   const Section& s = m_sections[index];
-  if (s.info == 0 || s.info >= m_sections.size() || m_sections[s.info].type != kTypeCode) {
-    return Fail(Describe(index) + ": info " + Num(s.info) + " is not a code section");
-  }
+  if (!CheckPatchedSection(index)) return false;
   const uint32_t count = s.size / 20;
   if (count && (m_expressionSection < 0 || s.link != static_cast<uint32_t>(m_expressionSection))) {
     return Fail(Describe(index) + ": link " + Num(s.link) + " is not the expression table");
@@ -312,9 +320,7 @@ bool C_ObjReader::ReadRelocations(uint32_t index) {
 
 bool C_ObjReader::ReadLines(uint32_t index) {
   const Section& s = m_sections[index];
-  if (s.info == 0 || s.info >= m_sections.size() || m_sections[s.info].type != kTypeCode) {
-    return Fail(Describe(index) + ": info " + Num(s.info) + " is not a code section");
-  }
+  if (!CheckPatchedSection(index)) return false;
   if (s.link == 0 || s.link >= m_sections.size() || m_sections[s.link].type != kTypeStrings) {
     return Fail(Describe(index) + ": link " + Num(s.link) + " is not a string table");
   }

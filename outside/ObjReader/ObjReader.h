@@ -90,6 +90,7 @@ class C_ObjReader {
   bool CheckRecordSizes();
   bool ReadSymbols();
   bool ReadExpressions();
+  bool CheckPatchedSection(uint32_t index);
   bool ReadRelocations(uint32_t index);
   bool ReadLines(uint32_t index);
   bool Fail(const std::string& text);
