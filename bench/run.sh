@@ -4,18 +4,22 @@
 #   - the common library's ini reader and file cipher against GLib's
 #     GKeyFile and an in-memory cipher loop (bench/common);
 #   - the statistics lists at two sizes (bench/project);
-#   - K630LP against the standard hex-dump tool (bench/precode/run.sh).
+#   - K630LP against the standard hex-dump tool (bench/precode/run.sh);
+#   - the resource output writers against objcopy and xxd, and their growth
+#     (bench/resources/run.sh).
 #
 #   bench/run.sh [RUNS]     RUNS: repetitions of the K630LP comparison (10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl
+bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl binutils
 dir=out-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVA_BENCH=ON -DVA_TESTS=OFF >/dev/null
-cmake --build "$dir" --target bench_common bench_project K630LP
+cmake --build "$dir" --target bench_common bench_project K630LP bench_resources
 echo "== common library"
 "$dir/bin/bench_common"
 echo "== statistics lists"
 "$dir/bin/bench_project"
 echo "== K630LP"
 bash bench/precode/run.sh "$dir/bin" "${1:-10}"
+echo "== resource output writers"
+bash bench/resources/run.sh "$dir/bin"

@@ -9,15 +9,21 @@
 
 #include "common/CUIniFile.h"
 #include "common/EncryptPC1.h"
+#include "outside/ObjReader/ObjReader.h"
+#include "resources/object/ConvertToObjFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +146,102 @@ inline int EncipheredHeader(const uint8_t* data, size_t size) {
     }
     enc->DecryptFileTo(path.c_str(), (out + "exact.tmp").c_str(), password, nullptr);
     platform::DeleteFile(out + "exact.tmp");
+  }
+  return 0;
+}
+
+// The object reader on the input as a buffer: whatever it accepts lies
+// inside the input, and every index it hands out is in range.
+inline int ObjectReader(const uint8_t* data, size_t size) {
+  C_ObjReader r;
+  if (!r.ReadBuffer(data, size, "fuzz.oc")) {
+    Check(!r.Error().empty() && r.Sections().empty());
+    return 0;
+  }
+  const auto& sections = r.Sections();
+  Check(sections.size() >= 2 && r.TableOffset() + 40 * sections.size() <= size);
+  for (size_t i = 1; i < sections.size(); ++i) {
+    Check(uint64_t(sections[i].offset) + sections[i].size <= r.TableOffset());
+    Check(sections[i].nameOffset + sections[i].name.size() < sections[1].size);
+  }
+  for (const C_ObjReader::Symbol& s : r.Symbols()) {
+    const C_ObjReader::Section& names = sections[sections[static_cast<size_t>(r.SymbolSection())].link];
+    Check(s.nameOffset + s.name.size() < names.size);
+    Check(s.sectionIndex == 0 || s.sectionIndex == C_ObjReader::kAbsoluteIndex || s.sectionIndex < sections.size());
+  }
+  for (const C_ObjReader::Expression& e : r.Expressions()) {
+    Check(e.operation != 13 || e.operand < r.Symbols().size());
+  }
+  for (const C_ObjReader::Relocation& x : r.Relocations()) {
+    Check(x.target < sections.size() && sections[x.target].type == C_ObjReader::kTypeCode);
+    Check(uint64_t(x.offset) + x.FieldBytes() <= sections[x.target].size);
+    Check(x.first <= x.last && x.last < r.Expressions().size());
+  }
+  for (const C_ObjReader::Line& l : r.Lines()) {
+    Check(l.codeOffset <= sections[l.target].size && l.fileName < sections[sections[l.section].link].size);
+  }
+  return 0;
+}
+
+// An input decoded into calls of the object writer, written and read back:
+// the reader accepts every object the writer makes, the symbol table holds
+// exactly the names the writer accepted (with "DEREVORU" and entry 0), and
+// a record is global exactly from the table's info on.
+inline int ObjectWriter(const uint8_t* data, size_t size) {
+  static const char* const kNames[] = {"CODE", "DATA", "PAGE0", "DEREVORU", "A", "B",
+                                       "VOICE_RES", "\xE9", "AUDIO", "_V_@1@_", "EQU", "A B"};
+  const std::string path = ScratchFolder() + "out/fuzz.oc";
+  std::set<std::string> accepted = {"CODE", "DATA", "PAGE0"};
+  {
+    C_ConvertToObjFile w(path.c_str(), 0);
+    size_t at = 0;
+    const auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    while (at < size) {
+      const uint8_t op = next();
+      const std::string name = kNames[next() % std::size(kNames)];
+      const uint32_t value = next() | (uint32_t(next()) << 8);
+      int result = 0;
+      switch (op % 8) {
+        case 0: result = w.WriteSection(name.c_str()); break;
+        case 1: result = w.WriteLabel(name.c_str()); break;
+        case 2: result = w.WriteExtern(name.c_str()); break;
+        case 3: {
+          const uint32_t count = std::min<uint32_t>(value & 0x3FF, static_cast<uint32_t>(size - at));
+          w.WriteData(data + at, count, count + (value >> 10));
+          at += count;
+          continue;
+        }
+        case 4: w.WriteAddrByte("BASE", name.c_str(), value & 3, value >> 2); continue;
+        case 5: {
+          static const char* const kSeparators[] = {" ", "\t", "  "};
+          const std::string sep = kSeparators[value % 3];
+          const std::string line = name + sep + "EQU " + std::to_string(value);
+          result = w.WriteLine(line.c_str());
+          if (result) accepted.insert(sep == "  " ? name + " " : name);
+          continue;
+        }
+        case 6: result = w.DefineSymbol(name.c_str(), value); break;
+        default: {
+          // Free text: without the keyword no line is an equate.
+          std::string text(reinterpret_cast<const char*>(data + at), std::min<size_t>(value & 15, size - at));
+          at += text.size();
+          std::string upper = text;
+          for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          if (upper.find("EQU") == std::string::npos) Check(w.WriteLine(text.c_str()) == 0);
+          continue;
+        }
+      }
+      if (result) accepted.insert(name);
+    }
+    Check(w.Finish() == 1);
+  }
+  C_ObjReader r;
+  Check(r.ReadFile(path));
+  platform::DeleteFile(path);
+  Check(r.Symbols().size() == accepted.size() + 2);
+  for (size_t i = 1; i < r.Symbols().size(); ++i) {
+    Check(r.Symbols()[i].Binding() == (i >= r.FirstGlobal() ? 1 : 0));
+    Check(r.Symbols()[i].name == "DEREVORU" || accepted.count(r.Symbols()[i].name) == 1);
   }
   return 0;
 }

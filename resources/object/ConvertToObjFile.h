@@ -1,0 +1,35 @@
+// C_ConvertToObjFile: writes a resource straight into an object file through
+// the resource assembler, skipping the text. Every label it defines is
+// global. The object records "<path without extension>.app" as its source
+// file name.
+#pragma once
+
+#include "common/CUString.h"
+#include "resources/object/ConvertToFile.h"
+#include "resources/object/ResBinAssembler.h"
+
+class C_ConvertToObjFile : public C_ConvertToFile {
+ public:
+  // headerFlag goes into the object's header (the pipeline gives 0).
+  C_ConvertToObjFile(const char* path, uint32_t headerFlag);
+  ~C_ConvertToObjFile() override;
+
+  int WriteHeader(const char* chip) override;
+  int WritePublic(const char* label) override;
+  int WriteSection(const char* name) override;
+  int WriteLabel(const char* label) override;
+  // Accepts only an equate line "NAME EQU VALUE".
+  int WriteLine(const char* text) override;
+  int WriteData(const uint8_t* bytes, uint32_t count, uint32_t size) override;
+  int WriteExtern(const char* label) override;
+  int WriteAddrByte(const char* baseLabel, const char* label, uint32_t part, uint32_t offset) override;
+  int DefineSymbol(const char* name, uint32_t value) override;
+  int Finish() override;
+  void Abandon() override;
+
+ private:
+  C_CUString m_path;
+  uint32_t m_headerFlag;
+  C_ResBinAssembler m_assembler;
+  bool m_ended = false;
+};

@@ -1,0 +1,169 @@
+// The sections of an object file: each holds its 40-byte header fields and
+// its body. A body grows in fixed chunks (bytes or records), so that nothing
+// is copied while it grows; it is joined into one buffer only on demand
+// (BuildImage) and otherwise written chunk by chunk.
+//
+// The symbol table is the exception: its record count is known before the
+// first record is set, so it is one buffer from the start.
+#pragma once
+
+#include "platform/File.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Section types of the format.
+constexpr uint32_t kElfTypeCode = 1;
+constexpr uint32_t kElfTypeSymbols = 2;
+constexpr uint32_t kElfTypeStrings = 3;
+constexpr uint32_t kElfTypeExpressions = 18;
+constexpr uint32_t kElfTypeRelocations = 22;
+constexpr uint32_t kElfTypeLines = 25;
+
+constexpr size_t kElfHeaderSize = 56;
+constexpr size_t kElfSectionHeaderSize = 40;
+
+// Stores v little-endian at p, byte by byte.
+inline void PutU16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The 40-byte section header fields, in file order.
+struct ElfSectionHeader {
+  uint32_t name = 0;
+  uint32_t type = 0;
+  uint32_t flags = 0;
+  uint32_t address = 0;
+  uint32_t offset = 0;
+  uint32_t size = 0;
+  uint32_t link = 0;
+  uint32_t info = 0;
+  uint32_t alignment = 0;
+  uint32_t recordSize = 0;
+
+  void Store(uint8_t* out) const;
+};
+
+class C_ElfBase {
+ public:
+  // chunkBytes: the size of one body chunk; recordSize: the header's record
+  // size field.
+  C_ElfBase(size_t chunkBytes, uint32_t recordSize);
+  virtual ~C_ElfBase();
+  C_ElfBase(const C_ElfBase&) = delete;
+  C_ElfBase& operator=(const C_ElfBase&) = delete;
+
+  // The whole body in one buffer of BodySize bytes.
+  virtual std::vector<uint8_t> BuildImage() const;
+  // Writes the body to the open file; its size, or -1 when a write failed.
+  virtual int64_t WriteBody(platform::AtomicFile& file) const;
+
+  // Appends the bytes (one record); returns the body size before the add,
+  // which is the offset of the added bytes.
+  uint64_t Add(const void* data, size_t size);
+  virtual uint64_t BodySize() const { return m_size; }
+  virtual uint32_t RecordCount() const { return m_records; }
+
+  ElfSectionHeader& Header() { return m_header; }
+  const ElfSectionHeader& Header() const { return m_header; }
+
+ protected:
+  // Drops the body (header fields stay).
+  void ResetBody();
+  // The byte at body offset `offset` (which must lie inside the body).
+  uint8_t* At(uint64_t offset);
+  const uint8_t* At(uint64_t offset) const;
+
+ private:
+  ElfSectionHeader m_header;
+  size_t m_chunkBytes;
+  // Full chunks in order, then the current one (the last), filled to m_fill.
+  std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
+  size_t m_fill = 0;
+  uint64_t m_size = 0;
+  uint32_t m_records = 0;
+};
+
+// A string table: offset 0 is the empty string; each string is stored with
+// its NUL and named by its offset.
+class C_ElfStr : public C_ElfBase {
+ public:
+  C_ElfStr();
+  // Appends the string (no search); its offset.
+  uint32_t AddString(const char* text);
+  // Empties the table back to its leading NUL.
+  void Clear();
+};
+
+// A code section: its bytes, and the name, address, type and flags it was
+// made with.
+class C_ElfCode : public C_ElfBase {
+ public:
+  C_ElfCode(const char* name, uint32_t address, uint32_t type, uint32_t flags);
+  const std::string& Name() const { return m_name; }
+  uint32_t Address() const { return m_address; }
+  uint32_t Type() const { return m_type; }
+  uint32_t Flags() const { return m_flags; }
+  void AddFlags(uint32_t flags) { m_flags |= flags; }
+
+ private:
+  std::string m_name;
+  uint32_t m_address;
+  uint32_t m_type;
+  uint32_t m_flags;
+};
+
+// Expression records: {u32 operation, u32 operand}.
+class C_ElfExpr : public C_ElfBase {
+ public:
+  enum : uint32_t { kAdd = 1, kNumber = 12, kSymbol = 13, kShiftRight = 14 };
+  C_ElfExpr();
+  // Appends a record; its index.
+  uint32_t AddRecord(uint32_t operation, uint32_t operand);
+  // Replaces the operand of an existing record.
+  void SetOperand(uint32_t index, uint32_t operand);
+};
+
+// Relocation records: {u32 offset, u32 0, u16 0, u16 field kind, u32 first
+// expression record, u32 last expression record}.
+class C_ElfRelxe : public C_ElfBase {
+ public:
+  C_ElfRelxe();
+  void AddRecord(uint32_t offset, uint16_t fieldKind, uint32_t first, uint32_t last);
+};
+
+// Line records: {u32 code offset, u32 line, u32 offset of the file name in
+// ".filestrtab"}.
+class C_ElfSrcLine : public C_ElfBase {
+ public:
+  C_ElfSrcLine();
+  void AddRecord(uint32_t codeOffset, uint32_t line, uint32_t fileName);
+};
+
+// The symbol table: one buffer of a fixed record count, entry 0 all zero.
+// The names go to the string table it refers to (not owned).
+class C_ElfSym : public C_ElfBase {
+ public:
+  C_ElfSym(C_ElfStr* names, uint32_t recordCount);
+  std::vector<uint8_t> BuildImage() const override;
+  int64_t WriteBody(platform::AtomicFile& file) const override;
+  uint64_t BodySize() const override { return m_buffer.size(); }
+  uint32_t RecordCount() const override { return m_count; }
+  uint32_t Capacity() const { return m_count; }
+  // Fills record `index` (1 .. capacity-1); the binding is global from the
+  // header's info value on. False outside the buffer.
+  bool SetRecord(uint32_t index, const char* name, uint32_t value, uint8_t type,
+                 uint16_t sectionIndex);
+
+ private:
+  C_ElfStr* m_names;
+  uint32_t m_count;
+  std::vector<uint8_t> m_buffer;
+};
