@@ -287,6 +287,11 @@ const std::vector<uint8_t>& GrammarYaccImage() {
   return image;
 }
 
+platform::HMODULE TableTestModule() {
+  static char anchor;
+  return reinterpret_cast<platform::HMODULE>(&anchor);
+}
+
 std::vector<std::string> GrammarKeywords() { return {"GO ", "go\t", "NOTE_ON", "note_on", "LBL:", ";", "\""}; }
 
 std::vector<std::string> SampleLines() {
@@ -331,5 +336,41 @@ const char* C_TinyLexer::TokenName(int32_t token) const {
 }
 
 void C_TinyLexer::CompleteLexeme(TbLexLexeme&, unsigned mark) { marks.push_back(mark); }
+
+// ---- The tiny grammar's parser -------------------------------------------
+
+C_TinyParser::C_TinyParser(TinyRecord* record, const std::vector<uint8_t>& image)
+    : C_YaccEx<C_TinyLexer, TinyRecord>(record) {
+  m_table.Load(image.data(), image.size());
+  SetTable(&m_table);
+}
+
+void C_TinyParser::Accept() { ++GetOwner()->accepts; }
+
+void C_TinyParser::OnShift(TbYaccStackElement&) {
+  if (StackDepth() > GetOwner()->deepestStack) GetOwner()->deepestStack = StackDepth();
+}
+
+int C_TinyParser::OnError() {
+  ++GetOwner()->errors;
+  return C_YaccEx::OnError();
+}
+
+void C_TinyParser::Reduce(uint32_t production) {
+  TinyRecord& record = *GetOwner();
+  const long length = static_cast<long>(Table()->ProductionLength(production));
+  std::string seen = "P" + std::to_string(production) + "(";
+  for (long i = 0; i < length + record.askPastEnd; ++i) {
+    const TbYaccStackElement* element = ElementFromProduction(i);
+    const TbLexLexeme* lexeme = element->Lexeme();
+    if (record.record) seen += (i ? "|" : "") + (lexeme ? std::string(lexeme->Text(), lexeme->Length()) : "");
+  }
+  if (production == prod::kWordsMore) SetReductionValue(ElementFromProduction(1)->Value() + 1);
+  if (production == prod::kStatementWords) {
+    SetReductionValue(ElementFromProduction(1)->Value() + 1);
+    if (record.record) record.statementValues.push_back(ElementFromProduction(1)->Value() + 1);
+  }
+  if (record.record) record.reductions.push_back(seen + ")");
+}
 
 }  // namespace tables

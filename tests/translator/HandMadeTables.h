@@ -20,6 +20,7 @@
 #pragma once
 
 #include "translator/runtime/Lex.h"
+#include "translator/runtime/Yacc.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +114,10 @@ constexpr uint32_t kErrorState = 24;
 const std::vector<uint8_t>& GrammarLexImage();
 const std::vector<uint8_t>& GrammarYaccImage();
 
+// A module handle of its own for resource tests: unregistering its
+// resources leaves the test executable's own (its string table) alone.
+platform::HMODULE TableTestModule();
+
 // The grammar's keywords and sample lines (fuzz dictionary and seeds).
 std::vector<std::string> GrammarKeywords();
 std::vector<std::string> SampleLines();
@@ -125,6 +130,34 @@ class C_TinyLexer : public C_LexEx {
   const char* TokenName(int32_t token) const override;
   void CompleteLexeme(TbLexLexeme& lexeme, unsigned marks) override;
   std::vector<unsigned> marks;
+};
+
+// What the tiny parser saw: each reduction as "P<n>(<texts>)", the lexeme
+// texts of its right-hand side joined with '|' (empty for nonterminals and
+// %error), and the values the list reductions counted.
+struct TinyRecord {
+  bool record = true;  // off: the reductions are walked but not kept
+  std::vector<std::string> reductions;
+  std::vector<intptr_t> statementValues;
+  size_t deepestStack = 0;
+  int accepts = 0;
+  int errors = 0;  // calls of OnError
+  long askPastEnd = 0;  // when set, each reduce asks for one element too many
+};
+
+// The tiny grammar's parser over a TBYACC image (by default the grammar's;
+// the image must outlive the parser). Statement -> TOKEN words sets its
+// value to the number of tokens.
+class C_TinyParser : public C_YaccEx<C_TinyLexer, TinyRecord> {
+ public:
+  explicit C_TinyParser(TinyRecord* record, const std::vector<uint8_t>& image = GrammarYaccImage());
+  void Accept() override;
+  void OnShift(TbYaccStackElement& element) override;
+  int OnError() override;
+  void Reduce(uint32_t production) override;
+
+ private:
+  TbYaccTable m_table;
 };
 
 }  // namespace tables

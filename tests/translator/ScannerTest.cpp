@@ -284,10 +284,8 @@ TEST(ScannerTableTest, OldMagicsAreAccepted) {
   EXPECT_EQ(lexer.ListCount(), 4u);
 }
 
-void ResourceAnchor() {}
-
 TEST(ScannerTableTest, TablesLoadFromModuleResources) {
-  const platform::HMODULE module = platform::ModuleFromAddress(reinterpret_cast<const void*>(&ResourceAnchor));
+  const platform::HMODULE module = TableTestModule();
   const std::vector<uint8_t>& image = GrammarLexImage();
   platform::RegisterResource(module, "TBLEX", "101", image.data(), image.size());
   C_LexEx fromResource(module, "101", "TBLEX");

@@ -70,3 +70,11 @@ void TbExceptionPresent::RaiseOutOfStorage() {
   if (m_throwing) throw TbExceptionOutOfStorage();
   m_pending = std::make_unique<TbExceptionOutOfStorage>();
 }
+
+void TbExceptionPresent::KeepPending(const TbException& error) {
+  if (dynamic_cast<const TbExceptionOutOfStorage*>(&error)) {
+    m_pending = std::make_unique<TbExceptionOutOfStorage>();
+  } else {
+    m_pending = std::make_unique<TbException>(error);
+  }
+}

@@ -66,6 +66,8 @@ class TbExceptionPresent {
   void Raise(int32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void RaiseException(const TbException& error);
   void RaiseOutOfStorage();
+  // Keeps a caught error as the pending one, whatever the mode.
+  void KeepPending(const TbException& error);
 
  private:
   std::unique_ptr<TbException> m_pending;
