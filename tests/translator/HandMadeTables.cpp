@@ -359,18 +359,19 @@ int C_TinyParser::OnError() {
 void C_TinyParser::Reduce(uint32_t production) {
   TinyRecord& record = *GetOwner();
   const long length = static_cast<long>(Table()->ProductionLength(production));
-  std::string seen = "P" + std::to_string(production) + "(";
+  std::string seen;
   for (long i = 0; i < length + record.askPastEnd; ++i) {
-    const TbYaccStackElement* element = ElementFromProduction(i);
-    const TbLexLexeme* lexeme = element->Lexeme();
-    if (record.record) seen += (i ? "|" : "") + (lexeme ? std::string(lexeme->Text(), lexeme->Length()) : "");
+    const TbLexLexeme* lexeme = ElementFromProduction(i)->Lexeme();
+    if (!record.record) continue;
+    if (i) seen += "|";
+    if (lexeme) seen.append(lexeme->Text(), lexeme->Length());
   }
-  if (production == prod::kWordsMore) SetReductionValue(ElementFromProduction(1)->Value() + 1);
-  if (production == prod::kStatementWords) {
+  if (production == prod::kWordsMore || production == prod::kStatementWords) {
     SetReductionValue(ElementFromProduction(1)->Value() + 1);
-    if (record.record) record.statementValues.push_back(ElementFromProduction(1)->Value() + 1);
   }
-  if (record.record) record.reductions.push_back(seen + ")");
+  if (!record.record) return;
+  if (production == prod::kStatementWords) record.statementValues.push_back(ElementFromProduction(1)->Value() + 1);
+  record.reductions.push_back("P" + std::to_string(production) + "(" + seen + ")");
 }
 
 }  // namespace tables

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -71,10 +72,16 @@ void TbExceptionPresent::RaiseOutOfStorage() {
   m_pending = std::make_unique<TbExceptionOutOfStorage>();
 }
 
-void TbExceptionPresent::KeepPending(const TbException& error) {
-  if (dynamic_cast<const TbExceptionOutOfStorage*>(&error)) {
-    m_pending = std::make_unique<TbExceptionOutOfStorage>();
-  } else {
-    m_pending = std::make_unique<TbException>(error);
+// Called in catch blocks, out of storage among them: never throws (the
+// error is lost when even its copy cannot be made).
+void TbExceptionPresent::KeepPending(const TbException& error) noexcept {
+  try {
+    if (dynamic_cast<const TbExceptionOutOfStorage*>(&error)) {
+      m_pending = std::make_unique<TbExceptionOutOfStorage>();
+    } else {
+      m_pending = std::make_unique<TbException>(error);
+    }
+  } catch (const std::bad_alloc&) {
+    m_pending.reset();
   }
 }

@@ -67,7 +67,7 @@ class TbExceptionPresent {
   void RaiseException(const TbException& error);
   void RaiseOutOfStorage();
   // Keeps a caught error as the pending one, whatever the mode.
-  void KeepPending(const TbException& error);
+  void KeepPending(const TbException& error) noexcept;
 
  private:
   std::unique_ptr<TbException> m_pending;
