@@ -162,6 +162,12 @@ TEST_F(ParserTest, TableFaultsAtParseTime) {
          s[19].gotos = {{19, nt::kWords}};
        },
        "A\n", "TbYacc0102e: Parse failed, invalid table"},
+      {"unit reductions that never shift",
+       [](auto& s) {
+         s[19].actions = {{Reduce(prod::kCommentSemi), tok::kLf}};
+         s[12].gotos.push_back({19, nt::kCommentPart});
+       },
+       "A\n", "TbYacc0102e: Parse failed, invalid table"},
       {"a production longer than the stack", [](auto& s) { s[5].actions[0].value = Reduce(prod::kContentLabel); },
        "\n", "TbYacc0102e: Parse failed, invalid table"},
       {"a missing goto", [](auto& s) { s[0].gotos.pop_back(); }, "\n", "TbYacc0107e: Invalid goto on 16390"},
