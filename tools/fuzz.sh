@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 dir=out-fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DVA_FUZZ=ON >/dev/null
-cmake --build "$dir" --target fuzz_ini_reader fuzz_enc_header fuzz_obj_reader fuzz_obj_writer
+cmake --build "$dir" --target fuzz_ini_reader fuzz_enc_header fuzz_obj_reader fuzz_obj_writer fuzz_parser_runtime
 if (($#)); then
   options=("$@")
   work="$dir/corpus"
@@ -22,8 +22,10 @@ else
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
 fi
-for target in ini_reader enc_header obj_reader obj_writer; do
+for target in ini_reader enc_header obj_reader obj_writer parser_runtime; do
   mkdir -p "$work/$target"
-  "$dir/tests/fuzz_$target" "${options[@]}" -max_len=4096 "$work/$target" \
+  dict=()
+  if [ -f "tests/fuzz/$target.dict" ]; then dict=(-dict="tests/fuzz/$target.dict"); fi
+  "$dir/tests/fuzz_$target" "${options[@]}" "${dict[@]}" -max_len=4096 "$work/$target" \
     "tests/fuzz/corpus/$target"
 done

@@ -13,6 +13,9 @@
 #include "resources/object/ConvertToObjFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "translator/HandMadeTables.h"
+#include "translator/runtime/Lex.h"
+#include "translator/runtime/Yacc.h"
 
 #include <unistd.h>
 
@@ -243,6 +246,63 @@ inline int ObjectWriter(const uint8_t* data, size_t size) {
     Check(r.Symbols()[i].Binding() == (i >= r.FirstGlobal() ? 1 : 0));
     Check(r.Symbols()[i].name == "DEREVORU" || accepted.count(r.Symbols()[i].name) == 1);
   }
+  return 0;
+}
+
+// The scanner and parser runtime. The first byte chooses what the rest is:
+// 0 a TBLEX image, whose lines (when it loads) scan the sample lines; 1 a
+// TBYACC image, which (when it loads) parses the sample lines with the
+// tiny grammar's scanner; 2 lines that ParseString parses on the tiny
+// grammar's tables. Afterwards both pools must have every block free: a
+// lexeme or stack element kept by mistake stays inside a pool, where the
+// sanitizer cannot see it.
+inline void ScanSampleLines(TbLex& lexer) {
+  for (const std::string& line : tables::SampleLines()) {
+    TbLexStringConsumer input(line.c_str(), TbLexConsumer::kModeBinary);
+    lexer.SetConsumer(&input);
+    try {
+      while (TbLexLexeme* lexeme = lexer.Next()) lexeme->Release();
+    } catch (const TbException&) {
+    }
+    lexer.SetConsumer(nullptr);
+  }
+}
+
+inline int ParserRuntime(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::vector<uint8_t> rest(data + 1, data + size);
+  tables::TinyRecord record;
+  record.record = false;
+  switch (data[0] % 3) {
+    case 0: {
+      C_Lex lexer;
+      lexer.SetThrowing(false);
+      if (lexer.LoadTable(rest.data(), rest.size())) ScanSampleLines(lexer);
+      break;
+    }
+    case 1: {
+      TbYaccTable check;
+      check.SetThrowing(false);
+      if (!check.Load(rest.data(), rest.size())) break;
+      tables::C_TinyParser parser(&record, rest);
+      for (const std::string& line : tables::SampleLines()) parser.ParseString(line.c_str());
+      break;
+    }
+    default: {
+      tables::C_TinyParser parser(&record);
+      size_t start = 0;
+      while (start < rest.size()) {
+        size_t end = start;
+        while (end < rest.size() && rest[end] != '\n') ++end;
+        if (end < rest.size()) ++end;  // the line keeps its LF
+        parser.ParseString(reinterpret_cast<const char*>(rest.data() + start), end - start);
+        start = end;
+      }
+      break;
+    }
+  }
+  Check(C_LexLexeme::Pool().FreeBlocks() == C_LexLexeme::Pool().TotalBlocks());
+  Check(C_YaccStackElement::Pool().FreeBlocks() == C_YaccStackElement::Pool().TotalBlocks());
   return 0;
 }
 
