@@ -5,6 +5,7 @@
 # VaCmd's own status: 0 built, 1 the build failed, 2 bad usage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/ccache.sh
 bash tools/deps.sh
 cmake -S . -B out -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build out

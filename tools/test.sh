@@ -3,6 +3,7 @@
 # the address and undefined-behaviour sanitizers in their own build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/ccache.sh
 bash tools/deps.sh
 dir=out
 flags=()
