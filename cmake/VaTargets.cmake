@@ -23,7 +23,10 @@ endif()
 # target; the harnesses in tests/fuzz add libFuzzer's own main.
 option(VA_FUZZ "Build the libFuzzer harnesses (needs clang)" OFF)
 if(VA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  # -O1 with line tables only, as fuzzing builds usually are: quick to
+  # compile, and the crash reports still name file and line.
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer
+                      -O1 -gline-tables-only)
   add_link_options(-fsanitize=address)
 endif()
 
