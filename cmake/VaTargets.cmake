@@ -11,6 +11,11 @@ endif()
 if(VA_SANITIZE)
   set(VA_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${VA_SAN_FLAGS})
+  # Instrumented code compiles about twice as slowly as plain code: -O1 with
+  # line tables only (enough for the sanitizers' stack traces) keeps the
+  # sanitizer build near the plain one's time. Later options win, so these
+  # take the place of the build type's -O2 -g.
+  add_compile_options(-O1 -g1)
   add_link_options(${VA_SAN_FLAGS})
 endif()
 
@@ -18,7 +23,10 @@ endif()
 # target; the harnesses in tests/fuzz add libFuzzer's own main.
 option(VA_FUZZ "Build the libFuzzer harnesses (needs clang)" OFF)
 if(VA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  # -O1 with line tables only, as fuzzing builds usually are: quick to
+  # compile, and the crash reports still name file and line.
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer
+                      -O1 -gline-tables-only)
   add_link_options(-fsanitize=address)
 endif()
 

@@ -7,6 +7,7 @@
 # failed, 2 bad usage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/ccache.sh
 bash tools/deps.sh
 cmake -S . -B out -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build out --target va_runtime

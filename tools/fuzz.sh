@@ -8,6 +8,7 @@
 # (and every crash, as a regression case) into tests/fuzz/corpus/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/ccache.sh
 dir=out-fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DVA_FUZZ=ON >/dev/null

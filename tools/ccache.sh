@@ -1,0 +1,6 @@
+# Sourced by the build scripts after they change to the source root: ccache
+# hashes paths below the source root relative to the build folder and leaves
+# the working folder out of the hash, so that a second clone of the project
+# on the same machine compiles from the objects the first one cached.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd -P)}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
