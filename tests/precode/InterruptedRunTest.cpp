@@ -9,24 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <map>
 
 using namespace objfixture;
 
 namespace {
 
-// Every entry of the folder, by name.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 bool AnyTemporary(const std::string& folder) {
-  for (const std::string& name : Entries(folder))
+  for (const std::string& name : FolderEntries(folder))
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) return true;
   return false;
 }
@@ -109,7 +99,7 @@ TEST_F(InterruptedRunTest, AKilledDialogueLeavesTheEarlierOutputsWhole) {
     std::vector<std::string> expected = AllOutputs();
     expected.insert(expected.end(), {"K630LP320.TST", "out.obj"});
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Entries(work.Path()), expected) << c.what;
+    EXPECT_EQ(FolderEntries(work.Path()), expected) << c.what;
   }
 }
 

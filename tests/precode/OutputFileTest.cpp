@@ -11,18 +11,6 @@
 
 using namespace objfixture;
 
-namespace {
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
-
 TEST(OutputFile, TheNameKeepsTheEarlierFileUntilTheCommit) {
   ScratchDir dir;
   WriteBytes(dir / "x.bin", std::string("old"));
@@ -34,7 +22,7 @@ TEST(OutputFile, TheNameKeepsTheEarlierFileUntilTheCommit) {
   EXPECT_EQ(ReadBytes(out.ReadPath()), "new");
   ASSERT_TRUE(out.Commit());
   EXPECT_EQ(ReadBytes(dir / "x.bin"), "new");
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"x.bin"});
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"x.bin"});
 
   // Discarded (or never committed): the earlier file stays, nothing else.
   {
@@ -43,7 +31,7 @@ TEST(OutputFile, TheNameKeepsTheEarlierFileUntilTheCommit) {
     dropped.Write("cut");
   }
   EXPECT_EQ(ReadBytes(dir / "x.bin"), "new");
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"x.bin"});
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"x.bin"});
 }
 
 TEST(OutputFile, WritesTargetsOfEveryKind) {
@@ -61,7 +49,7 @@ TEST(OutputFile, WritesTargetsOfEveryKind) {
     ASSERT_TRUE(out.Create(dir / c.name)) << c.what;
     ASSERT_TRUE(out.Write("bytes") && out.Close()) << c.what;
     EXPECT_EQ(ReadBytes(dir / c.name), "bytes") << c.what;
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{c.name}) << c.what;
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{c.name}) << c.what;
   }
 }
 
@@ -74,7 +62,7 @@ TEST(OutputFile, ALinkIsFollowedToTheFileItNames) {
   ASSERT_TRUE(out.Write("new") && out.Close());
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "x.bin"));
   EXPECT_EQ(ReadBytes(elsewhere / "real.bin"), "new");
-  EXPECT_EQ(Entries(elsewhere.Path()), std::vector<std::string>{"real.bin"});
+  EXPECT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::string>{"real.bin"});
 }
 
 TEST(OutputFile, AFolderInTheTargetsPlaceIsRefused) {
@@ -84,7 +72,7 @@ TEST(OutputFile, AFolderInTheTargetsPlaceIsRefused) {
   errno = 0;
   EXPECT_FALSE(out.Create(dir / "x.bin"));
   EXPECT_EQ(errno, EISDIR);
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"x.bin"});
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"x.bin"});
 }
 
 TEST(OutputFile, ATemporaryOfAWriterThatIsGoneIsRemovedOnTheNextWrite) {
