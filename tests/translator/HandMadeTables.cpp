@@ -1,5 +1,7 @@
 #include "HandMadeTables.h"
 
+#include "translator/runtime/TableBytes.h"
+
 #include <cstring>
 
 namespace tables {
@@ -136,11 +138,7 @@ size_t YaccStateOffset(const std::vector<uint8_t>& image, size_t state) {
   return GetU32(image, kYaccHeader + state * 4);
 }
 
-uint32_t GetU32(const std::vector<uint8_t>& image, size_t offset) {
-  uint32_t value = 0;
-  std::memcpy(&value, image.data() + offset, 4);
-  return value;
-}
+uint32_t GetU32(const std::vector<uint8_t>& image, size_t offset) { return TableU32(image.data() + offset); }
 
 void PutU32(std::vector<uint8_t>& image, size_t offset, uint32_t value) {
   std::memcpy(image.data() + offset, &value, 4);

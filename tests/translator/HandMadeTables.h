@@ -114,6 +114,18 @@ constexpr uint32_t kErrorState = 24;
 const std::vector<uint8_t>& GrammarLexImage();
 const std::vector<uint8_t>& GrammarYaccImage();
 
+// The message of the runtime error that the action throws, or
+// "<nothing thrown>".
+template <typename Fn>
+std::string ThrownMessage(Fn&& action) {
+  try {
+    action();
+  } catch (const TbException& e) {
+    return e.Message();
+  }
+  return "<nothing thrown>";
+}
+
 // A module handle of its own for resource tests: unregistering its
 // resources leaves the test executable's own (its string table) alone.
 platform::HMODULE TableTestModule();

@@ -328,16 +328,6 @@ TEST(ParserTableTest, TablesFromResourcesAndFiles) {
 
 // ---- Containers ---------------------------------------------------------
 
-template <typename Fn>
-std::string Thrown(Fn&& fn) {
-  try {
-    fn();
-  } catch (const TbException& e) {
-    return e.Message();
-  }
-  return "<nothing thrown>";
-}
-
 TEST(TbLifoTest, GrowsBy64AndReportsMisuse) {
   TbLifo<int> stack;
   EXPECT_EQ(stack.Room(), 64u);
@@ -345,14 +335,14 @@ TEST(TbLifoTest, GrowsBy64AndReportsMisuse) {
   EXPECT_EQ(stack.Room(), 128u);
   EXPECT_EQ(stack.Top(), 64);
   EXPECT_EQ(stack.At(3), 3);
-  EXPECT_EQ(Thrown([&] { stack.At(65); }), "TbLifo0003e: Invalid index");
+  EXPECT_EQ(ThrownMessage([&] { stack.At(65); }), "TbLifo0003e: Invalid index");
   stack.Clear();
   EXPECT_EQ(stack.Room(), 128u);
-  EXPECT_EQ(Thrown([&] { stack.Top(); }), "TbLifo0002e: No top, stack empty");
-  EXPECT_EQ(Thrown([&] { stack.Pop(); }), "TbLifo0004e: Cannot pop empty stack");
+  EXPECT_EQ(ThrownMessage([&] { stack.Top(); }), "TbLifo0002e: No top, stack empty");
+  EXPECT_EQ(ThrownMessage([&] { stack.Pop(); }), "TbLifo0004e: Cannot pop empty stack");
   TbLifo<int> fixed(0);
   for (int i = 0; i < 64; ++i) fixed.Push(i);
-  EXPECT_EQ(Thrown([&] { fixed.Push(64); }), "TbLifo0001e: Stack full");
+  EXPECT_EQ(ThrownMessage([&] { fixed.Push(64); }), "TbLifo0001e: Stack full");
   EXPECT_EQ(fixed.Pop(), 63);
 }
 
@@ -369,7 +359,7 @@ TEST(TbSetArrayTest, KeepsValuesSortedOnceAndGrowsBy64) {
   TbSetArray fixed(0);
   for (uint32_t v = 0; v < 64; ++v) fixed.Insert(v * 2);
   EXPECT_TRUE(fixed.Insert(10));  // already there
-  EXPECT_EQ(Thrown([&] { fixed.Insert(1); }), "TbSetArray0001e: Set full");
+  EXPECT_EQ(ThrownMessage([&] { fixed.Insert(1); }), "TbSetArray0001e: Set full");
 }
 
 }  // namespace

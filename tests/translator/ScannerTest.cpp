@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -40,15 +42,6 @@ std::vector<Scanned> ScanAll(TbLex& lexer, TbLexConsumer& input) {
 std::vector<Scanned> ScanText(TbLex& lexer, const std::string& text, int mode = TbLexConsumer::kModeBinary) {
   TbLexStringConsumer input(text.data(), text.size(), mode);
   return ScanAll(lexer, input);
-}
-
-std::string Message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TbException& e) {
-    return e.Message();
-  }
-  return "<nothing thrown>";
 }
 
 class ScannerTest : public ::testing::Test {
@@ -188,16 +181,16 @@ TEST_F(ScannerTest, ScannerErrors) {
       {"A\n \x80", "TbLex0105e: Invalid token, Line 2, Offset 1, \x80"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Message([&] { ScanText(lexer, c.text); }), c.message);
+    EXPECT_EQ(ThrownMessage([&] { ScanText(lexer, c.text); }), c.message);
   }
   C_TinyLexer noConsumer;
-  EXPECT_EQ(Message([&] { noConsumer.Next(); }), "TbLex0107e: Table or consumer missing, required");
+  EXPECT_EQ(ThrownMessage([&] { noConsumer.Next(); }), "TbLex0107e: Table or consumer missing, required");
   C_Lex noTable;
   TbLexStringConsumer input("A", 0);
   noTable.SetConsumer(&input);
-  EXPECT_EQ(Message([&] { noTable.Next(); }), "TbLex0107e: Table or consumer missing, required");
-  EXPECT_EQ(Message([&] { lexer.PushList(4); }), "TbLex0106e: Invalid expression list index, 4");
-  EXPECT_EQ(Message([&] { lexer.Keyword(0); }), "TbLex0110e: Invalid keyword index, 0");
+  EXPECT_EQ(ThrownMessage([&] { noTable.Next(); }), "TbLex0107e: Table or consumer missing, required");
+  EXPECT_EQ(ThrownMessage([&] { lexer.PushList(4); }), "TbLex0106e: Invalid expression list index, 4");
+  EXPECT_EQ(ThrownMessage([&] { lexer.Keyword(0); }), "TbLex0110e: Invalid keyword index, 0");
   EXPECT_EQ(lexer.KeywordLookup("GO"), -1);
   EXPECT_STREQ(lexer.TokenName(tok::kGo), "GO");
   EXPECT_STREQ(lexer.TokenName(12345), "TbLexTokenNotFound");
@@ -227,7 +220,7 @@ TEST_F(ScannerTest, PendingModeReturnsNullAndKeepsTheError) {
 
 void ExpectRefused(const std::vector<uint8_t>& image, const char* what) {
   C_Lex lexer;
-  const std::string message = Message([&] { lexer.LoadTable(image.data(), image.size()); });
+  const std::string message = ThrownMessage([&] { lexer.LoadTable(image.data(), image.size()); });
   EXPECT_EQ(message.rfind("TbLex0104e: Invalid table, ", 0), 0u) << what << ": " << message;
   EXPECT_FALSE(lexer.HasTable()) << what;
 }
@@ -291,7 +284,7 @@ TEST(ScannerTableTest, TablesLoadFromModuleResources) {
   C_LexEx fromResource(module, "101", "TBLEX");
   EXPECT_TRUE(fromResource.HasTable());
   C_Lex lexer;
-  EXPECT_EQ(Message([&] { lexer.LoadTableResource(module, "102", "TBLEX"); }),
+  EXPECT_EQ(ThrownMessage([&] { lexer.LoadTableResource(module, "102", "TBLEX"); }),
             "TbLex0108e: Resource not found, 102");
   platform::UnregisterModuleResources(module);
 }
@@ -342,12 +335,12 @@ TEST_F(FileConsumerTest, LexemesSpanBufferRefills) {
 }
 
 TEST_F(FileConsumerTest, FileErrors) {
-  EXPECT_EQ(Message([&] { ScanFile("ABCDEFGHIJ\n", 0, 8); }), "TbLex0103e: Lexeme too long, 8");
+  EXPECT_EQ(ThrownMessage([&] { ScanFile("ABCDEFGHIJ\n", 0, 8); }), "TbLex0103e: Lexeme too long, 8");
   const std::string odd = folder.Write("odd.txt", std::string("\xFF\xFE" "A\0B", 5));
-  EXPECT_EQ(Message([&] { TbLexFileConsumer input(odd.c_str(), TbLexConsumer::kModeWide); }),
+  EXPECT_EQ(ThrownMessage([&] { TbLexFileConsumer input(odd.c_str(), TbLexConsumer::kModeWide); }),
             "TbLex0102e: Invalid file length or read error, " + odd + ", 5");
   const std::string missing = folder / "missing.txt";
-  EXPECT_EQ(Message([&] { TbLexFileConsumer input(missing.c_str(), 0); }),
+  EXPECT_EQ(ThrownMessage([&] { TbLexFileConsumer input(missing.c_str(), 0); }),
             "TbLex0101e: Error opening file, " + missing + ", 2");
   TbLexFileConsumer pending(missing.c_str(), 0, 16, false);
   ASSERT_NE(pending.Pending(), nullptr);

@@ -1,5 +1,7 @@
 #include "translator/runtime/BlockPool.h"
 
+#include "translator/runtime/TbException.h"
+
 #include <cstring>
 #include <new>
 
@@ -116,4 +118,19 @@ void C_BlockPool::ReleaseChunks() {
   m_freeHead = nullptr;
   m_totalBlocks = 0;
   m_freeBlocks = 0;
+}
+
+void* AllocatePooled(C_BlockPool& pool, size_t size, size_t blockSize) {
+  if (size > blockSize) return ::operator new(size);
+  void* block = pool.Allocate();
+  if (!block) throw TbExceptionOutOfStorage();
+  return block;
+}
+
+void FreePooled(C_BlockPool& pool, void* block, size_t size, size_t blockSize) {
+  if (size > blockSize) {
+    ::operator delete(block);
+    return;
+  }
+  pool.Free(block);
 }

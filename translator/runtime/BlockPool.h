@@ -20,6 +20,7 @@ class C_BlockPool {
   static constexpr size_t kSlotAlign = alignof(std::max_align_t);
   static constexpr size_t kGuardSize = kSlotAlign;
   static constexpr uint8_t kGuardByte = 0x55;
+  static_assert(kGuardSize >= sizeof(void*) && (kSlotAlign & (kSlotAlign - 1)) == 0);
 
   C_BlockPool(size_t blockSize, size_t blocksPerChunk, bool guard = false,
               bool releaseWhenAllFree = false);
@@ -60,3 +61,9 @@ class C_BlockPool {
   size_t m_totalBlocks = 0;
   size_t m_freeBlocks = 0;
 };
+
+// Class-level operator new and delete of a pooled class whose blocks are
+// blockSize bytes: from the pool (TbExceptionOutOfStorage when it cannot
+// grow); a larger derived class takes the heap.
+void* AllocatePooled(C_BlockPool& pool, size_t size, size_t blockSize);
+void FreePooled(C_BlockPool& pool, void* block, size_t size, size_t blockSize);

@@ -40,14 +40,6 @@ TbException MakeTbException(int32_t code, const char* format, ...) {
   return error;
 }
 
-void ThrowTbException(int32_t code, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  TbException error = FormatTbException(code, format, args);
-  va_end(args);
-  throw error;
-}
-
 bool TbExceptionPresent::AdoptPending(TbExceptionPresent& from) {
   if (!from.m_pending) return false;
   m_pending = std::move(from.m_pending);

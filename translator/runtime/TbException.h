@@ -38,11 +38,6 @@ class TbExceptionOutOfStorage : public TbException {
 TbException MakeTbException(int32_t code, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-// Throws a formatted runtime error (for the few places that have no object
-// of their own to keep a pending exception, such as the reference count).
-[[noreturn]] void ThrowTbException(int32_t code, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
 // Base of every runtime class: the throwing switch and the pending exception.
 class TbExceptionPresent {
  public:

@@ -1,11 +1,10 @@
 #include "translator/runtime/TbLex.h"
 
-#include <bit>
+#include "translator/runtime/TableBytes.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-static_assert(std::endian::native == std::endian::little, "the table images are little-endian");
 
 namespace {
 
@@ -15,18 +14,6 @@ constexpr size_t kStateRecordSize = 28;
 constexpr size_t kRangeSize = 12;
 constexpr uint32_t kListMagicOld = 1;
 constexpr size_t kInvalidTextMax = 32;
-
-uint32_t LexU32(const uint8_t* at) {
-  uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-int32_t LexI32(const uint8_t* at) {
-  int32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
 
 }  // namespace
 
@@ -63,8 +50,8 @@ bool TbLex::LoadTable(const void* image, size_t size) {
     return false;
   };
   if (!bytes || size < kLexHeaderSize) return fail("header cut short");
-  const uint32_t listCount = LexU32(bytes);
-  const uint32_t magic = LexU32(bytes + 4);
+  const uint32_t listCount = TableU32(bytes);
+  const uint32_t magic = TableU32(bytes + 4);
   if (magic != kTableMagic && magic != 0) return fail("bad magic");
   if (listCount == 0) return fail("no expression lists");
 
@@ -77,7 +64,7 @@ bool TbLex::LoadTable(const void* image, size_t size) {
     lists.push_back(list);
     offset += listSize;
   }
-  if (!LoadKeywordTables(LexU32(bytes + 8))) return false;
+  if (!LoadKeywordTables(TableU32(bytes + 8))) return false;
   m_lists = std::move(lists);
   m_listStack.assign(1, 0);
   return true;
@@ -96,34 +83,34 @@ bool TbLex::ValidateList(const uint8_t* list, size_t room, uint32_t listCount, u
     return false;
   };
   if (room < kListHeaderSize) return fail("list header out of the image", 0);
-  const uint32_t magic = LexU32(list);
-  const uint64_t listSize = LexU32(list + 4);
+  const uint32_t magic = TableU32(list);
+  const uint64_t listSize = TableU32(list + 4);
   if (magic != kTableMagic && magic != kListMagicOld) return fail("bad list magic", 0);
-  if (listSize < kListHeaderSize || listSize > room || LexU32(list + 44) != listSize) {
+  if (listSize < kListHeaderSize || listSize > room || TableU32(list + 44) != listSize) {
     return fail("list size out of the image", 0);
   }
-  const uint32_t states = LexU32(list + 40);
-  const uint64_t arrayOffset = LexU32(list + 48);
-  const uint64_t recordsOffset = LexU32(list + 52);
+  const uint32_t states = TableU32(list + 40);
+  const uint64_t arrayOffset = TableU32(list + 48);
+  const uint64_t recordsOffset = TableU32(list + 52);
   if (states == 0) return fail("list without states", 0);
   if (recordsOffset + uint64_t{states} * kStateRecordSize > listSize) return fail("state records out of the list", 0);
   if (arrayOffset + uint64_t{states} * 4 > listSize) return fail("state offsets out of the list", 0);
 
   for (uint32_t s = 0; s < states; ++s) {
     const uint8_t* record = list + recordsOffset + s * kStateRecordSize;
-    if ((LexU32(record + 8) & kFlagPush) && LexU32(record + 4) >= listCount) {
+    if ((TableU32(record + 8) & kFlagPush) && TableU32(record + 4) >= listCount) {
       return fail("push list does not exist", s);
     }
-    const uint64_t at = LexU32(list + arrayOffset + uint64_t{s} * 4);
+    const uint64_t at = TableU32(list + arrayOffset + uint64_t{s} * 4);
     if (at + 4 > listSize) return fail("transitions out of the list", s);
-    const uint64_t count = LexU32(list + at);
+    const uint64_t count = TableU32(list + at);
     if (at + 4 + count * kRangeSize > listSize) return fail("transitions out of the list", s);
     for (uint64_t r = 0; r < count; ++r) {
       const uint8_t* range = list + at + 4 + r * kRangeSize;
-      const uint32_t low = LexU32(range);
-      const uint32_t high = LexU32(range + 4);
-      const int32_t next = LexI32(range + 8);
-      if (low > high || (r > 0 && low <= LexU32(range - kRangeSize + 4))) return fail("ranges not ascending", s);
+      const uint32_t low = TableU32(range);
+      const uint32_t high = TableU32(range + 4);
+      const int32_t next = TableI32(range + 8);
+      if (low > high || (r > 0 && low <= TableU32(range - kRangeSize + 4))) return fail("ranges not ascending", s);
       if (next < -1 || next >= static_cast<int64_t>(states)) return fail("next state does not exist", s);
     }
   }
@@ -165,19 +152,19 @@ void TbLex::PopList() {
 }
 
 uint32_t TbLex::StateField(const List& list, uint32_t state, int field) const {
-  return LexU32(list.base + list.recordsOffset + state * kStateRecordSize + field * 4);
+  return TableU32(list.base + list.recordsOffset + state * kStateRecordSize + field * 4);
 }
 
 // The range that holds the code decides; the ranges of a state ascend and
 // do not overlap (checked at load), so a binary search finds it.
 int32_t TbLex::NextState(const List& list, uint32_t state, uint32_t code) const {
-  const uint8_t* transitions = list.base + LexU32(list.base + list.arrayOffset + state * 4);
+  const uint8_t* transitions = list.base + TableU32(list.base + list.arrayOffset + state * 4);
   const uint8_t* ranges = transitions + 4;
   size_t low = 0;
-  size_t high = LexU32(transitions);
+  size_t high = TableU32(transitions);
   while (low < high) {  // the first range whose low bound exceeds the code
     const size_t mid = (low + high) / 2;
-    if (LexU32(ranges + mid * kRangeSize) <= code) {
+    if (TableU32(ranges + mid * kRangeSize) <= code) {
       low = mid + 1;
     } else {
       high = mid;
@@ -185,7 +172,7 @@ int32_t TbLex::NextState(const List& list, uint32_t state, uint32_t code) const 
   }
   if (low == 0) return -1;
   const uint8_t* range = ranges + (low - 1) * kRangeSize;
-  return code <= LexU32(range + 4) ? LexI32(range + 8) : -1;
+  return code <= TableU32(range + 4) ? TableI32(range + 8) : -1;
 }
 
 bool TbLex::AdoptConsumerError() { return AdoptPending(*m_consumer); }

@@ -2,6 +2,11 @@
 
 #include <new>
 
+// Blocks are sizeof the lexeme (its text room included) in slots of the
+// heap's alignment, so every pooled lexeme is aligned as a new one would be.
+static_assert(alignof(C_LexLexeme) <= C_BlockPool::kSlotAlign);
+static_assert(sizeof(C_LexLexeme) > C_LexLexeme::kInlineCapacity + 2);
+
 namespace {
 
 size_t Utf8Length(uint16_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : 3; }
@@ -74,20 +79,10 @@ C_BlockPool& C_LexLexeme::Pool() {
   return pool;
 }
 
-void* C_LexLexeme::operator new(size_t size) {
-  // A derived lexeme larger than a block takes the heap.
-  if (size > sizeof(C_LexLexeme)) return ::operator new(size);
-  void* block = Pool().Allocate();
-  if (!block) throw TbExceptionOutOfStorage();
-  return block;
-}
+void* C_LexLexeme::operator new(size_t size) { return AllocatePooled(Pool(), size, sizeof(C_LexLexeme)); }
 
 void C_LexLexeme::operator delete(void* block, size_t size) {
-  if (size > sizeof(C_LexLexeme)) {
-    ::operator delete(block);
-    return;
-  }
-  Pool().Free(block);
+  FreePooled(Pool(), block, size, sizeof(C_LexLexeme));
 }
 
 char* C_LexLexeme::InlineText(size_t* capacity) {

@@ -3,7 +3,8 @@
 #include "translator/runtime/TbException.h"
 
 int TbRefCount::Release() {
-  if (m_refs <= 0) ThrowTbException(1, "TbRef0001e: Reference count less than zero");
+  // A counted object keeps no pending error: over-releasing always throws.
+  if (m_refs <= 0) throw MakeTbException(1, "TbRef0001e: Reference count less than zero");
   if (--m_refs == 0) {
     OnLastRelease();
     return 0;

@@ -108,11 +108,15 @@ TbYaccStackElement* TbYacc::ElementFromProduction(long index) {
   return m_stack.At(m_stack.Count() - m_reduceLength + static_cast<size_t>(index));
 }
 
-// A correct table reduces at most the stack and a chain of empty and unit
-// productions between two shifts.
+// Between two shifts a correct table reduces at most the stack and chains
+// of empty and unit productions, and grows the stack by fewer empty
+// nonterminals than it has states and productions.
 void TbYacc::RestartReductionCount() {
+  const size_t states = m_table->StateCount();
+  const size_t productions = m_table->ProductionCount();
   m_reductions = 0;
-  m_reductionLimit = m_stack.Count() + size_t{m_table->StateCount()} * (m_table->ProductionCount() + 1);
+  m_reductionLimit = m_stack.Count() + states * (productions + 1);
+  m_depthLimit = m_stack.Count() + states + productions;
 }
 
 bool TbYacc::ShiftTo(uint32_t state) {
@@ -136,6 +140,10 @@ bool TbYacc::ReduceBy(uint32_t production) {
   m_reduceLength = 0;
   if (Pending()) return false;
   for (uint32_t i = 0; i < length; ++i) PopElement();
+  if (m_stack.Count() >= m_depthLimit) {
+    Raise(102, "TbYacc0102e: Parse failed, invalid table");
+    return false;
+  }
   const uint32_t lhs = m_table->ProductionLhs(production);
   const int64_t next = Goto(TopState(), lhs);
   if (next < 0) return false;

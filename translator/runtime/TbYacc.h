@@ -7,8 +7,9 @@
 // never shifted. Errors go to OnError, which here gives up; C_Yacc
 // recovers with the %error token.
 //
-// A damaged table cannot make it loop: the reductions between two shifts
-// are bounded (a table whose reductions never shift fails with 0102e), and
+// A damaged table cannot make it loop: the reductions between two shifts,
+// and the stack they grow, are bounded (a table whose reductions never
+// shift fails with 0102e), and
 // an error that comes back at the same look-ahead before any token was
 // shifted drops that look-ahead before recovering again.
 #pragma once
@@ -142,6 +143,7 @@ class TbYacc : public TbExceptionPresent {
   // Reductions since the last shift, and their bound.
   size_t m_reductions = 0;
   size_t m_reductionLimit = 0;
+  size_t m_depthLimit = 0;
   // The right-hand side being reduced.
   uint32_t m_reduceLength = 0;
   intptr_t m_reductionValue = 0;

@@ -1,6 +1,7 @@
 #include "translator/runtime/TbYaccTable.h"
 
 #include "platform/Path.h"
+#include "translator/runtime/TableBytes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,18 +14,6 @@ constexpr size_t kYaccPairSize = 8;
 constexpr uint32_t kYaccMagicOld = 1;
 constexpr uint32_t kFirstNonterminal = 0x4001;
 constexpr uint32_t kLastNonterminal = 0x7FFF;
-
-uint32_t YaccU32(const uint8_t* at) {
-  uint32_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-uint16_t YaccU16(const uint8_t* at) {
-  uint16_t value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
 
 }  // namespace
 
@@ -80,12 +69,12 @@ bool TbYaccTable::Load(const void* image, size_t size) {
 bool TbYaccTable::Relocate() {
   m_states.clear();
   if (m_size < kYaccHeaderSize) return Fail("header cut short");
-  const uint32_t magic = YaccU32(m_image);
+  const uint32_t magic = TableU32(m_image);
   if (magic != kMagic && magic != kYaccMagicOld) return Fail("bad magic");
-  if (YaccU16(m_image + 6) != 0) return Fail("embedded scanner lists are not supported");
-  m_productionCount = YaccU16(m_image + 4);
-  const uint32_t stateCount = YaccU32(m_image + 8);
-  m_productionOffset = YaccU32(m_image + 16);
+  if (TableU16(m_image + 6) != 0) return Fail("embedded scanner lists are not supported");
+  m_productionCount = TableU16(m_image + 4);
+  const uint32_t stateCount = TableU32(m_image + 8);
+  m_productionOffset = TableU32(m_image + 16);
   if (stateCount == 0) return Fail("no states");
   if (kYaccHeaderSize + uint64_t{stateCount} * 4 > m_size) return Fail("state offsets beyond the image");
   if (uint64_t{m_productionOffset} + uint64_t{m_productionCount} * kYaccPairSize > m_size) {
@@ -96,7 +85,7 @@ bool TbYaccTable::Relocate() {
 
   std::vector<const uint8_t*> states(stateCount);
   for (uint32_t s = 0; s < stateCount; ++s) {
-    const uint64_t at = YaccU32(m_image + kYaccHeaderSize + s * 4);
+    const uint64_t at = TableU32(m_image + kYaccHeaderSize + s * 4);
     if (at + kYaccStateHeader > m_size) return Fail("state beyond the image");
     states[s] = m_image + at;
   }
@@ -147,23 +136,23 @@ bool TbYaccTable::ValidState(uint32_t state, uint32_t stateCount, const char** r
 }
 
 uint32_t TbYaccTable::ProductionLength(uint32_t production) const {
-  return YaccU32(m_image + m_productionOffset + production * kYaccPairSize);
+  return TableU32(m_image + m_productionOffset + production * kYaccPairSize);
 }
 
 uint32_t TbYaccTable::ProductionLhs(uint32_t production) const {
-  return YaccU32(m_image + m_productionOffset + production * kYaccPairSize + 4);
+  return TableU32(m_image + m_productionOffset + production * kYaccPairSize + 4);
 }
 
-uint32_t TbYaccTable::StateFlags(uint32_t state) const { return YaccU32(m_states[state]); }
-uint32_t TbYaccTable::GotoCount(uint32_t state) const { return YaccU32(m_states[state] + 4); }
-uint32_t TbYaccTable::ActionCount(uint32_t state) const { return YaccU32(m_states[state] + 8); }
+uint32_t TbYaccTable::StateFlags(uint32_t state) const { return TableU32(m_states[state]); }
+uint32_t TbYaccTable::GotoCount(uint32_t state) const { return TableU32(m_states[state] + 4); }
+uint32_t TbYaccTable::ActionCount(uint32_t state) const { return TableU32(m_states[state] + 8); }
 
 TbYaccTable::Pair TbYaccTable::Action(uint32_t state, uint32_t index) const {
   const uint8_t* pair = m_states[state] + kYaccStateHeader + index * kYaccPairSize;
-  return Pair{YaccU32(pair), static_cast<int32_t>(YaccU32(pair + 4))};
+  return Pair{TableU32(pair), static_cast<int32_t>(TableU32(pair + 4))};
 }
 
 TbYaccTable::Pair TbYaccTable::Goto(uint32_t state, uint32_t index) const {
   const uint8_t* pair = m_states[state] + kYaccStateHeader + (ActionCount(state) + index) * kYaccPairSize;
-  return Pair{YaccU32(pair), static_cast<int32_t>(YaccU32(pair + 4))};
+  return Pair{TableU32(pair), static_cast<int32_t>(TableU32(pair + 4))};
 }
