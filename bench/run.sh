@@ -3,7 +3,8 @@
 # each comparison once, printing its ratio against the reference:
 #   - the common library's ini reader and file cipher against GLib's
 #     GKeyFile and an in-memory cipher loop (bench/common);
-#   - the statistics lists at two sizes (bench/project);
+#   - the statistics lists at two sizes, with the growth of each step
+#     between them (bench/project);
 #   - K630LP against the standard hex-dump tool (bench/precode/run.sh);
 #   - the resource output writers against objcopy and xxd, and their growth
 #     (bench/resources/run.sh).
@@ -18,7 +19,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVA_BENCH=ON -DVA_TEST
 cmake --build "$dir" --target bench_common bench_project K630LP bench_resources
 echo "== common library"
 "$dir/bin/bench_common"
-echo "== statistics lists"
+echo "== statistics lists (ratio of the two sizes: 10 is linear growth, 100 quadratic)"
 "$dir/bin/bench_project"
 echo "== K630LP"
 bash bench/precode/run.sh "$dir/bin" "${1:-10}"
