@@ -101,6 +101,13 @@ class C_IDEBuildK640 final : public C_BuildBase {
   int32_t ReservedG() override { return 1; }                                    // 86
   const char* GetFolderDisplayName(I_BuildFolder* folder) override;             // 89
 
+  // ---- File comparison (build/IDEBuildFiles.cpp) ----------------------
+  // 1 when both files exist and hold the same bytes, else 0.
+  static int32_t FilesEqual(const char* pathA, const char* pathB);
+  // 1 when both last-write times read and are equal, or else when the
+  // contents are equal; 0 when either time cannot be read.
+  static int32_t FilesSame(const char* pathA, const char* pathB);
+
   // ---- Read access for the build's steps and for tests ----------------
   I_BuildFolder* GetFolderOfKind(int32_t kind) const;
   const char* GetLibraryPath() const { return m_libraryPath.GetText(); }
