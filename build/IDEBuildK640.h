@@ -49,6 +49,7 @@ class C_IDEBuildK640 final : public C_BuildBase {
   void ApplyOptions(I_BuildProject* project) override;                          // 14
   int32_t OnFileSaved(const char* path, int32_t flag) override;                 // 15
   int32_t CheckFileName(char* buffer) override;                                 // 16
+  char* GetObjectFileName(char* buffer) override;                               // 17
   int32_t GetTargetKind(int32_t ignored) override;                              // 19
   void FillCodeItems(I_BuildCodeItemList* items, uint32_t mask) override;       // 20
   uint32_t GetCodeItemMask(I_BuildCodeItemList* items) override;                // 21
