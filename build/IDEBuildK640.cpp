@@ -9,6 +9,7 @@
 #include "common/OutputLine.h"
 #include "interfaces/outside/ExtObjConverter.h"
 #include "interfaces/outside/VaResMgr.h"
+#include "interfaces/tools/LinkParamBlock.h"
 
 #include <cstring>
 #include <new>
