@@ -2,12 +2,14 @@
 
 #include "build/BuildObjectSteps.h"
 #include "build/BuildStrings.h"
+#include "build/OutputNames.h"
 #include "common/CULoadDll.h"
 #include "common/CUUtil.h"
 #include "common/ModuleHandle.h"
 #include "common/OutputLine.h"
 #include "interfaces/outside/ExtObjConverter.h"
 #include "interfaces/outside/VaResMgr.h"
+#include "interfaces/tools/LinkParamBlock.h"
 
 #include <cstring>
 #include <new>
@@ -233,9 +235,49 @@ int32_t C_IDEBuildK640::OnFileSaved(const char*, int32_t) {
 }
 
 int32_t C_IDEBuildK640::CheckFileName(char* buffer) {
-  if (buffer) buffer[0] = '\0';
-  ReportNotAvailable("CheckFileName");
-  return 0;
+  if (!buffer) return 0;
+  buffer[0] = '\0';
+  // The linked output as the host names it.
+  C_CUString output;
+  GetInternalOutputName(output, m_folders[kFolderInternalSource]);
+  if (output.empty()) return 0;
+  if (output.size() >= static_cast<size_t>(kBuildPathBufferSize)) {
+    SendLineF(OUTPUT_ERROR, "Error: The output name %s is longer than %d characters.",
+              output.GetText(), kBuildPathBufferSize - 1);
+    return 0;
+  }
+  std::memcpy(buffer, output.GetText(), output.size() + 1);
+  // With a definition file its name is joined to the output's name.
+  if (!m_resourceManager || m_activeDefinitionFile.empty()) return 1;
+  C_CUString joined;
+  if (!C_OutputNames::JoinDefinitionName(buffer, m_activeDefinitionFile.GetText(), nullptr,
+                                         kBuildPathBufferSize, joined)) {
+    SendLineF(OUTPUT_ERROR,
+              "Error: The output name %s with the name of %s is longer than %d characters.",
+              buffer, m_activeDefinitionFile.GetText(), kBuildPathBufferSize - 1);
+    return 0;
+  }
+  std::memcpy(buffer, joined.GetText(), joined.size() + 1);
+  return 1;
+}
+
+char* C_IDEBuildK640::GetObjectFileName(char* buffer) {
+  if (!buffer) return buffer;
+  buffer[0] = '\0';
+  char linked[kBuildPathBufferSize] = {};
+  CheckFileName(linked);
+  if (!linked[0]) return buffer;
+  C_BuildObjectOutputFolders hostFolders(*this);
+  C_CUString name;
+  MakeOutputNames(*this, hostFolders).GetExternalObjectName(linked, name);
+  // A cut path would name another file: a name that does not fit is none.
+  if (name.size() >= static_cast<size_t>(kBuildObjectNameSize)) {
+    SendLineF(OUTPUT_ERROR, "Error: The object file name %s is longer than %d characters.",
+              name.GetText(), kBuildObjectNameSize - 1);
+    return buffer;
+  }
+  std::memcpy(buffer, name.GetText(), name.size() + 1);
+  return buffer;
 }
 
 int32_t C_IDEBuildK640::Clean(int32_t) {

@@ -49,6 +49,7 @@ class C_IDEBuildK640 final : public C_BuildBase {
   void ApplyOptions(I_BuildProject* project) override;                          // 14
   int32_t OnFileSaved(const char* path, int32_t flag) override;                 // 15
   int32_t CheckFileName(char* buffer) override;                                 // 16
+  char* GetObjectFileName(char* buffer) override;                               // 17
   int32_t GetTargetKind(int32_t ignored) override;                              // 19
   void FillCodeItems(I_BuildCodeItemList* items, uint32_t mask) override;       // 20
   uint32_t GetCodeItemMask(I_BuildCodeItemList* items) override;                // 21
@@ -100,6 +101,13 @@ class C_IDEBuildK640 final : public C_BuildBase {
                             const char* targetPath, I_CUStringList* libraries) override;  // 85
   int32_t ReservedG() override { return 1; }                                    // 86
   const char* GetFolderDisplayName(I_BuildFolder* folder) override;             // 89
+
+  // ---- File comparison (build/IDEBuildFiles.cpp) ----------------------
+  // 1 when both files exist and hold the same bytes, else 0.
+  static int32_t FilesEqual(const char* pathA, const char* pathB);
+  // 1 when both last-write times read and are equal, or else when the
+  // contents are equal; 0 when either time cannot be read.
+  static int32_t FilesSame(const char* pathA, const char* pathB);
 
   // ---- Read access for the build's steps and for tests ----------------
   I_BuildFolder* GetFolderOfKind(int32_t kind) const;

@@ -80,6 +80,28 @@ void C_OutputNames::GetExternalObjectName(const char* sourcePath, C_CUString& na
   name = folder + source.GetName() + suffix + source.GetExt();
 }
 
+int C_OutputNames::JoinDefinitionName(const char* path, const char* definitionFile,
+                                      const char* extension, size_t capacity,
+                                      C_CUString& result) {
+  // Only the file-name part is looked at: a "." in a folder name is no
+  // extension.
+  const C_CUFilePath file(path);
+  const C_CUString definitionName = C_CUFilePath(definitionFile).GetName();
+  const bool join =
+      !definitionName.empty() && file.GetName().CompareNoCase(definitionName.c_str()) != 0;
+  C_CUString joined;
+  if (!join && !extension) {
+    joined = C_CUString(path);
+  } else {
+    joined = file.GetPathWithoutExt();
+    if (join) joined += "_" + definitionName;
+    joined += extension ? C_CUString(extension) : file.GetExt();
+  }
+  if (joined.size() + 1 > capacity) return 0;
+  result = joined;
+  return 1;
+}
+
 C_CUString C_OutputNames::GetProjectBaseName() const {
   return C_CUFilePath(m_projectPath.c_str()).GetName();
 }

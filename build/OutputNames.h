@@ -80,6 +80,15 @@ class C_OutputNames {
   // extension.
   void GetSysClkName(C_CUString& name, int withApp) const;
   void GetPlayIndexName(C_CUString& name, int withApp) const;
+  // The path with a definition file's name joined to its file name: the
+  // path without extension, "_", the definition file's name (without folder
+  // and extension), then `extension`, or the path's own extension when it
+  // is null (none when the file name has none). A path whose name already
+  // equals the definition file's name (case ignored), or an empty
+  // definition name, stays as it is. 1 with `result` set; 0, `result`
+  // untouched, when the name would not fit in `capacity` bytes with its NUL.
+  static int JoinDefinitionName(const char* path, const char* definitionFile,
+                                const char* extension, size_t capacity, C_CUString& result);
   // The project base name: the project path without folder and extension.
   C_CUString GetProjectBaseName() const;
 

@@ -30,7 +30,7 @@ class I_ChipCfgMgr;
 class I_CUStringList;
 class I_VaResMgr;  // the resource-manager service of the Stockroom library
 struct AsmParamBlock;     // interfaces/tools/AsmParamBlock.h
-struct LinkParamBlock;    // the linker parameter block of the link step
+struct LinkParamBlock;    // interfaces/tools/LinkParamBlock.h
 struct PackOptionRecord;  // the packing options handed to Build
 struct ToolParamBlock;    // interfaces/tools/ToolParamBlock.h
 struct tagOutputLine;     // common/OutputLine.h

@@ -912,4 +912,53 @@ TEST_F(AssembleTest, EquationSourcesAndObjectsAreNamedWhenThereAreEquations) {
   EXPECT_EQ(C_CUFilePath(objects.GetAt(0)).GetFileName(), "Talk_equ.oc");
 }
 
+// ---- Output names ------------------------------------------------------------------
+
+TEST_F(AssembleTest, TheLinkedOutputTakesTheDefinitionFilesNameWhenItFits) {
+  env.Kind(kFolderInternalSource).linked = 1;
+  FolderResMgr resources;
+  // "/p.v2/" + name + ".bin" is 519 characters: the longest name that fits.
+  const std::string longest = "/p.v2/" + std::string(509, 'n');
+  // Fits with the suffix, but its external object name does not.
+  const std::string wide = "/p.v2/" + std::string(250, 'w');
+  struct Case {
+    std::string base;
+    const char* definition;
+    bool service;
+    std::string linked, object;
+    int32_t answer;
+    size_t errors;
+  };
+  const std::vector<Case> cases = {
+      {"/p.v2/Talk", "/res/songs.nres", true, "/p.v2/Talk_songs.bin", "Talk_songsExternal.bin", 1, 0},
+      // The same name (case ignored) takes nothing.
+      {"/p.v2/Talk", "TALK.nres", true, "/p.v2/Talk.bin", "TalkExternal.bin", 1, 0},
+      // Without the resource-manager service or a definition file the
+      // host's name stands.
+      {"/p.v2/Talk", "songs.nres", false, "/p.v2/Talk.bin", "TalkExternal.bin", 1, 0},
+      {"/p.v2/Talk", "", true, "/p.v2/Talk.bin", "TalkExternal.bin", 1, 0},
+      // A name that fits only without the suffix keeps the host's name; its
+      // object name does not fit either (slot 17 asks slot 16 again, which
+      // sends its line again).
+      {longest, "songs.nres", true, longest + ".bin", "", 0, 3},
+      {wide, "songs.nres", true, wide + "_songs.bin", "", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base.substr(0, 20) + " " + c.definition);
+    build->GetCurrentOptions()->m_upLinkedFileName = c.base.c_str();
+    access->ActiveDefinitionFile() = c.definition;
+    access->ResourceManager() = c.service ? &resources : nullptr;
+    host.window.lines.clear();
+    char linked[kBuildPathBufferSize];
+    std::memset(linked, 'x', sizeof(linked));
+    EXPECT_EQ(build->CheckFileName(linked), c.answer);
+    EXPECT_EQ(std::string(linked), c.linked);
+    char object[kBuildObjectNameSize];
+    std::memset(object, 'x', sizeof(object));
+    EXPECT_EQ(build->GetObjectFileName(object), object);
+    EXPECT_EQ(std::string(object), c.object);
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), c.errors);
+  }
+}
+
 }  // namespace

@@ -153,7 +153,11 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
        }, 0, "CreateOptionPages"},
       {13, [](I_Build3* b, Environment&) { return b->ReservedB(); }, 1, nullptr},
       {15, [](I_Build3* b, Environment&) { return b->OnFileSaved("a.asm", 0); }, 0, "OnFileSaved"},
-      {16, [&](I_Build3* b, Environment&) { return b->CheckFileName(text); }, 0, "CheckFileName"},
+      // No linked output without files: an empty name, no line.
+      {16, [&](I_Build3* b, Environment&) {
+         strcpy(text, "old");
+         return b->CheckFileName(text) * 10 + (text[0] ? 1 : 0);
+       }, 0, nullptr},
       {17, [&](I_Build3* b, Environment&) {
          strcpy(text, "old");
          return b->GetObjectFileName(text) == text && text[0] == '\0' ? 1 : 0;

@@ -237,3 +237,35 @@ TEST(UsesSynthesisLibrary, NeedsTheFlagAndAFile) {
 }
 
 }  // namespace
+
+TEST(JoinDefinitionName, WorksOnTheFileNamePartAndRefusesWhatDoesNotFit) {
+  struct Case {
+    const char* path;
+    const char* definition;
+    const char* extension;
+    size_t capacity;
+    int answer;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"main.asm", "songs.nres", nullptr, 260, 1, "main_songs.asm"},
+      {"/p/main.asm", "/res/songs.nres", ".oc", 260, 1, "/p/main_songs.oc"},
+      // A "." in a folder is no extension; a name without one is appended to.
+      {"/p.v2/out", "songs.nres", nullptr, 260, 1, "/p.v2/out_songs"},
+      // The same name, case ignored, takes nothing; nor does an empty one.
+      {"/p/Songs.asm", "songs.nres", nullptr, 260, 1, "/p/Songs.asm"},
+      {"/p/Songs.asm", "songs.nres", ".oc", 260, 1, "/p/Songs.oc"},
+      {"/p/main.asm", "", nullptr, 260, 1, "/p/main.asm"},
+      // "main_songs.asm" and its NUL need 15 bytes.
+      {"main.asm", "songs.nres", nullptr, 15, 1, "main_songs.asm"},
+      {"main.asm", "songs.nres", nullptr, 14, 0, "untouched"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.definition);
+    C_CUString result = "untouched";
+    EXPECT_EQ(C_OutputNames::JoinDefinitionName(c.path, c.definition, c.extension, c.capacity,
+                                                result),
+              c.answer);
+    EXPECT_EQ(result, c.result);
+  }
+}
