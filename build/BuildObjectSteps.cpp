@@ -44,11 +44,11 @@ bool EnsureFolder(const C_CUString& folder) {
 // ---- Output folders -----------------------------------------------------------
 
 int32_t C_BuildObjectOutputFolders::GetOutputFolder(char* buffer, const char* subFolderName) {
-  if (!m_build.m_host || !buffer) return 0;
+  if (!m_host || !buffer) return 0;
   // The host answers the main output folder (flag 0); a sub-folder's
   // output folder is that folder followed by the sub-folder's name.
   buffer[0] = '\0';
-  if (!m_build.m_host->GetSubProjectFolder(buffer, 0)) return 0;
+  if (!m_host->GetSubProjectFolder(buffer, 0)) return 0;
   if (!subFolderName) return 1;
   const size_t used = strlen(buffer);
   const size_t room = kOutputFolderBufferSize - used;
@@ -67,66 +67,52 @@ C_OutputNames MakeOutputNames(C_IDEBuildK640& build, C_BuildObjectOutputFolders&
 
 // ---- The pipeline's side --------------------------------------------------------
 
-C_BuildObjectPipelineSteps::C_BuildObjectPipelineSteps(C_IDEBuildK640& build,
+C_BuildObjectPipelineSteps::C_BuildObjectPipelineSteps(I_PipelineBuildObject& build,
                                                        const char* memoryCheckLibrary)
     : m_build(build), m_memoryCheckLibrary(memoryCheckLibrary ? memoryCheckLibrary : "") {
-  const char* intermediate =
-      build.m_project ? build.m_project->GetIntermediateFolder() : nullptr;
+  I_BuildProject* project = build.GetBuildProject();
+  const char* intermediate = project ? project->GetIntermediateFolder() : nullptr;
   m_intermediateFolder = intermediate ? intermediate : "";
 }
 
-int32_t C_BuildObjectPipelineSteps::GetProjectMode() { return m_build.m_projectMode; }
+int32_t C_BuildObjectPipelineSteps::GetProjectMode() { return m_build.GetProjectMode(); }
 int32_t C_BuildObjectPipelineSteps::GetProjectType() {
-  return m_build.m_project ? m_build.m_project->GetProjectType() : 0;
+  I_BuildProject* project = m_build.GetBuildProject();
+  return project ? project->GetProjectType() : 0;
 }
-int32_t C_BuildObjectPipelineSteps::IsProjectLocked() { return m_build.m_locked; }
-int32_t C_BuildObjectPipelineSteps::IsResourceInfoOnly() {
-  return m_build.m_resourceInfoOnly ? 1 : 0;
-}
-int32_t C_BuildObjectPipelineSteps::IsCancelled() { return m_build.m_cancel ? 1 : 0; }
-int32_t C_BuildObjectPipelineSteps::GetErrorCount() { return m_build.m_errorCount; }
-int32_t C_BuildObjectPipelineSteps::GetWarningCount() { return m_build.m_warningCount; }
-int32_t C_BuildObjectPipelineSteps::GetWarningLimit() { return m_build.MaxWarnings(); }
-
-void C_BuildObjectPipelineSteps::ResetCounters() {
-  m_build.m_cancel = 0;
-  m_build.m_limitReached = 0;
-  m_build.m_buildRunning = 1;
-  // The resource manager has counted its own lines already.
-  const VaChipSettings* settings =
-      m_build.m_resourceManager ? m_build.m_resourceManager->GetChipSettings() : nullptr;
-  m_build.m_warningCount = settings ? settings->warningCount : 0;
-  m_build.m_errorCount = settings ? settings->errorCount : 0;
-}
-
-void C_BuildObjectPipelineSteps::ClearLimitReached() { m_build.m_limitReached = 0; }
-uint32_t C_BuildObjectPipelineSteps::GetStateFlags() { return m_build.m_stateFlags; }
-void C_BuildObjectPipelineSteps::SetStateFlags(uint32_t flags) { m_build.m_stateFlags = flags; }
+int32_t C_BuildObjectPipelineSteps::IsProjectLocked() { return m_build.IsProjectLocked(); }
+int32_t C_BuildObjectPipelineSteps::IsResourceInfoOnly() { return m_build.IsResourceInfoOnly(); }
+int32_t C_BuildObjectPipelineSteps::IsCancelled() { return m_build.IsBuildCancelled(); }
+int32_t C_BuildObjectPipelineSteps::GetErrorCount() { return m_build.GetBuildErrorCount(); }
+int32_t C_BuildObjectPipelineSteps::GetWarningCount() { return m_build.GetBuildWarningCount(); }
+int32_t C_BuildObjectPipelineSteps::GetWarningLimit() { return m_build.GetBuildWarningLimit(); }
+void C_BuildObjectPipelineSteps::ResetCounters() { m_build.ResetBuildCounters(); }
+void C_BuildObjectPipelineSteps::ClearLimitReached() { m_build.ClearLimitReached(); }
+uint32_t C_BuildObjectPipelineSteps::GetStateFlags() { return m_build.GetStateFlags(); }
+void C_BuildObjectPipelineSteps::SetStateFlags(uint32_t flags) { m_build.SetStateFlags(flags); }
 int32_t C_BuildObjectPipelineSteps::EnvironmentReportsOutputs() {
-  return m_build.m_env ? m_build.m_env->HasToolInfo() : 0;
+  return m_build.EnvironmentReportsOutputs();
 }
-const char* C_BuildObjectPipelineSteps::GetProjectFolder() {
-  return m_build.m_projectFolder.GetText();
-}
+const char* C_BuildObjectPipelineSteps::GetProjectFolder() { return m_build.GetProjectFolder(); }
 const char* C_BuildObjectPipelineSteps::GetIntermediateFolder() {
   return m_intermediateFolder.GetText();
 }
-const char* C_BuildObjectPipelineSteps::GetLinkedOutput() { return m_build.m_outputTextA.GetText(); }
-const char* C_BuildObjectPipelineSteps::GetObjectOutput() { return m_build.m_outputTextB.GetText(); }
+const char* C_BuildObjectPipelineSteps::GetLinkedOutput() { return m_build.GetLinkedOutput(); }
+const char* C_BuildObjectPipelineSteps::GetObjectOutput() { return m_build.GetObjectOutput(); }
 
 const char* C_BuildObjectPipelineSteps::GetInternalOutput() {
-  m_build.GetInternalOutputName(m_internalOutput, m_build.m_folders[kFolderInternalSource]);
+  m_build.GetInternalOutputName(m_internalOutput, m_build.GetFolderOfKind(kFolderInternalSource));
   return m_internalOutput.GetText();
 }
 
 const char* C_BuildObjectPipelineSteps::GetInternalCodeImage() {
-  return m_build.m_internalCodeImage.GetText();
+  return m_build.GetInternalCodeImage();
 }
 
 const char* C_BuildObjectPipelineSteps::GetFixedCodeCopy() {
   // The frozen copy of the internal ROM code: the output base name with ".Fix".
-  const char* base =
-      m_build.m_currentOptions ? m_build.m_currentOptions->m_upLinkedFileName.GetText() : "";
+  const C_IDEBuildOptionsK640* options = m_build.GetCurrentOptions();
+  const char* base = options ? options->m_upLinkedFileName.GetText() : "";
   m_fixedCodeCopy = C_CUFilePath(GetInternalOutput()).GetFolder();
   m_fixedCodeCopy += C_CUFilePath(base).GetName();
   m_fixedCodeCopy += ".Fix";
@@ -134,17 +120,17 @@ const char* C_BuildObjectPipelineSteps::GetFixedCodeCopy() {
 }
 
 void C_BuildObjectPipelineSteps::SendLine(int kind, const char* text) {
-  m_build.SendLine(kind, text);
+  m_build.SendOutputLine(kind, text);
 }
 
 int C_BuildObjectPipelineSteps::ShowBox(const char* caption, const char* text, uint32_t style) {
-  return platform::MessageBox(m_build.m_hwndOwner, text, caption, style);
+  return platform::MessageBox(m_build.GetOutputWindow(), text, caption, style);
 }
 
 int32_t C_BuildObjectPipelineSteps::CheckCueWeaveSource() {
   // A CueWeave project is built from exactly one ".cwf" source of the
   // internal source folder; without that folder there is none.
-  I_BuildFolder* folder = m_build.m_folders[kFolderInternalSource];
+  I_BuildFolder* folder = m_build.GetFolderOfKind(kFolderInternalSource);
   if (!folder) return kStepFailed;
   C_CUStringList files;
   folder->GetFiles(&files);
@@ -158,21 +144,19 @@ int32_t C_BuildObjectPipelineSteps::CheckCueWeaveSource() {
 int32_t C_BuildObjectPipelineSteps::ScanSystemIncludes(int32_t* conflict) {
   C_CUStringList systemFolders;
   C_CUStringList includeFolders;
-  m_build.GetSystemIncludeFolders(systemFolders);
-  m_build.GetProjectIncludeFolders(includeFolders);
+  m_build.ListSystemIncludeFolders(systemFolders);
+  m_build.ListProjectIncludeFolders(includeFolders);
   const bool found = ScanSystemIncludeConflicts(
-      ToVector(systemFolders), m_build.m_projectFolder.GetText(), ToVector(includeFolders),
-      [this](const std::string& warning) { m_build.SendLine(OUTPUT_WARNING, warning.c_str()); });
+      ToVector(systemFolders), m_build.GetProjectFolder(), ToVector(includeFolders),
+      [this](const std::string& warning) { SendLine(OUTPUT_WARNING, warning.c_str()); });
   if (conflict) *conflict = found ? 1 : 0;
   return kStepDone;
 }
 
 int32_t C_BuildObjectPipelineSteps::PrepareOutputFolders() {
-  C_BuildObjectOutputFolders hostFolders(m_build);
-  const C_OutputNames names = MakeOutputNames(m_build, hostFolders);
   // The intermediate folder and the output folder must both be there.
   C_CUString output;
-  names.GetInternalOutputFolder(output);
+  m_build.GetInternalOutputFolder(output);
   for (const C_CUString* folder : {&m_intermediateFolder, &output}) {
     if (!EnsureFolder(*folder)) {
       C_CUString text;
@@ -181,27 +165,25 @@ int32_t C_BuildObjectPipelineSteps::PrepareOutputFolders() {
       return kStepFailed;
     }
   }
-  // A fresh statistics record for this build, known to the project data.
-  m_build.m_buildStatistics = TableCountRecord{};
-  if (m_build.m_projectData) {
-    m_build.m_projectData->SetFlag(reinterpret_cast<intptr_t>(&m_build.m_buildStatistics));
-  }
+  m_build.StartBuildStatistics();
   return kStepDone;
 }
 
 int32_t C_BuildObjectPipelineSteps::RunInternalErrorPass() {
   // A locked project's definitions are never compiled again.
-  if (m_build.m_locked || !m_build.m_folders[kFolderInternalResource]) return kStepDone;
+  if (m_build.IsProjectLocked() || !m_build.GetFolderOfKind(kFolderInternalResource)) {
+    return kStepDone;
+  }
   return m_build.RunDefinitionPass(0, nullptr) ? kStepDone : kStepFailed;
 }
 
 int32_t C_BuildObjectPipelineSteps::RunExternalErrorPass() {
-  if (!m_build.m_folders[kFolderExternalDefinition]) return kStepDone;
+  if (!m_build.GetFolderOfKind(kFolderExternalDefinition)) return kStepDone;
   return m_build.RunExternalDefinitionPass(0, nullptr) ? kStepDone : kStepFailed;
 }
 
 int32_t C_BuildObjectPipelineSteps::RunSubProjectPass() {
-  if (!m_build.m_externalSubProject || !m_build.m_folders[kFolderExternalSubProject]) {
+  if (!m_build.HasExternalSubProject() || !m_build.GetFolderOfKind(kFolderExternalSubProject)) {
     return kStepDone;
   }
   // The pass is forced while the resource-locate processor's state flag is
@@ -212,33 +194,34 @@ int32_t C_BuildObjectPipelineSteps::RunSubProjectPass() {
 
 int32_t C_BuildObjectPipelineSteps::AssembleSourceFolder(int32_t kind, int32_t rebuildAll,
                                                          uint32_t bits) {
-  I_BuildFolder* folder = m_build.m_folders[kind];
+  I_BuildFolder* folder = m_build.GetFolderOfKind(kind);
   if (!folder || !folder->IsToBeBuilt()) return kStepDone;
   // Without an output name there is nothing to build from this folder.
   C_CUString output;
-  const char* base =
-      m_build.m_currentOptions ? m_build.m_currentOptions->m_upLinkedFileName.GetText() : nullptr;
-  if (!m_build.GetOutputName(folder, output, base) || output.empty()) {
-    OutputById(m_build.m_hwndOwner, OUTPUT_INFO, IDS_BUILD_NO_FILES_IN_FOLDER, folder->GetName());
+  const C_IDEBuildOptionsK640* options = m_build.GetCurrentOptions();
+  const char* base = options ? options->m_upLinkedFileName.GetText() : nullptr;
+  if (!m_build.GetFolderOutputName(folder, output, base) || output.empty()) {
+    OutputById(m_build.GetOutputWindow(), OUTPUT_INFO, IDS_BUILD_NO_FILES_IN_FOLDER,
+               folder->GetName());
     return kStepNoFiles;
   }
-  if (m_build.m_locked) return kStepDone;
+  if (m_build.IsProjectLocked()) return kStepDone;
   int32_t hadFiles = 0;
   return m_build.AssembleFolder(rebuildAll, &hadFiles, folder, 0, bits, 0) ? kStepDone
                                                                            : kStepFailed;
 }
 
 int32_t C_BuildObjectPipelineSteps::AssembleInternalSources(int32_t rebuildAll) {
-  return AssembleSourceFolder(kFolderInternalSource, rebuildAll, C_IDEBuildK640::kStateInternal);
+  return AssembleSourceFolder(kFolderInternalSource, rebuildAll, I_PipelineBuildObject::kStateInternal);
 }
 
 int32_t C_BuildObjectPipelineSteps::AssembleExternalSources(int32_t rebuildAll) {
-  return AssembleSourceFolder(kFolderExternalSource, rebuildAll, C_IDEBuildK640::kStateExternal);
+  return AssembleSourceFolder(kFolderExternalSource, rebuildAll, I_PipelineBuildObject::kStateExternal);
 }
 
 int32_t C_BuildObjectPipelineSteps::RunMemoryCheck(const char* output) {
   // The check runs for programs (mode code 1) when the project asks for it.
-  I_BuildProject* project = m_build.m_project;
+  I_BuildProject* project = m_build.GetBuildProject();
   if (!project || project->GetModeCode() != 1 || project->GetMemoryCheckSwitch(1) != 1) {
     return kStepDone;
   }
@@ -260,7 +243,7 @@ int32_t C_BuildObjectPipelineSteps::RunMemoryCheck(const char* output) {
   auto guard = platform::GetProc<MemguardFn>(library, "Memguard");
   if (guard && guard(output, values) == 0) {
     result = kStepFailed;  // the pipeline removes the refused output
-  } else if (m_build.m_projectMode == 0) {
+  } else if (m_build.GetProjectMode() == 0) {
     auto check = platform::GetProc<CheckSpecialRegisterFn>(library, "CheckSpecialRegisterAccessViolation");
     if (check) check(output);
   }
@@ -270,76 +253,66 @@ int32_t C_BuildObjectPipelineSteps::RunMemoryCheck(const char* output) {
 
 // ---- The lifecycle's side ---------------------------------------------------------
 
-C_BuildObjectLifecycleSteps::C_BuildObjectLifecycleSteps(C_IDEBuildK640& build)
-    : m_build(build), m_projectName(C_CUFilePath(build.m_projectPath.GetText()).GetName()) {}
+C_BuildObjectLifecycleSteps::C_BuildObjectLifecycleSteps(I_LifecycleBuildObject& build)
+    : m_build(build), m_projectName(C_CUFilePath(build.GetProjectFilePath()).GetName()) {}
 
-I_BuildProject* C_BuildObjectLifecycleSteps::GetProject() { return m_build.m_project; }
+I_BuildProject* C_BuildObjectLifecycleSteps::GetProject() { return m_build.GetBuildProject(); }
 I_BuildFolder* C_BuildObjectLifecycleSteps::GetFolder(int32_t kind) {
   return m_build.GetFolderOfKind(kind);
 }
 C_IDEBuildOptionsK640* C_BuildObjectLifecycleSteps::GetCurrentOptions() {
-  return m_build.m_currentOptions;
+  return m_build.GetCurrentOptions();
 }
-C_MaskOption& C_BuildObjectLifecycleSteps::GetMaskOption() { return m_build.m_maskOption; }
-I_VaResMgr* C_BuildObjectLifecycleSteps::GetResourceManager() { return m_build.m_resourceManager; }
-I_BuildState* C_BuildObjectLifecycleSteps::GetBuildState() { return m_build.m_buildState; }
-
-void* C_BuildObjectLifecycleSteps::GetSynthLibConfig() {
-  void* object = nullptr;
-  if (m_build.m_projectData) m_build.m_projectData->QueryInterface(kHubSynthLibConfig, &object);
-  return object;
+C_MaskOption& C_BuildObjectLifecycleSteps::GetMaskOption() {
+  return m_build.GetProjectMaskOption();
 }
-
-const char* C_BuildObjectLifecycleSteps::GetProjectFolder() {
-  return m_build.m_projectFolder.GetText();
-}
+I_VaResMgr* C_BuildObjectLifecycleSteps::GetResourceManager() { return m_build.GetResourceList(); }
+I_BuildState* C_BuildObjectLifecycleSteps::GetBuildState() { return m_build.GetHostBuildState(); }
+void* C_BuildObjectLifecycleSteps::GetSynthLibConfig() { return m_build.GetSynthLibConfig(); }
+const char* C_BuildObjectLifecycleSteps::GetProjectFolder() { return m_build.GetProjectFolder(); }
 const char* C_BuildObjectLifecycleSteps::GetProjectName() { return m_projectName.GetText(); }
 const char* C_BuildObjectLifecycleSteps::GetLibraryPath() { return m_build.GetLibraryPath(); }
-int32_t C_BuildObjectLifecycleSteps::HasExternalRom() { return m_build.m_externalRom; }
-void C_BuildObjectLifecycleSteps::SetProjectMode(int32_t mode) { m_build.m_projectMode = mode; }
-int32_t C_BuildObjectLifecycleSteps::GetProjectMode() { return m_build.m_projectMode; }
-void C_BuildObjectLifecycleSteps::SetLocked(int32_t locked) { m_build.m_locked = locked; }
-int32_t C_BuildObjectLifecycleSteps::IsLocked() { return m_build.m_locked; }
+int32_t C_BuildObjectLifecycleSteps::HasExternalRom() { return m_build.HasExternalRom(); }
+void C_BuildObjectLifecycleSteps::SetProjectMode(int32_t mode) { m_build.SetProjectMode(mode); }
+int32_t C_BuildObjectLifecycleSteps::GetProjectMode() { return m_build.GetProjectMode(); }
+void C_BuildObjectLifecycleSteps::SetLocked(int32_t locked) { m_build.SetProjectLocked(locked); }
+int32_t C_BuildObjectLifecycleSteps::IsLocked() { return m_build.IsProjectLocked(); }
 void C_BuildObjectLifecycleSteps::SetChipNameCopy(const char* chipName) {
-  m_build.m_chipNameCopy = chipName ? chipName : "";
+  m_build.SetChipNameCopy(chipName);
 }
 void C_BuildObjectLifecycleSteps::SetActiveSubProject(int32_t index) {
-  m_build.m_activeSubProject = index;
+  m_build.SetActiveSubProjectIndex(index);
 }
 C_CUString& C_BuildObjectLifecycleSteps::ActiveDefinitionFile() {
-  return m_build.m_activeDefinitionFile;
+  return m_build.ActiveDefinitionFile();
 }
 void C_BuildObjectLifecycleSteps::SetUsedRom(int32_t internalUsed, int32_t externalUsed) {
-  m_build.m_usedRom[0] = internalUsed;
-  m_build.m_usedRom[1] = externalUsed;
+  m_build.SetUsedRom(internalUsed, externalUsed);
 }
 void C_BuildObjectLifecycleSteps::GetUsedRom(int32_t* internalUsed, int32_t* externalUsed) {
-  *internalUsed = m_build.m_usedRom[0];
-  *externalUsed = m_build.m_usedRom[1];
+  m_build.GetUsedRom(internalUsed, externalUsed);
 }
 void C_BuildObjectLifecycleSteps::SetResourceTotals(int32_t internalTotal, int32_t externalTotal) {
-  m_build.m_resourceTotals[0] = internalTotal;
-  m_build.m_resourceTotals[1] = externalTotal;
+  m_build.SetResourceTotals(internalTotal, externalTotal);
 }
 void C_BuildObjectLifecycleSteps::SetRestRom(int32_t internalRest, int32_t externalRest) {
-  m_build.m_restRom[0] = internalRest;
-  m_build.m_restRom[1] = externalRest;
+  m_build.SetRestRom(internalRest, externalRest);
 }
 int32_t C_BuildObjectLifecycleSteps::BaseOpenProject(I_BuildSettingsStore* store) {
-  return m_build.C_BuildBase::OpenProject(store);
+  return m_build.BaseOpenProject(store);
 }
 int32_t C_BuildObjectLifecycleSteps::BaseSaveProject(I_BuildSettingsStore* store) {
-  return m_build.C_BuildBase::SaveProject(store);
+  return m_build.BaseSaveProject(store);
 }
 int32_t C_BuildObjectLifecycleSteps::ShowMaskOption(const char* chipText) {
-  return m_build.C_BuildBase::ShowMaskOption(chipText);
+  return m_build.BaseShowMaskOption(chipText);
 }
 int32_t C_BuildObjectLifecycleSteps::ApplyMaskOption(int32_t apply) {
-  return m_build.ApplyMaskOption(apply);
+  return m_build.BaseApplyMaskOption(apply);
 }
-void C_BuildObjectLifecycleSteps::BindChipConfiguration() { m_build.m_chipCfg.SetOwner(&m_build); }
+void C_BuildObjectLifecycleSteps::BindChipConfiguration() { m_build.BindChipConfiguration(); }
 void C_BuildObjectLifecycleSteps::SendLine(int kind, const char* text) {
-  m_build.SendLine(kind, text);
+  m_build.SendOutputLine(kind, text);
 }
 
 int32_t C_BuildObjectLifecycleSteps::ReadLibraryVersion(uint32_t version[3]) {

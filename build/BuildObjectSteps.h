@@ -1,25 +1,32 @@
 // The build object's side of the build pipeline and of the project
-// lifecycle: the members that the two read and set, and the steps whose
-// work is built. Every other step keeps its "not available" place of
+// lifecycle: the steps whose work is built, each adapter reaching the build
+// object only through the narrow interface below it (which the build object
+// implements). Every other step keeps its "not available" place of
 // C_BuildPipelineSteps or C_ProjectLifecycleSteps until its work lands.
 //
-// Both adapters borrow the build object and live for one operation.
+// The adapters borrow the build object and live for one operation.
 #pragma once
 #include "build/BuildPipeline.h"
 #include "build/OutputNames.h"
 #include "build/ProjectLifecycle.h"
 #include "common/CUString.h"
+#include "common/CUStringList.h"
+#include "platform/Window.h"
 
 class C_IDEBuildK640;
+class C_IDEBuildOptionsK640;
+class C_MaskOption;
+class I_VaResMgr;
 
 // The host's output folders (host slot 4) for C_OutputNames.
 class C_BuildObjectOutputFolders final : public I_OutputFolderHost {
  public:
-  explicit C_BuildObjectOutputFolders(C_IDEBuildK640& build) : m_build(build) {}
+  // host: borrowed; null before Attach, when every folder is refused.
+  explicit C_BuildObjectOutputFolders(I_BuildHost* host) : m_host(host) {}
   int32_t GetOutputFolder(char* buffer, const char* subFolderName) override;
 
  private:
-  C_IDEBuildK640& m_build;
+  I_BuildHost* m_host;
 };
 
 // The output names of the build object's project and folders.
@@ -28,11 +35,72 @@ C_OutputNames MakeOutputNames(C_IDEBuildK640& build, C_BuildObjectOutputFolders&
 // The memory-check library that the build loads by name.
 constexpr const char kMemoryCheckLibrary[] = "Memguard.dll";
 
+// What the pipeline's adapter reads, sets and runs of the build object.
+// Pointers answered are borrowed; any may be null before Attach.
+class I_PipelineBuildObject {
+ public:
+  // Bits of the state flags for what a build assembled.
+  static constexpr uint32_t kStateInternal = 1;
+  static constexpr uint32_t kStateExternal = 2;
+
+  virtual I_BuildProject* GetBuildProject() const = 0;
+  virtual I_BuildFolder* GetFolderOfKind(int32_t kind) const = 0;
+  virtual C_IDEBuildOptionsK640* GetCurrentOptions() const = 0;
+  virtual int32_t GetProjectMode() const = 0;  // 2: a CueWeave project
+  virtual int32_t IsProjectLocked() const = 0;
+  virtual int32_t HasExternalSubProject() const = 0;
+  virtual int32_t IsResourceInfoOnly() const = 0;
+
+  // The build's counts and flags.
+  virtual int32_t IsBuildCancelled() const = 0;
+  virtual int32_t GetBuildErrorCount() const = 0;
+  virtual int32_t GetBuildWarningCount() const = 0;
+  virtual int32_t GetBuildWarningLimit() const = 0;
+  // Clears the cancel and limit flags, marks the build running and starts
+  // the counts from what the resource manager has counted already.
+  virtual void ResetBuildCounters() = 0;
+  virtual void ClearLimitReached() = 0;
+  virtual uint32_t GetStateFlags() const = 0;
+  virtual void SetStateFlags(uint32_t flags) = 0;
+  virtual int32_t EnvironmentReportsOutputs() const = 0;
+
+  // Folders and outputs.
+  virtual const char* GetProjectFolder() const = 0;
+  virtual const char* GetLinkedOutput() const = 0;
+  virtual const char* GetObjectOutput() const = 0;
+  virtual const char* GetInternalCodeImage() const = 0;
+  virtual C_CUString& GetInternalOutputName(C_CUString& result, I_BuildFolder* folder) = 0;
+  virtual void GetInternalOutputFolder(C_CUString& folder) = 0;
+  // The output of a folder's sources for the base name (the host's answer);
+  // 0 when the host gives none.
+  virtual int32_t GetFolderOutputName(I_BuildFolder* folder, C_CUString& output,
+                                      const char* baseName) = 0;
+  virtual void ListSystemIncludeFolders(C_CUStringList& list) const = 0;
+  virtual void ListProjectIncludeFolders(C_CUStringList& list) const = 0;
+
+  // Lines and boxes go to the host's window.
+  virtual void SendOutputLine(int kind, const char* text) const = 0;
+  virtual platform::HWND GetOutputWindow() const = 0;
+
+  // A fresh statistics record for this build, known to the project data.
+  virtual void StartBuildStatistics() = 0;
+
+  // The build object's passes (1 on success, else 0).
+  virtual int32_t RunDefinitionPass(int32_t force, int32_t* ran) = 0;
+  virtual int32_t RunExternalDefinitionPass(int32_t force, int32_t* ran) = 0;
+  virtual int32_t RunSubProjectDefinitionPass(int32_t force, int32_t* ran) = 0;
+  virtual int32_t AssembleFolder(int32_t all, int32_t* hadFiles, I_BuildFolder* folder,
+                                 int32_t unusedA, uint32_t bits, int32_t unusedB) = 0;
+
+ protected:
+  ~I_PipelineBuildObject() = default;  // never deleted through this interface
+};
+
 class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
  public:
   // memoryCheckLibrary: the library of the memory access check, loaded by
   // name for each check.
-  explicit C_BuildObjectPipelineSteps(C_IDEBuildK640& build,
+  explicit C_BuildObjectPipelineSteps(I_PipelineBuildObject& build,
                                       const char* memoryCheckLibrary = kMemoryCheckLibrary);
 
   int32_t GetProjectMode() override;
@@ -72,16 +140,57 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   // 16.2 and 16.3: one source folder, when it takes part in the build.
   int32_t AssembleSourceFolder(int32_t kind, int32_t rebuildAll, uint32_t bits);
 
-  C_IDEBuildK640& m_build;
+  I_PipelineBuildObject& m_build;
   C_CUString m_memoryCheckLibrary;
   C_CUString m_intermediateFolder;
   C_CUString m_internalOutput;
   C_CUString m_fixedCodeCopy;
 };
 
+// What the lifecycle's adapter reads, sets and runs of the build object.
+// Pointers answered are borrowed; any may be null before Attach.
+class I_LifecycleBuildObject {
+ public:
+  virtual I_BuildProject* GetBuildProject() const = 0;
+  virtual I_BuildFolder* GetFolderOfKind(int32_t kind) const = 0;
+  virtual C_IDEBuildOptionsK640* GetCurrentOptions() const = 0;
+  virtual C_MaskOption& GetProjectMaskOption() = 0;
+  virtual I_VaResMgr* GetResourceList() = 0;
+  virtual I_BuildState* GetHostBuildState() const = 0;
+  virtual void* GetSynthLibConfig() const = 0;  // hub object 7 of the project data
+  virtual const char* GetProjectFolder() const = 0;
+  virtual const char* GetProjectFilePath() const = 0;
+  virtual const char* GetLibraryPath() const = 0;
+  virtual int32_t HasExternalRom() = 0;
+
+  virtual void SetProjectMode(int32_t mode) = 0;
+  virtual int32_t GetProjectMode() const = 0;
+  virtual void SetProjectLocked(int32_t locked) = 0;
+  virtual int32_t IsProjectLocked() const = 0;
+  virtual void SetChipNameCopy(const char* chipName) = 0;
+  virtual void SetActiveSubProjectIndex(int32_t index) = 0;
+  virtual C_CUString& ActiveDefinitionFile() = 0;
+  virtual void SetUsedRom(int32_t internalUsed, int32_t externalUsed) = 0;
+  virtual void GetUsedRom(int32_t* internalUsed, int32_t* externalUsed) const = 0;
+  virtual void SetResourceTotals(int32_t internalTotal, int32_t externalTotal) = 0;
+  virtual void SetRestRom(int32_t internalRest, int32_t externalRest) = 0;
+
+  // The build base's own bodies of the lifecycle slots.
+  virtual int32_t BaseOpenProject(I_BuildSettingsStore* store) = 0;
+  virtual int32_t BaseSaveProject(I_BuildSettingsStore* store) = 0;
+  virtual int32_t BaseShowMaskOption(const char* chipText) = 0;
+  virtual int32_t BaseApplyMaskOption(int32_t apply) = 0;
+  // Makes the build object the owner of its chip configuration.
+  virtual void BindChipConfiguration() = 0;
+  virtual void SendOutputLine(int kind, const char* text) const = 0;
+
+ protected:
+  ~I_LifecycleBuildObject() = default;  // never deleted through this interface
+};
+
 class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
  public:
-  explicit C_BuildObjectLifecycleSteps(C_IDEBuildK640& build);
+  explicit C_BuildObjectLifecycleSteps(I_LifecycleBuildObject& build);
 
   I_BuildProject* GetProject() override;
   I_BuildFolder* GetFolder(int32_t kind) override;
@@ -115,6 +224,6 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t ReadLibraryVersion(uint32_t version[3]) override;
 
  private:
-  C_IDEBuildK640& m_build;
+  I_LifecycleBuildObject& m_build;
   C_CUString m_projectName;
 };

@@ -150,7 +150,7 @@ void C_IDEBuildK640::ResetBuildStatistics() {
 }
 
 void C_IDEBuildK640::EnsureOutputFolders() {
-  C_BuildObjectOutputFolders hostFolders(*this);
+  C_BuildObjectOutputFolders hostFolders(m_host);
   const C_OutputNames names = MakeOutputNames(*this, hostFolders);
   C_CUString folder;
   if (names.GetInternalOutputFolder(folder)) MakeDirectoryPath(folder.GetText());
@@ -515,7 +515,7 @@ int32_t C_IDEBuildK640::AssembleResourceSources(const char* internalOutputFolder
     result = AssembleWithDll(&internalOne, internalOutputFolder, "", kStateInternal);
   }
   if (result) {
-    C_BuildObjectOutputFolders hostFolders(*this);
+    C_BuildObjectOutputFolders hostFolders(m_host);
     C_CUString externalName;
     MakeOutputNames(*this, hostFolders).GetExternalFolderName(externalName);
     result =
@@ -545,7 +545,7 @@ int32_t C_IDEBuildK640::AssembleFolder(int32_t all, int32_t* hadFiles, I_BuildFo
     SendLine(OUTPUT_INFO, "Assembling internal folder files ....");
     if (!m_extraObjectName.empty()) files.Add(m_extraObjectName.GetText());
   } else if (folder == m_folders[kFolderExternalSource]) {
-    C_BuildObjectOutputFolders hostFolders(*this);
+    C_BuildObjectOutputFolders hostFolders(m_host);
     C_CUString name;
     MakeOutputNames(*this, hostFolders).GetExternalFolderName(name);
     SendLineF(OUTPUT_INFO, "Assembling external %s folder files ....", name.GetText());
@@ -616,7 +616,7 @@ int32_t C_IDEBuildK640::RunExternalDefinitionPass(int32_t force, int32_t* ran) {
   }
 
   EnsureOutputFolders();
-  C_BuildObjectOutputFolders hostFolders(*this);
+  C_BuildObjectOutputFolders hostFolders(m_host);
   C_CUString file;
   if (!MakeOutputNames(*this, hostFolders).GetExternalDefinitionFile(file)) return 1;
   const C_CUString output = OutputOf(definitions, file.GetText());
@@ -795,7 +795,7 @@ void C_IDEBuildK640::ListEquations(I_CUStringList* internalList, I_CUStringList*
 void C_IDEBuildK640::CollectAppSources(I_CUStringList* internalList, I_CUStringList* externalList) {
   C_CUStringList internalNames, externalNames;
   ListEquations(&internalNames, &externalNames);
-  C_BuildObjectOutputFolders hostFolders(*this);
+  C_BuildObjectOutputFolders hostFolders(m_host);
   const C_OutputNames names = MakeOutputNames(*this, hostFolders);
   C_CUString base;
   if (internalList && (internalNames.GetCount() > 0 || m_projectMode == 2)) {
@@ -812,7 +812,7 @@ void C_IDEBuildK640::CollectEquationObjects(I_CUStringList* list) {
   C_CUStringList internalNames, externalNames;
   ListEquations(&internalNames, &externalNames);
   if (!list || internalNames.GetCount() == 0) return;
-  C_BuildObjectOutputFolders hostFolders(*this);
+  C_BuildObjectOutputFolders hostFolders(m_host);
   C_CUString base;
   MakeOutputNames(*this, hostFolders).GetInternalEquationBase(base);
   list->Add((base + ".oc").GetText());

@@ -12,6 +12,7 @@
 // failure; it never pretends to succeed.
 #pragma once
 #include "build/BuildBase.h"
+#include "build/BuildObjectSteps.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
@@ -24,7 +25,9 @@
 
 class I_ExtObjConverter;  // interfaces/outside/ExtObjConverter.h
 
-class C_IDEBuildK640 final : public C_BuildBase {
+class C_IDEBuildK640 final : public C_BuildBase,
+                             public I_PipelineBuildObject,
+                             public I_LifecycleBuildObject {
  public:
   // Makes the members that live as long as the object and loads the
   // resource-manager and object-converter libraries from this library's
@@ -110,8 +113,8 @@ class C_IDEBuildK640 final : public C_BuildBase {
   static int32_t FilesSame(const char* pathA, const char* pathB);
 
   // ---- Read access for the build's steps and for tests ----------------
-  I_BuildFolder* GetFolderOfKind(int32_t kind) const;
-  const char* GetLibraryPath() const { return m_libraryPath.GetText(); }
+  I_BuildFolder* GetFolderOfKind(int32_t kind) const override;
+  const char* GetLibraryPath() const override { return m_libraryPath.GetText(); }
   C_ModuleStatInfoMgr& GetInfoHub() { return m_infoHub; }
   TableCountRecord& GetBuildStatistics() { return m_buildStatistics; }
   const AsmContext& GetAsmContext() const { return m_asmContext; }
@@ -122,15 +125,56 @@ class C_IDEBuildK640 final : public C_BuildBase {
   platform::HWND GetMainWindow() const { return m_mainWindow; }
   // The options in force and the copy that the option pages edit; both
   // null before Attach.
-  C_IDEBuildOptionsK640* GetCurrentOptions() const { return m_currentOptions; }
+  C_IDEBuildOptionsK640* GetCurrentOptions() const override { return m_currentOptions; }
   C_IDEBuildOptionsK640* GetEditedOptions() const { return m_editedOptions; }
 
  private:
-  // The build object's side of the pipeline and of the project lifecycle
-  // (build/BuildObjectSteps.cpp): they read and set the members below.
-  friend class C_BuildObjectPipelineSteps;
-  friend class C_BuildObjectLifecycleSteps;
-  friend class C_BuildObjectOutputFolders;
+  // ---- What the pipeline's and the lifecycle's adapters reach ----------
+  // (build/IDEBuildSteps.cpp; the interfaces in build/BuildObjectSteps.h)
+  I_BuildProject* GetBuildProject() const override { return m_project; }
+  int32_t GetProjectMode() const override { return m_projectMode; }
+  void SetProjectMode(int32_t mode) override { m_projectMode = mode; }
+  int32_t IsProjectLocked() const override { return m_locked; }
+  void SetProjectLocked(int32_t locked) override { m_locked = locked; }
+  int32_t HasExternalSubProject() const override { return m_externalSubProject; }
+  int32_t IsResourceInfoOnly() const override { return m_resourceInfoOnly ? 1 : 0; }
+  int32_t IsBuildCancelled() const override { return m_cancel ? 1 : 0; }
+  int32_t GetBuildErrorCount() const override { return m_errorCount; }
+  int32_t GetBuildWarningCount() const override { return m_warningCount; }
+  int32_t GetBuildWarningLimit() const override { return MaxWarnings(); }
+  void ResetBuildCounters() override;
+  void ClearLimitReached() override { m_limitReached = 0; }
+  uint32_t GetStateFlags() const override { return m_stateFlags; }
+  void SetStateFlags(uint32_t flags) override { m_stateFlags = flags; }
+  int32_t EnvironmentReportsOutputs() const override;
+  const char* GetProjectFolder() const override { return m_projectFolder.GetText(); }
+  const char* GetProjectFilePath() const override { return m_projectPath.GetText(); }
+  const char* GetLinkedOutput() const override { return m_outputTextA.GetText(); }
+  const char* GetObjectOutput() const override { return m_outputTextB.GetText(); }
+  const char* GetInternalCodeImage() const override { return m_internalCodeImage.GetText(); }
+  void GetInternalOutputFolder(C_CUString& folder) override;
+  int32_t GetFolderOutputName(I_BuildFolder* folder, C_CUString& output,
+                              const char* baseName) override;
+  void ListSystemIncludeFolders(C_CUStringList& list) const override;
+  void ListProjectIncludeFolders(C_CUStringList& list) const override;
+  void SendOutputLine(int kind, const char* text) const override;
+  platform::HWND GetOutputWindow() const override { return m_hwndOwner; }
+  void StartBuildStatistics() override;
+  C_MaskOption& GetProjectMaskOption() override { return m_maskOption; }
+  I_BuildState* GetHostBuildState() const override { return m_buildState; }
+  void* GetSynthLibConfig() const override;
+  void SetChipNameCopy(const char* chipName) override;
+  void SetActiveSubProjectIndex(int32_t index) override { m_activeSubProject = index; }
+  C_CUString& ActiveDefinitionFile() override { return m_activeDefinitionFile; }
+  void SetUsedRom(int32_t internalUsed, int32_t externalUsed) override;
+  void GetUsedRom(int32_t* internalUsed, int32_t* externalUsed) const override;
+  void SetResourceTotals(int32_t internalTotal, int32_t externalTotal) override;
+  void SetRestRom(int32_t internalRest, int32_t externalRest) override;
+  int32_t BaseOpenProject(I_BuildSettingsStore* store) override;
+  int32_t BaseSaveProject(I_BuildSettingsStore* store) override;
+  int32_t BaseShowMaskOption(const char* chipText) override;
+  int32_t BaseApplyMaskOption(int32_t apply) override;
+  void BindChipConfiguration() override;
 
   ~C_IDEBuildK640() override;
 
@@ -141,10 +185,6 @@ class C_IDEBuildK640 final : public C_BuildBase {
   void StartDefinitionPass(I_BuildFolder* folder, const C_CUString& file, int32_t* ran,
                            C_CUStringList& arguments);
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
-
-  // Bits of the state flags for what a build assembled.
-  static constexpr uint32_t kStateInternal = 1;
-  static constexpr uint32_t kStateExternal = 2;
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -166,12 +206,12 @@ class C_IDEBuildK640 final : public C_BuildBase {
   // The out-of-date sources of one folder; *hadFiles becomes 0 when the
   // folder had nothing to assemble. 1 while the build may go on.
   int32_t AssembleFolder(int32_t all, int32_t* hadFiles, I_BuildFolder* folder, int32_t unusedA,
-                         uint32_t bits, int32_t unusedB);
+                         uint32_t bits, int32_t unusedB) override;
   // The definition passes: 1 on success or with nothing to do, else 0;
   // *ran (may be null) tells whether the pass ran.
-  int32_t RunDefinitionPass(int32_t force, int32_t* ran);
-  int32_t RunExternalDefinitionPass(int32_t force, int32_t* ran);
-  int32_t RunSubProjectDefinitionPass(int32_t force, int32_t* ran);
+  int32_t RunDefinitionPass(int32_t force, int32_t* ran) override;
+  int32_t RunExternalDefinitionPass(int32_t force, int32_t* ran) override;
+  int32_t RunSubProjectDefinitionPass(int32_t force, int32_t* ran) override;
   // The generated resource sources of the internal and the external ROM.
   int32_t AssembleResourceSources(const char* internalOutputFolder,
                                   const char* externalOutputFolder, I_CUStringList* internalSources,
