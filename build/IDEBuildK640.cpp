@@ -267,7 +267,7 @@ char* C_IDEBuildK640::GetObjectFileName(char* buffer) {
   char linked[kBuildPathBufferSize] = {};
   CheckFileName(linked);
   if (!linked[0]) return buffer;
-  C_BuildObjectOutputFolders hostFolders(*this);
+  C_BuildObjectOutputFolders hostFolders(m_host);
   C_CUString name;
   MakeOutputNames(*this, hostFolders).GetExternalObjectName(linked, name);
   // A cut path would name another file: a name that does not fit is none.
