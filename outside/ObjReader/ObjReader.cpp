@@ -205,12 +205,17 @@ bool C_ObjReader::CheckRecordSizes() {
   return true;
 }
 
-bool C_ObjReader::ReadSymbols() {
+bool C_ObjReader::FindSingleSection(uint32_t type, const char* what, int& found) {
   for (uint32_t i = 1; i < m_sections.size(); ++i) {
-    if (m_sections[i].type != kTypeSymbols) continue;
-    if (m_symbolSection >= 0) return Fail(Describe(i) + ": a second symbol table");
-    m_symbolSection = static_cast<int>(i);
+    if (m_sections[i].type != type) continue;
+    if (found >= 0) return Fail(Describe(i) + ": a second " + what);
+    found = static_cast<int>(i);
   }
+  return true;
+}
+
+bool C_ObjReader::ReadSymbols() {
+  if (!FindSingleSection(kTypeSymbols, "symbol table", m_symbolSection)) return false;
   if (m_symbolSection < 0) return true;
   const uint32_t index = static_cast<uint32_t>(m_symbolSection);
   const Section& s = m_sections[index];
@@ -251,11 +256,7 @@ bool C_ObjReader::ReadSymbols() {
 }
 
 bool C_ObjReader::ReadExpressions() {
-  for (uint32_t i = 1; i < m_sections.size(); ++i) {
-    if (m_sections[i].type != kTypeExpressions) continue;
-    if (m_expressionSection >= 0) return Fail(Describe(i) + ": a second expression table");
-    m_expressionSection = static_cast<int>(i);
-  }
+  if (!FindSingleSection(kTypeExpressions, "expression table", m_expressionSection)) return false;
   if (m_expressionSection < 0) return true;
   const uint32_t index = static_cast<uint32_t>(m_expressionSection);
   const Section& s = m_sections[index];

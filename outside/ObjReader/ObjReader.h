@@ -88,6 +88,8 @@ class C_ObjReader {
   bool CheckLayout();
   bool CheckStringTable(uint32_t index);
   bool CheckRecordSizes();
+  // Finds the one section of a type; a second one fails the read.
+  bool FindSingleSection(uint32_t type, const char* what, int& found);
   bool ReadSymbols();
   bool ReadExpressions();
   bool CheckPatchedSection(uint32_t index);
