@@ -14,7 +14,7 @@ if(VA_SANITIZE)
   # Instrumented code compiles about twice as slowly as plain code: -O1 with
   # line tables only (enough for the sanitizers' stack traces) keeps the
   # sanitizer build near the plain one's time. Later options win, so these
-  # take the place of the build type's -O2 -g.
+  # take the place of the build type's own flags.
   add_compile_options(-O1 -g1)
   add_link_options(${VA_SAN_FLAGS})
 endif()

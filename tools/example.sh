@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/ccache.sh
 bash tools/deps.sh
-cmake -S . -B out -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B out -G Ninja -DCMAKE_BUILD_TYPE=Develop >/dev/null
 cmake --build out --target va_runtime
 out/bin/VaCmd --version
 

@@ -22,7 +22,7 @@ for arg in "$@"; do
 done
 if ((build)); then
   bash tools/deps.sh
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Develop "${flags[@]}" >/dev/null
   cmake --build "$dir"
 fi
 if ((run)); then
