@@ -127,6 +127,28 @@ void C_BuildBase::GetSystemIncludeFolders(C_CUStringList& list) const {
   list.AddList(&folders);
 }
 
+void C_BuildBase::AddToolLibraryFolders(C_CUStringList& list) const {
+  if (!m_paths) return;
+  std::vector<char> text = ReadMultiString(
+      [this](char* buffer, int32_t size) { return m_paths->GetLibraryFolders(buffer, size); });
+  C_CUStringList folders;
+  MultiStringToStringList(text.data(), text.size(), &folders);
+  list.AddList(&folders);
+}
+
+void C_BuildBase::AddProjectLibraryFolders(C_CUStringList& list) const {
+  if (m_project) m_project->AddLibraryFolders(&list);
+}
+
+void C_BuildBase::GetFolderOutputExtensions(I_BuildFolder* folder, C_CUStringList& list) {
+  if (!folder) return;
+  std::vector<char> text = ReadMultiString(
+      [folder](char* buffer, int32_t size) { return folder->GetOutputExtensions(buffer, size); });
+  C_CUStringList extensions;
+  MultiStringToStringList(text.data(), text.size(), &extensions);
+  list.AddList(&extensions);
+}
+
 void C_BuildBase::GetProjectIncludeFolders(C_CUStringList& list) const {
   if (!m_project) return;
   m_project->AddIncludeFolders(&list);
