@@ -233,8 +233,12 @@ int32_t C_BuildObjectPipelineSteps::HandModuleNames() {
 
 int32_t C_BuildObjectPipelineSteps::Link(int32_t rebuildAll, int32_t* newImage) {
   // The link writes the internal output, which the internal code check and
-  // the pack take on from here.
+  // the pack take on from here. The options' library modules go by name,
+  // found in the link's search folders.
   C_CUStringList fileList;
+  if (const C_IDEBuildOptionsK640* options = m_build.GetCurrentOptions()) {
+    fileList = options->m_upLibraryNames;
+  }
   const int32_t linked = m_build.LinkProject(rebuildAll, C_CUString(GetInternalOutput()), newImage,
                                              0, &fileList, nullptr);
   return linked ? kStepDone : kStepFailed;

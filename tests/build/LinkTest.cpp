@@ -522,6 +522,22 @@ TEST_F(LinkStepsTest, TheOutputTextsAndAFailedBuildsOutputs) {
   EXPECT_EQ(host.removedExtensions, (std::vector<std::string>{".bin.map", ".bin.map"}));
 }
 
+// 19: the link step links the internal output with the options' library
+// modules by name, and tells whether it made a new image.
+TEST_F(LinkStepsTest, TheLinkStepTakesTheLibraryModules) {
+  C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
+  options->m_upLibraryNames.Add("/any/Speech.lib");
+  options->m_upLibraryNames.Add("Tone");
+  int32_t newImage = 0;
+  EXPECT_EQ(steps->Link(0, &newImage), kStepDone);
+  EXPECT_EQ(newImage, 1);
+  EXPECT_EQ(std::string(linker.objects()), root + "src/main.oc|Speech.lib|Tone.oc");
+  EXPECT_EQ(std::string(linker.outputs()), root + "out/Talk.bin|TalkExternal.bin");
+
+  linkerTools.path = root + "missing/L720x.dll";
+  EXPECT_EQ(steps->Link(0, &newImage), kStepFailed);
+}
+
 // 19: the report lands beside the linked output and is listed once; the
 // module names go to the project data, or the kept one to the folder.
 TEST_F(LinkStepsTest, TheReportAndTheModuleNames) {
