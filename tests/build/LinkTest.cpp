@@ -442,6 +442,25 @@ TEST_F(LinkTest, TheFolderOperationsReadTheHostsLists) {
   EXPECT_STREQ(extensions.GetAt(1), ".map");
 }
 
+// Until the up-to-date checks compare times, a folder with a linked output
+// always asks for a link and lists its sources' objects once, silently; a
+// folder without one asks for nothing.
+TEST_F(LinkTest, TheDependencyCheckListsTheFoldersObjects) {
+  Folder& internal = env.Kind(kFolderInternalSource);
+  internal.files = {root + "src/main.asm", root + "src/notes.txt", root + "src/tune.CWS"};
+  C_CUStringList out;
+  out.Add((root + "src/MAIN.oc").c_str());
+  EXPECT_EQ(build->CheckDependencies(0, &internal, &out, "/o/T.bin", nullptr), 1);
+  EXPECT_EQ(build->CheckDependencies(0, &internal, &out, "/o/T.bin", nullptr), 1);
+  ASSERT_EQ(out.GetCount(), 2);
+  EXPECT_EQ(std::string(out.GetAt(1)), root + "src/tune.oc");
+  internal.linked = 0;
+  EXPECT_EQ(build->CheckDependencies(1, &internal, &out, "/o/T.bin", nullptr), 0);
+  EXPECT_EQ(build->CheckDependencies(1, nullptr, &out, "/o/T.bin", nullptr), 0);
+  EXPECT_EQ(out.GetCount(), 2);
+  EXPECT_TRUE(host.window.lines.empty());
+}
+
 // ---- The steps around the link -------------------------------------------------
 
 class LinkStepsTest : public LinkTest {
