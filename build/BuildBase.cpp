@@ -45,6 +45,15 @@ std::vector<char> ReadMultiString(Reader read) {
   return buffer;
 }
 
+// Appends the texts of a multi-string read as ReadMultiString reads it.
+template <typename Reader>
+void AppendMultiString(C_CUStringList& list, Reader read) {
+  std::vector<char> text = ReadMultiString(read);
+  C_CUStringList items;
+  MultiStringToStringList(text.data(), text.size(), &items);
+  list.AddList(&items);
+}
+
 // The path as the file system finds it: each component in the case found
 // on disk, "." and ".." steps and symbolic links resolved; a file that does
 // not exist yet keeps its name after its resolved folder.
@@ -120,11 +129,25 @@ int32_t C_BuildBase::CheckAsmTexts(const char* source, const char* output) {
 
 void C_BuildBase::GetSystemIncludeFolders(C_CUStringList& list) const {
   if (!m_paths) return;
-  std::vector<char> text = ReadMultiString(
-      [this](char* buffer, int32_t size) { return m_paths->GetIncludeFolders(buffer, size); });
-  C_CUStringList folders;
-  MultiStringToStringList(text.data(), text.size(), &folders);
-  list.AddList(&folders);
+  AppendMultiString(
+      list, [this](char* buffer, int32_t size) { return m_paths->GetIncludeFolders(buffer, size); });
+}
+
+void C_BuildBase::AddToolLibraryFolders(C_CUStringList& list) const {
+  if (!m_paths) return;
+  AppendMultiString(
+      list, [this](char* buffer, int32_t size) { return m_paths->GetLibraryFolders(buffer, size); });
+}
+
+void C_BuildBase::AddProjectLibraryFolders(C_CUStringList& list) const {
+  if (m_project) m_project->AddLibraryFolders(&list);
+}
+
+void C_BuildBase::GetFolderOutputExtensions(I_BuildFolder* folder, C_CUStringList& list) {
+  if (!folder) return;
+  AppendMultiString(list, [folder](char* buffer, int32_t size) {
+    return folder->GetOutputExtensions(buffer, size);
+  });
 }
 
 void C_BuildBase::GetProjectIncludeFolders(C_CUStringList& list) const {

@@ -86,6 +86,12 @@ class C_BuildBase : public I_Build3 {
   // the sources to assemble (out of date, or all with `all` set); 2 when
   // there are none.
   int32_t IsFolderUpToDate(int32_t all, I_BuildFolder* folder, I_CUStringList* out) override;
+  // 83: the common part of the link block (window, chip, object files and
+  // their count, the output name, the search folders, the budgets). The
+  // three texts are new[] texts that the block's owner frees.
+  void FillLinkParams(LinkParamBlock* block, I_CUStringList* extraFolders,
+                      I_CUStringList* objectFiles, I_CUStringList* leadingObjects,
+                      const C_CUString& outputFile, const C_CUString& defaultObjectExt) override;
   int32_t ReservedG() override { return 2; }                                    // 86
   int32_t GetOutputName(I_BuildFolder* folder, C_CUString& out,
                         const char* sourcePath) override;                       // 87
@@ -121,6 +127,16 @@ class C_BuildBase : public I_Build3 {
   static bool IsFileTimeInFuture(const char* path);
   // Sets the file's last-write time to now; failures are ignored.
   static void TouchFileTime(const char* path);
+
+  // The folders of a link, each appended to the list: the tool library
+  // folders of the paths object (its slot 1), the project's library folders
+  // (its slot 24); and a folder's output extensions (its slot 17).
+  void AddToolLibraryFolders(C_CUStringList& list) const;
+  void AddProjectLibraryFolders(C_CUStringList& list) const;
+  static void GetFolderOutputExtensions(I_BuildFolder* folder, C_CUStringList& list);
+  // The search folders of a link in their order: the project folder, the
+  // extra folders, the tool library folders.
+  void GatherLinkFolders(I_CUStringList* extraFolders, C_CUStringList& list) const;
 
   // Runs the tool library's "AddHeadTail" on the target; 1 when it
   // answered non-zero.
@@ -199,6 +215,9 @@ class C_BuildBase : public I_Build3 {
   // the caller frees; null when none is left. An empty item is left out
   // because a reader of the text stops at the first empty field.
   static char* JoinNonEmptyItems(I_CUStringList* list);
+  // The list as a new[] multi-string that the caller frees; null when the
+  // list is empty.
+  static char* NewMultiString(I_CUStringList* list);
   // Checks the times of a source's include files (or of its data files,
   // leaving out the silences that the build generates itself).
   void CheckDependencyTimes(const char* source, bool dataDependencies);

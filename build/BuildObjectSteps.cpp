@@ -219,6 +219,86 @@ int32_t C_BuildObjectPipelineSteps::AssembleExternalSources(int32_t rebuildAll) 
   return AssembleSourceFolder(kFolderExternalSource, rebuildAll, I_PipelineBuildObject::kStateExternal);
 }
 
+int32_t C_BuildObjectPipelineSteps::TakeOutputNames() {
+  // A name that does not fit has been reported; the next stop check ends
+  // the build.
+  m_build.TakeOutputTexts();
+  return kStepDone;
+}
+
+int32_t C_BuildObjectPipelineSteps::HandModuleNames() {
+  m_build.HandModuleNames();
+  return kStepDone;
+}
+
+int32_t C_BuildObjectPipelineSteps::Link(int32_t rebuildAll, int32_t* newImage) {
+  // The link writes the internal output, which the internal code check and
+  // the pack take on from here. The options' library modules go by name,
+  // found in the link's search folders.
+  C_CUStringList fileList;
+  if (const C_IDEBuildOptionsK640* options = m_build.GetCurrentOptions()) {
+    fileList = options->m_upLibraryNames;
+  }
+  const int32_t linked = m_build.LinkProject(rebuildAll, C_CUString(GetInternalOutput()), newImage,
+                                             0, &fileList, nullptr);
+  return linked ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::WriteBuildReport() {
+  if (I_BuildState* state = m_build.GetHostBuildState()) state->OnBuildDone(0);
+  I_BuildHost* host = m_build.GetBuildHost();
+  const char* linked = m_build.GetLinkedOutput();
+  char report[kBuildPathBufferSize] = {};
+  // Without a name for the report there is nothing to write; the host has
+  // said why.
+  if (!host || !linked || !*linked || !host->GetOutputPath(linked, ".rpt", report, nullptr) ||
+      !report[0]) {
+    return kStepDone;
+  }
+  // A report that cannot be written sends its own error line, which fails
+  // the build through the error count.
+  m_build.WriteBuildReport(report);
+  I_BuildEnv* env = m_build.GetBuildEnvironment();
+  if (env && !env->IsListed(report, 0)) env->AddFile(report, -1, -1);
+  return kStepDone;
+}
+
+int32_t C_BuildObjectPipelineSteps::ChooseInternalCode(InternalCodeChoice* choice) {
+  const std::string internal = GetInternalOutput();
+  const std::string fixed = GetFixedCodeCopy();
+  const std::string image = GetInternalCodeImage();
+  const bool imageAndFixed = platform::FileExists(image) && platform::FileExists(fixed);
+  const bool equal = C_IDEBuildK640::FilesEqual(internal.c_str(), fixed.c_str()) == 1;
+  *choice = InternalCodeChoice::NewCode;
+  if (imageAndFixed && !equal) {
+    // The user decides whether the changed code replaces the frozen one.
+    const int answer = ShowBox("Builder", "The internal ROM code has been changed.\nDo you want to change it ?",
+                               platform::MB_YESNOCANCEL);
+    if (answer != platform::IDYES) *choice = InternalCodeChoice::FixedCode;
+  } else if (equal && m_build.IsProjectLocked() && imageAndFixed) {
+    // A locked project delivers the frozen bytes themselves; a failed copy
+    // has been reported and the equal new code stays.
+    C_BuildPipeline::ReplaceFile(*this, fixed, internal);
+    *choice = InternalCodeChoice::FixedCode;
+  }
+  return kStepDone;
+}
+
+int32_t C_BuildObjectPipelineSteps::HandOutputTextsToHost() {
+  // A failed build leaves no outputs of an earlier build behind: the host
+  // removes both output texts with the linked output's extensions.
+  I_BuildHost* host = m_build.GetBuildHost();
+  I_BuildEnv* env = m_build.GetBuildEnvironment();
+  if (!host || !env) return kStepDone;
+  const int32_t size = env->GetOutputExtensions(nullptr, 0);
+  std::vector<char> extensions(static_cast<size_t>(size > 2 ? size : 2) + 2, '\0');
+  env->GetOutputExtensions(extensions.data(), size > 2 ? size : 2);
+  for (const char* text : {m_build.GetLinkedOutput(), m_build.GetObjectOutput()}) {
+    host->RemoveOutputs(text, extensions.data(), 5, nullptr);
+  }
+  return kStepDone;
+}
+
 int32_t C_BuildObjectPipelineSteps::RunMemoryCheck(const char* output) {
   // The check runs for programs (mode code 1) when the project asks for it.
   I_BuildProject* project = m_build.GetBuildProject();

@@ -17,6 +17,7 @@ class C_IDEBuildK640;
 class C_IDEBuildOptionsK640;
 class C_MaskOption;
 class I_VaResMgr;
+struct LinkParamBlock;
 
 // The host's output folders (host slot 4) for C_OutputNames.
 class C_BuildObjectOutputFolders final : public I_OutputFolderHost {
@@ -44,6 +45,9 @@ class I_PipelineBuildObject {
   static constexpr uint32_t kStateExternal = 2;
 
   virtual I_BuildProject* GetBuildProject() const = 0;
+  virtual I_BuildHost* GetBuildHost() const = 0;
+  virtual I_BuildEnv* GetBuildEnvironment() const = 0;
+  virtual I_BuildState* GetHostBuildState() const = 0;
   virtual I_BuildFolder* GetFolderOfKind(int32_t kind) const = 0;
   virtual C_IDEBuildOptionsK640* GetCurrentOptions() const = 0;
   virtual int32_t GetProjectMode() const = 0;  // 2: a CueWeave project
@@ -92,6 +96,13 @@ class I_PipelineBuildObject {
   virtual int32_t AssembleFolder(int32_t all, int32_t* hadFiles, I_BuildFolder* folder,
                                  int32_t unusedA, uint32_t bits, int32_t unusedB) = 0;
 
+  // The names of the outputs, the link and its report.
+  virtual void TakeOutputTexts() = 0;
+  virtual void HandModuleNames() = 0;
+  virtual int32_t LinkProject(int32_t rebuild, const C_CUString& linkedFile, int32_t* relinked,
+                              int32_t force, I_CUStringList* fileList, LinkParamBlock* block) = 0;
+  virtual int32_t WriteBuildReport(const char* reportPath) = 0;
+
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
 };
@@ -134,6 +145,12 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t RunSubProjectPass() override;
   int32_t AssembleInternalSources(int32_t rebuildAll) override;
   int32_t AssembleExternalSources(int32_t rebuildAll) override;
+  int32_t TakeOutputNames() override;
+  int32_t HandModuleNames() override;
+  int32_t Link(int32_t rebuildAll, int32_t* newImage) override;
+  int32_t WriteBuildReport() override;
+  int32_t ChooseInternalCode(InternalCodeChoice* choice) override;
+  int32_t HandOutputTextsToHost() override;
   int32_t RunMemoryCheck(const char* output) override;
 
  private:

@@ -4,10 +4,12 @@
 const platform::StringResource kBuildStrings[] = {
     // Captions and files.
     {IDS_BUILD_CAPTION, "Builder"},
+    {IDS_BUILD_ERROR_CAPTION, "Error: "},
     {IDS_BUILD_FILE_MISSING, "File [%s] does not exist."},
 
     // Assembling and linking.
     {IDS_BUILD_CHIP_NOT_SUPPORTED, "Chip item [%s] is not supported."},
+    {IDS_BUILD_NO_LINKED_NAME, "Linked file name is not assigned."},
     {IDS_BUILD_ASSEMBLING, "Assembling %s ..."},
     {IDS_BUILD_LINKING, "Linking %s ..."},
     {IDS_BUILD_FILE_COUNTS, "%s - %d error(s), %d warning(s)"},

@@ -7,8 +7,10 @@
 #include <cstddef>
 
 constexpr platform::UINT IDS_BUILD_CAPTION = 10001;             // "Builder"
+constexpr platform::UINT IDS_BUILD_ERROR_CAPTION = 10003;       // "Error: "
 constexpr platform::UINT IDS_BUILD_FILE_MISSING = 10008;        // "File [%s] does not exist."
 constexpr platform::UINT IDS_BUILD_CHIP_NOT_SUPPORTED = 10010;  // "Chip item [%s] is not supported."
+constexpr platform::UINT IDS_BUILD_NO_LINKED_NAME = 10013;      // "Linked file name is not assigned."
 constexpr platform::UINT IDS_BUILD_ASSEMBLING = 10018;          // "Assembling %s ..."
 constexpr platform::UINT IDS_BUILD_LINKING = 10019;             // "Linking %s ..."
 constexpr platform::UINT IDS_BUILD_FILE_COUNTS = 10021;         // "%s - %d error(s), %d warning(s)"

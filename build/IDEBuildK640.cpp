@@ -242,7 +242,7 @@ int32_t C_IDEBuildK640::CheckFileName(char* buffer) {
   GetInternalOutputName(output, m_folders[kFolderInternalSource]);
   if (output.empty()) return 0;
   if (output.size() >= static_cast<size_t>(kBuildPathBufferSize)) {
-    SendLineF(OUTPUT_ERROR, "Error: The output name %s is longer than %d characters.",
+    SendLineF(OUTPUT_ERROR, "The output name %s is longer than %d characters.",
               output.GetText(), kBuildPathBufferSize - 1);
     return 0;
   }
@@ -253,7 +253,7 @@ int32_t C_IDEBuildK640::CheckFileName(char* buffer) {
   if (!C_OutputNames::JoinDefinitionName(buffer, m_activeDefinitionFile.GetText(), nullptr,
                                          kBuildPathBufferSize, joined)) {
     SendLineF(OUTPUT_ERROR,
-              "Error: The output name %s with the name of %s is longer than %d characters.",
+              "The output name %s with the name of %s is longer than %d characters.",
               buffer, m_activeDefinitionFile.GetText(), kBuildPathBufferSize - 1);
     return 0;
   }
@@ -272,7 +272,7 @@ char* C_IDEBuildK640::GetObjectFileName(char* buffer) {
   MakeOutputNames(*this, hostFolders).GetExternalObjectName(linked, name);
   // A cut path would name another file: a name that does not fit is none.
   if (name.size() >= static_cast<size_t>(kBuildObjectNameSize)) {
-    SendLineF(OUTPUT_ERROR, "Error: The object file name %s is longer than %d characters.",
+    SendLineF(OUTPUT_ERROR, "The object file name %s is longer than %d characters.",
               name.GetText(), kBuildObjectNameSize - 1);
     return buffer;
   }
@@ -364,18 +364,6 @@ int32_t C_IDEBuildK640::CleanFolderOutputs(int32_t, I_BuildFolder*) {
 
 void C_IDEBuildK640::GetTargetTypes(I_CUStringList*, I_BuildProjectFile*) {
   ReportNotAvailable("GetTargetTypes");
-}
-
-void C_IDEBuildK640::FillLinkParams(LinkParamBlock*, I_CUStringList*, I_CUStringList*,
-                                    I_CUStringList*, const C_CUString&, const C_CUString&) {
-  ReportNotAvailable("FillLinkParams");
-}
-
-int32_t C_IDEBuildK640::CheckDependencies(int32_t, I_BuildFolder*, I_CUStringList*, const char*,
-                                          I_CUStringList*) {
-  // Without the dependency checks the safe answer is "a dependency is newer".
-  ReportNotAvailable("CheckDependencies");
-  return 1;
 }
 
 // ---- Own slots with their whole body here --------------------------------

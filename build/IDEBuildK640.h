@@ -105,6 +105,32 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t ReservedG() override { return 1; }                                    // 86
   const char* GetFolderDisplayName(I_BuildFolder* folder) override;             // 89
 
+  // ---- Linking and its report (build/IDEBuildLink.cpp) ------------------
+  // The link of the build: the link list, the three dependency checks, the
+  // block filled (by the caller's block when one is given, which the caller
+  // has cleared), the linker library called when a check answered 1. 1
+  // when the link succeeded or was not needed; *relinked (may be null)
+  // tells whether the library was called. The block's three texts are
+  // freed in every case.
+  int32_t LinkProject(int32_t rebuild, const C_CUString& linkedFile, int32_t* relinked,
+                      int32_t force, I_CUStringList* fileList, LinkParamBlock* block) override;
+  // Fills the block and, unless fillOnly, calls the linker library of the
+  // internal source folder and wraps each output ("AddHeadTail"). 1 on
+  // success; 0 with an error line (or the box of an empty linked file name).
+  int32_t RunLinker(I_CUStringList* linkList, const C_CUString& linkedFile, LinkParamBlock* block,
+                    I_CUStringList* fileList, int32_t fillOnly);
+  // The objects that every link takes besides the folders' own, in order.
+  void BuildLinkList(C_CUStringList& list);
+  // The build report at reportPath; 1 when it was written.
+  int32_t WriteBuildReport(const char* reportPath) override;
+  // kLinkProjectCueWeave for a CueWeave project (project slot 32), else 0.
+  uint32_t GetProjectTypeValue() const;
+  // The two module names of the build statistics record to the project
+  // data, or the kept ones to the internal source folder.
+  void HandModuleNames() override;
+  // Slots 16 and 17 into the two output texts.
+  void TakeOutputTexts() override;
+
   // ---- File comparison (build/IDEBuildFiles.cpp) ----------------------
   // 1 when both files exist and hold the same bytes, else 0.
   static int32_t FilesEqual(const char* pathA, const char* pathB);
@@ -132,6 +158,8 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // ---- What the pipeline's and the lifecycle's adapters reach ----------
   // (build/IDEBuildSteps.cpp; the interfaces in build/BuildObjectSteps.h)
   I_BuildProject* GetBuildProject() const override { return m_project; }
+  I_BuildHost* GetBuildHost() const override { return m_host; }
+  I_BuildEnv* GetBuildEnvironment() const override { return m_env; }
   int32_t GetProjectMode() const override { return m_projectMode; }
   void SetProjectMode(int32_t mode) override { m_projectMode = mode; }
   int32_t IsProjectLocked() const override { return m_locked; }
@@ -185,6 +213,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void StartDefinitionPass(I_BuildFolder* folder, const C_CUString& file, int32_t* ran,
                            C_CUStringList& arguments);
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
+  friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -262,6 +291,12 @@ class C_IDEBuildK640 final : public C_BuildBase,
                           const C_CUStringList& extensions, bool translated) const;
 
   C_CUStringList m_resourceManagerFolders;   // the resource manager's folders for the passes
+
+  // The link step's checks of a filled block (1 when the library may read
+  // it, else an error line and 0), and the call of the linker library.
+  int32_t CheckLinkBlock(const LinkParamBlock& block, I_CUStringList* extraFolders);
+  int32_t CallLinker(const LinkParamBlock& block, I_BuildToolResolver* linker,
+                     I_BuildToolResolver* tools, const char* folderName);
 
   // The whole build of the open project (the pipeline of its steps).
   int32_t RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions);

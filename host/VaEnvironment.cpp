@@ -45,12 +45,16 @@ int32_t WriteList(C_CUStringList* list, char* buffer, int32_t size) {
 C_VaEnvironment::C_VaEnvironment(C_CUIniFile& projectFile, const std::string& projectFolder,
                                  const std::string& toolFolder)
     : m_assemblerResolver(kChipToolAssembler, toolFolder),
+      m_linkerResolver(kChipToolLinker, toolFolder),
       m_packResolver(kChipToolPack, toolFolder) {
   for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
     // Every folder but the template folder assembles through the chip's
-    // assembler library.
+    // assembler library; the build links through the internal source
+    // folder's linker library.
     I_BuildToolResolver* resolver = kind == kFolderTemplate ? nullptr : &m_assemblerResolver;
-    m_folders[kind] = std::make_unique<C_VaFolder>(kind, projectFile, projectFolder, resolver);
+    I_BuildToolResolver* linker = kind == kFolderInternalSource ? &m_linkerResolver : nullptr;
+    m_folders[kind] =
+        std::make_unique<C_VaFolder>(kind, projectFile, projectFolder, resolver, linker);
   }
 }
 

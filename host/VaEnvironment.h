@@ -1,7 +1,8 @@
 // The environment of a VaCmd project: the argument of CreateBuildInstance.
 // It holds the seven folders, the project's output-file list, the tool
 // information (the pack library) and the results that the assembler library
-// handed back for each source.
+// handed back for each source. The internal source folder names the chip's
+// linker library too.
 #pragma once
 #include "common/CUIniFile.h"
 #include "common/CUStringList.h"
@@ -53,6 +54,7 @@ class C_VaEnvironment final : public I_BuildEnv {
   int32_t IndexOfOutput(const char* name) const;
 
   C_VaToolResolver m_assemblerResolver;
+  C_VaToolResolver m_linkerResolver;
   C_VaToolResolver m_packResolver;
   std::unique_ptr<C_VaFolder> m_folders[kFolderKindCount];
   int32_t m_walk = 0;

@@ -65,9 +65,9 @@ int32_t C_VaToolResolver::IsChipSupported(const char* chipName) {
 // ---- Folder ---------------------------------------------------------------
 
 C_VaFolder::C_VaFolder(int32_t kind, C_CUIniFile& projectFile, const std::string& projectFolder,
-                       I_BuildToolResolver* resolver)
+                       I_BuildToolResolver* resolver, I_BuildToolResolver* linkerResolver)
     : m_kind(kind), m_name(kVaFolderNames[kind]), m_projectFolder(projectFolder),
-      m_resolver(resolver) {
+      m_resolver(resolver), m_linkerResolver(linkerResolver) {
   ReadFiles(projectFile, m_name.c_str(), m_projectFolder, m_files);
   C_CUStringList names;
   projectFile.GetValueList(m_name.c_str(), "UserSubFolder", names, 0, 0);

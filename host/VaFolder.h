@@ -40,9 +40,10 @@ class C_VaToolResolver final : public I_BuildToolResolver {
 class C_VaFolder final : public I_BuildFolder {
  public:
   // Reads the folder's section; files are resolved against the project's
-  // folder. The resolver may be null (a folder with nothing to assemble).
+  // folder. The resolvers may be null (a folder with nothing to assemble,
+  // a folder that links nothing).
   C_VaFolder(int32_t kind, C_CUIniFile& projectFile, const std::string& projectFolder,
-             I_BuildToolResolver* resolver);
+             I_BuildToolResolver* resolver, I_BuildToolResolver* linkerResolver = nullptr);
 
   int32_t GetKind() const { return m_kind; }
   // True when the build changed the folder's file list since it was read.
@@ -57,6 +58,7 @@ class C_VaFolder final : public I_BuildFolder {
   bool HoldsFile(const std::string& path) const { return ListedPathOf(path) != nullptr; }
 
   I_BuildToolResolver* GetToolResolver() override { return m_resolver; }             // 1
+  I_BuildToolResolver* GetLinkerResolver() override { return m_linkerResolver; }     // 2
   const char* GetName() override { return m_name.c_str(); }                          // 3
   const char* GetObjectExtension() override { return ".oc"; }                        // 5
   int32_t GetProgramKindText(char* buffer, int32_t bufferSize) override;             // 8
@@ -100,6 +102,7 @@ class C_VaFolder final : public I_BuildFolder {
   std::string m_name;
   std::string m_projectFolder;
   I_BuildToolResolver* m_resolver;
+  I_BuildToolResolver* m_linkerResolver;
   C_CUStringList m_files;
   std::vector<std::unique_ptr<SubFolder>> m_subFolders;
   int32_t m_selected = -1;

@@ -83,7 +83,9 @@ class I_BuildFolder {
  public:
   virtual int32_t Reserved0() { return 0; }                                  // 0
   virtual I_BuildToolResolver* GetToolResolver() = 0;                        // 1: may be null
-  virtual int32_t Reserved2() { return 0; }                                  // 2
+  // 2: the resolver of the chip's linker library; null when the folder
+  // links nothing.
+  virtual I_BuildToolResolver* GetLinkerResolver() { return nullptr; }
   // 3: the folder's name, which is also its settings section name.
   virtual const char* GetName() = 0;
   virtual int32_t Reserved4() { return 0; }                                  // 4

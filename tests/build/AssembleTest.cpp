@@ -958,6 +958,9 @@ TEST_F(AssembleTest, TheLinkedOutputTakesTheDefinitionFilesNameWhenItFits) {
     EXPECT_EQ(build->GetObjectFileName(object), object);
     EXPECT_EQ(std::string(object), c.object);
     EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), c.errors);
+    for (const std::string& error : host.window.Texts(OUTPUT_ERROR)) {
+      EXPECT_EQ(error.rfind("Error: Error:", 0), std::string::npos) << error;
+    }
   }
 }
 

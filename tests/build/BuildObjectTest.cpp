@@ -261,9 +261,13 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       // Without a list to fill there is nothing to assemble.
       {84, [](I_Build3* b, Environment& e) { return b->IsFolderUpToDate(0, &e.Kind(0), nullptr); }, 0,
        nullptr},
+      // A folder with a linked output always asks for a new link.
       {85, [](I_Build3* b, Environment& e) {
-         return b->CheckDependencies(0, &e.Kind(0), nullptr, "x.bin", nullptr);
-       }, 1, "CheckDependencies"},
+         e.Kind(0).linked = 1;
+         const int32_t r = b->CheckDependencies(0, &e.Kind(0), nullptr, "x.bin", nullptr);
+         e.Kind(0).linked = 0;
+         return r;
+       }, 1, nullptr},
       {86, [](I_Build3* b, Environment&) { return b->ReservedG(); }, 1, nullptr},
       {87, [](I_Build3* b, Environment& e) {
          e.Kind(0).files = {"/p/main.asm"};

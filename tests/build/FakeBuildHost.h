@@ -79,6 +79,7 @@ class Folder : public I_BuildFolder {
   explicit Folder(const char* folderName) : name(folderName) {}
 
   I_BuildToolResolver* GetToolResolver() override { return resolver; }
+  I_BuildToolResolver* GetLinkerResolver() override { return linkerResolver; }
   const char* GetName() override { return name.c_str(); }
   const char* GetObjectExtension() override { return ".oc"; }
   int32_t GetProgramKindText(char* buffer, int32_t size) override { return Text(".bin", buffer, size); }
@@ -87,7 +88,9 @@ class Folder : public I_BuildFolder {
   int32_t GetGeneratedExtensions(char* buffer, int32_t size) override {
     return WriteMulti(generated, buffer, size);
   }
-  int32_t GetOutputExtensions(char* buffer, int32_t size) override { return WriteMulti({}, buffer, size); }
+  int32_t GetOutputExtensions(char* buffer, int32_t size) override {
+    return WriteMulti(outputExtensions, buffer, size);
+  }
   void GetFiles(I_CUStringList* list) override {
     for (const std::string& file : files) list->Add(file.c_str());
   }
@@ -101,7 +104,7 @@ class Folder : public I_BuildFolder {
   }
   const char* GetCurrentEntry(int32_t, int32_t) override { return nullptr; }
   I_CUStringList* GetCommonFiles() override { return nullptr; }
-  void SetModuleEntry(const char*) override {}
+  void SetModuleEntry(const char* entry) override { moduleEntries.push_back(entry ? entry : "<null>"); }
   void Enable(int32_t enable) override { enabled = enable; }
   int32_t HasSubProjects() override { return subFolders.empty() ? 0 : 1; }
   int32_t ExcludesCommonFiles() override { return 0; }
@@ -140,8 +143,11 @@ class Folder : public I_BuildFolder {
   std::vector<SubFolder> subFolders;
   int32_t selected = 0;
   I_BuildToolResolver* resolver = nullptr;
+  I_BuildToolResolver* linkerResolver = nullptr;
+  std::vector<std::string> moduleEntries;
   std::vector<std::string> files;
   std::vector<std::string> generated;
+  std::vector<std::string> outputExtensions;
   int32_t linked = 0;
   int32_t enabled = 1;
 
@@ -186,7 +192,9 @@ class Environment : public I_BuildEnv {
   int32_t HasToolInfo() override { return 0; }
   I_BuildToolResolver* GetToolResolver() override { return nullptr; }
   I_BuildToolResolver* GetMaskOptionProvider() override { return maskProvider; }
-  int32_t GetOutputExtensions(char* buffer, int32_t size) override { return WriteMulti({}, buffer, size); }
+  int32_t GetOutputExtensions(char* buffer, int32_t size) override {
+    return WriteMulti(outputExtensions, buffer, size);
+  }
   int32_t IsOutputOutOfDate(const char*, const char*) override { return outOfDate; }
   void TakeAsmResults(const char* source, const char* includes, const char* used) override {
     results.push_back({source ? source : "", includes ? includes : "", used ? used : ""});
@@ -199,9 +207,14 @@ class Environment : public I_BuildEnv {
   }
   int32_t IsListed(const char*, int32_t) override { return 0; }
   int32_t WithdrawFile(const char*, int32_t, int32_t) override { return 1; }
-  int32_t AddFile(const char*, int32_t, int32_t) override { return 1; }
+  int32_t AddFile(const char* name, int32_t, int32_t) override {
+    added.push_back(name ? name : "");
+    return 1;
+  }
 
   std::vector<std::unique_ptr<Folder>> folders;
+  std::vector<std::string> outputExtensions;
+  std::vector<std::string> added;  // names handed to AddFile
   size_t walk = 0;
   int folderQueries = 0;
   I_BuildToolResolver* maskProvider = nullptr;
@@ -216,7 +229,7 @@ class Project : public I_BuildProject {
   void SetMaskOptionSet(int32_t isSet) override { maskSet = isSet; }
   const char* GetChipName() override { return chip.c_str(); }
   const char* GetOutputName() override { return outputName.empty() ? nullptr : outputName.c_str(); }
-  const char* GetIntermediateFolder() override { return "/tmp/"; }
+  const char* GetIntermediateFolder() override { return intermediate.c_str(); }
   int32_t GetModeCode() override { return modeCode; }
   int32_t GetActiveSubProject() override { return activeSubProject; }
   int32_t GetMaxErrors() override { return maxErrors; }
@@ -225,7 +238,9 @@ class Project : public I_BuildProject {
   void AddIncludeFolders(I_CUStringList* list) override {
     for (const std::string& folder : includeFolders) list->Add(folder.c_str());
   }
-  void AddLibraryFolders(I_CUStringList*) override {}
+  void AddLibraryFolders(I_CUStringList* list) override {
+    for (const std::string& folder : libraryFolders) list->Add(folder.c_str());
+  }
   void AddMoreIncludeFolders(I_CUStringList* list) override { list->Add("/proj/more/"); }
   int32_t GetProjectType() override { return projectType; }
   int32_t GetLockedState(int32_t, int32_t) override { return 0; }
@@ -238,6 +253,8 @@ class Project : public I_BuildProject {
   const char* GetChipVariant() override { return variant.c_str(); }
 
   std::vector<std::string> includeFolders = {"/proj/inc/"};
+  std::vector<std::string> libraryFolders;
+  std::string intermediate = "/tmp/";
   std::string chip = "K640L330";
   std::string outputName;  // the host project keeps the linked output name
   int32_t projectType = 0;  // 2: a CueWeave project
@@ -268,10 +285,13 @@ class State : public I_BuildState {
 class Paths : public I_BuildPaths {
  public:
   int32_t GetIncludeFolders(char* buffer, int32_t size) override { return WriteMulti(system, buffer, size); }
-  int32_t GetLibraryFolders(char* buffer, int32_t size) override { return WriteMulti({}, buffer, size); }
+  int32_t GetLibraryFolders(char* buffer, int32_t size) override {
+    return WriteMulti(library, buffer, size);
+  }
   uint32_t GetAsmFlags() override { return 0x40; }
 
   std::vector<std::string> system = {"/sys/inc/"};
+  std::vector<std::string> library;  // the tool library folders
 };
 
 class Host : public I_BuildHost {
@@ -297,8 +317,11 @@ class Host : public I_BuildHost {
     return 1;
   }
   int32_t RemoveOutputsOfList(I_CUStringList*, const char*, int32_t, const char*) override { return 1; }
-  int32_t RemoveOutputs(const char* base, const char*, int32_t mode, const char*) override {
+  int32_t RemoveOutputs(const char* base, const char* extensions, int32_t mode, const char*) override {
     removed.push_back(std::string(base) + "#" + std::to_string(mode));
+    std::string joined;
+    for (const char* p = extensions; p && *p; p += strlen(p) + 1) joined += p;
+    removedExtensions.push_back(joined);
     return removeAnswer;
   }
   int32_t RegisterOutput(const char* path, const char* extension, int32_t, const char*) override {
@@ -313,6 +336,7 @@ class Host : public I_BuildHost {
   State state;
   C_ModuleStatInfoMgr projectData;
   std::vector<std::string> removed;
+  std::vector<std::string> removedExtensions;  // each call's extensions, joined
   bool refuseOutputPaths = false;  // the host gives no output path (too long, say)
   std::vector<std::string> registered;
   int32_t removeAnswer = 1;

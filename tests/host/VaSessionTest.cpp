@@ -194,6 +194,16 @@ TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
   ASSERT_NE(library, nullptr);
   EXPECT_EQ(std::string(library), std::string(VA_BIN_DIR) + "Asm720x.dll");
   EXPECT_EQ(assembler->IsChipSupported("NOSUCHCHIP"), 0);
+  // The build links through the internal source folder's linker library;
+  // no other folder links.
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    I_BuildToolResolver* linker = env->GetFolder(kind)->GetLinkerResolver();
+    EXPECT_EQ(linker != nullptr, kind == kFolderInternalSource) << kind;
+  }
+  const char* linkerLibrary =
+      env->GetFolder(kFolderInternalSource)->GetLinkerResolver()->GetLibraryPath("K640L330");
+  ASSERT_NE(linkerLibrary, nullptr);
+  EXPECT_EQ(std::string(linkerLibrary), std::string(VA_BIN_DIR) + "L720x.dll");
 
   // Output paths: the intermediate folder; a path over 259 characters is
   // refused with an error line instead of being cut.

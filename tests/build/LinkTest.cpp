@@ -1,0 +1,582 @@
+// The link step through a recording linker library: what the block carries
+// (the link list in order, the mode's fields, the budgets, the project
+// type), when the library is not called, and every refused or failed link;
+// then the build's steps around the link: the output names, the internal
+// code choice, the report, the module names and the outputs handed back
+// after a failed build.
+#include "FakeBuildHost.h"
+#include "TestAsmLibrary.h"
+
+#include "build/BuildObjectSteps.h"
+#include "build/IDEBuildK640.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/tools/LinkParamBlock.h"
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace buildtest;
+
+class C_LinkTestAccess {
+ public:
+  explicit C_LinkTestAccess(C_IDEBuildK640* build) : b(build) {}
+  C_CUString& LibraryPath() { return b->m_libraryPath; }
+  C_CUString& PlayByIndexFile(int index) { return b->m_playByIndexFiles[index]; }
+  int32_t& Locked() { return b->m_locked; }
+  C_CUString& CodeImage() { return b->m_internalCodeImage; }
+  // A fresh build's counts.
+  void ResetCounts() {
+    b->m_errorCount = 0;
+    b->m_warningCount = 0;
+    b->m_limitReached = 0;
+  }
+
+ private:
+  C_IDEBuildK640* b;
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The recording linker library (tests/buildlibs/TestLink.so).
+class TestLink {
+ public:
+  using SetScriptFn = void (*)(int warnings, int errors);
+  using CountFn = int (*)();
+  using TextFn = const char* (*)();
+  using BlockFn = const LinkParamBlock* (*)();
+  using PointerFn = const void* (*)();
+
+  TestLink() {
+    module = platform::LoadLibrary(path.c_str());
+    setScript = platform::GetProc<SetScriptFn>(module, "TestLinkSetScript");
+    calls = platform::GetProc<CountFn>(module, "TestLinkCalls");
+    entry = platform::GetProc<TextFn>(module, "TestLinkEntry");
+    block = platform::GetProc<BlockFn>(module, "TestLinkBlock");
+    objects = platform::GetProc<TextFn>(module, "TestLinkObjects");
+    outputs = platform::GetProc<TextFn>(module, "TestLinkOutputs");
+    folders = platform::GetProc<TextFn>(module, "TestLinkFolders");
+    projectData = platform::GetProc<PointerFn>(module, "TestLinkProjectData");
+  }
+  ~TestLink() {
+    if (module) platform::FreeLibrary(module);
+  }
+  TestLink(const TestLink&) = delete;
+  TestLink& operator=(const TestLink&) = delete;
+  bool Ready() const {
+    return module && setScript && calls && entry && block && objects && outputs && folders &&
+           projectData;
+  }
+
+  std::string path = VA_BUILDLIBS_DIR "TestLink.so";
+  platform::HMODULE module = nullptr;
+  SetScriptFn setScript = nullptr;
+  CountFn calls = nullptr;
+  TextFn entry = nullptr;
+  BlockFn block = nullptr;
+  TextFn objects = nullptr;
+  TextFn outputs = nullptr;
+  TextFn folders = nullptr;
+  PointerFn projectData = nullptr;
+};
+
+const char kLinkFailed[] = "Error: Linking failed !!";
+
+class LinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(linker.Ready()) << platform::GetLoadError();
+    ASSERT_TRUE(assembler.Ready()) << platform::GetLoadError();
+    root = (fs::temp_directory_path() / ("link-" + std::to_string(::getpid()))).string() + "/";
+    fs::remove_all(root);
+    fs::create_directories(root + "out");
+    linker.setScript(0, 0);
+    assembler.setScript(1, 0, 0, 0);
+    tools.path = assembler.path;
+    linkerTools.path = linker.path;
+    Folder& internal = env.Kind(kFolderInternalSource);
+    internal.files = {root + "src/main.asm"};
+    internal.linked = 1;
+    internal.resolver = &tools;
+    internal.linkerResolver = &linkerTools;
+    host.project.intermediate = root + "obj/";
+    build = new C_IDEBuildK640(&env);
+    projectFile.SetFileName((root + "Talk.prj").c_str());
+    build->Attach(&host, &projectFile);
+    access = std::make_unique<C_LinkTestAccess>(build);
+    // The library's own ini lies in a folder of the test's.
+    access->LibraryPath() = (root + "lib/B720x.so").c_str();
+    build->GetCurrentOptions()->m_upLinkedFileName = (root + "out/Talk").c_str();
+    host.window.counter = build;
+    host.window.lines.clear();
+    boxes.boxes.clear();
+  }
+  void TearDown() override {
+    if (build) build->Release();
+    fs::remove_all(root);
+  }
+  std::string Write(const std::string& name, const std::string& text = "x") {
+    const std::string file = root + name;
+    fs::create_directories(fs::path(file).parent_path());
+    EXPECT_TRUE(platform::WriteWholeFile(file, text));
+    return file;
+  }
+  int32_t Link(const std::string& linked, int32_t* relinked, I_CUStringList* fileList = nullptr,
+               LinkParamBlock* block = nullptr) {
+    C_CUStringList none;
+    return build->LinkProject(0, C_CUString(linked.c_str()), relinked, 0,
+                              fileList ? fileList : &none, block);
+  }
+  // Counts a line as the linker's own lines are counted.
+  void Count(int kind) { SendOutputLine(&host.window, kind, "counted", nullptr, 0); }
+  std::vector<std::string> Lines(int kind = 0) const { return host.window.Texts(kind); }
+
+  TestLink linker;
+  TestAsm assembler;
+  Resolver tools;
+  Resolver linkerTools;
+  std::string root;
+  BoxRecorder boxes;
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+  std::unique_ptr<C_LinkTestAccess> access;
+};
+
+// The block of a program's link: the link list in its order, then the
+// folders' objects, then the caller's files by name; the two outputs; the
+// output's folder searched first; the mode's fields; both outputs wrapped.
+TEST_F(LinkTest, AProgramLinksEveryObjectInOrder) {
+  Write("lib/B720x.ini",
+        "[FixedCode Files]\nFilePath = Fixed\\\nFile1 = F1.oc\nFile2 = F2.oc\n"
+        "[Library Files]\nGroup1 = LIB_T, K640L330\n"
+        "[LIB_T]\nFilePath = Lib\\\nCTFile = CT.asm\n");
+  const std::string reserved = Write("obj/ReservedAddrRange.oc");
+  access->PlayByIndexFile(0) = (root + "obj/PlayByIndexInternal.asm").c_str();
+  access->PlayByIndexFile(1) = (root + "obj/PlayByIndexExternal.asm").c_str();
+  Write("obj/PlayByIndexInternal.oc");
+  Write("obj/PlayByIndexExternal.oc");
+  Write("lib/Lib/CT.oc");
+  C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
+  options->m_useSynthLib = 1;
+  options->m_synthLibFile = (root + "lib/Lib/Null_Lib.lic").c_str();
+  options->m_upMapFile = 1;
+  void* config = nullptr;
+  host.projectData.QueryInterface(kHubSynthLibConfig, &config);
+  ASSERT_NE(config, nullptr);
+  static_cast<I_SynthLibConfigInfoMgr*>(config)->SetTouchKeyIndex(0, 1, 1, 2);
+  env.Kind(kFolderInternalSource).files = {root + "src/main.asm", root + "src/defs.inc",
+                                           root + "src/b.asm"};
+  env.Kind(kFolderExternalSource).files = {root + "ext/e.asm"};
+  env.Kind(kFolderExternalSource).linked = 1;
+  host.project.libraryFolders = {root + "plib/"};
+  host.paths.library = {root + "tlib/"};
+  C_CUStringList fileList;
+  fileList.Add("/x/y/extra");
+  fileList.Add("/x/y/more.obj");
+
+  int32_t relinked = 0;
+  EXPECT_EQ(Link(root + "out/Talk.bin", &relinked, &fileList), 1);
+  EXPECT_EQ(relinked, 1);
+  ASSERT_EQ(linker.calls(), 1);
+  EXPECT_STREQ(linker.entry(), "RunLink");
+  const std::vector<std::string> objects = {
+      root + "lib/Fixed/F1.oc", root + "lib/Fixed/F2.oc", reserved,
+      root + "obj/PlayByIndexInternal.oc", root + "obj/PlayByIndexExternal.oc",
+      root + "lib/Lib/Null_Lib.oc", root + "lib/Lib/CT.oc", root + "lib/Lib/TouchpadsLib.oc",
+      root + "src/main.oc", root + "src/b.oc", root + "ext/e.oc", "extra.oc", "more.obj"};
+  std::string joined;
+  for (const std::string& object : objects) joined += (joined.empty() ? "" : "|") + object;
+  EXPECT_EQ(std::string(linker.objects()), joined);
+  const LinkParamBlock& block = *linker.block();
+  EXPECT_EQ(block.objectFileCount, objects.size());
+  EXPECT_EQ(std::string(linker.outputs()), root + "out/Talk.bin|TalkExternal.bin");
+  EXPECT_EQ(std::string(linker.folders()),
+            root + "out/," + root + "," + root + "plib/," + root + "tlib/");
+  EXPECT_STREQ(block.chipName, "K640L330");
+  EXPECT_EQ(block.mapOrListFlag, 1u);
+  EXPECT_EQ(block.activeSubProject, 3u);
+  EXPECT_EQ(block.libraryVersion, 0u);
+  EXPECT_EQ(linker.projectData(), static_cast<const void*>(&host.projectData));
+  EXPECT_EQ(assembler.headTails(), 2);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Linking [Internal Asm Folder] ...", ""}));
+}
+
+// The empty synthesis library stands for the object beside it, in any
+// letter case; any other library is linked itself.
+TEST_F(LinkTest, TheEmptySynthesisLibraryLinksItsObject) {
+  const struct {
+    const char* library;
+    const char* linked;
+  } cases[] = {
+      {"/sl/Null_Lib.lic", "/sl/Null_Lib.oc"},
+      {"/sl/NULL_LIB.LIC", "/sl/NULL_LIB.oc"},
+      {"/sl/Synth.lic", "/sl/Synth.lic"},
+      {"/sl/Null_Lib.lib", "/sl/Null_Lib.lib"},
+  };
+  build->GetCurrentOptions()->m_useSynthLib = 1;
+  for (const auto& c : cases) {
+    build->GetCurrentOptions()->m_synthLibFile = c.library;
+    C_CUStringList list;
+    build->BuildLinkList(list);
+    ASSERT_EQ(list.GetCount(), 1) << c.library;
+    EXPECT_STREQ(list.GetAt(0), c.linked);
+  }
+  build->GetCurrentOptions()->m_useSynthLib = 0;
+  C_CUStringList list;
+  build->BuildLinkList(list);
+  EXPECT_EQ(list.GetCount(), 0);
+}
+
+// A library project calls "RunLib" with the list flag and the library
+// version; the budgets are what is left of the limits; a CueWeave project
+// says so at 0x140; a library is not wrapped.
+TEST_F(LinkTest, ALibraryProjectCallsRunLibWithItsVersion) {
+  host.project.modeCode = 2;
+  host.project.projectType = 2;
+  host.project.maxErrors = 10;
+  host.project.maxWarnings = 8;
+  C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
+  options->m_upMapFile = 0;
+  options->m_upListFile = 1;
+  options->m_libraryVersion = 0x00020003;
+  Count(OUTPUT_WARNING);
+  int32_t relinked = 0;
+  EXPECT_EQ(Link(root + "out/Talk.lib", &relinked), 1);
+  ASSERT_EQ(linker.calls(), 1);
+  EXPECT_STREQ(linker.entry(), "RunLib");
+  const LinkParamBlock& block = *linker.block();
+  EXPECT_EQ(block.mapOrListFlag, 1u);
+  EXPECT_EQ(block.libraryVersion, 0x00020003u);
+  EXPECT_EQ(block.activeSubProject, 0u);
+  EXPECT_EQ(block.errorBudget, 10);
+  EXPECT_EQ(block.warningBudget, 7);
+  EXPECT_EQ(block.projectType, kLinkProjectCueWeave);
+  EXPECT_EQ(assembler.headTails(), 0);
+
+  host.project.projectType = 0;
+  EXPECT_EQ(Link(root + "out/Talk.lib", &relinked), 1);
+  EXPECT_EQ(linker.block()->projectType, 0u);
+}
+
+// No folder reports a change: the block is filled, the library is neither
+// loaded nor called, no line is sent and the step succeeds.
+TEST_F(LinkTest, NothingChangedLinksNothing) {
+  env.Kind(kFolderInternalSource).linked = 0;
+  linkerTools.path = root + "missing/L720x.dll";
+  LinkParamBlock block{};
+  int32_t relinked = 1;
+  EXPECT_EQ(Link(root + "out/Talk.bin", &relinked, nullptr, &block), 1);
+  EXPECT_EQ(relinked, 0);
+  EXPECT_EQ(linker.calls(), 0);
+  EXPECT_TRUE(host.window.lines.empty());
+  // The caller's block was filled, and its texts are freed.
+  EXPECT_STREQ(block.chipName, "K640L330");
+  EXPECT_EQ(block.warningBudget, 100);
+  EXPECT_EQ(block.objectFiles, nullptr);
+  EXPECT_EQ(block.outputNames, nullptr);
+  EXPECT_EQ(block.libraryFolders, nullptr);
+}
+
+// The warning that reaches the project's limit, sent by the linker, fails
+// the step although the library answered; so does an error of its own.
+TEST_F(LinkTest, ALinkThatReachesALimitFails) {
+  host.project.maxWarnings = 3;
+  const struct {
+    int countedBefore, linkerWarnings, linkerErrors;
+    int32_t result;
+  } cases[] = {
+      {1, 1, 0, 1},
+      {2, 1, 0, 0},
+      {0, 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    access->ResetCounts();
+    host.window.lines.clear();
+    for (int i = 0; i < c.countedBefore; ++i) Count(OUTPUT_WARNING);
+    linker.setScript(c.linkerWarnings, c.linkerErrors);
+    int32_t relinked = 0;
+    EXPECT_EQ(Link(root + "out/Talk.bin", &relinked), c.result) << c.countedBefore;
+    EXPECT_EQ(host.window.Has(kLinkFailed), c.result == 0);
+  }
+}
+
+// An empty linked file name: the box, no library call, a failed step.
+TEST_F(LinkTest, AnEmptyLinkedFileNameIsRefused) {
+  int32_t relinked = 0;
+  EXPECT_EQ(Link("", &relinked), 0);
+  EXPECT_EQ(boxes.boxes, std::vector<std::string>{"Error: : Linked file name is not assigned."});
+  EXPECT_EQ(linker.calls(), 0);
+  EXPECT_EQ(Lines(OUTPUT_ERROR), std::vector<std::string>{kLinkFailed});
+}
+
+// A linker library that does not load, or lacks its entry, is named with
+// the reason; the step fails.
+TEST_F(LinkTest, AMissingLinkerLibraryIsNamed) {
+  const std::string missing = root + "nolib/L720x.dll";
+  const struct {
+    std::string path;
+    std::string line;  // the first error line, or its beginning when a reason follows
+    bool reason;
+  } cases[] = {
+      {missing, "Error: Cannot load the linker library " + missing + ": ", true},
+      {assembler.path, "Error: The linker library " + assembler.path + " has no RunLink entry.", false},
+  };
+  for (const auto& c : cases) {
+    linkerTools.path = c.path;
+    host.window.lines.clear();
+    int32_t relinked = 0;
+    EXPECT_EQ(Link(root + "out/Talk.bin", &relinked), 0);
+    const std::vector<std::string> errors = Lines(OUTPUT_ERROR);
+    ASSERT_EQ(errors.size(), 2u) << c.path;
+    EXPECT_EQ(errors[0].rfind(c.line, 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].size() > c.line.size(), c.reason) << errors[0];
+    EXPECT_EQ(errors[1], kLinkFailed);
+  }
+  EXPECT_EQ(linker.calls(), 0);
+}
+
+// What the linker would misread is refused before it is called: a chip
+// name that does not fit its field, a search folder holding a separator of
+// the folder list, a list with an empty name.
+TEST_F(LinkTest, ABlockTheLinkerWouldMisreadIsRefused) {
+  const struct {
+    std::string chip;
+    std::vector<std::string> libraryFolders;
+    std::string error;
+  } cases[] = {
+      {"K640L330ABCDEFGHIJKL", {}, "Error: Chip name is longer than 19 characters: [K640L330ABCDEFGHIJKL]"},
+      {"K640L330", {"/a,b/"}, "Error: The folder [/a,b/] holds ',' or ';' and cannot be searched by the linker."},
+      {"K640L330", {"/a;b/"}, "Error: The folder [/a;b/] holds ',' or ';' and cannot be searched by the linker."},
+  };
+  for (const auto& c : cases) {
+    host.project.chip = c.chip;
+    host.project.libraryFolders = c.libraryFolders;
+    host.window.lines.clear();
+    int32_t relinked = 0;
+    EXPECT_EQ(Link(root + "out/Talk.bin", &relinked), 0);
+    EXPECT_EQ(Lines(OUTPUT_ERROR), (std::vector<std::string>{c.error, kLinkFailed}));
+  }
+  host.project.chip = "K640L330";
+  host.project.libraryFolders.clear();
+  C_CUStringList withEmpty;
+  withEmpty.Add("/o/a.oc");
+  withEmpty.Add("");
+  withEmpty.Add("/o/b.oc");
+  LinkParamBlock block{};
+  host.window.lines.clear();
+  EXPECT_EQ(build->RunLinker(&withEmpty, C_CUString((root + "out/Talk.bin").c_str()), &block,
+                             nullptr, 0),
+            0);
+  EXPECT_EQ(Lines(OUTPUT_ERROR),
+            std::vector<std::string>{"Error: The link list holds an empty name: 1 names for 3 files."});
+  delete[] block.objectFiles;
+  delete[] block.outputNames;
+  delete[] block.libraryFolders;
+  EXPECT_EQ(linker.calls(), 0);
+}
+
+// The base's part of the block: leading entries keep their folders, the
+// other files go by name with the default extension when they have none,
+// the count counts both; with no extra folders and no tool folders the
+// search list is the project folder alone.
+TEST_F(LinkTest, TheBaseFillNamesTheFilesAndTheProjectFolder) {
+  C_CUStringList leading;
+  leading.Add("/lib/a.oc");
+  C_CUStringList files;
+  for (const char* file : {"/x/noext", "/y/with.obj", "plain"}) files.Add(file);
+  LinkParamBlock block{};
+  build->C_BuildBase::FillLinkParams(&block, nullptr, &files, &leading, C_CUString("/o/T.bin"),
+                                     C_CUString(".oc"));
+  C_CUStringList objects;
+  MultiStringToStringList(block.objectFiles, &objects);
+  ASSERT_EQ(objects.GetCount(), 4);
+  EXPECT_STREQ(objects.GetAt(0), "/lib/a.oc");
+  EXPECT_STREQ(objects.GetAt(1), "noext.oc");
+  EXPECT_STREQ(objects.GetAt(2), "with.obj");
+  EXPECT_STREQ(objects.GetAt(3), "plain.oc");
+  EXPECT_EQ(block.objectFileCount, 4u);
+  EXPECT_STREQ(block.outputNames, "/o/T.bin");
+  EXPECT_EQ(block.outputNames[std::strlen("/o/T.bin") + 1], '\0');
+  EXPECT_EQ(std::string(block.libraryFolders), root);
+  EXPECT_EQ(block.hwndOwner, &host.window);
+  delete[] block.objectFiles;
+  delete[] block.outputNames;
+  delete[] block.libraryFolders;
+
+  // An empty list gives no text and a count of 0; the budgets are passed
+  // as they are, also when negative.
+  host.project.maxErrors = 0;
+  Count(OUTPUT_ERROR);
+  LinkParamBlock empty{};
+  build->C_BuildBase::FillLinkParams(&empty, nullptr, nullptr, nullptr, C_CUString("/o/T.bin"),
+                                     C_CUString(".oc"));
+  EXPECT_EQ(empty.objectFiles, nullptr);
+  EXPECT_EQ(empty.objectFileCount, 0u);
+  EXPECT_EQ(empty.errorBudget, -1);
+  delete[] empty.outputNames;
+  delete[] empty.libraryFolders;
+}
+
+// The base's folder operations read the host's multi-strings into lists.
+TEST_F(LinkTest, TheFolderOperationsReadTheHostsLists) {
+  host.paths.library = {"/t1/", "/t2/"};
+  host.project.libraryFolders = {"/p1/"};
+  env.Kind(kFolderInternalSource).outputExtensions = {".bin", ".map"};
+  C_CUStringList folders;
+  build->AddProjectLibraryFolders(folders);
+  build->AddToolLibraryFolders(folders);
+  C_CUStringList extensions;
+  C_BuildBase::GetFolderOutputExtensions(&env.Kind(kFolderInternalSource), extensions);
+  ASSERT_EQ(folders.GetCount(), 3);
+  EXPECT_STREQ(folders.GetAt(0), "/p1/");
+  EXPECT_STREQ(folders.GetAt(2), "/t2/");
+  ASSERT_EQ(extensions.GetCount(), 2);
+  EXPECT_STREQ(extensions.GetAt(1), ".map");
+}
+
+// Until the up-to-date checks compare times, a folder with a linked output
+// always asks for a link and lists its sources' objects once, silently; a
+// folder without one asks for nothing.
+TEST_F(LinkTest, TheDependencyCheckListsTheFoldersObjects) {
+  Folder& internal = env.Kind(kFolderInternalSource);
+  internal.files = {root + "src/main.asm", root + "src/notes.txt", root + "src/tune.CWS"};
+  C_CUStringList out;
+  out.Add((root + "src/MAIN.oc").c_str());
+  EXPECT_EQ(build->CheckDependencies(0, &internal, &out, "/o/T.bin", nullptr), 1);
+  EXPECT_EQ(build->CheckDependencies(0, &internal, &out, "/o/T.bin", nullptr), 1);
+  ASSERT_EQ(out.GetCount(), 2);
+  EXPECT_EQ(std::string(out.GetAt(1)), root + "src/tune.oc");
+  internal.linked = 0;
+  EXPECT_EQ(build->CheckDependencies(1, &internal, &out, "/o/T.bin", nullptr), 0);
+  EXPECT_EQ(build->CheckDependencies(1, nullptr, &out, "/o/T.bin", nullptr), 0);
+  EXPECT_EQ(out.GetCount(), 2);
+  EXPECT_TRUE(host.window.lines.empty());
+}
+
+// ---- The steps around the link -------------------------------------------------
+
+class LinkStepsTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    steps = std::make_unique<C_BuildObjectPipelineSteps>(*build);
+  }
+  std::unique_ptr<C_BuildObjectPipelineSteps> steps;
+};
+
+// 20.1: a changed internal code asks the user (Yes keeps the new code, No
+// and Cancel the fixed one); a locked project whose code equals the fixed
+// copy takes the fixed copy; everything else is the new code, unasked.
+TEST_F(LinkStepsTest, TheInternalCodeChoice) {
+  const std::string internal = root + "out/Talk.bin";
+  const std::string fixed = root + "out/Talk.Fix";
+  const std::string image = root + "out/TalkExternal.bin";
+  access->CodeImage() = image.c_str();
+  const struct {
+    const char* code;
+    const char* fixedCode;  // null: no ".Fix" copy
+    bool imageExists;
+    int32_t locked;
+    int answer;
+    bool asked;
+    InternalCodeChoice choice;
+  } cases[] = {
+      {"new", "old", true, 0, platform::IDYES, true, InternalCodeChoice::NewCode},
+      {"new", "old", true, 0, platform::IDNO, true, InternalCodeChoice::FixedCode},
+      {"new", "old", true, 0, platform::IDCANCEL, true, InternalCodeChoice::FixedCode},
+      {"same", "same", true, 1, platform::IDYES, false, InternalCodeChoice::FixedCode},
+      {"same", "same", true, 0, platform::IDYES, false, InternalCodeChoice::NewCode},
+      {"same", "same", false, 1, platform::IDYES, false, InternalCodeChoice::NewCode},
+      {"new", nullptr, true, 0, platform::IDNO, false, InternalCodeChoice::NewCode},
+      {"new", "old", false, 0, platform::IDNO, false, InternalCodeChoice::NewCode},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + "/" + (c.fixedCode ? c.fixedCode : "-"));
+    fs::remove(fixed);
+    fs::remove(image);
+    Write("out/Talk.bin", c.code);
+    if (c.fixedCode) Write("out/Talk.Fix", c.fixedCode);
+    if (c.imageExists) Write("out/TalkExternal.bin");
+    access->Locked() = c.locked;
+    const int answer = c.answer;
+    boxes.boxes.clear();
+    platform::SetMessageBoxAnswerer([&](const platform::MessageBoxRequest& box) {
+      boxes.boxes.push_back(box.caption + ": " + box.text);
+      return answer;
+    });
+    InternalCodeChoice choice = InternalCodeChoice::NewCode;
+    EXPECT_EQ(steps->ChooseInternalCode(&choice), kStepDone);
+    EXPECT_EQ(choice, c.choice);
+    EXPECT_EQ(boxes.boxes,
+              c.asked ? std::vector<std::string>{"Builder: The internal ROM code has been changed.\n"
+                                                 "Do you want to change it ?"}
+                      : std::vector<std::string>{});
+    // The internal output keeps its bytes: the fixed copy equals it when it
+    // is taken.
+    std::string kept;
+    ASSERT_TRUE(platform::ReadWholeFile(internal, &kept));
+    EXPECT_EQ(kept, c.code);
+  }
+  EXPECT_TRUE(Lines(OUTPUT_ERROR).empty());
+}
+
+// 11 and 21: the two output texts are slot 16's and slot 17's names; after
+// a failed build both go to the host's delete operation with the linked
+// output's extensions and mode 5.
+TEST_F(LinkStepsTest, TheOutputTextsAndAFailedBuildsOutputs) {
+  EXPECT_EQ(steps->TakeOutputNames(), kStepDone);
+  EXPECT_EQ(std::string(steps->GetLinkedOutput()), root + "out/Talk.bin");
+  EXPECT_EQ(std::string(steps->GetObjectOutput()), "TalkExternal.bin");
+  env.outputExtensions = {".bin", ".map"};
+  EXPECT_EQ(steps->HandOutputTextsToHost(), kStepDone);
+  EXPECT_EQ(host.removed, (std::vector<std::string>{root + "out/Talk.bin#5", "TalkExternal.bin#5"}));
+  EXPECT_EQ(host.removedExtensions, (std::vector<std::string>{".bin.map", ".bin.map"}));
+}
+
+// 19: the link step links the internal output with the options' library
+// modules by name, and tells whether it made a new image.
+TEST_F(LinkStepsTest, TheLinkStepTakesTheLibraryModules) {
+  C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
+  options->m_upLibraryNames.Add("/any/Speech.lib");
+  options->m_upLibraryNames.Add("Tone");
+  int32_t newImage = 0;
+  EXPECT_EQ(steps->Link(0, &newImage), kStepDone);
+  EXPECT_EQ(newImage, 1);
+  EXPECT_EQ(std::string(linker.objects()), root + "src/main.oc|Speech.lib|Tone.oc");
+  EXPECT_EQ(std::string(linker.outputs()), root + "out/Talk.bin|TalkExternal.bin");
+
+  linkerTools.path = root + "missing/L720x.dll";
+  EXPECT_EQ(steps->Link(0, &newImage), kStepFailed);
+}
+
+// 19: the report lands beside the linked output and is listed once; the
+// module names go to the project data, or the kept one to the folder.
+TEST_F(LinkStepsTest, TheReportAndTheModuleNames) {
+  steps->TakeOutputNames();
+  EXPECT_EQ(steps->WriteBuildReport(), kStepDone);
+  const std::string report = root + "out/Talk.rpt";
+  EXPECT_TRUE(platform::FileExists(report));
+  EXPECT_EQ(env.added, std::vector<std::string>{report});
+
+  host.projectData.SetInstrumentSrcIndexInfo("/p/kept.asm", 4, 2);
+  TableCountRecord& statistics = build->GetBuildStatistics();
+  std::snprintf(statistics.userCmd.file, sizeof statistics.userCmd.file, "%s", "/p/main.asm");
+  statistics.userCmd.line = 12;
+  statistics.userCmd.entryCount = 5;
+  EXPECT_EQ(steps->HandModuleNames(), kStepDone);
+  I_SrcEventIndexInfo* userCmd = host.projectData.GetUserCmdIndexInfo();
+  ASSERT_NE(userCmd, nullptr);
+  EXPECT_STREQ(userCmd->GetSrcFile(), "/p/main.asm");
+  EXPECT_EQ(userCmd->GetSrcLineNo(), 12);
+  EXPECT_EQ(env.Kind(kFolderInternalSource).moduleEntries, std::vector<std::string>{"/p/kept.asm"});
+}
+
+}  // namespace
