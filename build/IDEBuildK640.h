@@ -152,7 +152,8 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t WriteExtLocateFile();
   // The locate files' paths: the internal output folder + project name +
   // "_%Internal%.loc"; the external output folder + project name + "_%" +
-  // the external folder name + "%.loc". Both answer 1.
+  // the external folder name + "%.loc". 1, or 0 when the host gives no
+  // output folder.
   int32_t GetInternalLocName(C_CUString& path);
   int32_t GetExternalLocName(C_CUString& path);
   // The objects of the internal and of the external source folders through

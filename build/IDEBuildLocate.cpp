@@ -27,6 +27,7 @@
 namespace {
 
 constexpr const char kChipAddressError[] = "Get IC chip address";
+constexpr const char kNoOutputFolder[] = "The host gives no output folder for the locate files.";
 constexpr uint32_t kBankStep = 32768;       // the size by which addresses advance a bank
 constexpr int32_t kEventTableSize = 0x300;  // the event table of a project with events
 constexpr int32_t kListedMark = 2;          // a resource taken into a build list
@@ -441,19 +442,19 @@ int32_t C_IDEBuildK640::GetInternalLocName(C_CUString& path) {
   C_BuildObjectOutputFolders hostFolders(m_host);
   const C_OutputNames names = MakeOutputNames(*this, hostFolders);
   C_CUString folder;
-  names.GetInternalOutputFolder(folder);
+  const int found = names.GetInternalOutputFolder(folder);
   path = folder + names.GetProjectBaseName() + "_%Internal%.loc";
-  return 1;
+  return found ? 1 : 0;
 }
 
 int32_t C_IDEBuildK640::GetExternalLocName(C_CUString& path) {
   C_BuildObjectOutputFolders hostFolders(m_host);
   const C_OutputNames names = MakeOutputNames(*this, hostFolders);
   C_CUString folder, external;
-  names.GetExternalOutputFolder(folder);
+  const int found = names.GetExternalOutputFolder(folder);
   names.GetExternalFolderName(external);
   path = folder + names.GetProjectBaseName() + "_%" + external + "%.loc";
-  return 1;
+  return found ? 1 : 0;
 }
 
 // ---- The writers -------------------------------------------------------------------
@@ -490,8 +491,10 @@ int32_t C_IDEBuildK640::WriteLocateFile(I_CUStringList* /*internalObjects*/,
       !(externalRom && m_projectMode == 2 && m_currentOptions && m_currentOptions->m_extProgramBeforeRes);
 
   C_CUString internalPath, externalPath;
-  GetInternalLocName(internalPath);
-  GetExternalLocName(externalPath);
+  if (!GetInternalLocName(internalPath) || !GetExternalLocName(externalPath)) {
+    SendLine(OUTPUT_ERROR, kNoOutputFolder);
+    return 0;
+  }
   I_BuildFolder* templates = m_folders[kFolderTemplate];
   const char* templatePath = templates ? templates->GetCurrentEntry(-1, 0) : nullptr;
   C_LocateText internalFile, externalFile;
@@ -602,6 +605,11 @@ int32_t C_IDEBuildK640::AppendSubProjectLocateLines(std::string& text) {
 int32_t C_IDEBuildK640::WriteExtLocateFile() {
   // A CueWeave project's external locate file has the same path.
   if (m_projectMode == 2) return 1;
+  C_CUString path;
+  if (!GetExternalLocName(path)) {
+    SendLine(OUTPUT_ERROR, kNoOutputFolder);
+    return 0;
+  }
   uint32_t t[8];
   GetTableAddresses(t);
   C_LocateText file;
@@ -622,8 +630,6 @@ int32_t C_IDEBuildK640::WriteExtLocateFile() {
     file.Line("LOCATE  :  EXT_PROGRAM   After %s\n", lastBlock.GetText());
   }
   if (!AppendSubProjectLocateLines(file.Text())) return 0;
-  C_CUString path;
-  GetExternalLocName(path);
   const std::string paths[1] = {path};
   const std::string texts[1] = {file.Text()};
   return WriteLocateTexts(paths, texts, 1);
