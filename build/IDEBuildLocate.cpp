@@ -52,8 +52,8 @@ struct Banked {
 
 uint64_t Key(uint32_t bank, uint32_t offset) { return uint64_t{bank} * 65536 + offset; }
 
-// Banks count as 32,768 bytes; the offset takes the rest without a carry
-// into a further bank, as the linker's templates expect.
+// Advances by a byte count: whole 32,768-byte steps go to the bank, the
+// rest to the offset, which is never carried into the bank.
 Banked Advance(Banked address, uint32_t bytes) {
   if (bytes >= kBankStep) address.bank += bytes / kBankStep;
   address.offset += bytes % kBankStep;

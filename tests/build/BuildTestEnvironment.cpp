@@ -3,7 +3,7 @@
 // its own module, and gives the build objects their chip-information
 // service (the shipped chip table), as Partfacts beside the build library
 // does.
-#include "TestChipService.h"
+#include "support/TestChipService.h"
 #include "build/BuildStrings.h"
 #include "common/ModuleHandle.h"
 
@@ -19,8 +19,8 @@ class BuildEnvironment : public ::testing::Environment {
     platform::HMODULE self = platform::ModuleFromAddress(reinterpret_cast<const void*>(&ModuleAnchor));
     CUInitModule(self);
     RegisterBuildStrings(self);
-    buildtest::TestChipService::Get().LoadTable(std::string(VA_BIN_DIR) + "Partfacts.cfg");
-    C_PartfactsLoader::SetModule(nullptr, &buildtest::TestChipService::Get());
+    testsupport::TestChipService::Get().LoadTable(std::string(VA_BIN_DIR) + "Partfacts.cfg");
+    C_PartfactsLoader::SetModule(nullptr, &testsupport::TestChipService::Get());
   }
   void TearDown() override {
     C_PartfactsLoader::SetModule(nullptr, nullptr);

@@ -3,7 +3,7 @@
 // that the linker library reports, and both writers, whose texts are
 // compared with golden files in tests/fixtures/locate/.
 #include "FakeBuildHost.h"
-#include "TestChipService.h"
+#include "support/TestChipService.h"
 
 #include "build/IDEBuildK640.h"
 #include "build/LibFileGroups.h"
@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace buildtest;
+using testsupport::TestChipService;
 
 // What the locate tests set of the build object beside its slots.
 class C_LocateTestAccess {
@@ -409,6 +410,23 @@ TEST_F(LocateTest, SectionSizesSumTheObjectFilesOnly) {
     EXPECT_EQ(size, 0u);
     ASSERT_EQ(boxes.boxes.size(), 1u) << library;
     EXPECT_EQ(boxes.boxes[0].rfind("Builder: ", 0), 0u) << boxes.boxes[0];
+  }
+}
+
+TEST_F(LocateTest, ObjectCodeSizesCountTheCueWeaveKernelObject) {
+  UseChip("K640L330");  // its CueWeave group names the kernel CWKernel.asm
+  Write("out/CWKernel.oc", "CODE 0x40\nTABLE 0x10\n");
+  for (int32_t mode : {2, 0}) {
+    SCOPED_TRACE(mode);
+    access->SetProjectMode(mode);
+    C_CUStringList internal, external;
+    EXPECT_EQ(Build().CollectObjectFiles(&internal, &external, "", nullptr), 1);
+    const bool listed = internal.GetCount() > 0 && internal.GetAt(internal.GetCount() - 1) == out + "CWKernel.oc";
+    EXPECT_EQ(listed, mode == 2);
+    uint32_t internalSize = 9, externalSize = 9;
+    EXPECT_EQ(Build().GetObjectCodeSizes(&internalSize, &externalSize, "", nullptr), 1);
+    EXPECT_EQ(internalSize, mode == 2 ? 0x50u : 0u);
+    EXPECT_EQ(externalSize, 0u);
   }
 }
 

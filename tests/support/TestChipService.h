@@ -1,7 +1,7 @@
-// The chip-information service that the build-object tests find, as the
-// build library finds Partfacts beside it: the shipped chip table, and
-// chips that a test describes in code with the stand-in's own chip facts.
-// The tests' environment installs it for the whole executable.
+// A chip-information service for tests: a chip table (the shipped one, or
+// another), and chips that a test describes in code with the stand-in's own
+// chip facts. A test executable that uses it compiles the stand-in's
+// ChipObjects.cpp and ChipTable.cpp.
 #pragma once
 #include "common/PartfactsLoader.h"
 #include "outside/Partfacts/ChipObjects.h"
@@ -12,7 +12,7 @@
 #include <strings.h>
 #include <vector>
 
-namespace buildtest {
+namespace testsupport {
 
 class TestChipService final : public I_ChipInfoService {
  public:
@@ -20,13 +20,19 @@ class TestChipService final : public I_ChipInfoService {
     std::vector<std::string> errors;
     return m_table.Load(path.c_str(), &errors);
   }
-  // A chip described in code; it hides a table chip of the same name until
-  // RemoveAdded.
+  // A chip described in code; it hides a table chip (and an earlier added
+  // chip) of the same name until RemoveAdded.
   C_ChipFacts* Add(std::unique_ptr<C_ChipFacts> chip) {
     m_added.push_back(std::move(chip));
     return m_added.back().get();
   }
   void RemoveAdded() { m_added.clear(); }
+  C_ChipFacts* Find(const char* name) {
+    for (auto it = m_added.rbegin(); it != m_added.rend(); ++it) {
+      if (strcasecmp((*it)->name.c_str(), name) == 0) return it->get();
+    }
+    return m_table.Find(name);
+  }
 
   void Release() override {}
   int32_t Initialize(const char*) override { return 1; }
@@ -45,22 +51,15 @@ class TestChipService final : public I_ChipInfoService {
   int32_t IsOtpPart(const char*) override { return -1; }
   uint32_t GetCounterpart(const char*, char*, uint32_t) override { return 0; }
 
-  // The one service of the test executable.
+  // One service for a whole test executable.
   static TestChipService& Get() {
     static TestChipService service;
     return service;
   }
 
  private:
-  C_ChipFacts* Find(const char* name) {
-    for (auto it = m_added.rbegin(); it != m_added.rend(); ++it) {
-      if (strcasecmp((*it)->name.c_str(), name) == 0) return it->get();
-    }
-    return m_table.Find(name);
-  }
-
   std::vector<std::unique_ptr<C_ChipFacts>> m_added;
   C_ChipTable m_table;
 };
 
-}  // namespace buildtest
+}  // namespace testsupport
