@@ -138,6 +138,60 @@ class C_LocateText {
   std::string m_text;
 };
 
+// The lines of the project's sections in a CueWeave project. The first
+// internal section goes to bank 1's first address, every later one into the
+// internal table range. The first external section that fits in the room
+// after `at` goes there (after the last placed block, when there is one)
+// and records its range; every other external section gets the external
+// table range, or, with the program before the resources, the range from
+// the external start up to the tables.
+class C_SectionPlacement {
+ public:
+  C_SectionPlacement(const uint32_t* table, bool programAfter)
+      : m_t(table), m_programAfter(programAfter) {}
+
+  void Internal(C_LocateText& file, const char* name) {
+    if (!m_internalPlaced) {
+      file.Line("LOCATE  :  %s   AT   %X%04XH\n", name, 1u, 0x8000u);
+    } else {
+      file.Line("LOCATE  :  %s   FROM %02X%04XH To %02X%04XH\n", name, m_t[kIntStartBank],
+                m_t[kIntStartOffset], m_t[kIntEndBank], m_t[kIntEndOffset]);
+    }
+    m_internalPlaced = true;
+  }
+
+  void External(C_LocateText& file, const char* name, uint32_t size, I_PrjStatResUIDInfo* description) {
+    if (!m_programAfter) {
+      file.Line("LOCATE  :  %s   FROM %02X%04XH To %02X%04XH\n", name, 0x80u, 0x8001u,
+                m_t[kExtStartBank], m_t[kExtStartOffset]);
+    } else if (size > room || m_externalPlaced) {
+      file.Line("LOCATE  :  %s   FROM %02X%04XH To %02X%04XH\n", name, m_t[kExtStartBank],
+                m_t[kExtStartOffset], m_t[kExtEndBank], m_t[kExtEndOffset]);
+    } else if (afterBlock) {
+      // After the block that ends at `at`: the section begins one past it.
+      description->RecordRange(name, at.bank, at.offset + 1, at.bank, at.offset + size);
+      file.Line("LOCATE  :  %s   AFTER   %s\n", name, lastBlock.GetText());
+      m_externalPlaced = true;
+    } else {
+      // At `at`: the section's bytes begin there.
+      description->RecordRange(name, at.bank, at.offset, at.bank, at.offset + size - 1);
+      file.Line("LOCATE  :  %s   AT   %X%04XH\n", name, at.bank, at.offset);
+      m_externalPlaced = true;
+    }
+  }
+
+  Banked at;               // the first free address, or the last block's last address
+  uint32_t room = 0;       // bytes of at's bank after it
+  bool afterBlock = false;
+  C_CUString lastBlock;    // the last placed block's name
+
+ private:
+  const uint32_t* m_t;  // the table address record
+  bool m_programAfter;
+  bool m_internalPlaced = false;
+  bool m_externalPlaced = false;
+};
+
 template <typename Stat>
 I_PrjStatResUIDInfo* MainPart(Stat* stat) {
   void* object = nullptr;
@@ -529,49 +583,26 @@ int32_t C_IDEBuildK640::WriteLocateFile(I_CUStringList* /*internalObjects*/,
 
   // Where the first external section may go: after the tables, or after
   // the highest placed external resource block.
-  Banked at = Advance({t[kExtStartBank], t[kExtStartOffset]}, table + events);
-  C_CUString lastBlock;
-  const bool afterBlock = FindLastPlacedBlock(lastBlock, &at.bank, &at.offset, 1) != 0;
-  const uint32_t room = GetBankRoomAfter(at.bank, at.offset);
+  C_SectionPlacement place(t, programAfter);
+  place.at = Advance({t[kExtStartBank], t[kExtStartOffset]}, table + events);
+  place.afterBlock = FindLastPlacedBlock(place.lastBlock, &place.at.bank, &place.at.offset, 1) != 0;
+  place.room = GetBankRoomAfter(place.at.bank, place.at.offset);
 
   auto* data = HubObject<I_ModuleStatInfoMgr2>(m_projectData, kHubInfoMgr2);
   I_PrjStatSectionInfoList* sections = data ? data->GetSectionInfoList() : nullptr;
-  bool externalPlaced = false, internalPlaced = false;
   for (int32_t i = 0; sections && i < sections->GetCount(); ++i) {
     I_PrjStatSectionInfo* section = sections->GetAt(i);
     I_PrjStatResUIDInfo* description = MainPart(section);
     if (!description) continue;
-    const char* name = section->GetName();
     if (description->GetMemory() != 1) {
-      if (!internalPlaced) {
-        internalFile.Line("LOCATE  :  %s   AT   %X%04XH\n", name, 1u, 0x8000u);
-      } else {
-        internalFile.Line("LOCATE  :  %s   FROM %02X%04XH To %02X%04XH\n", name, t[kIntStartBank],
-                          t[kIntStartOffset], t[kIntEndBank], t[kIntEndOffset]);
-      }
-      internalPlaced = true;
+      place.Internal(internalFile, section->GetName());
       continue;
     }
     uint32_t size = 0;
-    GetSectionSize(name, &size, externalObjects);
+    GetSectionSize(section->GetName(), &size, externalObjects);
     description->SetPass0Size(static_cast<int32_t>(size));
     description->SetPass1Size(static_cast<int32_t>(size));
-    if (!programAfter) {
-      externalFile.Line("LOCATE  :  %s   FROM %02X%04XH To %02X%04XH\n", name, 0x80u, 0x8001u,
-                        t[kExtStartBank], t[kExtStartOffset]);
-    } else if (size > room || externalPlaced) {
-      externalFile.Line("LOCATE  :  %s   FROM %02X%04XH To %02X%04XH\n", name, t[kExtStartBank],
-                        t[kExtStartOffset], t[kExtEndBank], t[kExtEndOffset]);
-    } else if (afterBlock) {
-      // After the block that ends at `at`: the section begins one past it.
-      description->RecordRange(name, at.bank, at.offset + 1, at.bank, at.offset + size);
-      externalFile.Line("LOCATE  :  %s   AFTER   %s\n", name, lastBlock.GetText());
-      externalPlaced = true;
-    } else {
-      description->RecordRange(name, at.bank, at.offset, at.bank, at.offset + size - 1);
-      externalFile.Line("LOCATE  :  %s   AT   %X%04XH\n", name, at.bank, at.offset);
-      externalPlaced = true;
-    }
+    place.External(externalFile, section->GetName(), size, description);
   }
   const std::string paths[2] = {internalPath, externalPath};
   const std::string texts[2] = {internalFile.Text(), externalFile.Text()};

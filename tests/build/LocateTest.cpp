@@ -331,6 +331,14 @@ TEST_F(LocateTest, ChipTypeAndTemplateName) {
   EXPECT_EQ(Build().IsK640H001Type("R720"), 0);
   EXPECT_EQ(Build().IsK640H001Type(nullptr), 0);
 
+  // The synthesis libraries the project's chip accepts.
+  UseChip("K640L330");
+  EXPECT_EQ(Build().IsSynthesisLibraryAccepted("ZSynK640x.lib"), 1);
+  EXPECT_EQ(Build().IsSynthesisLibraryAccepted("zsynk640x"), 1);
+  EXPECT_EQ(Build().IsSynthesisLibraryAccepted("Other.lib"), 0);
+  UseChip("NOSUCHCHIP");
+  EXPECT_EQ(Build().IsSynthesisLibraryAccepted("ZSynK640x.lib"), 0);
+
   struct Case {
     const char* chip;
     int32_t mode;
