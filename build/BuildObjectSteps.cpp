@@ -403,3 +403,7 @@ int32_t C_BuildObjectLifecycleSteps::ReadLibraryVersion(uint32_t version[3]) {
              ? 1
              : 0;
 }
+
+int32_t C_BuildObjectLifecycleSteps::SetChipAddresses() {
+  return m_build.SetDefaultTableAddresses();
+}

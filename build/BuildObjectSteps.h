@@ -200,6 +200,8 @@ class I_LifecycleBuildObject {
   // Makes the build object the owner of its chip configuration.
   virtual void BindChipConfiguration() = 0;
   virtual void SendOutputLine(int kind, const char* text) const = 0;
+  // Writes the chip's default table addresses into the current options.
+  virtual int32_t SetDefaultTableAddresses() = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -239,6 +241,7 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   void SendLine(int kind, const char* text) override;
 
   int32_t ReadLibraryVersion(uint32_t version[3]) override;
+  int32_t SetChipAddresses() override;
 
  private:
   I_LifecycleBuildObject& m_build;

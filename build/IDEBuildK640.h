@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class I_ExtObjConverter;  // interfaces/outside/ExtObjConverter.h
 
@@ -137,6 +138,107 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // 1 when both last-write times read and are equal, or else when the
   // contents are equal; 0 when either time cannot be read.
   static int32_t FilesSame(const char* pathA, const char* pathB);
+
+  // ---- Locate files and chip addresses (build/IDEBuildLocate.cpp) ------
+  // Banked ROM addresses are (bank, offset) pairs asked from the project's
+  // chip item; compared as bank x 65536 + offset. An operation that needs
+  // the chip item and finds none sends the error line "Get IC chip
+  // address" and answers 0.
+  //
+  // The locate files are text files that the family's linker library reads;
+  // every line the writers emit has one of these forms (two blanks around
+  // ":", then runs of blanks as shown; lines end with "\n"):
+  //   LOCATE  :  <section>   AT   <address>       (also "AT <address>",
+  //                                                 "AT    <address>")
+  //   LOCATE  :  <section>   FROM <address> To <address>
+  //   LOCATE  :  <section>   AFTER   <section>    (also "AFTER CODE",
+  //                                                 "AFTER    CODE")
+  //   LOCATE  :  EXT_PROGRAM   After <section>
+  // where <address> is upper-case hexadecimal followed by "H": the bank and
+  // then the offset in four digits ("%X%04XH" or "%02X%04XH": 808001H is
+  // bank 0x80, offset 0x8001; 18000H is bank 1, offset 0x8000). One line
+  // takes a plain RAM address in lower case instead:
+  //   LOCATE  :  FPN_USED_RAM   AT   <ram>H       ("%xH", e.g. 1a0H)
+  // A section name is any run of non-blank characters (it may hold "%",
+  // "@", "."). The internal file begins with the text of the project's
+  // locate template (any lines); the external-program file may end with
+  // the lines of the active sub-project's own locate file, copied as they
+  // are. A reader should take the keywords in any case and any run of
+  // blanks.
+  //
+  // Both writers build the whole text first and replace their files only
+  // when every file can be written: a missing template or a file that
+  // cannot be written gives an error line and 0, and the old files stay.
+  //
+  // CueWeave projects (mode 2): the internal locate file (the template and
+  // the lines of the internal sections) and the external locate file.
+  int32_t WriteLocateFile(I_CUStringList* internalObjects, I_CUStringList* externalObjects);
+  // Every other project: the external-program locate file. In mode 2 it
+  // answers 1 and writes nothing (the path is the CueWeave external file's).
+  int32_t WriteExtLocateFile();
+  // The locate files' paths: the internal output folder + project name +
+  // "_%Internal%.loc"; the external output folder + project name + "_%" +
+  // the external folder name + "%.loc". 1, or 0 when the host gives no
+  // output folder.
+  int32_t GetInternalLocName(C_CUString& path);
+  int32_t GetExternalLocName(C_CUString& path);
+  // The objects of the internal and of the external source folders through
+  // the dependency collector (slot 85, with the target and the libraries
+  // passed on); in mode 2 the CueWeave kernel object, then the project's
+  // fixed-code library objects, join the internal list. Always 1.
+  int32_t CollectObjectFiles(I_CUStringList* internalObjects, I_CUStringList* externalObjects,
+                             const char* targetPath, I_CUStringList* libraries);
+  // The code totals of both lists; 1 only when both sums were taken.
+  int32_t GetObjectCodeSizes(uint32_t* internalSize, uint32_t* externalSize,
+                             const char* targetPath, I_CUStringList* libraries);
+  // Adds the linker's SetSectionInfo answer of each ".oc" file of the list
+  // (case ignored) to *total; a null section asks for the code total, and
+  // an answer of -1 adds nothing. 0 when the linker library or its entry
+  // is missing (after the loader's message box).
+  int32_t SetLinkerSectionInfo(I_CUStringList* files, uint32_t* total, const char* section);
+  // *size = 0, then SetLinkerSectionInfo of the section over the list.
+  int32_t GetSectionSize(const char* section, uint32_t* size, I_CUStringList* files);
+  // The table address record (see C_IDEBuildOptionsK640::SetTableAddresses)
+  // with the shift byte sizes applied: IntShiftByteSize bytes come off the
+  // top of the internal table range, ExtShiftByteSize bytes off the bottom
+  // of the external one. A shift larger than its ROM leaves that end as it
+  // was. 0 (the options' record as it is) when the chip item is missing or
+  // has no internal bank.
+  int32_t GetTableAddresses(uint32_t record[8]);
+  // Writes the chip's default record into the current options: internal
+  // (0, first of bank 0) to (n - 1, last of bank n - 1); external from the
+  // chip's first external address to the last address of its last external
+  // bank. Answers 0 in every case.
+  int32_t SetDefaultTableAddresses() override;
+  // Internal ROM capacity (ROM size less the program start's low value)
+  // and external ROM size; 1, or 0 without the chip item.
+  int32_t GetRomCapacities(uint32_t* internalCapacity, uint32_t* externalSize);
+  // Bytes of the bank after the offset (its last address less the offset,
+  // 0 when the offset is not below it).
+  uint32_t GetBankRoomAfter(uint32_t bank, uint32_t offset);
+  // The address after a block that ends at (bank, offset) + size: the next
+  // bank's first address when that reaches the bank's last address, else
+  // (bank, offset + 1). 0 when there is no next bank.
+  int32_t GetNextAddress(uint32_t size, uint32_t bank, uint32_t offset, uint32_t* nextBank,
+                         uint32_t* nextOffset);
+  // 768 when the project data holds an event (a called label), else 0.
+  int32_t GetEventTableSize();
+  // The placed block that starts highest in the memory (0 internal, 1
+  // external) among the listed resources and equations: its name and last
+  // address; 1 when one was found.
+  int32_t FindLastPlacedBlock(C_CUString& name, uint32_t* bank, uint32_t* offset, int32_t memory);
+  // The RAM address of the Flexpin RAM line (never negative).
+  int32_t GetFlexpinRamAddress();
+  // 1 when the chip name (trimmed) begins with "K640" or "K720L" and the
+  // chip's ID masked with 0x0FFFF000 is 0x6406000.
+  int32_t IsK640H001Type(const char* chipName);
+  // 1 when the project's chip accepts the synthesis-library file name.
+  int32_t IsSynthesisLibraryAccepted(const char* fileName);
+  // Over the equations: has internal, has external, internal listed,
+  // external listed (0 or 1 each).
+  void ScanResourcePlacement(int32_t flags[4]);
+  // The project's locate template file; 0 and empty text without a group.
+  int32_t GetTemplateLocateFile(C_CUString& path);
 
   // ---- Read access for the build's steps and for tests ----------------
   I_BuildFolder* GetFolderOfKind(int32_t kind) const override;
@@ -298,6 +400,23 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t CallLinker(const LinkParamBlock& block, I_BuildToolResolver* linker,
                      I_BuildToolResolver* tools, const char* folderName);
 
+  // ---- Helpers of the locate operations (build/IDEBuildLocate.cpp) ----
+  friend class C_LocateTestAccess;  // tests/build/LocateTest.cpp
+  // The project's chip item (the caller releases it); null, after the
+  // error line "Get IC chip address", when there is none.
+  I_ChipItem* FindProjectChipItem() const;
+  // The item of a chip name, without a line; null when there is none.
+  I_ChipItem* LookUpChipItem(const char* chipName) const;
+  // A chip of the 640 group whose Flexpin RAM is its own: no Flexpin RAM
+  // line, and the CueWeave page-0 locate template.
+  bool UsesPage0Template(const char* chipName);
+  // The external sub-project's own locate lines (kind-6 folder); 0 after
+  // an error line when its file cannot be read.
+  int32_t AppendSubProjectLocateLines(std::string& text);
+  // Replaces each file (path, text) with its text; every file or none.
+  int32_t WriteLocateTexts(const std::string* paths, const std::string* texts, int count);
+  C_CUString m_linkerLibrary;  // the linker library; empty: kLinkerLibraryName beside this one
+
   // The whole build of the open project (the pipeline of its steps).
   int32_t RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions);
   // The one error line of an operation whose step is not built yet.
@@ -355,8 +474,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_rebuildFlag = 0;
   I_ExtObjConverter* m_objectConverter = nullptr;      // made by Objmorph's CreateExtObjInstance
   platform::HMODULE m_objectConverterModule = nullptr;
+  // The play-by-index switch (1: on) and the external table's size in bytes.
   int32_t m_playByIndexValues[2] = {0, 0};
-  C_CUString m_playByIndexFiles[2];
+  C_CUString m_playByIndexFiles[2];       // the internal and the external table object
   int32_t m_playByIndexCount = 0;
   bool m_compileCountSent = false;  // this compile's count line is out
   // The ROM figures of the last build (saved in the project) and what the

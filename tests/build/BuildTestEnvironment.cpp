@@ -1,6 +1,9 @@
 // Registers the common library's and the build engine's numbered texts for
 // the test executable, as the build library's load-time initialiser does for
-// its own module.
+// its own module, and gives the build objects their chip-information
+// service (the shipped chip table), as Partfacts beside the build library
+// does.
+#include "support/TestChipService.h"
 #include "build/BuildStrings.h"
 #include "common/ModuleHandle.h"
 
@@ -16,8 +19,13 @@ class BuildEnvironment : public ::testing::Environment {
     platform::HMODULE self = platform::ModuleFromAddress(reinterpret_cast<const void*>(&ModuleAnchor));
     CUInitModule(self);
     RegisterBuildStrings(self);
+    testsupport::TestChipService::Get().LoadTable(std::string(VA_BIN_DIR) + "Partfacts.cfg");
+    C_PartfactsLoader::SetModule(nullptr, &testsupport::TestChipService::Get());
   }
-  void TearDown() override { CUExitModule(); }
+  void TearDown() override {
+    C_PartfactsLoader::SetModule(nullptr, nullptr);
+    CUExitModule();
+  }
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =

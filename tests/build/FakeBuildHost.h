@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "project/ModuleStatInfoMgr.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -102,7 +103,9 @@ class Folder : public I_BuildFolder {
     files.push_back(path);
     return 1;
   }
-  const char* GetCurrentEntry(int32_t, int32_t) override { return nullptr; }
+  const char* GetCurrentEntry(int32_t, int32_t) override {
+    return currentEntry.empty() ? nullptr : currentEntry.c_str();
+  }
   I_CUStringList* GetCommonFiles() override { return nullptr; }
   void SetModuleEntry(const char* entry) override { moduleEntries.push_back(entry ? entry : "<null>"); }
   void Enable(int32_t enable) override { enabled = enable; }
@@ -150,6 +153,7 @@ class Folder : public I_BuildFolder {
   std::vector<std::string> outputExtensions;
   int32_t linked = 0;
   int32_t enabled = 1;
+  std::string currentEntry;  // the folder's current entry (the template folder's template)
 
  private:
   static int32_t Text(const char* text, char* buffer, int32_t size) {
@@ -300,9 +304,11 @@ class Host : public I_BuildHost {
   I_BuildProject* GetProject() override { return &project; }
   I_BuildPaths* GetPaths() override { return &paths; }
   I_BuildState* GetBuildState() override { return &state; }
+  // The main output folder when the test names one; none otherwise.
   int32_t GetSubProjectFolder(char* buffer, int32_t) override {
-    if (buffer) buffer[0] = '\0';
-    return 0;
+    if (!buffer) return 0;
+    snprintf(buffer, 256, "%s", outputFolder.c_str());  // the slot's buffer holds 256 bytes
+    return outputFolder.empty() ? 0 : 1;
   }
   // The output of a source: its path with the kind text for extension.
   int32_t GetOutputPath(const char* source, const char* extension, char* buffer,
@@ -338,6 +344,7 @@ class Host : public I_BuildHost {
   std::vector<std::string> removed;
   std::vector<std::string> removedExtensions;  // each call's extensions, joined
   bool refuseOutputPaths = false;  // the host gives no output path (too long, say)
+  std::string outputFolder;  // with its trailing separator; empty: the host gives none
   std::vector<std::string> registered;
   int32_t removeAnswer = 1;
 };

@@ -114,6 +114,8 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_NE(run.err.find("Error: The firmware library's project data is not available in this build."),
             std::string::npos)
       << run.err;
+  // Opening the project set the chip's addresses.
+  EXPECT_EQ((run.out + run.err).find("chip address"), std::string::npos) << run.out << run.err;
   // Not asked to save: the project file is untouched.
   EXPECT_EQ(ReadFile(copy.Project()), Original("Demo.prj"));
 }

@@ -10,6 +10,7 @@
 #include "project/HubTestSupport.h"
 #include "project/ModuleStatInfoMgr.h"
 #include "project/PFPinMappingR720.h"
+#include "support/TestChipService.h"
 
 #include <fstream>
 #include <map>
@@ -44,46 +45,7 @@ inline std::unique_ptr<C_ChipFacts> MakeChip(const char* name, uint32_t pins, ui
   return chip;
 }
 
-class FakeChipService final : public I_ChipInfoService {
- public:
-  // Reads the shipped chip table (or another) as a fallback for names
-  // that were not added in code.
-  bool LoadTable(const std::string& path) {
-    std::vector<std::string> errors;
-    return table_.Load(path.c_str(), &errors);
-  }
-  C_ChipFacts* Add(std::unique_ptr<C_ChipFacts> chip) {
-    chips_.push_back(std::move(chip));
-    return chips_.back().get();
-  }
-  C_ChipFacts* Find(const char* name) {
-    for (auto& chip : chips_) {
-      if (strcasecmp(chip->name.c_str(), name) == 0) return chip.get();
-    }
-    return table_.Find(name);
-  }
-
-  void Release() override {}
-  int32_t Initialize(const char*) override { return 0; }
-  I_ChipItem* FindChipItem(const char* chipName) override {
-    C_ChipFacts* facts = chipName ? Find(chipName) : nullptr;
-    return facts ? new C_ChipItem(facts) : nullptr;
-  }
-  int32_t GetRelatedChips(const char*, I_CUStringList*, int32_t, int32_t) override { return 0; }
-  uint32_t GetChipCount() override { return 0; }
-  uint32_t ListChipNames(uint32_t, uint32_t, char*) override { return 0; }
-  int32_t SetListStart(uint32_t) override { return 0; }
-  uint32_t GetToolLibrary(const char*, uint32_t, char*, uint32_t) override { return 0; }
-  uint32_t GetPrecodeOption(const char*, char*, uint32_t) override { return 0; }
-  uint32_t GetFamily(const char*, char*, uint32_t) override { return 0; }
-  uint32_t GetChipId(const char*) override { return 0; }
-  int32_t IsOtpPart(const char*) override { return -1; }
-  uint32_t GetCounterpart(const char*, char*, uint32_t) override { return 0; }
-
- private:
-  std::vector<std::unique_ptr<C_ChipFacts>> chips_;
-  C_ChipTable table_;
-};
+using FakeChipService = testsupport::TestChipService;
 
 // The host's external-storage settings, reached through the hub's outer
 // object by id 257.
