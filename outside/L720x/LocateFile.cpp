@@ -5,7 +5,7 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -113,10 +113,9 @@ bool C_LocateFile::Parse(std::string_view text, const std::string& file, std::ve
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t comment = line.find(';');
     if (comment != std::string_view::npos) line = line.substr(0, comment);
-    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     LocateRule rule;
     std::string why;
     if (ParseLine(line, &rule, &why)) {

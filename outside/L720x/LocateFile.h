@@ -5,7 +5,7 @@
 //   LOCATE : NAME FROM ADDR To ADDR
 //   LOCATE : NAME AFTER OTHER
 //
-// Keywords in any case, any run of blanks (spaces, tabs) between the parts,
+// Keywords in any case, any run of blanks (spaces, tabs, CRs) between the parts,
 // blanks around the ':' optional. ADDR is hexadecimal digits ended by 'H'
 // (either case), as the build prints it with "%X%04XH" or "%xH": the bank
 // in the bits above 16, the CPU address in the low 16 ("A8000H" is bank 0x0A,
