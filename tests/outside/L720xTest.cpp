@@ -204,4 +204,63 @@ TEST_F(L720x, JoinsSectionsAndHonoursRangesAndRam) {
   EXPECT_EQ(ReadMap(map).usedRom, 6u);
 }
 
+// A section LOCATEd AFTER another keeps its place right behind it even when
+// the other goes by the default rule, and the default sections make room
+// for the pair; a section AT a RAM address lies in RAM; a chain that ends
+// on its bank's last address goes on at the next bank's first address.
+TEST_F(L720x, PlacesFollowersRightBehindAndRamByAddress) {
+  MakeObject(dir / "p.oc", [](C_ConvertToObjFile& w) {
+    w.WriteSection("CODE");
+    Bytes(w, {0xC1, 0xC2});
+    w.WriteSection("DATA");
+    Bytes(w, {0xD1});
+    w.WriteSection("JP_TABLE");
+    Bytes(w, {0x71, 0x72, 0x73});
+    w.WriteSection("FPN_USED_RAM");
+    Bytes(w, {0, 0, 0, 0});
+    w.WriteLabel("FPN_VAR");
+    w.WriteSection("DATA");
+    ASSERT_EQ(w.WriteAddrByte("", "FPN_VAR", 0, 1), 1);
+    ASSERT_EQ(w.WriteAddrByte("", "FPN_VAR", 1, 2), 1);
+  });
+  ASSERT_EQ(Link({"p.oc", Loc("f.loc", "LOCATE  :  JP_TABLE   AFTER CODE\nLOCATE  :  FPN_USED_RAM   AT   7a0H\n")}), 1)
+      << Errors();
+  // CODE at the program start, the table behind it, then DATA with the
+  // RAM section's end label patched in.
+  EXPECT_EQ(ScratchFolder::Read(dir / "int.bin").substr(0x100), "\xC1\xC2\x71\x72\x73\xD1\xA4\x07");
+  const MapFigures map = ReadMap(ScratchFolder::Read(dir / "int.map"));
+  EXPECT_EQ(map.usedRom, 8u);
+
+  MakeObject(dir / "b.oc", [](C_ConvertToObjFile& w) {
+    w.WriteSection("FULL");
+    std::vector<uint8_t> bank(0x8000, 0x22);
+    ASSERT_EQ(w.WriteData(bank.data(), 0x8000, 0x8000), 1);
+    w.WriteSection("NEXT");
+    w.WriteLabel("NEXT_START");
+    Bytes(w, {0x33});
+    w.WriteAddrByte("", "NEXT_START", 2, 1);
+  });
+  window.lines.clear();
+  ASSERT_EQ(Link({"b.oc", Loc("b.loc", "LOCATE : FULL AT 28000H\nLOCATE : NEXT AFTER FULL\n")}), 1) << Errors();
+  const std::string image = ScratchFolder::Read(dir / "int.bin");
+  ASSERT_EQ(image.size(), 0x18000u + 2);
+  EXPECT_EQ(image.substr(0x18000), "\x33\x03");  // the bank byte of 38000H
+}
+
+// Symbols appear in the map only when the block asks for them.
+TEST_F(L720x, ListsSymbolsOnlyWhenAsked) {
+  MakeObject(dir / "s.oc", [](C_ConvertToObjFile& w) {
+    w.WriteLabel("SHOWN_LABEL");
+    Bytes(w, {0x60});
+  });
+  for (uint32_t flag : {0u, 1u}) {
+    Block b(&window, {"s.oc"}, {dir / "int.bin"}, dir.Path());
+    b.block.mapOrListFlag = flag;
+    ASSERT_EQ(lib.runLink(&b.block), 1) << Errors();
+    const std::string map = ScratchFolder::Read(dir / "int.map");
+    EXPECT_EQ(map.find("SHOWN_LABEL                      08100H") != std::string::npos, flag == 1) << map;
+    EXPECT_TRUE(ReadMap(map).total);
+  }
+}
+
 }  // namespace
