@@ -159,24 +159,45 @@ std::string Upper(std::string text) {
 
 bool IsObject(const std::string& bytes) { return bytes.size() >= 4 && bytes.compare(0, 4, "\x7F" "ELF") == 0; }
 
-// Reads every input into the linker (objects, library members, LOCATE
-// lines), reporting each bad one.
-void ReadInputs(const BlockTexts& texts, C_Linker& linker, C_BlockSink& sink) {
+enum class InputKind { kObject, kLibrary, kText };
+
+// Finds and reads each input in list order and hands it to `take` with its
+// kind; an input that is in no folder or cannot be read gets an error line.
+template <class Take>
+void ReadEachInput(const BlockTexts& texts, C_BlockSink& sink, Take take) {
   for (const std::string& name : texts.inputs) {
     std::string path, bytes;
     if (!FindInput(name, texts.folders, &path)) {
       sink.Error(name, 0, "input " + name + " is in none of the library folders");
-      continue;
-    }
-    if (!platform::ReadWholeFile(path, &bytes)) {
+    } else if (!platform::ReadWholeFile(path, &bytes)) {
       sink.Error(path, 0, "input " + path + " cannot be read");
-    } else if (IsObject(bytes)) {
+    } else {
+      const InputKind kind = IsObject(bytes)                            ? InputKind::kObject
+                             : C_LinkLibrary::LooksLikeLibrary(bytes) ? InputKind::kLibrary
+                                                                        : InputKind::kText;
+      take(kind, path, bytes);
+    }
+  }
+}
+
+// The members of a library; none, with an error line, for a bad one.
+std::vector<C_LinkLibrary::Member> LibraryMembers(const std::string& path, const std::string& bytes,
+                                                  C_BlockSink& sink) {
+  std::vector<C_LinkLibrary::Member> members;
+  std::string error;
+  if (!C_LinkLibrary::Read(bytes, path, &members, &error)) sink.Error(path, 0, error);
+  return members;
+}
+
+// Reads every input into the linker: objects, library members, LOCATE lines.
+void ReadInputs(const BlockTexts& texts, C_Linker& linker, C_BlockSink& sink) {
+  ReadEachInput(texts, sink, [&](InputKind kind, const std::string& path, const std::string& bytes) {
+    if (kind == InputKind::kObject) {
       linker.AddObject(path, bytes);
-    } else if (C_LinkLibrary::LooksLikeLibrary(bytes)) {
-      std::vector<C_LinkLibrary::Member> members;
-      std::string error;
-      if (!C_LinkLibrary::Read(bytes, path, &members, &error)) sink.Error(path, 0, error);
-      for (const C_LinkLibrary::Member& m : members) linker.AddObject(path + "(" + m.name + ")", m.bytes);
+    } else if (kind == InputKind::kLibrary) {
+      for (const C_LinkLibrary::Member& m : LibraryMembers(path, bytes, sink)) {
+        linker.AddObject(path + "(" + m.name + ")", m.bytes);
+      }
     } else {
       std::vector<LocateRule> rules;
       std::vector<LocateError> errors;
@@ -184,13 +205,13 @@ void ReadInputs(const BlockTexts& texts, C_Linker& linker, C_BlockSink& sink) {
       for (const LocateError& e : errors) sink.Error(e.file, e.line, e.text);
       linker.AddRules(std::move(rules));
     }
-  }
+  });
 }
 
 bool ReadChip(const std::string& name, platform::HWND owner, LinkChip* chip, C_BlockSink& sink) {
+  // Loading twice from this library's folder loads the service once.
   C_PartfactsLoader loader;
-  if (!loader.GetInstance()) loader.Load(owner);
-  I_ChipInfoService* service = loader.GetInstance();
+  I_ChipInfoService* service = loader.Load(owner) ? loader.GetInstance() : nullptr;
   I_ChipItem* item = service ? service->FindChipItem(name.c_str()) : nullptr;
   if (!item) {
     sink.Error("", 0, "chip " + name + " is unknown to the chip information");
@@ -257,21 +278,12 @@ bool Bundle(LinkParamBlock* block) {
   const std::string& output = texts.outputs[0];
   sink.SetDefaultFile(output);
   std::vector<C_LinkLibrary::Member> members;
-  for (const std::string& name : texts.inputs) {
-    std::string path, bytes;
-    if (!FindInput(name, texts.folders, &path)) {
-      sink.Error(name, 0, "input " + name + " is in none of the library folders");
-    } else if (!platform::ReadWholeFile(path, &bytes)) {
-      sink.Error(path, 0, "input " + path + " cannot be read");
-    } else if (IsObject(bytes)) {
-      members.push_back({platform::PathFileName(path), std::move(bytes), {}});
-    } else if (C_LinkLibrary::LooksLikeLibrary(bytes)) {
-      std::vector<C_LinkLibrary::Member> more;
-      std::string error;
-      if (!C_LinkLibrary::Read(bytes, path, &more, &error)) sink.Error(path, 0, error);
-      for (C_LinkLibrary::Member& m : more) members.push_back(std::move(m));
+  ReadEachInput(texts, sink, [&](InputKind kind, const std::string& path, const std::string& bytes) {
+    if (kind == InputKind::kObject) members.push_back({platform::PathFileName(path), bytes, {}});
+    if (kind == InputKind::kLibrary) {
+      for (C_LinkLibrary::Member& m : LibraryMembers(path, bytes, sink)) members.push_back(std::move(m));
     }
-  }
+  });
   // Every member must be a sound object; its globals make the index, and
   // no two members may define one global.
   std::unordered_map<std::string, std::string> owners;  // upper-cased global -> member
