@@ -1,7 +1,7 @@
 // Replays the committed fuzz corpora through the fuzz targets' entry
 // functions, so that every input once found to crash stays fixed in the
 // normal build (and under the sanitizers in the sanitizer build).
-#include "fuzz/FuzzTargets.h"
+#include "fuzz/CorpusReplay.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,29 +12,8 @@
 
 namespace {
 
-using Entry = int (*)(const uint8_t*, size_t);
-
-void Replay(const std::string& corpus, Entry entry) {
-  const std::string folder = std::string(VA_SOURCE_DIR) + "tests/fuzz/corpus/" + corpus + "/";
-  const std::vector<std::string> files = platform::ListDirectory(folder, "*", platform::ListKind::Files);
-  ASSERT_FALSE(files.empty()) << folder;
-  for (const std::string& name : files) {
-    std::string bytes;
-    ASSERT_TRUE(platform::ReadWholeFile(folder + name, &bytes)) << name;
-    SCOPED_TRACE(name);
-    EXPECT_EQ(entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
-  }
-}
-
-TEST(FuzzCorpus, IniReaderReplays) {
-  Replay("ini_reader", fuzz::IniReader);
-  fuzz::RemoveScratchFolder();
-}
-
-TEST(FuzzCorpus, EncipheredHeaderReplays) {
-  Replay("enc_header", fuzz::EncipheredHeader);
-  fuzz::RemoveScratchFolder();
-}
+TEST(FuzzCorpus, IniReaderReplays) { fuzz::ReplayCorpus("ini_reader", fuzz::IniReader); }
+TEST(FuzzCorpus, EncipheredHeaderReplays) { fuzz::ReplayCorpus("enc_header", fuzz::EncipheredHeader); }
 
 // A harness process that ends normally, as libFuzzer ends its runs, leaves
 // no scratch folder behind.

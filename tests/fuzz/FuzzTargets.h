@@ -9,6 +9,7 @@
 
 #include "common/CUIniFile.h"
 #include "common/EncryptPC1.h"
+#include "outside/L720x/LocateFile.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "resources/object/ConvertToObjFile.h"
 #include "platform/File.h"
@@ -182,6 +183,38 @@ inline int ObjectReader(const uint8_t* data, size_t size) {
   }
   for (const C_ObjReader::Line& l : r.Lines()) {
     Check(l.codeOffset <= sections[l.target].size && l.fileName < sections[sections[l.section].link].size);
+  }
+  return 0;
+}
+
+// The LOCATE reader on raw text: every rule and error lies on a line of
+// the input, each line gives at most one of them, a line that reads well
+// gives no error, and every rule read back from its own formatted line is
+// the same rule.
+inline int LocateReader(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<LocateRule> rules;
+  std::vector<LocateError> errors;
+  const bool good = C_LocateFile::Parse(text, "fuzz.loc", &rules, &errors);
+  Check(good == errors.empty());
+  const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) +
+                    (size && text.back() != '\n' ? 1 : 0);
+  std::set<int> seen;
+  for (const LocateError& e : errors) {
+    Check(e.file == "fuzz.loc" && e.line >= 1 && e.line <= lines && !e.text.empty());
+    Check(seen.insert(e.line).second);
+  }
+  for (const LocateRule& r : rules) {
+    Check(r.file == "fuzz.loc" && r.line >= 1 && r.line <= lines && seen.insert(r.line).second);
+    Check(!r.section.empty() && r.section.find_first_of(" \t\r;") == std::string::npos);
+    Check(r.kind != LocateRule::kRange || r.first <= r.last);
+    Check(r.kind != LocateRule::kAfter || !r.after.empty());
+    std::vector<LocateRule> back;
+    std::vector<LocateError> none;
+    Check(C_LocateFile::Parse(C_LocateFile::Format(r), "again", &back, &none) && back.size() == 1);
+    const LocateRule& b = back[0];
+    Check(b.section == r.section && b.kind == r.kind && b.after == r.after);
+    Check(b.first == r.first && (r.kind != LocateRule::kRange || b.last == r.last));
   }
   return 0;
 }

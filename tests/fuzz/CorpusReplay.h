@@ -1,0 +1,29 @@
+// Replays a committed fuzz corpus through a harness's entry function in
+// the normal test build (and the sanitizer build), so that every input
+// once found to fail stays fixed.
+#pragma once
+
+#include "FuzzTargets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace fuzz {
+
+// Every file of tests/fuzz/corpus/<corpus>/ through `entry`; an empty or
+// missing corpus fails the test. The scratch folder goes afterwards.
+inline void ReplayCorpus(const std::string& corpus, int (*entry)(const uint8_t*, size_t)) {
+  const std::string folder = std::string(VA_SOURCE_DIR) + "tests/fuzz/corpus/" + corpus + "/";
+  const std::vector<std::string> inputs = platform::ListDirectory(folder, "*", platform::ListKind::Files);
+  ASSERT_FALSE(inputs.empty()) << folder;
+  for (const std::string& input : inputs) {
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(folder + input, &bytes)) << input;
+    SCOPED_TRACE(input);
+    EXPECT_EQ(entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 0);
+  }
+  RemoveScratchFolder();
+}
+
+}  // namespace fuzz
