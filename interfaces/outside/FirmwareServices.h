@@ -133,9 +133,9 @@ class I_RamplanService {
  public:
   // 0: reads the RAM section of `configIni`, lays the variables out for the
   // chip and writes `ramVarIni`. Answers the bytes the library places in
-  // the "RAM" range, which come before the user RAM; 0, nothing written,
-  // when the chip is unknown or the configuration is missing or malformed
-  // (or lays out no byte before the user RAM).
+  // the "RAM" range, which come before the user RAM (0 when the layout
+  // places none there). 0 and nothing written when the chip is unknown, the
+  // configuration is missing or malformed, or the write fails.
   virtual uint16_t PlanRamVariables(const char* configIni, const char* ramVarIni,
                                     int32_t reserved, const char* chipName) = 0;
   virtual void Release() = 0;  // 1
