@@ -3,6 +3,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,12 @@ int32_t CopyText(const std::string& text, char* buffer, uint32_t size) {
   }
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return 1;
+}
+
+// Entry names compare without regard to case, as file names do.
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::string ZipError(zip_t* zip) {
@@ -90,7 +97,12 @@ int32_t C_BundlePackage::Open(const char* path) {
   }
   m_path = path;
   m_mode = E_Mode::Reading;
-  if (zip_get_num_entries(m_zip, 0) > kBundleMaxEntries || !AllEntriesReadable()) {
+  if (zip_get_num_entries(m_zip, 0) > kBundleMaxEntries) {
+    m_report.Error("package " + m_path + " holds more entries than a package may");
+    Abandon();
+    return 0;
+  }
+  if (!AllEntriesReadable()) {
     Abandon();
     return 0;
   }
@@ -149,6 +161,8 @@ int32_t C_BundlePackage::FinishWriting() {
 void C_BundlePackage::Abandon() {
   if (m_zip) zip_discard(m_zip);
   m_zip = nullptr;
+  m_names.clear();
+  m_nextSuffix.clear();
   if (!m_temp.empty() && platform::FileExists(m_temp)) platform::DeleteFile(m_temp);
   m_temp.clear();
   m_mode = E_Mode::None;
@@ -159,14 +173,19 @@ int32_t C_BundlePackage::GetEntryCount() {
   return static_cast<int32_t>(zip_get_num_entries(m_zip, 0));
 }
 
-std::string C_BundlePackage::UniqueEntryName(const std::string& name) const {
-  if (zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE) < 0) return name;
+// The name itself, else "stem~n.ext" with the first free n from 2 on; the
+// search for a name goes on where it last stopped, so that many files of
+// one name do not make it slow.
+std::string C_BundlePackage::UniqueEntryName(const std::string& name) {
+  std::string key = UpperCase(name);
+  if (!m_names.count(key)) return name;
   size_t dot = name.rfind('.');
   std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-  for (int n = 2;; ++n) {
-    std::string candidate = stem + "~" + std::to_string(n) + ext;
-    if (zip_name_locate(m_zip, candidate.c_str(), ZIP_FL_NOCASE) < 0) return candidate;
+  int& next = m_nextSuffix.try_emplace(key, 2).first->second;
+  for (;; ++next) {
+    std::string candidate = stem + "~" + std::to_string(next) + ext;
+    if (!m_names.count(UpperCase(candidate))) return candidate;
   }
 }
 
@@ -196,6 +215,7 @@ int32_t C_BundlePackage::AddFile(const char* path) {
     m_report.Error(std::string("cannot record the path of ") + path);
     return 0;
   }
+  m_names.insert(UpperCase(name));
   return 1;
 }
 

@@ -15,6 +15,8 @@
 #include <zip.h>
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 class C_BundleEntry final : public I_BundleEntry {
  public:
@@ -44,7 +46,7 @@ class C_BundlePackage final : public I_BundlePackage, public C_LiveObject {
   ~C_BundlePackage();
   enum class E_Mode { None, Writing, Reading };
 
-  std::string UniqueEntryName(const std::string& name) const;
+  std::string UniqueEntryName(const std::string& name);
   bool AllEntriesReadable();
   bool ExtractTo(zip_uint64_t index, const std::string& path);
   int32_t FinishWriting();
@@ -55,5 +57,7 @@ class C_BundlePackage final : public I_BundlePackage, public C_LiveObject {
   zip_t* m_zip = nullptr;
   std::string m_path;  // the package
   std::string m_temp;  // the archive being written
+  std::unordered_set<std::string> m_names;  // entry names written, upper-cased
+  std::unordered_map<std::string, int> m_nextSuffix;  // by upper-cased name
   C_BundleEntry m_entry;
 };

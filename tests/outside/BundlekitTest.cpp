@@ -184,6 +184,22 @@ TEST_F(BundlekitTest, EntriesKeepPlainUniqueNamesAndTheirPaths) {
   EXPECT_EQ(reader->Close(0), 1);
 }
 
+TEST_F(BundlekitTest, ASuffixedNameAlreadyTakenIsSkipped) {
+  std::vector<std::string> files = {folder.Write("a/Main~2.asm", "1"), folder.Write("a/Main.asm", "2"),
+                                    folder.Write("b/Main.asm", "3"), folder.Write("c/Main.asm", "4")};
+  ASSERT_EQ(Pack(package, files), 1);
+  I_BundlePackage* reader = service->NewPackage(1);
+  ASSERT_EQ(reader->Open(package.c_str()), 1);
+  std::vector<std::string> names;
+  for (uint16_t i = 0; i < reader->GetEntryCount(); ++i) {
+    char name[kBundleTextSize];
+    ASSERT_EQ(reader->GetEntry(i)->GetFileName(name, sizeof name), 1);
+    names.push_back(name);
+  }
+  reader->Close(0);
+  EXPECT_EQ(names, (std::vector<std::string>{"Main~2.asm", "Main.asm", "Main~3.asm", "Main~4.asm"}));
+}
+
 TEST_F(BundlekitTest, TheSystemZipToolsReadThePackage) {
   if (!HaveTool("unzip") || !HaveTool("zipinfo")) GTEST_SKIP() << "unzip or zipinfo not installed";
   std::vector<std::string> files = {folder.Write("a/Main.asm", "first\n"),
