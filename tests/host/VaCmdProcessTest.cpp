@@ -157,9 +157,10 @@ TEST(VaCmdProcessTest, OutputsOfAProjectWithAnExternalSubFolderLandInTheirFolder
     EXPECT_NE(run.exitCode, 2) << run.err;
     EXPECT_EQ(run.err.find("is not a file of the project's folders"), std::string::npos) << run.err;
   }
-  // The translations lie beside their sources; the object files would go to
-  // the two output folders.
-  expected.insert({"Main.asm.APP", "Song.asm.APP", "Output/", "Output/Song1/"});
+  // The translations lie beside their sources, the object files in the two
+  // output folders.
+  expected.insert({"Main.asm.APP", "Song.asm.APP", "Output/", "Output/Main.oc", "Output/Song1/",
+                   "Output/Song1/Song.oc"});
   EXPECT_EQ(TreeOf(copy.Folder()), expected);
 }
 
