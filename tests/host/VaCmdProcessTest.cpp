@@ -174,7 +174,7 @@ TEST(VaCmdProcessTest, ASourceListedWithDotDotIsCompiledByEverySpelling) {
   std::string text = ReadFile(copy.Project());
   const size_t at = text.find("File1 = Main.asm\n");
   ASSERT_NE(at, std::string::npos);
-  text.insert(at + 17, "File2 = ../shared/Lib.asm\n");
+  text.insert(at + 17, "File3 = ../shared/Lib.asm\n");
   ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
 
   const struct {
@@ -224,7 +224,7 @@ TEST(VaCmdProcessTest, AnOutputNamedLikeAFileOfTheProjectLeavesThatFileWhole) {
     std::string kept = copy.Folder() + c.project;
     if (c.source) {
       text.replace(text.find("File1 = Main.asm\n"), 17,
-                   "File1 = Main.asm\nFile2 = " + std::string(c.source) + "\n");
+                   "File1 = Main.asm\nFile3 = " + std::string(c.source) + "\n");
       kept = copy.Folder() + c.source;
       ASSERT_TRUE(platform::WriteWholeFile(kept, "; a source\n"));
     }
