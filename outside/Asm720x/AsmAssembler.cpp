@@ -16,9 +16,13 @@ using std::string_view;
 // The 6502's 16-bit address space, and the deepest INCLUDE nesting taken.
 constexpr int64_t kMaxAddress = 0xFFFF;
 constexpr int kMaxIncludeDepth = 16;
-// A DS larger than this is taken for a mistake rather than a 16-bit
-// program's reservation.
-constexpr int64_t kMaxReserve = 0x1000000;
+// A section larger than this is taken for a mistake rather than a 16-bit
+// program's code or data.
+constexpr int64_t kMaxSectionSize = 0x1000000;
+// Values stay within 32 bits either way, so that no arithmetic overflows;
+// unary operators nest at most this deep.
+constexpr int64_t kValueLimit = 0x100000000ll;
+constexpr int kMaxUnaryDepth = 64;
 
 // Field kinds of relocation records: bits of the field minus one.
 constexpr uint16_t kFieldByte = 7;
@@ -271,7 +275,7 @@ struct C_AsmAssembler::Impl {
   bool ParseExpr(string_view text, Expr* out);
   bool ParseSum(string_view text, size_t* pos, Expr* out);
   bool ParseProduct(string_view text, size_t* pos, Expr* out);
-  bool ParseUnary(string_view text, size_t* pos, Expr* out);
+  bool ParseUnary(string_view text, size_t* pos, Expr* out, int depth = 0);
   // False when a symbol is not known yet; `error` set when the value is
   // not one the format can carry.
   bool Evaluate(const Expr& e, Value* value, std::string* error);
@@ -426,6 +430,11 @@ void C_AsmAssembler::Impl::Include(int file, string_view operand, int depth) {
     const size_t slash = from.rfind('/');
     if (slash != std::string::npos) path = from.substr(0, slash + 1) + path;
   }
+  // Each file is assembled once, as the translator includes each once.
+  if (std::find(files.begin(), files.end(), path) != files.end()) {
+    ErrorAt(index, "the file " + path + " is included already");
+    return;
+  }
   LoadFile(path, depth + 1, index);
 }
 
@@ -484,8 +493,12 @@ bool C_AsmAssembler::Impl::ParseProduct(string_view text, size_t* pos, Expr* out
   }
 }
 
-bool C_AsmAssembler::Impl::ParseUnary(string_view text, size_t* pos, Expr* out) {
+bool C_AsmAssembler::Impl::ParseUnary(string_view text, size_t* pos, Expr* out, int depth) {
   while (*pos < text.size() && IsBlank(text[*pos])) ++*pos;
+  if (depth > kMaxUnaryDepth) {
+    Error("an expression nests too deep");
+    return false;
+  }
   if (*pos >= text.size()) {
     Error("an expression ends too early");
     return false;
@@ -493,7 +506,7 @@ bool C_AsmAssembler::Impl::ParseUnary(string_view text, size_t* pos, Expr* out) 
   const char c = text[*pos];
   if (c == '-' || c == '+') {
     ++*pos;
-    if (!ParseUnary(text, pos, out)) return false;
+    if (!ParseUnary(text, pos, out, depth + 1)) return false;
     if (c == '-') out->terms.push_back({Term::Neg, 0});
     return true;
   }
@@ -614,6 +627,17 @@ bool Combine(Term::Op op, Value* a, const Value& b, std::string* error) {
   }
 }
 
+// Combines and keeps the result within 32 bits (so the next operation
+// cannot overflow either).
+bool CombineInRange(Term::Op op, Value* a, const Value& b, std::string* error) {
+  if (!Combine(op, a, b, error)) return false;
+  if (a->number <= -kValueLimit || a->number >= kValueLimit) {
+    *error = "a value goes past 32 bits";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool C_AsmAssembler::Impl::Evaluate(const Expr& e, Value* value, std::string* error) {
@@ -655,7 +679,7 @@ bool C_AsmAssembler::Impl::Evaluate(const Expr& e, Value* value, std::string* er
       default:
         --top;
         if (!Plain(top - 1, error) || !Plain(top, error)) return false;
-        if (!Combine(t.op, top - 1, *top, error)) return false;
+        if (!CombineInRange(t.op, top - 1, *top, error)) return false;
         break;
     }
   }
@@ -951,7 +975,7 @@ void C_AsmAssembler::Impl::DoReserve(string_view operand) {
     return;
   }
   const int64_t count = v.Constant();
-  if (count < 0 || count > kMaxReserve) {
+  if (count < 0 || count > kMaxSectionSize - static_cast<int64_t>(Offset())) {
     Error("DS count " + std::to_string(count) + " is out of range");
     return;
   }

@@ -77,7 +77,7 @@ TEST_F(AsmAssemblerTest, ADeclaredNameIsNeverANumber) {
                              "\tDB\tBEACH, FFH, AH, .LOW. ABH\n"
                              "FFH\tEQU\t7\n"
                              "BEACH\tEQU\t9\n"
-                             "\tEXTERN\tABH\n");
+                             ".EXTERNAL ABH\n");  // at the line's start, as translations end
   ASSERT_TRUE(a.written) << a.errors.at(0);
   EXPECT_EQ(LinkedBody(a.object, "CODE", {}, {{"ABH", 0x3344}}), (Bytes{9, 7, 0x0A, 0x44}));
 }
@@ -158,7 +158,7 @@ TEST_F(AsmAssemblerTest, AnIncludedFileIsAssembledInPlace) {
 // Each error names its file and line; the assembly goes on to the end.
 TEST_F(AsmAssemblerTest, ErrorsNameTheirLines) {
   const struct {
-    const char* text;
+    std::string text;
     std::vector<std::string> errors;
   } cases[] = {
       {"\tLDA Nowhere\n", {"t.APP(1): undefined symbol 'Nowhere'"}},
@@ -181,12 +181,43 @@ TEST_F(AsmAssemblerTest, ErrorsNameTheirLines) {
        {"t.APP(1): cannot open the include file " + folder.Path() + "gone.APP",
         "t.APP(2): INCLUDE needs a quoted path"}},
       {"\tLDA $12G\n\tDB 12AB\n", {"t.APP(1): bad hexadecimal number '$12G'", "t.APP(2): bad number '12AB'"}},
+      {"\tDW 65536*65536\n\tDB " + std::string(100, '-') + "1\n\tDS 1000000H\n",
+       {"t.APP(1): a value goes past 32 bits", "t.APP(2): an expression nests too deep",
+        "t.APP(3): DS count 16777216 is out of range"}},
+      {"\tINCLUDE \"t.APP\"\n", {"t.APP(1): the file " + folder.Path() + "t.APP is included already"}},
   };
   for (const auto& c : cases) {
     Assembled a = AssembleText(folder, c.text);
     EXPECT_FALSE(a.written) << c.text;
     EXPECT_EQ(a.errors, c.errors) << c.text;
   }
+}
+
+// Lines of random characters and words: errors, never a crash or an
+// object (the sanitizer build reads past no buffer).
+TEST_F(AsmAssemblerTest, GarbageGivesErrorsAndNoObject) {
+  const char* const kWords[] = {"LDA", "BBR1", "DB", "DW", "DS", "EQU", "SECTION", "ENDS", ".HIGH.",
+                                "(", ")", ",X", ",Y", "#", "$", "H", ":", ";", "\"", "-", "*",
+                                "/", "0", "FFH", "A", "\t", " ", "\0", "\xFF", "INCLUDE"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  std::string text;
+  for (int line = 0; line < 3000; ++line) {
+    const uint32_t words = next() % 8;
+    for (uint32_t w = 0; w < words; ++w) {
+      if (next() % 3 == 0) {
+        text += static_cast<char>(next() % 256);
+      } else {
+        text += kWords[next() % (sizeof kWords / sizeof kWords[0])];
+      }
+    }
+    text += '\n';
+  }
+  text += "\tLDA Nowhere\n";
+  Assembled a = AssembleText(folder, text);
+  EXPECT_FALSE(a.written);
+  EXPECT_FALSE(a.errors.empty());
+  EXPECT_FALSE(platform::FileExists(folder / "t.oc"));
 }
 
 TEST_F(AsmAssemblerTest, AFailedAssemblyLeavesAnEarlierObjectAsItWas) {
