@@ -1,6 +1,6 @@
 #include "outside/Asm720x/AsmOpcodes.h"
 
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -93,7 +93,9 @@ struct Table {
     for (int family = 0; family < 4; ++family) {
       for (int bit = 0; bit < 8; ++bit) {
         char* name = bitNames[family * 8 + bit];
-        std::snprintf(name, sizeof bitNames[0], "%s%d", kBitFamilies[family], bit);
+        std::memcpy(name, kBitFamilies[family], 3);
+        name[3] = static_cast<char>('0' + bit);
+        name[4] = '\0';
         AsmInstruction row{name, {}};
         for (int16_t& code : row.opcode) code = -1;
         const int high = (family & 1) ? 0x80 : 0x00;
