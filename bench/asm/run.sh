@@ -21,17 +21,7 @@ work=$(mktemp -d)
 [ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
 "$driver" gen "$work"
 
-now_ns() { date +%s%N; }
-best() {  # best time in ns of running "$@" $runs times
-  local b=0 t0 t1
-  for ((i = 0; i < runs; i++)); do
-    t0=$(now_ns)
-    "$@"
-    t1=$(now_ns)
-    ((b == 0 || t1 - t0 < b)) && b=$((t1 - t0))
-  done
-  echo "$b"
-}
+source "$(dirname "$0")/../timing.sh"
 ours_each() { for f in "$work"/ours/*.APP; do "$driver" asm "$f"; done; }
 ours_once() { "$driver" asm "$work"/ours/*.APP; }
 ca65_each() { for f in "$work"/ca65/*.s; do ca65 --cpu 65C02 -o "${f%.s}.o" "$f" 2>/dev/null; done; }

@@ -63,11 +63,24 @@ bool IsNameChar(char c) {
   return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '$';
 }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsName(std::string_view text) {
+  return !text.empty() && IsNameStart(text[0]) && std::all_of(text.begin(), text.end(), IsNameChar);
+}
 
 string_view Trim(string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
   return text;
+}
+
+// Calls `each` with every item of a comma-separated list, trimmed.
+template <typename Fn>
+void ForEachItem(string_view list, Fn each) {
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    each(Trim(list.substr(0, comma)));
+    list = comma == string_view::npos ? string_view() : list.substr(comma + 1);
+  }
 }
 
 bool EqualsNoCase(string_view a, string_view b) {
@@ -273,8 +286,7 @@ struct C_AsmAssembler::Impl {
 
   // ---- expressions ----
   bool ParseExpr(string_view text, Expr* out);
-  bool ParseSum(string_view text, size_t* pos, Expr* out);
-  bool ParseProduct(string_view text, size_t* pos, Expr* out);
+  bool ParseBinary(string_view text, size_t* pos, Expr* out, int level);
   bool ParseUnary(string_view text, size_t* pos, Expr* out, int depth = 0);
   // False when a symbol is not known yet; `error` set when the value is
   // not one the format can carry.
@@ -399,13 +411,9 @@ void C_AsmAssembler::Impl::DeclareNames(const Line& line) {
     DeclareSymbol(line.label);
   }
   if (isDirective && (directive == Directive::Extern || directive == Directive::Public)) {
-    string_view rest = line.operand;
-    while (!rest.empty()) {
-      const size_t comma = rest.find(',');
-      const string_view name = Trim(rest.substr(0, comma));
-      if (!name.empty() && IsNameStart(name[0])) DeclareSymbol(name);
-      rest = comma == string_view::npos ? string_view() : rest.substr(comma + 1);
-    }
+    ForEachItem(line.operand, [this](string_view name) {
+      if (IsName(name)) DeclareSymbol(name);
+    });
   }
 }
 
@@ -460,7 +468,7 @@ bool C_AsmAssembler::Impl::ParseExpr(string_view text, Expr* out) {
     return false;
   }
   size_t pos = 0;
-  if (!ParseSum(text, &pos, out)) return false;
+  if (!ParseBinary(text, &pos, out, 0)) return false;
   while (pos < text.size() && IsBlank(text[pos])) ++pos;
   if (pos != text.size()) {
     Error("unexpected '" + std::string(text.substr(pos)) + "' in an expression");
@@ -469,26 +477,22 @@ bool C_AsmAssembler::Impl::ParseExpr(string_view text, Expr* out) {
   return true;
 }
 
-bool C_AsmAssembler::Impl::ParseSum(string_view text, size_t* pos, Expr* out) {
-  if (!ParseProduct(text, pos, out)) return false;
+// Level 0 is a sum of products, level 1 a product of unary terms; the
+// operators of a level are left-associative.
+bool C_AsmAssembler::Impl::ParseBinary(string_view text, size_t* pos, Expr* out, int level) {
+  static const struct {
+    char first, second;
+    Term::Op firstOp, secondOp;
+  } kLevels[] = {{'+', '-', Term::Add, Term::Sub}, {'*', '/', Term::Mul, Term::Div}};
+  const auto& ops = kLevels[level];
+  auto operand = [&] { return level == 0 ? ParseBinary(text, pos, out, 1) : ParseUnary(text, pos, out); };
+  if (!operand()) return false;
   for (;;) {
     while (*pos < text.size() && IsBlank(text[*pos])) ++*pos;
-    if (*pos >= text.size() || (text[*pos] != '+' && text[*pos] != '-')) return true;
-    const Term::Op op = text[*pos] == '+' ? Term::Add : Term::Sub;
+    if (*pos >= text.size() || (text[*pos] != ops.first && text[*pos] != ops.second)) return true;
+    const Term::Op op = text[*pos] == ops.first ? ops.firstOp : ops.secondOp;
     ++*pos;
-    if (!ParseProduct(text, pos, out)) return false;
-    out->terms.push_back({op, 0});
-  }
-}
-
-bool C_AsmAssembler::Impl::ParseProduct(string_view text, size_t* pos, Expr* out) {
-  if (!ParseUnary(text, pos, out)) return false;
-  for (;;) {
-    while (*pos < text.size() && IsBlank(text[*pos])) ++*pos;
-    if (*pos >= text.size() || (text[*pos] != '*' && text[*pos] != '/')) return true;
-    const Term::Op op = text[*pos] == '*' ? Term::Mul : Term::Div;
-    ++*pos;
-    if (!ParseUnary(text, pos, out)) return false;
+    if (!operand()) return false;
     out->terms.push_back({op, 0});
   }
 }
@@ -870,8 +874,7 @@ void C_AsmAssembler::Impl::DoDirective(Directive d, const Line& line) {
 
 void C_AsmAssembler::Impl::DoSection(const Line& line) {
   const string_view name = line.label.empty() ? line.operand : line.label;
-  if (name.empty() || !IsNameStart(name[0]) ||
-      !std::all_of(name.begin(), name.end(), IsNameChar)) {
+  if (!IsName(name)) {
     Error("SECTION needs a name: 'name: SECTION'");
     return;
   }
@@ -895,14 +898,10 @@ void C_AsmAssembler::Impl::DoNameList(string_view operand, bool isPublic) {
     Error(isPublic ? "PUBLIC needs a name" : "EXTERN needs a name");
     return;
   }
-  while (!operand.empty()) {
-    const size_t comma = operand.find(',');
-    const string_view name = Trim(operand.substr(0, comma));
-    operand = comma == string_view::npos ? string_view() : operand.substr(comma + 1);
-    if (name.empty() || !IsNameStart(name[0]) ||
-        !std::all_of(name.begin(), name.end(), IsNameChar)) {
+  ForEachItem(operand, [this, isPublic](string_view name) {
+    if (!IsName(name)) {
       Error("'" + std::string(name) + "' is not a name");
-      continue;
+      return;
     }
     Symbol& s = symbols[static_cast<size_t>(DeclareSymbol(name))];
     if (isPublic) {
@@ -915,7 +914,7 @@ void C_AsmAssembler::Impl::DoNameList(string_view operand, bool isPublic) {
       s.name.assign(name);
       s.line = lineIndex;
     }
-  }
+  });
 }
 
 void C_AsmAssembler::Impl::DoEquate(const Line& line) {
@@ -957,13 +956,9 @@ void C_AsmAssembler::Impl::DoData(string_view operand, uint8_t size) {
     Error(size == 1 ? "DB needs a value" : "DW needs a value");
     return;
   }
-  while (!operand.empty()) {
-    const size_t comma = operand.find(',');
-    const string_view item = operand.substr(0, comma);
-    operand = comma == string_view::npos ? string_view() : operand.substr(comma + 1);
-    if (!ParseExpr(item, &expr)) continue;
-    Field(expr, size, kFieldData, 0);
-  }
+  ForEachItem(operand, [this, size](string_view item) {
+    if (ParseExpr(item, &expr)) Field(expr, size, kFieldData, 0);
+  });
 }
 
 void C_AsmAssembler::Impl::DoReserve(string_view operand) {
