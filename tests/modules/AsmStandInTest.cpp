@@ -102,6 +102,22 @@ TEST_F(AsmStandInTest, TranslatesThenAssemblesTheTranslation) {
   EXPECT_EQ(block.hwndOwner, &window);
 }
 
+// A translation that includes another (as the translator writes it, a
+// quoted ".APP" path) is assembled with that file in place.
+TEST_F(AsmStandInTest, AnIncludedTranslationIsAssembledInPlace) {
+  Write("inc.asm.APP", "Sub:\tRTS\n");
+  const std::string source =
+      Write("main.asm", "\tINCLUDE\t\"" + dir + "inc.asm.APP\"\n\tJSR\tSub\n");
+  SetPaths(source, dir + "main.oc");
+  EXPECT_EQ(runAsm(&block), 1) << (window.lines.empty() ? "" : window.lines[0].text);
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(dir + "main.oc")) << object.Error();
+  EXPECT_EQ(object.Body(static_cast<uint32_t>(object.FindSection("CODE"))),
+            std::string("\x60\x20\0\0", 4));
+  ASSERT_EQ(object.Relocations().size(), 1u);
+  EXPECT_EQ(object.Relocations()[0].offset, 2u);
+}
+
 // Each assembler error is a line of its own with the translation's file and
 // line, while the error budget lasts; no object is written and an earlier
 // one stays.
