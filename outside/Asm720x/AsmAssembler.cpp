@@ -188,6 +188,10 @@ struct Fixup {
   Expr expr;
 };
 
+// The operand's form, before the zero-page or absolute choice.
+enum class Form { None, Accumulator, Immediate, Direct, DirectX, DirectY, Indirect, IndirectX,
+                  IndirectY };
+
 enum FieldKind : int8_t { kFieldData, kFieldZp, kFieldImmediate, kFieldAbs, kFieldBranch };
 
 // An equate whose value waits for a later symbol.
@@ -283,6 +287,8 @@ struct C_AsmAssembler::Impl {
   void DoData(string_view operand, uint8_t size);
   void DoReserve(string_view operand);
   void DoInstruction(const AsmInstruction& ins, string_view operand);
+  void DoBitBranch(const AsmInstruction& ins, string_view operand);
+  AsmMode ChooseMode(const AsmInstruction& ins, Form form);
 
   // ---- expressions ----
   bool ParseExpr(string_view text, Expr* out);
@@ -306,6 +312,10 @@ struct C_AsmAssembler::Impl {
   void ResolveFixups();
   void CheckPublics();
   void Finish();
+  void NumberSymbols(uint32_t* locals, uint32_t* globals);
+  void AddSections(C_ElfWriter& writer);
+  void AddSymbols(C_ElfWriter& writer);
+  void AddRelocations(C_ElfWriter& writer, C_ElfExpr& expressions);
   bool Write(const std::string& objectPath);
   void SortErrors();
 };
@@ -979,10 +989,6 @@ void C_AsmAssembler::Impl::DoReserve(string_view operand) {
 
 namespace {
 
-// The operand's form, before the zero-page or absolute choice.
-enum class Form { None, Accumulator, Immediate, Direct, DirectX, DirectY, Indirect, IndirectX,
-                  IndirectY };
-
 // Strips ",X" or ",Y" (any case, blanks allowed) from the end.
 bool StripIndex(string_view* text, char reg) {
   string_view t = Trim(*text);
@@ -1034,83 +1040,75 @@ Form ClassifyOperand(string_view t, string_view* expr) {
 
 }  // namespace
 
-void C_AsmAssembler::Impl::DoInstruction(const AsmInstruction& ins, string_view operand) {
+// BBRn/BBSn zp, target
+void C_AsmAssembler::Impl::DoBitBranch(const AsmInstruction& ins, string_view operand) {
   const uint32_t start = Offset();
-  if (ins.Has(kModeZpRelative)) {
-    // BBRn/BBSn zp, target
-    const size_t comma = operand.find(',');
-    if (comma == string_view::npos) {
-      Error(std::string(ins.name) + " needs a zero-page address and a target");
-      return;
-    }
-    Expr target;
-    if (!ParseExpr(operand.substr(0, comma), &expr) || !ParseExpr(operand.substr(comma + 1), &target))
-      return;
-    Emit(static_cast<uint8_t>(ins.opcode[kModeZpRelative]));
-    Field(expr, 1, kFieldZp, 0);
-    Field(target, 1, kFieldBranch, start + 3);
+  const size_t comma = operand.find(',');
+  if (comma == string_view::npos) {
+    Error(std::string(ins.name) + " needs a zero-page address and a target");
     return;
   }
-  string_view text;
-  const Form form = ClassifyOperand(operand, &text);
-  AsmMode mode = kModeCount;
+  Expr target;
+  if (!ParseExpr(operand.substr(0, comma), &expr) || !ParseExpr(operand.substr(comma + 1), &target)) {
+    return;
+  }
+  Emit(static_cast<uint8_t>(ins.opcode[kModeZpRelative]));
+  Field(expr, 1, kFieldZp, 0);
+  Field(target, 1, kFieldBranch, start + 3);
+}
+
+// The mode an operand of that form takes (the instruction may lack it). A
+// direct operand takes the zero-page form when it is known to fit in a
+// byte or when there is no absolute form; `expr` holds it.
+AsmMode C_AsmAssembler::Impl::ChooseMode(const AsmInstruction& ins, Form form) {
   switch (form) {
     case Form::None:
-      mode = ins.Has(kModeImplied) ? kModeImplied : kModeAccumulator;
-      break;
+      return ins.Has(kModeImplied) ? kModeImplied : kModeAccumulator;
     case Form::Accumulator:
-      if (ins.Has(kModeAccumulator)) mode = kModeAccumulator;
-      break;
+      return kModeAccumulator;
     case Form::Immediate:
-      mode = kModeImmediate;
-      break;
+      return kModeImmediate;
     case Form::Indirect:
-      mode = ins.Has(kModeIndirect) ? kModeIndirect : kModeZpIndirect;
-      break;
+      return ins.Has(kModeIndirect) ? kModeIndirect : kModeZpIndirect;
     case Form::IndirectX:
-      mode = ins.Has(kModeAbsIndirectX) ? kModeAbsIndirectX : kModeIndirectX;
-      break;
+      return ins.Has(kModeAbsIndirectX) ? kModeAbsIndirectX : kModeIndirectX;
     case Form::IndirectY:
-      mode = kModeIndirectY;
-      break;
+      return kModeIndirectY;
     default:
       break;
   }
-  const bool needsExpr = form != Form::None && !(form == Form::Accumulator && mode == kModeAccumulator);
-  if (needsExpr && !ParseExpr(text, &expr)) return;
-  if (mode == kModeCount) {
-    if (ins.Has(kModeRelative) && form == Form::Direct) {
-      mode = kModeRelative;
-    } else {
-      static const AsmMode kPairs[][2] = {
-          {kModeZp, kModeAbs}, {kModeZpX, kModeAbsX}, {kModeZpY, kModeAbsY}};
-      const int which = form == Form::DirectX ? 1 : form == Form::DirectY ? 2 : 0;
-      const AsmMode zp = kPairs[which][0], abs = kPairs[which][1];
-      if (ins.Has(zp) && (!ins.Has(abs) || FitsByte(expr))) {
-        mode = zp;
-      } else {
-        mode = abs;
-      }
-    }
+  if (ins.Has(kModeRelative) && form == Form::Direct) return kModeRelative;
+  static const AsmMode kPairs[][2] = {{kModeZp, kModeAbs}, {kModeZpX, kModeAbsX}, {kModeZpY, kModeAbsY}};
+  const int which = form == Form::DirectX ? 1 : form == Form::DirectY ? 2 : 0;
+  const AsmMode zp = kPairs[which][0], abs = kPairs[which][1];
+  return ins.Has(zp) && (!ins.Has(abs) || FitsByte(expr)) ? zp : abs;
+}
+
+void C_AsmAssembler::Impl::DoInstruction(const AsmInstruction& ins, string_view operand) {
+  if (ins.Has(kModeZpRelative)) {
+    DoBitBranch(ins, operand);
+    return;
   }
+  const uint32_t start = Offset();
+  string_view text;
+  Form form = ClassifyOperand(operand, &text);
+  // "A" is a name where the instruction has no accumulator form.
+  if (form == Form::Accumulator && !ins.Has(kModeAccumulator)) form = Form::Direct;
+  if (form != Form::None && form != Form::Accumulator && !ParseExpr(text, &expr)) return;
+  const AsmMode mode = ChooseMode(ins, form);
   if (!ins.Has(mode)) {
     Error(std::string(ins.name) + " does not take the operand '" + std::string(Trim(operand)) + "'");
     return;
   }
   Emit(static_cast<uint8_t>(ins.opcode[mode]));
-  switch (InstructionSize(mode) - 1) {
-    case 0:
-      return;
-    case 1:
-      Field(expr, 1,
-            mode == kModeRelative    ? kFieldBranch
-            : mode == kModeImmediate ? kFieldImmediate
-                                     : kFieldZp,
-            start + 2);
-      return;
-    default:
-      Field(expr, 2, kFieldAbs, 0);
-      return;
+  const int fieldSize = InstructionSize(mode) - 1;
+  if (fieldSize == 2) {
+    Field(expr, 2, kFieldAbs, 0);
+  } else if (fieldSize == 1) {
+    const FieldKind kind = mode == kModeRelative    ? kFieldBranch
+                           : mode == kModeImmediate ? kFieldImmediate
+                                                    : kFieldZp;
+    Field(expr, 1, kind, start + 2);
   }
 }
 
@@ -1219,32 +1217,25 @@ bool Writable(const Symbol& s) {
 
 }  // namespace
 
-bool C_AsmAssembler::Impl::Write(const std::string& objectPath) {
+// Records: the section symbols, the local symbols, then the globals
+// (public symbols, then the externals that relocations use).
+void C_AsmAssembler::Impl::NumberSymbols(uint32_t* locals, uint32_t* globals) {
   for (const Relocation& r : relocations) {
     if (r.value.external >= 0) symbols[static_cast<size_t>(r.value.external)].used = true;
   }
-  // Records: the section symbols, the local symbols, then the globals
-  // (public symbols, then the externals that relocations use).
   uint32_t next = 1 + static_cast<uint32_t>(sections.size());
-  for (Symbol& s : symbols) {
-    if (Writable(s) && !s.isPublic) s.index = next++;
-  }
-  const uint32_t locals = next - 1;
+  for (Symbol& s : symbols) s.index = Writable(s) && !s.isPublic ? next++ : 0;
+  *locals = next - 1;
   for (Symbol& s : symbols) {
     if (Writable(s) && s.isPublic) s.index = next++;
   }
   for (Symbol& s : symbols) {
     if (s.kind == SymKind::External && s.used) s.index = next++;
   }
-  const uint32_t globals = next - 1 - locals;
+  *globals = next - 1 - *locals;
+}
 
-  C_ElfWriter writer;
-  // The writer counts one local fewer than it holds (its own format keeps
-  // one uncounted local record).
-  if (writer.Init(0, objectPath.c_str(), locals - 1, globals) != 0) {
-    FileError(objectPath, 0, "the object has too many symbols");
-    return false;
-  }
+void C_AsmAssembler::Impl::AddSections(C_ElfWriter& writer) {
   for (size_t n = 0; n < sections.size(); ++n) {
     const Section& section = sections[n];
     const int code = writer.AddCodeSection(section.name.c_str(), 0, kElfTypeCode, 0);
@@ -1255,6 +1246,9 @@ bool C_AsmAssembler::Impl::Write(const std::string& objectPath) {
     writer.SetSymbol(static_cast<uint32_t>(1 + n), section.name.c_str(), 0, 3,
                      static_cast<uint16_t>(C_ElfWriter::kFirstCodeIndex + code));
   }
+}
+
+void C_AsmAssembler::Impl::AddSymbols(C_ElfWriter& writer) {
   for (const Symbol& s : symbols) {
     if (s.index == 0) continue;
     uint16_t sectionIndex = 0;
@@ -1267,9 +1261,11 @@ bool C_AsmAssembler::Impl::Write(const std::string& objectPath) {
     }
     writer.SetSymbol(s.index, s.name.c_str(), value, 0, sectionIndex);
   }
-  // Each relocation: the section symbol or the external, plus a constant,
-  // shifted right under a byte operator.
-  C_ElfExpr expressions;
+}
+
+// Each relocation: the section symbol or the external, plus a constant,
+// shifted right under a byte operator.
+void C_AsmAssembler::Impl::AddRelocations(C_ElfWriter& writer, C_ElfExpr& expressions) {
   for (const Relocation& r : relocations) {
     const Value& v = r.value;
     const uint32_t anchor = v.external >= 0 ? symbols[static_cast<size_t>(v.external)].index
@@ -1285,6 +1281,22 @@ bool C_AsmAssembler::Impl::Write(const std::string& objectPath) {
                                              last);
   }
   writer.SetExpressions(&expressions);
+}
+
+bool C_AsmAssembler::Impl::Write(const std::string& objectPath) {
+  uint32_t locals = 0, globals = 0;
+  NumberSymbols(&locals, &globals);
+  C_ElfWriter writer;
+  // The writer counts one local fewer than it holds (its own format keeps
+  // one uncounted local record).
+  if (writer.Init(0, objectPath.c_str(), locals - 1, globals) != 0) {
+    FileError(objectPath, 0, "the object has too many symbols");
+    return false;
+  }
+  AddSections(writer);
+  AddSymbols(writer);
+  C_ElfExpr expressions;
+  AddRelocations(writer, expressions);
   writer.AddSourceFile(files.empty() ? "" : files[0].c_str());
   if (writer.Write(objectPath.c_str()) != 0) {
     FileError(objectPath, 0, "cannot write the object file");
