@@ -140,7 +140,7 @@ struct Value {
   int64_t Constant() const { return byteOp ? (number >> shift) & 0xFF : number; }
 };
 
-enum class SymKind : uint8_t { Undeclared, Declared, Label, Equate, External };
+enum class SymKind : uint8_t { Declared, Label, Equate, External };
 
 struct Symbol {
   std::string name;
@@ -279,6 +279,7 @@ struct C_AsmAssembler::Impl {
   // ---- phase 2: assembling ----
   void AssembleLines();
   void AssembleLine(const Line& line);
+  Symbol* Definable(string_view name);
   void DefineLabel(string_view name);
   void DoDirective(Directive d, const Line& line);
   void DoSection(const Line& line);
@@ -828,23 +829,35 @@ void C_AsmAssembler::Impl::AssembleLine(const Line& line) {
   DoInstruction(*ins, line.operand);
 }
 
-void C_AsmAssembler::Impl::DefineLabel(string_view name) {
+// The symbol of that name, when it may be defined here; otherwise null,
+// with the reason reported.
+Symbol* C_AsmAssembler::Impl::Definable(string_view name) {
   Symbol& s = symbols[static_cast<size_t>(DeclareSymbol(name))];
   if (s.kind == SymKind::External) {
     Error("'" + s.name + "' is declared external and cannot be defined here");
-    return;
+    return nullptr;
   }
   if (s.kind != SymKind::Declared) {
-    Error("'" + std::string(name) + "' is defined twice (first at line " +
-          std::to_string(lines[static_cast<size_t>(s.line)].number) + ")");
-    return;
+    const Line& first = lines[static_cast<size_t>(s.line)];
+    const std::string where = first.file == lines[static_cast<size_t>(lineIndex)].file
+                                  ? "line " + std::to_string(first.number)
+                                  : files[static_cast<size_t>(first.file)] + "(" +
+                                        std::to_string(first.number) + ")";
+    Error("'" + std::string(name) + "' is defined twice (first at " + where + ")");
+    return nullptr;
   }
-  s.name.assign(name);
-  s.kind = SymKind::Label;
-  s.value = Value{};
-  s.value.number = Offset();
-  s.value.section = current;
-  s.line = lineIndex;
+  return &s;
+}
+
+void C_AsmAssembler::Impl::DefineLabel(string_view name) {
+  Symbol* s = Definable(name);
+  if (!s) return;
+  s->name.assign(name);
+  s->kind = SymKind::Label;
+  s->value = Value{};
+  s->value.number = Offset();
+  s->value.section = current;
+  s->line = lineIndex;
 }
 
 void C_AsmAssembler::Impl::DoDirective(Directive d, const Line& line) {
@@ -932,16 +945,8 @@ void C_AsmAssembler::Impl::DoEquate(const Line& line) {
     Error("EQU needs a name: 'name EQU value'");
     return;
   }
-  Symbol* s = &symbols[static_cast<size_t>(DeclareSymbol(line.label))];
-  if (s->kind == SymKind::External) {
-    Error("'" + s->name + "' is declared external and cannot be defined here");
-    return;
-  }
-  if (s->kind != SymKind::Declared) {
-    Error("'" + std::string(line.label) + "' is defined twice (first at line " +
-          std::to_string(lines[static_cast<size_t>(s->line)].number) + ")");
-    return;
-  }
+  Symbol* s = Definable(line.label);
+  if (!s) return;
   Expr e;
   if (!ParseExpr(line.operand, &e)) return;
   s = &symbols[static_cast<size_t>(FindSymbol(line.label))];
