@@ -57,6 +57,7 @@ TEST_F(AsmAssemblerTest, LinesGiveTheirBytes) {
       {"\tDW\tWide, Late, 10", {0x34, 0x12, 0x07, 0x80, 0x0A, 0x00}},
       {"Here:\tJMP\tHere", {0x4C, 0x00, 0x80}},
       {"NoColon\tDW\tNoColon+1", {0x01, 0x80}},
+      {"crlf:\tlda\t#1 ; a comment\r", {0xA9, 0x01}},
   };
   for (const auto& c : cases) {
     const std::string text = std::string("Zp\tEQU\t$80\nWide\tEQU\t1234H\n") + c.line +
