@@ -74,6 +74,11 @@ std::string SourcePath(const AsmParamBlock* block) {
   return std::string(block->sourcePath, strnlen(block->sourcePath, sizeof block->sourcePath));
 }
 
+// The object path, or the whole field when it holds no NUL.
+std::string ObjectPath(const AsmParamBlock* block) {
+  return std::string(block->objectPath, strnlen(block->objectPath, sizeof block->objectPath));
+}
+
 void ReportError(const AsmParamBlock* block, const std::string& text) {
   SendOutputLine(block->hwndOwner, OUTPUT_ERROR, text.c_str(), SourcePath(block).c_str(), 0);
 }
@@ -119,7 +124,8 @@ int Translate(AsmParamBlock* block, bool* fresh) {
 // line, so that a failure is never silent); then no object is written and
 // an object from before stays.
 int AssembleTranslation(const AsmParamBlock* block) {
-  const std::string object(block->objectPath, strnlen(block->objectPath, sizeof block->objectPath));
+  // The translator has refused an object path without a NUL.
+  const std::string object = ObjectPath(block);
   if (object.empty()) {
     ReportError(block, "the block names no object file");
     return 0;
@@ -166,7 +172,11 @@ extern "C" PLATFORM_API int RunAsm(AsmParamBlock* block) {
 
 extern "C" PLATFORM_API int AddHeadTail(AsmParamBlock* block) {
   if (!block) return 0;
-  const std::string target(block->objectPath, strnlen(block->objectPath, sizeof block->objectPath));
+  const std::string target = ObjectPath(block);
+  if (target.size() == sizeof block->objectPath) {
+    SendOutputLine(block->hwndOwner, OUTPUT_ERROR, "the image path is not terminated", "", 0);
+    return 0;
+  }
   const std::string chip(block->chipName, strnlen(block->chipName, sizeof block->chipName));
   auto fail = [&](const std::string& text) {
     SendOutputLine(block->hwndOwner, OUTPUT_ERROR, text.c_str(), target.c_str(), 0);

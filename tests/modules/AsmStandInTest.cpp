@@ -251,6 +251,11 @@ TEST_F(AsmStandInTest, AddHeadTailWrapsAnImageOnce) {
   EXPECT_FALSE(platform::FileExists(dir + "gone.bin"));
 
   window.lines.clear();
+  std::memset(block.objectPath, 'A', sizeof block.objectPath);
+  EXPECT_EQ(addHeadTail(&block), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Error: the image path is not terminated"});
+
+  window.lines.clear();
   const std::string image = Write("Demo.bin", "x");
   std::strcpy(block.chipName, "NOCHIP");
   SetPaths("", image);
