@@ -25,17 +25,7 @@ work=$(mktemp -d)
 [ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
 head -c $((16 << 20)) /dev/urandom >"$work/X.rbf"
 
-now_ns() { date +%s%N; }
-best() {  # best time in ns of running "$@" $runs times
-  local b=0 t0 t1
-  for ((i = 0; i < runs; i++)); do
-    t0=$(now_ns)
-    "$@"
-    t1=$(now_ns)
-    ((b == 0 || t1 - t0 < b)) && b=$((t1 - t0))
-  done
-  echo "$b"
-}
+source "$(dirname "$0")/../timing.sh"
 text_reference() {
   xxd -p -u -c 8 "$work/X.rbf" | sed -E 's/(..)/\1H, /g; s/, $//; s/^/    DB      /' >"$work/ref.asm"
 }

@@ -2,13 +2,14 @@
 //
 // The build hands every source file to this library. It runs the script
 // translator P720X on the source with the same parameter block, which
-// writes "<source>.APP"; turning that text into an object file is not
-// available yet, so after a good translation RunAsm answers 0 with an
-// error line, and a build fails honestly at that point.
+// writes "<source>.APP", and assembles that text into the object file the
+// block names (C_AsmAssembler). After the link, the build has each linked
+// image wrapped in a head and a tail (HeadTail.h).
 //
 // Exports:
-//   RunAsm               translate, then (not yet) assemble; 0 on failure
+//   RunAsm               translate, then assemble; 0 on failure
 //   CollectResourceInfo  translate only, write no object; 1 on success
+//   AddHeadTail          wrap the image at the block's object path; 0 on failure
 //   Stop                 asks the running call to end after the translation
 //
 // P720X is loaded on first use and stays loaded while this library is, so
@@ -16,7 +17,10 @@
 // until the caller unloads this library.
 #include "common/ModuleHandle.h"
 #include "common/OutputLine.h"
+#include "common/PartfactsLoader.h"
 #include "interfaces/tools/AsmParamBlock.h"
+#include "outside/Asm720x/AsmAssembler.h"
+#include "outside/Asm720x/HeadTail.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 #include "platform/Module.h"
@@ -41,6 +45,7 @@ __attribute__((destructor)) void Asm720xExit() {
   if (g_translator) platform::FreeLibrary(g_translator);
   g_translator = nullptr;
   g_runTranslator = nullptr;
+  C_PartfactsLoader::Unload();
   CUExitModule();
 }
 
@@ -67,6 +72,11 @@ class C_RelayWindow : public platform::Window {
 
 std::string SourcePath(const AsmParamBlock* block) {
   return std::string(block->sourcePath, strnlen(block->sourcePath, sizeof block->sourcePath));
+}
+
+// The object path, or the whole field when it holds no NUL.
+std::string ObjectPath(const AsmParamBlock* block) {
+  return std::string(block->objectPath, strnlen(block->objectPath, sizeof block->objectPath));
 }
 
 void ReportError(const AsmParamBlock* block, const std::string& text) {
@@ -109,6 +119,39 @@ int Translate(AsmParamBlock* block, bool* fresh) {
   return result;
 }
 
+// Assembles "<source>.APP" into the object path. Every error goes to the
+// owner window as its own line while the error budget lasts (at least one
+// line, so that a failure is never silent); then no object is written and
+// an object from before stays.
+int AssembleTranslation(const AsmParamBlock* block) {
+  // The translator has refused an object path without a NUL.
+  const std::string object = ObjectPath(block);
+  if (object.empty()) {
+    ReportError(block, "the block names no object file");
+    return 0;
+  }
+  C_AsmAssembler assembler;
+  const bool ok = assembler.Assemble(SourcePath(block) + ".APP") && assembler.WriteObject(object);
+  if (ok) return 1;
+  int budget = block->errorBudget > 0 ? block->errorBudget : 1;
+  for (const AsmDiagnostic& error : assembler.Errors()) {
+    if (budget-- <= 0) break;
+    SendOutputLine(block->hwndOwner, OUTPUT_ERROR, error.text.c_str(), error.file.c_str(), error.line);
+  }
+  return 0;
+}
+
+// The first address of the chip's program: bank 0's first address.
+bool ProgramFirstAddress(const char* chipName, uint32_t* address) {
+  C_PartfactsLoader loader;
+  I_ChipInfoService* service = loader.GetInstance();
+  I_ChipItem* item = service ? service->FindChipItem(chipName) : nullptr;
+  if (!item) return false;
+  const bool found = item->GetBankFirstAddress(0, address) != 0;
+  item->Release();
+  return found;
+}
+
 // A stop request ends the call once the translation has returned.
 bool TakeStopRequest() {
   return g_stopRequested.exchange(false);
@@ -124,8 +167,30 @@ extern "C" PLATFORM_API int RunAsm(AsmParamBlock* block) {
   // No ".APP" after a good run: P720X copied an enciphered source to the
   // object path, and that copy is the object.
   if (!fresh) return result;
-  ReportError(block, "assembling to an object file is not available");
-  return 0;
+  return AssembleTranslation(block);
+}
+
+extern "C" PLATFORM_API int AddHeadTail(AsmParamBlock* block) {
+  if (!block) return 0;
+  const std::string target = ObjectPath(block);
+  if (target.size() == sizeof block->objectPath) {
+    SendOutputLine(block->hwndOwner, OUTPUT_ERROR, "the image path is not terminated", "", 0);
+    return 0;
+  }
+  const std::string chip(block->chipName, strnlen(block->chipName, sizeof block->chipName));
+  auto fail = [&](const std::string& text) {
+    SendOutputLine(block->hwndOwner, OUTPUT_ERROR, text.c_str(), target.c_str(), 0);
+    return 0;
+  };
+  if (target.empty()) return fail("the block names no image to wrap");
+  if (chip.size() >= sizeof block->chipName) return fail("the chip name is not terminated");
+  uint32_t first = 0;
+  if (!ProgramFirstAddress(chip.c_str(), &first)) {
+    return fail("the chip information knows no program address of chip [" + chip + "]");
+  }
+  std::string error;
+  if (!WrapImageFile(target, first, &error)) return fail(error);
+  return 1;
 }
 
 extern "C" PLATFORM_API int CollectResourceInfo(AsmParamBlock* block) {
@@ -140,4 +205,5 @@ extern "C" PLATFORM_API void Stop(int32_t) { g_stopRequested = true; }
 
 static_assert(std::is_same_v<decltype(&RunAsm), RunAsmFn>);
 static_assert(std::is_same_v<decltype(&CollectResourceInfo), CollectResourceInfoFn>);
+static_assert(std::is_same_v<decltype(&AddHeadTail), RunAsmFn>);
 static_assert(std::is_same_v<decltype(&Stop), AsmStopFn>);

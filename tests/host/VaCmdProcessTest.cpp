@@ -159,9 +159,10 @@ TEST(VaCmdProcessTest, OutputsOfAProjectWithAnExternalSubFolderLandInTheirFolder
     EXPECT_NE(run.exitCode, 2) << run.err;
     EXPECT_EQ(run.err.find("is not a file of the project's folders"), std::string::npos) << run.err;
   }
-  // The translations lie beside their sources; the object files would go to
-  // the two output folders.
-  expected.insert({"Main.asm.APP", "Song.asm.APP", "Output/", "Output/Song1/"});
+  // The translations lie beside their sources, the object files in the two
+  // output folders.
+  expected.insert({"Main.asm.APP", "Song.asm.APP", "Output/", "Output/Main.oc", "Output/Song1/",
+                   "Output/Song1/Song.oc"});
   EXPECT_EQ(TreeOf(copy.Folder()), expected);
 }
 
@@ -175,7 +176,7 @@ TEST(VaCmdProcessTest, ASourceListedWithDotDotIsCompiledByEverySpelling) {
   std::string text = ReadFile(copy.Project());
   const size_t at = text.find("File1 = Main.asm\n");
   ASSERT_NE(at, std::string::npos);
-  text.insert(at + 17, "File2 = ../shared/Lib.asm\n");
+  text.insert(at + 17, "File3 = ../shared/Lib.asm\n");
   ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
 
   const struct {
@@ -225,7 +226,7 @@ TEST(VaCmdProcessTest, AnOutputNamedLikeAFileOfTheProjectLeavesThatFileWhole) {
     std::string kept = copy.Folder() + c.project;
     if (c.source) {
       text.replace(text.find("File1 = Main.asm\n"), 17,
-                   "File1 = Main.asm\nFile2 = " + std::string(c.source) + "\n");
+                   "File1 = Main.asm\nFile3 = " + std::string(c.source) + "\n");
       kept = copy.Folder() + c.source;
       ASSERT_TRUE(platform::WriteWholeFile(kept, "; a source\n"));
     }

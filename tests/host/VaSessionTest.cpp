@@ -102,9 +102,10 @@ TEST_F(SessionTest, FilesAddedToAFolderAreWrittenBackOnSave) {
   ASSERT_EQ(Open(), kVaExitOk);
   C_CUStringList files;
   session->GetEnvironment()->GetFolder(kFolderInternalSource)->GetFiles(&files);
-  ASSERT_EQ(files.GetCount(), 2);
+  ASSERT_EQ(files.GetCount(), 3);
   EXPECT_EQ(std::string(files.GetAt(0)), copy.Folder() + "Main.asm");
-  EXPECT_EQ(std::string(files.GetAt(1)), copy.Folder() + "Extra.asm");
+  EXPECT_EQ(std::string(files.GetAt(1)), copy.Folder() + "Tables.asm");
+  EXPECT_EQ(std::string(files.GetAt(2)), copy.Folder() + "Extra.asm");
 }
 
 // The resource definition is written by the save: when that write fails,

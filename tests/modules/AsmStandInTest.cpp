@@ -1,10 +1,13 @@
 // The assembler stand-in Asm720x and the script translator P720X, loaded
 // from the output folder as the build loads them: the stand-in runs P720X
-// with the same block, keeps it loaded while itself loaded, and answers
-// honestly that assembling to an object file is not available yet.
+// with the same block, keeps it loaded while itself loaded, assembles the
+// translation into an object file, and wraps linked images in their head
+// and tail.
 #include "common/EncryptPC1.h"
 #include "common/MessageCapture.h"
 #include "interfaces/tools/AsmParamBlock.h"
+#include "outside/Asm720x/HeadTail.h"
+#include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
 #include "platform/Module.h"
 
@@ -81,21 +84,61 @@ class AsmStandInTest : public ::testing::Test {
   AsmStopFn stop = nullptr;
 };
 
-TEST_F(AsmStandInTest, TranslatesThenSaysAssemblingIsNotAvailable) {
-  const std::string source = Write("main.asm", "\tLDA #1\n\tRTS\n");
+TEST_F(AsmStandInTest, TranslatesThenAssemblesTheTranslation) {
+  const std::string source = Write("main.asm", "Start:\tLDA #1\n\tRTS\n");
   SetPaths(source, dir + "main.oc");
-  EXPECT_EQ(runAsm(&block), 0);
-  EXPECT_EQ(Read(source + ".APP"), std::string("\tLDA #1\n\tRTS\n") + kTrailers);
-  EXPECT_FALSE(platform::FileExists(dir + "main.oc"));
-  ASSERT_EQ(window.lines.size(), 1u);
-  EXPECT_EQ(window.lines[0].kind, 3);
-  EXPECT_EQ(window.lines[0].file, source);
-  EXPECT_EQ(window.lines[0].text, "Error: assembling to an object file is not available");
+  EXPECT_EQ(runAsm(&block), 1);
+  EXPECT_EQ(Read(source + ".APP"), std::string("Start:\tLDA #1\n\tRTS\n") + kTrailers);
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(dir + "main.oc")) << object.Error();
+  const int code = object.FindSection("CODE");
+  ASSERT_GT(code, 0);
+  EXPECT_EQ(object.Body(static_cast<uint32_t>(code)), std::string("\xA9\x01\x60"));
+  EXPECT_TRUE(window.lines.empty());
   // The lists point into P720X, which is still loaded.
   ASSERT_NE(block.includeList, nullptr);
   EXPECT_STREQ(block.includeList, "");
   EXPECT_STREQ(block.dependencyList, "");
   EXPECT_EQ(block.hwndOwner, &window);
+}
+
+// A translation that includes another (as the translator writes it, a
+// quoted ".APP" path) is assembled with that file in place.
+TEST_F(AsmStandInTest, AnIncludedTranslationIsAssembledInPlace) {
+  Write("inc.asm.APP", "Sub:\tRTS\n");
+  const std::string source =
+      Write("main.asm", "\tINCLUDE\t\"" + dir + "inc.asm.APP\"\n\tJSR\tSub\n");
+  SetPaths(source, dir + "main.oc");
+  EXPECT_EQ(runAsm(&block), 1) << (window.lines.empty() ? "" : window.lines[0].text);
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(dir + "main.oc")) << object.Error();
+  EXPECT_EQ(object.Body(static_cast<uint32_t>(object.FindSection("CODE"))),
+            std::string("\x60\x20\0\0", 4));
+  ASSERT_EQ(object.Relocations().size(), 1u);
+  EXPECT_EQ(object.Relocations()[0].offset, 2u);
+}
+
+// Each assembler error is a line of its own with the translation's file and
+// line, while the error budget lasts; no object is written and an earlier
+// one stays.
+TEST_F(AsmStandInTest, AssemblerErrorsAreLinesAndLeaveTheEarlierObject) {
+  const std::string source = Write("main.asm", "\tLDA Nowhere\n\tFOO\n");
+  const std::string object = Write("main.oc", "earlier");
+  SetPaths(source, object);
+  EXPECT_EQ(runAsm(&block), 0);
+  ASSERT_EQ(window.lines.size(), 2u);
+  EXPECT_EQ(window.lines[0].kind, 3);
+  EXPECT_EQ(window.lines[0].file, source + ".APP");
+  EXPECT_EQ(window.lines[0].line, 1);
+  EXPECT_EQ(window.lines[0].text, "Error: undefined symbol 'Nowhere'");
+  EXPECT_EQ(window.lines[1].line, 2);
+  EXPECT_EQ(window.lines[1].text, "Error: unknown operation 'FOO'");
+  EXPECT_EQ(Read(object), "earlier");
+
+  window.lines.clear();
+  block.errorBudget = 1;
+  EXPECT_EQ(runAsm(&block), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Error: undefined symbol 'Nowhere'"});
 }
 
 TEST_F(AsmStandInTest, CollectingResourceInformationTranslatesOnly) {
@@ -174,6 +217,52 @@ TEST_F(AsmStandInTest, KeepsTheTranslatorLoadedWhileLoadedAndBothUnloadTogether)
   // lists start afresh on the next load.
   EXPECT_FALSE(IsMapped("Asm720x.so"));
   EXPECT_FALSE(IsMapped("P720X.so"));
+}
+
+// AddHeadTail wraps the image at the object path: head (magic, length,
+// bank 0's first address of the chip), the image, and its checksum.
+TEST_F(AsmStandInTest, AddHeadTailWrapsAnImageOnce) {
+  auto addHeadTail = platform::GetProc<RunAsmFn>(library, "AddHeadTail");
+  ASSERT_NE(addHeadTail, nullptr);
+  const struct {
+    std::string image;
+    std::string expected;
+  } cases[] = {
+      {std::string("\x01\x02\xFF", 3),
+       std::string("VAIM\x03\0\0\0\0\x80\0\0\x01\x02\xFF\x02\x01\0\0", 19)},
+      {"", std::string("VAIM\0\0\0\0\0\x80\0\0\0\0\0\0", 16)},
+  };
+  for (const auto& c : cases) {
+    const std::string image = Write("Demo.bin", c.image);
+    SetPaths("", image);
+    EXPECT_EQ(addHeadTail(&block), 1);
+    EXPECT_EQ(Read(image), c.expected);
+    EXPECT_TRUE(IsWrappedImage(Read(image)));
+    // A second call refuses: the file keeps one head and one tail.
+    EXPECT_EQ(addHeadTail(&block), 0);
+    EXPECT_EQ(Read(image), c.expected);
+    ASSERT_EQ(window.lines.size(), 1u);
+    EXPECT_EQ(window.lines[0].text, "Error: the image " + image + " already has its head and tail");
+    window.lines.clear();
+  }
+  SetPaths("", dir + "gone.bin");
+  EXPECT_EQ(addHeadTail(&block), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Error: cannot read the image " + dir + "gone.bin"});
+  EXPECT_FALSE(platform::FileExists(dir + "gone.bin"));
+
+  window.lines.clear();
+  std::memset(block.objectPath, 'A', sizeof block.objectPath);
+  EXPECT_EQ(addHeadTail(&block), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Error: the image path is not terminated"});
+
+  window.lines.clear();
+  const std::string image = Write("Demo.bin", "x");
+  std::strcpy(block.chipName, "NOCHIP");
+  SetPaths("", image);
+  EXPECT_EQ(addHeadTail(&block), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "Error: the chip information knows no program address of chip [NOCHIP]"});
+  EXPECT_EQ(Read(image), "x");
 }
 
 TEST(ScriptTranslatorEntry, TranslatesThroughTheExportAndExportsOnlyIt) {

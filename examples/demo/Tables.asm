@@ -1,0 +1,19 @@
+; Tables: the greeting's step table, and the routine that hands its steps
+; out one by one. Main.asm calls the routine.
+	PUBLIC	NextStep
+
+DATA:	SECTION
+StepTable:
+	DB	1, 2, 4, 8, 10H, 20H, 40H, 80H
+StepCount	EQU	8
+	ENDS
+
+; NextStep: the step at index X in A; X moves on and wraps at the end.
+NextStep:
+	LDA	StepTable,X
+	INX
+	CPX	#StepCount
+	BNE	Done
+	LDX	#0
+Done:
+	RTS
