@@ -22,9 +22,7 @@ const char* C_App::GetPredefinedNames(AsmParamBlock* block) {
   return options ? options->defineText : nullptr;
 }
 
-std::unique_ptr<I_AppParser> C_App::CreateParser() {
-  return std::make_unique<C_CopyThroughParser>();
-}
+std::unique_ptr<I_AppParser> C_App::CreateParser() { return C_AppParser::Create(this, m_module); }
 
 bool C_App::DispatchStatement(int, const C_CUString&, const C_CUString&) {
   return CopyLineThrough();

@@ -355,6 +355,7 @@ void C_AppBase::ResumeLineNumber(int32_t line) {
 
 void C_AppBase::ResetStatement() {
   m_kind = kKindNone;
+  m_pending.clear();
   m_operand.clear();
   m_second.clear();
   m_comment.clear();
@@ -476,6 +477,11 @@ bool C_AppBase::ProcessStatement() {
 bool C_AppBase::DispatchStatement(int, const C_CUString&, const C_CUString&) { return true; }
 
 bool C_AppBase::OnLabel(const C_CUString&) { return true; }
+
+void C_AppBase::FlushPendingText() {
+  WriteText(m_pending);
+  m_pending.clear();
+}
 
 bool C_AppBase::CopyLineThrough() {
   WriteText(m_line);

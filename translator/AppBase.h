@@ -81,6 +81,14 @@ class C_AppBase {
   // The label text and the second operand share one field.
   void SetSecondOperand(const C_CUString& text) { m_second = text; }
   void SetComment(const C_CUString& text) { m_comment = text; }
+  const C_CUString& GetComment() const { return m_comment; }
+  // The line's pending text: what the actions write (a label, a comment
+  // line, a fixed line), held until the parse of the line ends. The parser
+  // writes it when the line parsed as a statement, and drops it when the
+  // line is copied unchanged, so that no part of the line is written twice.
+  void AppendPendingText(const std::string& text) { m_pending += text; }
+  void FlushPendingText();
+  void DropPendingText() { m_pending.clear(); }
   // The file name that messages name from now on (".FILENAME").
   void SetMessageFileName(const C_CUString& name) { m_fileName = name; }
   // ".C_START": the line number becomes `line` and stops counting;
@@ -195,6 +203,7 @@ class C_AppBase {
   C_CUString m_operand;
   C_CUString m_second;           // label text or second operand
   C_CUString m_comment;
+  std::string m_pending;
   int m_kind = kKindNone;
   int32_t m_errorBudget = 0;
   int32_t m_warningBudget = 0;
