@@ -308,6 +308,7 @@ bool C_AppBase::ReadLogicalLine() {
   if (!m_source) return false;
   m_line.clear();
   m_physicalLines = 0;
+  m_lineOffset = std::ftell(m_source);
   std::string text;
   if (!ReadPhysicalLine(&text)) return false;
   m_line = text;
@@ -341,6 +342,12 @@ bool C_AppBase::IsContinuable(const std::string& text) {
     if (text[i] == '"' && text[i - 1] != '\\') ++quotes;
   }
   return quotes % 2 == 1;
+}
+
+void C_AppBase::UnreadLine() {
+  if (!m_source || m_lineOffset < 0 || std::fseek(m_source, m_lineOffset, SEEK_SET) != 0) return;
+  if (!m_lineFrozen) m_lineNumber -= m_physicalLines;
+  m_lineOffset = -1;
 }
 
 void C_AppBase::FreezeLineNumber(int32_t line) {

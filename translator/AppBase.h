@@ -153,6 +153,15 @@ class C_AppBase {
   // without "_$...$_" are not declared external). Base: false.
   virtual bool UsesPlayByIndex() { return false; }
 
+  // For a statement that takes the lines after its own (a data table): the
+  // next logical line of the current source (GetLine), and putting it back
+  // so that the main loop reads it again (only the last line read).
+  bool ReadFollowingLine() { return ReadLogicalLine(); }
+  void UnreadLine();
+  // The file the name stands for: the name itself when it has a folder
+  // part, else the first search folder that holds it.
+  bool FindIncludeFile(const C_CUString& name, std::string* path) const;
+
   // The statements every family shares.
   bool Include(const C_CUString& name);
   bool WriteChip(const C_CUString& operand);
@@ -182,7 +191,6 @@ class C_AppBase {
   void PreprocessCopiedLine();
   void PreprocessStatementLine();
   void ResetStatement();
-  bool FindIncludeFile(const C_CUString& name, std::string* path) const;
   bool IsAlreadyIncluded(const std::string& path) const;
   bool PopInclude();
   bool FinishOutput(C_AppOutput* output);
@@ -198,6 +206,7 @@ class C_AppBase {
   int32_t m_lineNumber = 0;
   int32_t m_messageLevel = 0;
   int32_t m_physicalLines = 0;   // physical lines in the current logical line
+  long m_lineOffset = -1;        // where the current logical line starts
   bool m_lineFrozen = false;
   bool m_readFailed = false;
   C_CUString m_operand;

@@ -141,7 +141,7 @@ TEST_F(RunAsmEntryTest, TrailersAndTheDependencyListCollectWhatTheWholeRunMet) {
     EXPECT_EQ(Read(script + ".APP"),
               body + ";**The following is audio external**\n.EXTERNAL _Tune\n"
                      ".EXTERNAL _InInclude\n;**The following is sentence label**\n" +
-                  c.sentenceLabels);
+                  c.sentenceLabels + "\tEXT_PROGRAM: SECTION\n\tENDS\n");
     EXPECT_EQ(Read(inc + ".APP"), "");
     // Each file once, the first spelling kept.
     ASSERT_NE(block.dependencyList, nullptr);
@@ -206,6 +206,7 @@ TEST_F(RunAsmEntryTest, TheFamilyTranslatorParsesWithItsModulesTables) {
   const std::string script =
       Write("main.cw", "ifdef X\n\tLDA #1 ; c\nendif\n  ;note\nLOOP:\nNEXT: ; c\n\n\tjsr setdrawscreen\n");
   C_App family;
+  family.SetLibraryFolder(VA_BIN_DIR);
   std::strcpy(block.sourcePath, script.c_str());
   EXPECT_EQ(RunAsmWith(family, &block, ScriptModule()), 1);
   EXPECT_EQ(Read(script + ".APP"), std::string("ifdef X\n\tLDA #1 ; c\nendif\n;note\nLOOP:\nNEXT:\n\n"
@@ -218,6 +219,7 @@ TEST_F(RunAsmEntryTest, WithoutTablesTheFamilyTranslatorMakesNoParser) {
   const std::string script = Write("main.cw", "\tLDA #1\n");
   Write("main.cw.APP", "kept");
   C_App family;
+  family.SetLibraryFolder(VA_BIN_DIR);
   std::strcpy(block.sourcePath, script.c_str());
   EXPECT_EQ(RunAsmWith(family, &block, nullptr), 0);
   EXPECT_EQ(Messages(), Lines({"3 main.cw(0) Error: new C_AppParser() error!"}));
