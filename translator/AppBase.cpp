@@ -177,8 +177,7 @@ void C_AppBase::Close() {
 
 bool C_AppBase::Run() {
   if (!m_block || !OpenScript()) return false;
-  m_parser = CreateParser();
-  if (!m_parser) {
+  if (!PrepareParser()) {
     ReportFileMessage(kLevelFile, m_sourcePath, "new C_AppParser() error!");
     Close();
     return false;
@@ -208,9 +207,7 @@ bool C_AppBase::Run() {
     // the line came from (an INCLUDE switches outputs).
     C_AppOutput* lineOutput = m_output.get();
     const int32_t joined = m_physicalLines - 1;
-    ResetStatement();
-    m_parser->ParseLine(*this, m_line.c_str());
-    if (!ProcessStatement()) result = false;
+    if (!TranslateLine(m_line)) result = false;
     for (int32_t i = 0; i < joined; ++i) {
       static const char kReserve[] = ";reserve continue line space\n";
       lineOutput->Write(kReserve, sizeof kReserve - 1);
@@ -353,6 +350,18 @@ void C_AppBase::UnreadLine() {
 void C_AppBase::FreezeLineNumber(int32_t line) {
   m_lineNumber = line;
   m_lineFrozen = true;
+}
+
+bool C_AppBase::PrepareParser() {
+  m_parser = CreateParser();
+  return m_parser != nullptr;
+}
+
+bool C_AppBase::TranslateLine(const C_CUString& line) {
+  if (&line != &m_line) m_line = line;
+  ResetStatement();
+  if (m_parser) m_parser->ParseLine(*this, m_line.c_str());
+  return ProcessStatement();
 }
 
 void C_AppBase::ResumeLineNumber(int32_t line) {

@@ -82,6 +82,7 @@ class C_AppBase {
   void SetSecondOperand(const C_CUString& text) { m_second = text; }
   void SetComment(const C_CUString& text) { m_comment = text; }
   const C_CUString& GetComment() const { return m_comment; }
+  const C_CUString& GetOperand() const { return m_operand; }
   // The line's pending text: what the actions write (a label, a comment
   // line, a fixed line), held until the parse of the line ends. The parser
   // writes it when the line parsed as a statement, and drops it when the
@@ -135,6 +136,11 @@ class C_AppBase {
   // The statement parser for this run; null when it cannot be made.
   virtual std::unique_ptr<I_AppParser> CreateParser() = 0;
 
+  // Makes the run's parser (CreateParser); false when none can be made.
+  bool PrepareParser();
+  // One logical line (ending in "\n"): parsed with the run's parser, then
+  // processed. The result of ProcessStatement.
+  bool TranslateLine(const C_CUString& line);
   // One parsed line: preprocessing, then the statement of its kind.
   virtual bool ProcessStatement();
   // A statement kind this class does not handle. Base: nothing, true.
