@@ -78,6 +78,9 @@ class C_App : public C_AppBase {
   void Close() override;
   bool UsesPlayByIndex() override;
 
+  // Loads the instrument-information library beside this one and finds
+  // its entry; false (after the level-8 line) when either is missing.
+  virtual bool LoadInstrumentLibrary();
   // The resource a PLAY names, or null; `files` receives the sound files
   // it uses.
   virtual I_PrjStatAudioEquInfo* ResolveResource(const C_CUString& name, std::vector<std::string>* files);
@@ -86,7 +89,6 @@ class C_App : public C_AppBase {
   enum class Group { kOlder, kClockTable, kNumericTempo };
   bool InGroup(Group group) const;
   std::string LibraryFolder() const;
-  bool LoadInstrumentLibrary();
   void LoadSystemClockList();
   // The hub's object of an id, or null (no hub, or the hub has none).
   template <typename T>

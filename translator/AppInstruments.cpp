@@ -8,6 +8,7 @@
 #include "interfaces/hub/InstrumentIndexInfo.h"
 #include "interfaces/outside/InsInfoApi.h"
 #include "platform/Path.h"
+#include "translator/AppText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,11 +20,6 @@ namespace {
 constexpr uint32_t kSaturatedIndex = 0xFFFF;  // long digit runs stop here
 constexpr uint32_t kFormatCodeA = 0x31C28;
 constexpr uint32_t kFormatCodeB = 0x40030;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The file's name without folder and extension.
 std::string Title(const std::string& path) {
@@ -62,7 +58,7 @@ bool WavetableForm(uint32_t flags, uint32_t formatCode, const char** macro, uint
 }  // namespace
 
 bool C_App::CheckInstrumentLabel(const C_CUString& label) {
-  std::string text = Upper(label);
+  std::string text = UpperCase(label);
   uint32_t base = 0;
   size_t at = text.find("INS");
   size_t prefix = 3;

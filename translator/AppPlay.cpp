@@ -7,6 +7,7 @@
 #include "interfaces/hub/ExtStorageInfoMgr.h"
 #include "interfaces/hub/PrjStat.h"
 #include "interfaces/outside/EquationItem.h"
+#include "translator/AppText.h"
 
 #include <cctype>
 #include <strings.h>
@@ -14,17 +15,6 @@
 namespace {
 
 constexpr size_t kLongPlayName = 201;  // a name this long is left out of the message
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -53,7 +43,7 @@ I_PrjStatAudioEquInfo* C_App::ResolveResource(const C_CUString& name, std::vecto
 }
 
 bool C_App::WritePlay(const C_CUString& operand, bool e, int tailMode) {
-  const std::string name = Trimmed(operand);
+  const std::string name = TrimBlanks(operand);
   if (name.empty()) return false;
   const char* macro = e ? "PLAY8E" : "PLAY8";
   if (tailMode == 1) macro = e ? "PLAY8ETAILON" : "PLAY8TAILON";
@@ -70,12 +60,12 @@ bool C_App::WritePlay(const C_CUString& operand, bool e, int tailMode) {
     ReportMessage(kLevelLibrary, message);
     return false;
   }
-  const std::string label = Upper(resource->GetName());
+  const std::string label = UpperCase(resource->GetName());
   bool known = false;
   for (const C_CUString& sentence : m_sentenceLabels) known |= sentence == label;
   if (!known) m_sentenceLabels.push_back(label);
   WriteText("\t" + std::string(macro) + "\t" + label + "\n");
-  for (const std::string& file : files) AddDependency(Upper(file));
+  for (const std::string& file : files) AddDependency(UpperCase(file));
   return true;
 }
 
@@ -101,7 +91,7 @@ bool C_App::WritePlayFlash(const C_CUString& operand, int type) {
     ReportMessage(kLevelLibrary, "System error!");
     return false;
   }
-  const std::string name = Trimmed(operand);
+  const std::string name = TrimBlanks(operand);
   auto* storage = HubObject<I_ExtStorageInfoMgr>(kHubExtStorage);
   I_PrjStatAudioEquInfoList* equations = storage ? storage->GetAudioEquInfoList() : nullptr;
   if (!equations) {

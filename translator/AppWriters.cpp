@@ -4,6 +4,7 @@
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "interfaces/hub/SynthLibConfig.h"
+#include "translator/AppText.h"
 
 #include <cctype>
 #include <strings.h>
@@ -36,12 +37,6 @@ bool AccumulateDigits(const std::string& digits, uint32_t base, uint32_t* value)
   }
   *value = static_cast<uint32_t>(total);
   return true;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 }  // namespace
@@ -120,9 +115,9 @@ bool C_App::WritePwmTimer(int timer, const C_CUString& dutyText, const C_CUStrin
   static const char* const kKeywords[] = {"EN_PORT_PWM_TM0 ", "EN_PORT_PWM_TM1 ", "EN_PORT_PWM_TMG "};
   uint32_t duty = 0;
   uint32_t division = 0;
-  if (!ParseNumber(Trimmed(dutyText).c_str(), &duty) || duty > 15) {
+  if (!ParseNumber(TrimBlanks(dutyText).c_str(), &duty) || duty > 15) {
     ReportMessage(kLevelLibrary, "Invalid Value for Duty Parameter");
-  } else if (!ParseNumber(Trimmed(divisionText).c_str(), &division) || division > 2) {
+  } else if (!ParseNumber(TrimBlanks(divisionText).c_str(), &division) || division > 2) {
     ReportMessage(kLevelLibrary, "Invalid Value for Division Parameter");
   } else {
     C_CUString line;
@@ -134,7 +129,7 @@ bool C_App::WritePwmTimer(int timer, const C_CUString& dutyText, const C_CUStrin
 
 bool C_App::WriteNoiseShaping(const C_CUString& operand) {
   uint32_t value = 0;
-  if (!ParseNumber(Trimmed(operand).c_str(), &value) || value > 0x10000) {
+  if (!ParseNumber(TrimBlanks(operand).c_str(), &value) || value > 0x10000) {
     ReportMessage(kLevelLibrary, "Invalid Value for Sample Rate");
     return true;
   }
@@ -195,7 +190,7 @@ void C_App::CountTableEntries(int type, const C_CUString& line) {
 // The line is copied unchanged; the project learns the output type:
 // 3 "DAC_5mA", 2 "DAC_3mA", 1 "EPWM" or "PWM", 0 anything else.
 bool C_App::WriteSpeakerOutputType(const C_CUString& operand) {
-  const std::string type = Trimmed(operand);
+  const std::string type = TrimBlanks(operand);
   int32_t code = 0;
   if (strcasecmp(type.c_str(), "DAC_5mA") == 0) {
     code = 3;

@@ -1,6 +1,7 @@
 #include "translator/AppYaccClass.h"
 
 #include "translator/AppBase.h"
+#include "translator/AppText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,17 +9,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The statement kind of each single-operand production: "keyword token"
 // (operand := element 1) and the PLAY family (the writer trims).
@@ -70,7 +60,7 @@ std::string C_AppYaccClass::Element(long index) {
   return lexeme ? std::string(lexeme->Text(), lexeme->Length()) : std::string();
 }
 
-std::string C_AppYaccClass::TrimmedElement(long index) { return Trim(Element(index)); }
+std::string C_AppYaccClass::TrimmedElement(long index) { return TrimBlanks(Element(index)); }
 
 void C_AppYaccClass::Reduce(uint32_t production) {
   C_AppBase* owner = GetOwner();
@@ -143,7 +133,7 @@ void C_AppYaccClass::ReduceDrawStatement(C_AppBase& app, uint32_t production) {
     case 61:
     case 62:
     case 63:  // written at once: the keyword alone, upper-cased
-      app.AppendPendingText("\t" + Upper(Element(0)) + "\t\n");
+      app.AppendPendingText("\t" + UpperCase(Element(0)) + "\t\n");
       break;
     case 64:
       app.SetKind(43);

@@ -14,6 +14,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "interfaces/tools/AsmParamBlock.h"
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "project/ModuleStatInfoMgr.h"
 #include "translator/App.h"
@@ -256,9 +257,11 @@ inline int ObjectWriter(const uint8_t* data, size_t size) {
 }
 
 // The script translator's statements for the fuzzer: output kept in
-// memory (and cut short), messages dropped, and INCLUDE and DEFINS refused
-// for absolute paths and paths that climb with "..", so that no input
-// reaches a file outside the harness's own temporary folder.
+// memory (and cut short), messages dropped, INCLUDE and DEFINS refused for
+// absolute paths and paths that climb with "..", so that no input reaches
+// a file outside the harness's own temporary folder, and no instrument
+// library (the fuzzing build makes no shared libraries): DEFINS then finds
+// every file malformed.
 class C_FuzzScriptApp : public C_App {
  public:
   std::string written;
@@ -270,6 +273,7 @@ class C_FuzzScriptApp : public C_App {
   bool Start() { return PrepareParser(); }
 
  protected:
+  bool LoadInstrumentLibrary() override { return true; }
   bool ProcessStatement() override {
     const int kind = GetKind() & ~kKindLabelBit;
     if ((kind == kKindInclude || kind == 11) && Refused(GetOperand())) SetKind(kKindCopy);
@@ -298,6 +302,8 @@ inline void TranslateScriptLines(const std::vector<uint8_t>& bytes) {
   if (!getcwd(previous, sizeof previous)) return;
   std::string folder = platform::GetTempPath() + "va_fuzz_script_XXXXXX";
   if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) return;
+  // No clock table lies beside the harness: its box is answered silently.
+  platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest& box) { return box.defaultId; });
   {
     C_ModuleStatInfoMgr hub;
     C_DiscardWindow window;
@@ -314,10 +320,9 @@ inline void TranslateScriptLines(const std::vector<uint8_t>& bytes) {
     block.warningBudget = 1 << 30;
     block.asmContext = &context;
     C_FuzzScriptApp app;
-#ifdef VA_BIN_DIR
-    app.SetLibraryFolder(VA_BIN_DIR);
-#endif
-    if (app.Init(&block, ScriptModule()) && app.Start()) {
+    Check(app.Init(&block, ScriptModule()));
+    Check(app.Start());
+    {
       size_t start = 0;
       while (start < bytes.size()) {
         size_t end = start;
@@ -332,6 +337,7 @@ inline void TranslateScriptLines(const std::vector<uint8_t>& bytes) {
       }
     }
   }
+  platform::SetMessageBoxAnswerer({});
   if (chdir(previous) != 0) std::abort();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
