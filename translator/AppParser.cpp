@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-void C_CopyThroughParser::ParseLine(C_AppBase& app, const char*) { app.SetKind(kKindCopy); }
-
 C_AppParser::~C_AppParser() = default;
 
 std::unique_ptr<C_AppParser> C_AppParser::Create(C_AppBase* owner, platform::HMODULE module) {

@@ -22,14 +22,6 @@ class I_AppParser {
   virtual void ParseLine(C_AppBase& app, const char* line) = 0;
 };
 
-// Recognises no statement: every line is kind 1, so the driver copies it
-// through unchanged (its conditional and external lines are still seen by
-// the driver's preprocessor).
-class C_CopyThroughParser : public I_AppParser {
- public:
-  void ParseLine(C_AppBase& app, const char* line) override;
-};
-
 // The script grammar's parser over the module's "TBLEX" 101 and "TBYACC"
 // 102 resources. One parser serves a whole run; it is reset after every
 // line.
