@@ -149,6 +149,8 @@ void C_App::Close() {
   C_AppBase::Close();
   m_pendingInstrumentIndexes.clear();
   m_allInstrumentIndexes.clear();
+  m_sentenceLabelKeys.clear();
+  m_audioExternalKeys.clear();
   m_extensions.RemoveAll();
   m_nestedExtensions.RemoveAll();
   m_systematizer.reset();

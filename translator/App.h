@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,4 +126,7 @@ class C_App : public C_AppBase {
   std::vector<ClockEntry> m_clockTable;
   std::vector<uint32_t> m_pendingInstrumentIndexes;  // since the last DEFINS
   std::vector<uint32_t> m_allInstrumentIndexes;      // the whole run
+  // Indexes of the run's lists, so that a long script stays linear.
+  std::set<std::string> m_sentenceLabelKeys;   // m_sentenceLabels
+  std::set<std::string> m_audioExternalKeys;   // m_audioExternals, upper-cased
 };

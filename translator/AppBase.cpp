@@ -169,6 +169,7 @@ void C_AppBase::Close() {
   m_includedPaths.clear();
   m_conditions.clear();
   m_dependencies.clear();
+  m_dependencyKeys.clear();
   m_audioExternals.clear();
   m_sentenceLabels.clear();
 }
@@ -624,10 +625,7 @@ bool C_AppBase::PopInclude() {
 // ---- Trailers and messages -----------------------------------------------------------
 
 void C_AppBase::AddDependency(const C_CUString& path) {
-  for (const C_CUString& known : m_dependencies) {
-    if (known.CompareNoCase(path.c_str()) == 0) return;
-  }
-  m_dependencies.push_back(path);
+  if (m_dependencyKeys.insert(Upper(path)).second) m_dependencies.push_back(path);
 }
 
 void C_AppBase::WriteAudioExternals() {

@@ -231,4 +231,5 @@ class C_AppBase {
 
   std::vector<int> m_conditions;   // 0 false, 1 true, 2 decided by the assembler
   std::set<std::string> m_symbols; // defined names, upper-cased, in byte order
+  std::set<std::string> m_dependencyKeys;  // m_dependencies upper-cased, for AddDependency
 };

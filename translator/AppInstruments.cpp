@@ -110,10 +110,7 @@ bool C_App::RegisterInstrumentIndexes(const std::string& path) {
 }
 
 void C_App::AddAudioExternal(const C_CUString& name) {
-  for (const C_CUString& known : m_audioExternals) {
-    if (known.CompareNoCase(name.c_str()) == 0) return;
-  }
-  m_audioExternals.push_back(name);
+  if (m_audioExternalKeys.insert(UpperCase(name)).second) m_audioExternals.push_back(name);
 }
 
 bool C_App::DefineInstrument(const C_CUString& fileName) {

@@ -61,9 +61,7 @@ bool C_App::WritePlay(const C_CUString& operand, bool e, int tailMode) {
     return false;
   }
   const std::string label = UpperCase(resource->GetName());
-  bool known = false;
-  for (const C_CUString& sentence : m_sentenceLabels) known |= sentence == label;
-  if (!known) m_sentenceLabels.push_back(label);
+  if (m_sentenceLabelKeys.insert(label).second) m_sentenceLabels.push_back(label);
   WriteText("\t" + std::string(macro) + "\t" + label + "\n");
   for (const std::string& file : files) AddDependency(UpperCase(file));
   return true;
