@@ -7,6 +7,7 @@
 #include "interfaces/hub/ExtStorageInfoMgr.h"
 #include "interfaces/hub/InstrumentIndexInfo.h"
 #include "interfaces/hub/SynthLibConfig.h"
+#include "common/SoundFixtures.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -389,6 +390,27 @@ TEST_F(InstrumentTest, IndexesAreRegisteredWithTheirFile) {
   EXPECT_EQ(Messages(), Lines({"3 main.cw(2) Error: (2)tone2.ins Instrument Index Redefined!",
                                "3 main.cw(4) Error: (4)tone2.ins Instrument Index 328 out of range!"}));
   EXPECT_EQ(result, 0);
+}
+
+// A PLAY of a sound the project's folders hold: the resource systematizer
+// (with the chip information and equation parser of the output folder)
+// names it, the line plays that label, and the label and the sound file
+// are recorded once.
+TEST_F(FamilyStatementsTest, APlayOfAKnownSoundPlaysItsLabel) {
+  ScopedModule outputFolder(OutputFolderModule());
+  SetChip("R720D");
+  SetSearchFolders(dir.Path());
+  Write("voice.wav", WaveBytes(8000));
+  const std::string script = Write("main.cw", "PLAY voice\nPLAYE  voice \nPLAY8TAILON x\nPLAYTAILOFF voice\n");
+  std::strcpy(block.sourcePath, script.c_str());
+  EXPECT_EQ(RunAsmWith(family, &block, ScriptModule()), 1);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Read(script + ".APP"),
+            "\tPLAY8\t_$00000001$_\n\tPLAY8E\t_$00000001$_\nPLAY8TAILON x\n\tPLAY8TAILOFF\t_$00000001$_\n"
+            ";**The following is audio external**\n;**The following is sentence label**\n"
+            ".EXTERNAL _$00000001$_\n\tEXT_PROGRAM: SECTION\n\tENDS\n");
+  ASSERT_NE(block.dependencyList, nullptr);
+  EXPECT_STRCASEEQ(block.dependencyList, (dir.Path() + "voice.wav").c_str());
 }
 
 }  // namespace
