@@ -7,6 +7,8 @@
 #include "interfaces/hub/ExtStorageInfoMgr.h"
 #include "interfaces/hub/InstrumentIndexInfo.h"
 #include "interfaces/hub/SynthLibConfig.h"
+#include "common/AudioServiceLoader.h"
+#include "common/PartfactsLoader.h"
 #include "common/SoundFixtures.h"
 #include "platform/MessageBox.h"
 
@@ -397,6 +399,10 @@ TEST_F(InstrumentTest, IndexesAreRegisteredWithTheirFile) {
 // names it, the line plays that label, and the label and the sound file
 // are recorded once.
 TEST_F(FamilyStatementsTest, APlayOfAKnownSoundPlaysItsLabel) {
+  // The chip information and audio services load from the module's folder
+  // once: an earlier test's attempt from the tests' folder must not stay.
+  C_PartfactsLoader::Unload();
+  ReleaseAudioServiceLoader();
   ScopedModule outputFolder(OutputFolderModule());
   SetChip("R720D");
   SetSearchFolders(dir.Path());
@@ -411,6 +417,8 @@ TEST_F(FamilyStatementsTest, APlayOfAKnownSoundPlaysItsLabel) {
             ".EXTERNAL _$00000001$_\n\tEXT_PROGRAM: SECTION\n\tENDS\n");
   ASSERT_NE(block.dependencyList, nullptr);
   EXPECT_STRCASEEQ(block.dependencyList, (dir.Path() + "voice.wav").c_str());
+  C_PartfactsLoader::Unload();
+  ReleaseAudioServiceLoader();
 }
 
 }  // namespace
