@@ -128,6 +128,8 @@ TEST_F(ScriptLinesTest, EveryProductionLeavesItsStatement) {
       {"LOOP: EN_PORT_PWM_TM0 5 MIDICHANNEL 3\n", {1, "", "LOOP:", "", ""}},
       {"LOOP: EN_PORT_PWM_TM0 5\n", {1, "5", "LOOP:", "", ""}},
       {"SETTEMPO 120\n", {1, "", "", "", ""}},
+      {"SETTEMPO\n", {1, "", "", "", ""}},
+      {"SETTEMPO:\n", {0x100, "", "SETTEMPO:", "", "SETTEMPO:\n"}},
       {"PLAYX y\n", {1, "", "", "", ""}},
       {"\tLDA #$10 ; load\n", {1, "", "", ";  load", ""}},
       {"\t.byte \"text\"\n", {1, "", "", "", ""}},

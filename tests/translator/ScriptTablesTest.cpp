@@ -48,7 +48,7 @@ TEST(ScriptTablesTest, ScannerImageHasItsFigures) {
   EXPECT_EQ(LexU32(4), 0x53534C58u);
   EXPECT_EQ(LexU32(8), 0u);
   size_t total = 36;
-  const ListShape exact[] = {{0, 0, 0}, {4, 6, 304}, {5, 9, 376}, {6, 18, 520}};
+  const ListShape exact[] = {{398, 7581, 105388}, {4, 6, 304}, {5, 9, 376}, {6, 18, 520}};
   for (size_t list = 0; list < 4; ++list) {
     SCOPED_TRACE(list);
     size_t at = 0;
@@ -57,17 +57,13 @@ TEST(ScriptTablesTest, ScannerImageHasItsFigures) {
     EXPECT_EQ(shape.bytes, 88 + 36 * shape.states + 12 * shape.ranges);
     EXPECT_EQ(LexU32(at + 44), shape.bytes);
     EXPECT_EQ(LexU32(at + 52), 88u);
-    if (list > 0) {
-      EXPECT_EQ(shape.states, exact[list].states);
-      EXPECT_EQ(shape.ranges, exact[list].ranges);
-      EXPECT_EQ(shape.bytes, exact[list].bytes);
-    }
+    EXPECT_EQ(shape.states, exact[list].states);
+    EXPECT_EQ(shape.ranges, exact[list].ranges);
+    EXPECT_EQ(shape.bytes, exact[list].bytes);
     total += shape.bytes;
   }
   EXPECT_EQ(total, kScriptLexImageSize);
-  // The main list: every keyword in both cases makes it large.
-  size_t at = 0;
-  EXPECT_GT(ListAt(0, &at).states, 350u);
+  EXPECT_EQ(kScriptLexImageSize, 106624u);
 }
 
 TEST(ScriptTablesTest, ScannerListsAreConsistent) {
@@ -283,7 +279,7 @@ std::vector<OracleRule> MainListRules() {
       {100, "SETBLOCK", false},    {101, "CLRBLOCK", false},     {102, "INVBLOCK", false},
       {103, "MOVEDRAWSCREEN", false}, {104, "SCROLLDRAWSCREEN", false}, {105, "SETDISPLAYPAGE", false},
       {106, "SETDRAWPAGE", false}, {107, "DRAWFRAME", false},    {108, "DRAWMIRROR", false},
-      {109, "NOTE_ON", false},
+      {109, "NOTE_ON", false},     {51, "SETTEMPO", false},
   };
   std::vector<OracleRule> rules;
   for (const Keyword& k : keywords) rules.push_back({k.token, std::string(k.text) + (k.blank ? "[ \t]" : ""), true});
@@ -323,7 +319,7 @@ TEST(ScriptTablesTest, ScannerAgreesWithTheClassifier) {
       "PLAYETAILON x", "PLAYETAILOFF x", "PLAY_SPI x", "Play_Nand x", "MIDICHANNEL 5", "midichannel\t5",
       "MIDICHANNELS 5", "SPEECHCHANNEL 1", "SAMPLERATE 8000", "NOISE_SHAPING_ON 1", "EN_PORT_PWM_TM0 0FH,2",
       "en_port_pwm_tm1 1,2", "EN_PORT_PWM_TMG 1,2", "SET_SPEAKER_OUTPUT_TYPE_TO PWM", "SET_SPEAKER_OUTPUT_TYPE_TOX",
-      "TEMPO 1", "INCLUDE \"a\"", "CHIP x", "SET_TEMPO 120", "SETTEMPO 120", "SET_TEMPO\n", "DEFINS \"i\"",
+      "TEMPO 1", "INCLUDE \"a\"", "CHIP x", "SET_TEMPO 120", "SETTEMPO 120", "settempo", "SETTEMPO:", "SETTEMPOS", "SET_TEMPO\n", "DEFINS \"i\"",
       "COMMAND_ADDR_TABLE:", "COMMAND_ADDR_TABLE", "INSTRUMENT_LIST_TABLE:", "INSTRUMENT_LIST_TABLE_LOW:",
       ".FILENAME x", ".filename", ".C_START 1,2", ".C_END 1,2", ".C_ENDX", "EXT_PROGRAM:", "ext_program: SECTION",
       "SECTION", "SECTIONS", "SETDRAWCURSOR 1,2", "MOVEDRAWCURSOR", "SETDRAWMODE", "DRAWCAST", "DEFCST x",
