@@ -6,6 +6,7 @@
 #include "common/ResSystematizer.h"
 #include "interfaces/hub/ExtStorageInfoMgr.h"
 #include "interfaces/hub/PrjStat.h"
+#include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/outside/EquationItem.h"
 #include "translator/AppText.h"
 
@@ -60,9 +61,18 @@ bool C_App::WritePlay(const C_CUString& operand, bool e, int tailMode) {
     ReportMessage(kLevelLibrary, message);
     return false;
   }
+  // A project that plays from external SPI storage (GPIO SPI support) plays
+  // a resource placed in external memory with its own macro.
+  std::string start = "\t" + std::string(macro) + "\t";
+  auto* synth = HubObject<I_SynthLibConfigInfoMgr>(kHubSynthLibConfig);
+  void* part = nullptr;
+  if (synth && synth->GetSupportGPIO_SPI() && resource->QueryInterface(kPrjStatMainPartId, &part) && part &&
+      static_cast<I_PrjStatResUIDInfo*>(part)->GetMemory() == 1) {
+    start = "\tPLAY8_EXT_SPI\t ";
+  }
   const std::string label = UpperCase(resource->GetName());
   if (m_sentenceLabelKeys.insert(label).second) m_sentenceLabels.push_back(label);
-  WriteText("\t" + std::string(macro) + "\t" + label + "\n");
+  WriteText(start + label + "\n");
   for (const std::string& file : files) AddDependency(UpperCase(file));
   return true;
 }

@@ -417,6 +417,18 @@ TEST_F(FamilyStatementsTest, APlayOfAKnownSoundPlaysItsLabel) {
             ".EXTERNAL _$00000001$_\n\tEXT_PROGRAM: SECTION\n\tENDS\n");
   ASSERT_NE(block.dependencyList, nullptr);
   EXPECT_STRCASEEQ(block.dependencyList, (dir.Path() + "voice.wav").c_str());
+
+  // From a source of the external folder (lookup mode 4) the sound goes to
+  // external memory; a project that plays from external SPI storage plays
+  // it with the external-SPI macro.
+  options.folderFlags = kAsmFolderExternalSource;
+  Write("ext.wav", WaveBytes(8000));
+  EXPECT_EQ(Run("PLAY ext\n"), "\tPLAY8\t_$00000002$_\n");
+  Object<I_SynthLibConfigInfoMgr>(kHubSynthLibConfig)->SetSupportGPIO_SPI(1);
+  EXPECT_EQ(Run("PLAY ext\n"), "\tPLAY8_EXT_SPI\t _$00000002$_\n");
+  options.folderFlags = 0;
+  EXPECT_EQ(Run("PLAY voice\n"), "\tPLAY8\t_$00000001$_\n");
+  EXPECT_TRUE(Messages().empty());
   C_PartfactsLoader::Unload();
   ReleaseAudioServiceLoader();
 }
