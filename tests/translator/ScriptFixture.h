@@ -2,10 +2,13 @@
 // what the parser's actions hand it.
 #pragma once
 
+#include "common/MessageCapture.h"
+#include "interfaces/tools/AsmParamBlock.h"
 #include "platform/Module.h"
 #include "translator/AppBase.h"
 #include "translator/grammar/ScriptTables.h"
 
+#include <cstring>
 #include <string>
 
 // A module handle that carries the generated script tables as its "TBLEX"
@@ -52,3 +55,14 @@ class C_LineRecorder : public C_AppBase {
   }
 };
 
+
+// A parameter block for "main.cw" whose messages go to a recording window.
+struct RecordedBlock {
+  RecordedBlock() {
+    block.hwndOwner = &window;
+    block.errorBudget = 10;
+    std::strcpy(block.sourcePath, "main.cw");
+  }
+  RecordingWindow window;
+  AsmParamBlock block{};
+};

@@ -152,15 +152,11 @@ TEST_F(ScriptLinesTest, EveryProductionLeavesItsStatement) {
 // %error before eof (production 2): the line is copied and nothing the
 // actions left is written, silently, and the same parser goes on.
 TEST_F(ScriptLinesTest, ALineWithoutItsEndIsCopied) {
-  RecordingWindow window;
-  AsmParamBlock block{};
-  block.hwndOwner = &window;
-  block.errorBudget = 10;
-  std::strcpy(block.sourcePath, "main.cw");
+  RecordedBlock recorded;
   for (const char* line : {"LOOP: MIDICHANNEL 5", "LOOP:", ""}) {
     SCOPED_TRACE(line);
     recorder = std::make_unique<C_LineRecorder>();
-    recorder->Init(&block, nullptr);
+    recorder->Init(&recorded.block, nullptr);
     parser = C_AppParser::Create(recorder.get(), ScriptModule());
     ASSERT_NE(parser, nullptr);
     parser->ParseLine(*recorder, line);
@@ -170,7 +166,7 @@ TEST_F(ScriptLinesTest, ALineWithoutItsEndIsCopied) {
     parser->ParseLine(*recorder, "LOOP:\n");
     EXPECT_EQ(recorder->written, "LOOP:\n");
   }
-  EXPECT_TRUE(window.lines.empty());
+  EXPECT_TRUE(recorded.window.lines.empty());
 }
 
 TEST_F(ScriptLinesTest, DirectivesSetTheDriversState) {

@@ -130,13 +130,10 @@ namespace {
 // allocated): the label already reduced is not written, the line is copied
 // unchanged and the error is reported on it; the next line parses.
 TEST(ScriptParseAllocationTest, OutOfStorageCopiesTheLineOnce) {
-  RecordingWindow window;
-  AsmParamBlock block{};
-  block.hwndOwner = &window;
-  block.errorBudget = 10;
-  std::strcpy(block.sourcePath, "main.cw");
+  RecordedBlock recorded;
+  const std::vector<RecordingWindow::Line>& lines = recorded.window.lines;
   C_LineRecorder recorder;
-  recorder.Init(&block, nullptr);
+  recorder.Init(&recorded.block, nullptr);
   std::unique_ptr<C_AppParser> parser = C_AppParser::Create(&recorder, ScriptModule());
   ASSERT_NE(parser, nullptr);
   const std::string line = "LOOP: PLAY " + std::string(3000, 'n') + "\n";
@@ -145,8 +142,8 @@ TEST(ScriptParseAllocationTest, OutOfStorageCopiesTheLineOnce) {
   g_refuseNothrow = false;
   EXPECT_EQ(recorder.GetKind(), kKindCopy);
   EXPECT_EQ(recorder.written, "");
-  ASSERT_EQ(window.lines.size(), 1u);
-  EXPECT_EQ(window.lines[0].text, "TbException0001e: Out of storage");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "TbException0001e: Out of storage");
   ExpectPoolsBalanced();
   recorder.SetKind(kKindNone);
   parser->ParseLine(recorder, line.c_str());
