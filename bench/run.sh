@@ -10,6 +10,7 @@
 #     (bench/resources/run.sh);
 #   - the assembler stand-in against ca65 (bench/asm/run.sh) and the linker
 #     stand-in's growth from 1,000 to 10,000 objects (bench/outside).
+#   - the script translator against ca65, and its growth (bench/translator).
 #
 #   bench/run.sh [RUNS]     RUNS: repetitions of the K630LP comparison (10)
 set -euo pipefail
@@ -18,7 +19,7 @@ source tools/ccache.sh
 bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl binutils cc65
 dir=out-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVA_BENCH=ON -DVA_TESTS=OFF >/dev/null
-cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm
+cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator
 echo "== common library"
 "$dir/bin/bench_common"
 echo "== statistics lists (ratio of the two sizes: 10 is linear growth, 100 quadratic)"
@@ -31,3 +32,5 @@ echo "== assembler stand-in against ca65"
 bash bench/asm/run.sh "$dir/bin"
 echo "== linker stand-in (ratio of the two sizes: 10 is linear growth)"
 "$dir/bin/bench_link"
+echo "== script translator"
+"$dir/bin/bench_translator" "$(mktemp -d)"

@@ -169,6 +169,7 @@ void C_AppBase::Close() {
   m_includedPaths.clear();
   m_conditions.clear();
   m_dependencies.clear();
+  m_dependencyKeys.clear();
   m_audioExternals.clear();
   m_sentenceLabels.clear();
 }
@@ -177,8 +178,7 @@ void C_AppBase::Close() {
 
 bool C_AppBase::Run() {
   if (!m_block || !OpenScript()) return false;
-  m_parser = CreateParser();
-  if (!m_parser) {
+  if (!PrepareParser()) {
     ReportFileMessage(kLevelFile, m_sourcePath, "new C_AppParser() error!");
     Close();
     return false;
@@ -208,9 +208,7 @@ bool C_AppBase::Run() {
     // the line came from (an INCLUDE switches outputs).
     C_AppOutput* lineOutput = m_output.get();
     const int32_t joined = m_physicalLines - 1;
-    ResetStatement();
-    m_parser->ParseLine(*this, m_line.c_str());
-    if (!ProcessStatement()) result = false;
+    if (!TranslateLine(m_line)) result = false;
     for (int32_t i = 0; i < joined; ++i) {
       static const char kReserve[] = ";reserve continue line space\n";
       lineOutput->Write(kReserve, sizeof kReserve - 1);
@@ -308,6 +306,7 @@ bool C_AppBase::ReadLogicalLine() {
   if (!m_source) return false;
   m_line.clear();
   m_physicalLines = 0;
+  m_lineOffset = std::ftell(m_source);
   std::string text;
   if (!ReadPhysicalLine(&text)) return false;
   m_line = text;
@@ -343,9 +342,27 @@ bool C_AppBase::IsContinuable(const std::string& text) {
   return quotes % 2 == 1;
 }
 
+void C_AppBase::UnreadLine() {
+  if (!m_source || m_lineOffset < 0 || std::fseek(m_source, m_lineOffset, SEEK_SET) != 0) return;
+  if (!m_lineFrozen) m_lineNumber -= m_physicalLines;
+  m_lineOffset = -1;
+}
+
 void C_AppBase::FreezeLineNumber(int32_t line) {
   m_lineNumber = line;
   m_lineFrozen = true;
+}
+
+bool C_AppBase::PrepareParser() {
+  m_parser = CreateParser();
+  return m_parser != nullptr;
+}
+
+bool C_AppBase::TranslateLine(const C_CUString& line) {
+  if (&line != &m_line) m_line = line;
+  ResetStatement();
+  if (m_parser) m_parser->ParseLine(*this, m_line.c_str());
+  return ProcessStatement();
 }
 
 void C_AppBase::ResumeLineNumber(int32_t line) {
@@ -355,6 +372,7 @@ void C_AppBase::ResumeLineNumber(int32_t line) {
 
 void C_AppBase::ResetStatement() {
   m_kind = kKindNone;
+  m_pending.clear();
   m_operand.clear();
   m_second.clear();
   m_comment.clear();
@@ -476,6 +494,11 @@ bool C_AppBase::ProcessStatement() {
 bool C_AppBase::DispatchStatement(int, const C_CUString&, const C_CUString&) { return true; }
 
 bool C_AppBase::OnLabel(const C_CUString&) { return true; }
+
+void C_AppBase::FlushPendingText() {
+  WriteText(m_pending);
+  m_pending.clear();
+}
 
 bool C_AppBase::CopyLineThrough() {
   WriteText(m_line);
@@ -602,10 +625,7 @@ bool C_AppBase::PopInclude() {
 // ---- Trailers and messages -----------------------------------------------------------
 
 void C_AppBase::AddDependency(const C_CUString& path) {
-  for (const C_CUString& known : m_dependencies) {
-    if (known.CompareNoCase(path.c_str()) == 0) return;
-  }
-  m_dependencies.push_back(path);
+  if (m_dependencyKeys.insert(Upper(path)).second) m_dependencies.push_back(path);
 }
 
 void C_AppBase::WriteAudioExternals() {

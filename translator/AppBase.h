@@ -81,6 +81,15 @@ class C_AppBase {
   // The label text and the second operand share one field.
   void SetSecondOperand(const C_CUString& text) { m_second = text; }
   void SetComment(const C_CUString& text) { m_comment = text; }
+  const C_CUString& GetComment() const { return m_comment; }
+  const C_CUString& GetOperand() const { return m_operand; }
+  // The line's pending text: what the actions write (a label, a comment
+  // line, a fixed line), held until the parse of the line ends. The parser
+  // writes it when the line parsed as a statement, and drops it when the
+  // line is copied unchanged, so that no part of the line is written twice.
+  void AppendPendingText(const std::string& text) { m_pending += text; }
+  void FlushPendingText();
+  void DropPendingText() { m_pending.clear(); }
   // The file name that messages name from now on (".FILENAME").
   void SetMessageFileName(const C_CUString& name) { m_fileName = name; }
   // ".C_START": the line number becomes `line` and stops counting;
@@ -127,6 +136,11 @@ class C_AppBase {
   // The statement parser for this run; null when it cannot be made.
   virtual std::unique_ptr<I_AppParser> CreateParser() = 0;
 
+  // Makes the run's parser (CreateParser); false when none can be made.
+  bool PrepareParser();
+  // One logical line (ending in "\n"): parsed with the run's parser, then
+  // processed. The result of ProcessStatement.
+  bool TranslateLine(const C_CUString& line);
   // One parsed line: preprocessing, then the statement of its kind.
   virtual bool ProcessStatement();
   // A statement kind this class does not handle. Base: nothing, true.
@@ -144,6 +158,15 @@ class C_AppBase {
   // Whether PLAY statements use play-by-index (then sentence labels
   // without "_$...$_" are not declared external). Base: false.
   virtual bool UsesPlayByIndex() { return false; }
+
+  // For a statement that takes the lines after its own (a data table): the
+  // next logical line of the current source (GetLine), and putting it back
+  // so that the main loop reads it again (only the last line read).
+  bool ReadFollowingLine() { return ReadLogicalLine(); }
+  void UnreadLine();
+  // The file the name stands for: the name itself when it has a folder
+  // part, else the first search folder that holds it.
+  bool FindIncludeFile(const C_CUString& name, std::string* path) const;
 
   // The statements every family shares.
   bool Include(const C_CUString& name);
@@ -174,7 +197,6 @@ class C_AppBase {
   void PreprocessCopiedLine();
   void PreprocessStatementLine();
   void ResetStatement();
-  bool FindIncludeFile(const C_CUString& name, std::string* path) const;
   bool IsAlreadyIncluded(const std::string& path) const;
   bool PopInclude();
   bool FinishOutput(C_AppOutput* output);
@@ -190,11 +212,13 @@ class C_AppBase {
   int32_t m_lineNumber = 0;
   int32_t m_messageLevel = 0;
   int32_t m_physicalLines = 0;   // physical lines in the current logical line
+  long m_lineOffset = -1;        // where the current logical line starts
   bool m_lineFrozen = false;
   bool m_readFailed = false;
   C_CUString m_operand;
   C_CUString m_second;           // label text or second operand
   C_CUString m_comment;
+  std::string m_pending;
   int m_kind = kKindNone;
   int32_t m_errorBudget = 0;
   int32_t m_warningBudget = 0;
@@ -207,4 +231,5 @@ class C_AppBase {
 
   std::vector<int> m_conditions;   // 0 false, 1 true, 2 decided by the assembler
   std::set<std::string> m_symbols; // defined names, upper-cased, in byte order
+  std::set<std::string> m_dependencyKeys;  // m_dependencies upper-cased, for AddDependency
 };

@@ -1,12 +1,19 @@
 // Load-time set-up of the script translator: records its own module handle
-// in its own copy of the common library and registers the common library's
-// numbered texts for it. Undone when the library unloads.
+// in its own copy of the common library, registers the common library's
+// numbered texts and the script's scanner and parser tables ("TBLEX" 101,
+// "TBYACC" 102) for it. Undone when the library unloads.
 #include "common/ModuleHandle.h"
+#include "platform/Module.h"
+#include "translator/grammar/ScriptTables.h"
 
 namespace {
 
 __attribute__((constructor)) void P720XInitInstance() {
-  CUInitModule(platform::ModuleFromAddress(reinterpret_cast<const void*>(&P720XInitInstance)));
+  const platform::HMODULE module =
+      platform::ModuleFromAddress(reinterpret_cast<const void*>(&P720XInitInstance));
+  CUInitModule(module);
+  platform::RegisterResource(module, "TBLEX", "101", kScriptLexImage, kScriptLexImageSize);
+  platform::RegisterResource(module, "TBYACC", "102", kScriptYaccImage, kScriptYaccImageSize);
 }
 
 __attribute__((destructor)) void P720XExitInstance() { CUExitModule(); }

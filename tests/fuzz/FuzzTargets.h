@@ -14,7 +14,13 @@
 #include "resources/object/ConvertToObjFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "interfaces/tools/AsmParamBlock.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "project/ModuleStatInfoMgr.h"
+#include "translator/App.h"
 #include "translator/HandMadeTables.h"
+#include "translator/ScriptFixture.h"
 #include "translator/runtime/Lex.h"
 #include "translator/runtime/Yacc.h"
 
@@ -26,6 +32,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <set>
 #include <string>
@@ -282,13 +289,101 @@ inline int ObjectWriter(const uint8_t* data, size_t size) {
   return 0;
 }
 
+// The script translator's statements for the fuzzer: output kept in
+// memory (and cut short), messages dropped, INCLUDE and DEFINS refused for
+// absolute paths and paths that climb with "..", so that no input reaches
+// a file outside the harness's own temporary folder, and no instrument
+// library (the fuzzing build makes no shared libraries): DEFINS then finds
+// every file malformed.
+class C_FuzzScriptApp : public C_App {
+ public:
+  std::string written;
+
+  void WriteText(const char* text) override {
+    if (written.size() < 65536) written += text;
+  }
+  bool Line(const std::string& line) { return TranslateLine(line); }
+  bool Start() { return PrepareParser(); }
+
+ protected:
+  bool LoadInstrumentLibrary() override { return true; }
+  bool ProcessStatement() override {
+    const int kind = GetKind() & ~kKindLabelBit;
+    if ((kind == kKindInclude || kind == 11) && Refused(GetOperand())) SetKind(kKindCopy);
+    return C_App::ProcessStatement();
+  }
+
+ private:
+  static bool Refused(const std::string& path) {
+    return path.empty() || path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':') ||
+           path.find("..") != std::string::npos;
+  }
+};
+
+// Drops every output line.
+class C_DiscardWindow : public platform::Window {
+ public:
+  platform::LRESULT WindowProc(platform::UINT, platform::WPARAM, platform::LPARAM) override { return 1; }
+};
+
+// Lines of the script (split at LF, each keeping it) through the parser
+// and the family's statements of a test translator with a project hub, in
+// a fresh temporary folder without search folders. The pools balance
+// after every line.
+inline void TranslateScriptLines(const std::vector<uint8_t>& bytes) {
+  char previous[4096];
+  if (!getcwd(previous, sizeof previous)) return;
+  std::string folder = platform::GetTempPath() + "va_fuzz_script_XXXXXX";
+  if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) return;
+  // No clock table lies beside the harness: its box is answered silently.
+  platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest& box) { return box.defaultId; });
+  {
+    C_ModuleStatInfoMgr hub;
+    C_DiscardWindow window;
+    AsmOptionsRecord options{};
+    options.projectData = &hub;
+    options.systemClock = 8000000;
+    TableCountRecord counts{};
+    AsmContext context{&options, &counts};
+    AsmParamBlock block{};
+    block.hwndOwner = &window;
+    std::strcpy(block.chipName, "K640L330");
+    std::snprintf(block.sourcePath, sizeof block.sourcePath, "%s/main.cw", folder.c_str());
+    block.errorBudget = 1 << 30;
+    block.warningBudget = 1 << 30;
+    block.asmContext = &context;
+    C_FuzzScriptApp app;
+    Check(app.Init(&block, ScriptModule()));
+    Check(app.Start());
+    {
+      size_t start = 0;
+      while (start < bytes.size()) {
+        size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\n') ++end;
+        if (end < bytes.size()) ++end;
+        std::string line(reinterpret_cast<const char*>(bytes.data() + start), end - start);
+        if (line.empty() || line.back() != '\n') line += '\n';
+        if (line.find('\0') == std::string::npos) app.Line(line);  // the driver refuses NUL lines
+        Check(C_LexLexeme::Pool().FreeBlocks() == C_LexLexeme::Pool().TotalBlocks());
+        Check(C_YaccStackElement::Pool().FreeBlocks() == C_YaccStackElement::Pool().TotalBlocks());
+        start = end;
+      }
+    }
+  }
+  platform::SetMessageBoxAnswerer({});
+  if (chdir(previous) != 0) std::abort();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
 // The scanner and parser runtime. The first byte chooses what the rest is:
 // 0 a TBLEX image, whose lines (when it loads) scan the sample lines; 1 a
 // TBYACC image, which (when it loads) parses the sample lines with the
 // tiny grammar's scanner; 2 lines that ParseString parses on the tiny
-// grammar's tables. Afterwards both pools must have every block free: a
-// lexeme or stack element kept by mistake stays inside a pool, where the
-// sanitizer cannot see it.
+// grammar's tables; 3 script lines that the family translator translates
+// with the script's own tables. Afterwards both pools must have every
+// block free: a lexeme or stack element kept by mistake stays inside a
+// pool, where the sanitizer cannot see it.
 inline void ScanSampleLines(TbLex& lexer) {
   for (const std::string& line : tables::SampleLines()) {
     TbLexStringConsumer input(line.c_str(), TbLexConsumer::kModeBinary);
@@ -306,7 +401,7 @@ inline int ParserRuntime(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> rest(data + 1, data + size);
   tables::TinyRecord record;
   record.record = false;
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: {
       C_Lex lexer;
       lexer.SetThrowing(false);
@@ -321,6 +416,9 @@ inline int ParserRuntime(const uint8_t* data, size_t size) {
       for (const std::string& line : tables::SampleLines()) parser.ParseString(line.c_str());
       break;
     }
+    case 3:
+      TranslateScriptLines(rest);
+      break;
     default: {
       tables::C_TinyParser parser(&record);
       size_t start = 0;

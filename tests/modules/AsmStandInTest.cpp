@@ -22,7 +22,8 @@
 namespace {
 
 constexpr const char* kTrailers =
-    ";**The following is audio external**\n;**The following is sentence label**\n";
+    ";**The following is audio external**\n;**The following is sentence label**\n"
+    "\tEXT_PROGRAM: SECTION\n\tENDS\n";
 
 std::string Read(const std::string& path) {
   std::string text;
@@ -142,10 +143,10 @@ TEST_F(AsmStandInTest, AssemblerErrorsAreLinesAndLeaveTheEarlierObject) {
 }
 
 TEST_F(AsmStandInTest, CollectingResourceInformationTranslatesOnly) {
-  const std::string source = Write("main.cw", "PLAY tune\n");
+  const std::string source = Write("main.cw", "\tJSR tune\n");
   SetPaths(source, dir + "main.oc");
   EXPECT_EQ(collect(&block), 1);
-  EXPECT_EQ(Read(source + ".APP"), std::string("PLAY tune\n") + kTrailers);
+  EXPECT_EQ(Read(source + ".APP"), std::string("\tJSR tune\n") + kTrailers);
   EXPECT_FALSE(platform::FileExists(dir + "main.oc"));
   EXPECT_TRUE(window.lines.empty());
 }

@@ -1,6 +1,7 @@
 // The entry's own decisions: enciphered sources are copied, not translated;
 // a block with unterminated texts is refused; a completed run hands back
 // its lists and leaves the defined names in the temporary folder.
+#include "ScriptFixture.h"
 #include "TranslatorFixture.h"
 
 #include "common/EncryptPC1.h"
@@ -140,7 +141,7 @@ TEST_F(RunAsmEntryTest, TrailersAndTheDependencyListCollectWhatTheWholeRunMet) {
     EXPECT_EQ(Read(script + ".APP"),
               body + ";**The following is audio external**\n.EXTERNAL _Tune\n"
                      ".EXTERNAL _InInclude\n;**The following is sentence label**\n" +
-                  c.sentenceLabels);
+                  c.sentenceLabels + "\tEXT_PROGRAM: SECTION\n\tENDS\n");
     EXPECT_EQ(Read(inc + ".APP"), "");
     // Each file once, the first spelling kept.
     ASSERT_NE(block.dependencyList, nullptr);
@@ -201,14 +202,28 @@ TEST_F(RunAsmEntryTest, BlockListsSplitAtCommasAndSemicolonsUpToTheFirstEmptyFie
   }
 }
 
-TEST_F(RunAsmEntryTest, TheFamilyTranslatorCopiesStatementsThroughUntilTheGrammarLands) {
-  const std::string script = Write("main.cw", "INCLUDE x.inc\nifdef X\nPLAY  tune ; c\nendif\n");
+TEST_F(RunAsmEntryTest, TheFamilyTranslatorParsesWithItsModulesTables) {
+  const std::string script =
+      Write("main.cw", "ifdef X\n\tLDA #1 ; c\nendif\n  ;note\nLOOP:\nNEXT: ; c\n\n\tjsr setdrawscreen\n");
   C_App family;
+  family.SetLibraryFolder(VA_BIN_DIR);
   std::strcpy(block.sourcePath, script.c_str());
-  EXPECT_EQ(RunAsmWith(family, &block, nullptr), 1);
-  EXPECT_EQ(Read(script + ".APP"),
-            std::string("INCLUDE x.inc\nifdef X\nPLAY  tune ; c\nendif\n") + kTrailers);
+  EXPECT_EQ(RunAsmWith(family, &block, ScriptModule()), 1);
+  EXPECT_EQ(Read(script + ".APP"), std::string("ifdef X\n\tLDA #1 ; c\nendif\n;note\nLOOP:\nNEXT:\n\n"
+                                               "\tjsr setdrawscreen\n") +
+                                       kTrailers);
   EXPECT_TRUE(window.lines.empty());
+}
+
+TEST_F(RunAsmEntryTest, WithoutTablesTheFamilyTranslatorMakesNoParser) {
+  const std::string script = Write("main.cw", "\tLDA #1\n");
+  Write("main.cw.APP", "kept");
+  C_App family;
+  family.SetLibraryFolder(VA_BIN_DIR);
+  std::strcpy(block.sourcePath, script.c_str());
+  EXPECT_EQ(RunAsmWith(family, &block, nullptr), 0);
+  EXPECT_EQ(Messages(), Lines({"3 main.cw(0) Error: new C_AppParser() error!"}));
+  EXPECT_EQ(Read(script + ".APP"), "kept");
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ class C_StubParser : public I_AppParser {
 // The family's translator with the stub parser and three stub statements.
 class C_TestApp : public C_App {
  public:
+  C_TestApp() { SetLibraryFolder(VA_BIN_DIR); }
   bool failParser = false;
   bool playByIndex = false;
   std::vector<std::string> labels;  // every OnLabel call
@@ -260,4 +261,5 @@ class TranslatorTest : public ::testing::Test {
 using Lines = std::vector<std::string>;
 
 inline constexpr const char* kTrailers =
-    ";**The following is audio external**\n;**The following is sentence label**\n";
+    ";**The following is audio external**\n;**The following is sentence label**\n"
+    "\tEXT_PROGRAM: SECTION\n\tENDS\n";

@@ -3,11 +3,16 @@
 // longest line, a string costs the same allocations whatever its number of
 // tokens. The same counting allocator can refuse storage, to force out of
 // storage on one string.
+#include "common/MessageCapture.h"
+#include "translator/AppParser.h"
 #include "translator/HandMadeTables.h"
+#include "translator/ScriptFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -115,6 +120,36 @@ TEST_F(ParseAllocationTest, ARefusedHeapIsCaughtAsOutOfStorage) {
   EXPECT_FALSE(accepted);
   ExpectPoolsBalanced();
   EXPECT_TRUE(parser.ParseString("A B\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// Out of storage inside the script parser (a long operand's text cannot be
+// allocated): the label already reduced is not written, the line is copied
+// unchanged and the error is reported on it; the next line parses.
+TEST(ScriptParseAllocationTest, OutOfStorageCopiesTheLineOnce) {
+  RecordedBlock recorded;
+  const std::vector<RecordingWindow::Line>& lines = recorded.window.lines;
+  C_LineRecorder recorder;
+  recorder.Init(&recorded.block, nullptr);
+  std::unique_ptr<C_AppParser> parser = C_AppParser::Create(&recorder, ScriptModule());
+  ASSERT_NE(parser, nullptr);
+  const std::string line = "LOOP: PLAY " + std::string(3000, 'n') + "\n";
+  g_refuseNothrow = true;
+  parser->ParseLine(recorder, line.c_str());
+  g_refuseNothrow = false;
+  EXPECT_EQ(recorder.GetKind(), kKindCopy);
+  EXPECT_EQ(recorder.written, "");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "TbException0001e: Out of storage");
+  ExpectPoolsBalanced();
+  recorder.SetKind(kKindNone);
+  parser->ParseLine(recorder, line.c_str());
+  EXPECT_EQ(recorder.GetKind(), kKindLabelBit | 2);
+  EXPECT_EQ(recorder.written, "LOOP:");
+  ExpectPoolsBalanced();
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// C_App's PLAY statements: sounds resolved through the resource
+// systematizer, and flash play by the external storage's equation index.
+#include "translator/App.h"
+
+#include "common/ResInfo.h"
+#include "common/ResSystematizer.h"
+#include "interfaces/hub/ExtStorageInfoMgr.h"
+#include "interfaces/hub/PrjStat.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/outside/EquationItem.h"
+#include "translator/AppText.h"
+
+#include <cctype>
+#include <strings.h>
+
+namespace {
+
+constexpr size_t kLongPlayName = 201;  // a name this long is left out of the message
+
+}  // namespace
+
+I_PrjStatAudioEquInfo* C_App::ResolveResource(const C_CUString& name, std::vector<std::string>* files) {
+  if (!m_systematizer) return nullptr;
+  C_ResInfo info;
+  info.SetName(name.c_str());
+  info.SetProperty1(-1);
+  info.SetProperty2(1);
+  info.SetProperty3(-1);
+  info.SetProperty4(-1);
+  info.SetProperty5(0);
+  I_EquationItemList* items = nullptr;
+  I_PrjStatAudioEquInfo* resource =
+      m_systematizer->Systematize(name.c_str(), GetMessageFileName().c_str(), GetLineNumber(), &info, m_lookupMode,
+                                  &m_searchFolders, &items, nullptr);
+  if (items) {
+    for (int32_t i = 0; i < items->GetCount(); ++i) {
+      I_EquationItem* item = items->GetAt(i);
+      const char* path = item ? item->GetFilePath() : nullptr;
+      if (path && *path) files->push_back(path);
+    }
+    items->Release();
+  }
+  return resource;
+}
+
+bool C_App::WritePlay(const C_CUString& operand, bool e, int tailMode) {
+  const std::string name = TrimBlanks(operand);
+  if (name.empty()) return false;
+  const char* macro = e ? "PLAY8E" : "PLAY8";
+  if (tailMode == 1) macro = e ? "PLAY8ETAILON" : "PLAY8TAILON";
+  if (tailMode == 2) macro = e ? "PLAY8ETAILOFF" : "PLAY8TAILOFF";
+  std::vector<std::string> files;
+  I_PrjStatAudioEquInfo* resource = ResolveResource(name, &files);
+  if (!resource) {
+    C_CUString message;
+    if (name.size() >= kLongPlayName) {
+      message = "parser fail, or sound file not found!";
+    } else {
+      message.Format("%s parser fail, or sound file not found!", name.c_str());
+    }
+    ReportMessage(kLevelLibrary, message);
+    return false;
+  }
+  // A project that plays from external SPI storage (GPIO SPI support) plays
+  // a resource placed in external memory with its own macro.
+  std::string start = "\t" + std::string(macro) + "\t";
+  auto* synth = HubObject<I_SynthLibConfigInfoMgr>(kHubSynthLibConfig);
+  void* part = nullptr;
+  if (synth && synth->GetSupportGPIO_SPI() && resource->QueryInterface(kPrjStatMainPartId, &part) && part &&
+      static_cast<I_PrjStatResUIDInfo*>(part)->GetMemory() == 1) {
+    start = "\tPLAY8_EXT_SPI\t ";
+  }
+  const std::string label = UpperCase(resource->GetName());
+  if (m_sentenceLabelKeys.insert(label).second) m_sentenceLabels.push_back(label);
+  WriteText(start + label + "\n");
+  for (const std::string& file : files) AddDependency(UpperCase(file));
+  return true;
+}
+
+bool C_App::WritePlayFlash(const C_CUString& operand, int type) {
+  if (operand.empty()) return false;
+  const char* macro = nullptr;
+  if (type == 4) {
+    if (!IsDefined("NAND_TYPE_FLASH")) {
+      ReportMessage(kLevelLibrary, "Instruction PLAY_NAND not support.");
+      return false;
+    }
+    macro = "PLAYNAND";
+  } else if (type == 3) {
+    macro = "PLAYSPI";
+    if (!IsDefined("SPI_FLASH")) {
+      if (!m_externalSpi) {
+        ReportMessage(kLevelLibrary, "Instruction PLAY_SPI not support.");
+        return false;
+      }
+      macro = "Play8_EXT_SPI";
+    }
+  } else {
+    ReportMessage(kLevelLibrary, "System error!");
+    return false;
+  }
+  const std::string name = TrimBlanks(operand);
+  auto* storage = HubObject<I_ExtStorageInfoMgr>(kHubExtStorage);
+  I_PrjStatAudioEquInfoList* equations = storage ? storage->GetAudioEquInfoList() : nullptr;
+  if (!equations) {
+    ReportMessage(kLevelLibrary, "System error!");
+    return false;
+  }
+  for (int32_t i = 0; i < equations->GetCount(); ++i) {
+    I_PrjStatAudioEquInfo* equation = equations->GetAt(i);
+    if (equation && strcasecmp(equation->GetName(), name.c_str()) == 0) {
+      WriteText("\t" + std::string(macro) + "\t" + std::to_string(i) + "\n");
+      return true;
+    }
+  }
+  ReportMessage(kLevelLibrary, "Equation definition not found!.");
+  return false;
+}

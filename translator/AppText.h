@@ -1,0 +1,18 @@
+// Small text helpers of the statement writers and the parser's actions.
+#pragma once
+
+#include <cctype>
+#include <string>
+
+// The text without blanks and tabs at either end.
+inline std::string TrimBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The text with its ASCII letters upper-cased.
+inline std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
