@@ -6,6 +6,7 @@
 //
 // The adapters borrow the build object and live for one operation.
 #pragma once
+#include "build/BuildConfigFiles.h"
 #include "build/BuildPipeline.h"
 #include "build/OutputNames.h"
 #include "build/ProjectLifecycle.h"
@@ -17,6 +18,9 @@ class C_IDEBuildK640;
 class C_IDEBuildOptionsK640;
 class C_MaskOption;
 class I_VaResMgr;
+class I_ModuleStatInfoMgr;
+class I_ChipInfoService;
+class I_CueWeaveInfoMgr2;
 
 // The host's output folders (host slot 4) for C_OutputNames.
 class C_BuildObjectOutputFolders final : public I_OutputFolderHost {
@@ -184,6 +188,16 @@ class I_LifecycleBuildObject {
   virtual void BindChipConfiguration() = 0;
   virtual void SendOutputLine(int kind, const char* text) const = 0;
 
+  // ---- The configuration files and the clock (build/IDEBuildConfig.cpp) --
+  // The host's project data (its hub); null before Attach.
+  virtual I_ModuleStatInfoMgr* GetProjectHub() const = 0;
+  // The chip-information service; null when it cannot be loaded.
+  virtual I_ChipInfoService* GetChipInfoService() = 0;
+  // The user configuration path member (empty until set).
+  virtual C_CUString& UserConfigurationPath() = 0;
+  // The system clock of the build (the value operation of the clock).
+  virtual int32_t GetSystemClock() = 0;
+
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
 };
@@ -223,7 +237,22 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
 
   int32_t ReadLibraryVersion(uint32_t version[3]) override;
 
+  // The configuration files and the clock (build/IDEBuildConfig.cpp).
+  int32_t SetDefaultClock() override;
+  int32_t ReadBuildConfiguration(I_BuildSettingsStore* store) override;
+  int32_t SetLibraryFilePaths(I_CUStringList* paths) override;
+  int32_t ReadUserConfiguration() override;
+  int32_t ApplyLibraryDefaults() override;
+  int32_t UpgradeCueWeaveSettings() override;
+  int32_t HandLibraryFileToCueWeave(const char* libraryFile) override;
+  int32_t SetSynthesisMode(int32_t cueWeave) override;
+  int32_t ApplySynthesisLibraryEntry() override;
+
  private:
+  // What the configuration rules read of the build object now.
+  BuildConfigContext MakeConfigContext();
+  I_CueWeaveInfoMgr2* GetCueWeaveSettings();
+
   I_LifecycleBuildObject& m_build;
   C_CUString m_projectName;
 };

@@ -175,7 +175,18 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t BaseShowMaskOption(const char* chipText) override;
   int32_t BaseApplyMaskOption(int32_t apply) override;
   void BindChipConfiguration() override;
+  // The configuration files and the clock (build/IDEBuildConfig.cpp).
+  I_ModuleStatInfoMgr* GetProjectHub() const override { return m_projectData; }
+  I_ChipInfoService* GetChipInfoService() override;
+  C_CUString& UserConfigurationPath() override { return m_userConfigurationPath; }
 
+ public:
+  // The system clock in Hz: the mask option's for chips whose clock is a
+  // mask option, else the options' "SysClockFreq"; out of range, the
+  // chip's default.
+  int32_t GetSystemClock() override;
+
+ private:
   ~C_IDEBuildK640() override;
 
   // ---- Assembling: one file, folders, definition passes ------------------
