@@ -102,15 +102,12 @@ C_CUString C_BuildConfigFiles::UpdateUserConfiguration() {
   const C_CUString projectCopy =
       C_CUFilePath(m_context.projectPath.GetText()).GetFolder() + kUserConfigurationFile;
   if (!platform::FileExists(projectCopy)) {
-    if (platform::PathFileExists(projectCopy) ||
-        !platform::CopyFile(libraryCopy, projectCopy, false)) {
-      C_CUString text;
-      text.Format("Cannot copy the user configuration %s to %s.", libraryCopy.GetText(),
-                  projectCopy.GetText());
-      Send(OUTPUT_ERROR, text.GetText());
-      return projectCopy;
+    // Something else in the copy's place (a folder) is left alone; the
+    // readers then find no user configuration there.
+    if (!platform::PathFileExists(projectCopy) &&
+        platform::CopyFile(libraryCopy, projectCopy, false)) {
+      platform::SetReadOnly(projectCopy, false);
     }
-    platform::SetReadOnly(projectCopy, false);
     return projectCopy;
   }
   MergeUserConfiguration(libraryCopy, projectCopy);

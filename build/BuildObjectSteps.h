@@ -10,6 +10,7 @@
 #include "build/BuildPipeline.h"
 #include "build/OutputNames.h"
 #include "build/ProjectLifecycle.h"
+#include "build/ProjectTemplates.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "platform/Window.h"
@@ -197,6 +198,12 @@ class I_LifecycleBuildObject {
   virtual C_CUString& UserConfigurationPath() = 0;
   // The system clock of the build (the value operation of the clock).
   virtual int32_t GetSystemClock() = 0;
+  // ---- Templates and folders (build/IDEBuildTemplates.cpp) ---------------
+  // The chip's external ROM and the external sub-project in use, as the
+  // folder set-up decided them.
+  virtual void SetExternalFlags(int32_t externalRom, int32_t externalSubProject) = 0;
+  // A message box over the owner window; the button's id.
+  virtual int AskUser(const char* caption, const char* text, uint32_t style) = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -248,7 +255,15 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t SetSynthesisMode(int32_t cueWeave) override;
   int32_t ApplySynthesisLibraryEntry() override;
 
+  // Templates and folders (build/IDEBuildTemplates.cpp).
+  int32_t RemoveUnsupportedFiles() override;
+  int32_t CopyNewProjectTemplates() override;
+  int32_t CopyCueWeaveTemplates() override;
+  int32_t SetupProjectFolders() override;
+
  private:
+  ProjectTemplateContext MakeTemplateContext();
+
   // What the configuration rules read of the build object now.
   BuildConfigContext MakeConfigContext();
   I_CueWeaveInfoMgr2* GetCueWeaveSettings();

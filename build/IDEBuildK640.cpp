@@ -330,11 +330,6 @@ int32_t C_IDEBuildK640::RefreshProjectInfo() {
   return 0;
 }
 
-int32_t C_IDEBuildK640::ChangeChip(const char*, const char*) {
-  ReportNotAvailable("ChangeChip");
-  return 0;
-}
-
 void C_IDEBuildK640::OnFileSavedNotify(const char*) { ReportNotAvailable("OnFileSavedNotify"); }
 
 int32_t C_IDEBuildK640::WriteTempSettings(const char** path) {

@@ -179,6 +179,12 @@ class C_IDEBuildK640 final : public C_BuildBase,
   I_ModuleStatInfoMgr* GetProjectHub() const override { return m_projectData; }
   I_ChipInfoService* GetChipInfoService() override;
   C_CUString& UserConfigurationPath() override { return m_userConfigurationPath; }
+  // Templates and folders (build/IDEBuildTemplates.cpp).
+  void SetExternalFlags(int32_t externalRom, int32_t externalSubProject) override {
+    m_externalRom = externalRom;
+    m_externalSubProject = externalSubProject;
+  }
+  int AskUser(const char* caption, const char* text, uint32_t style) override;
 
  public:
   // The system clock in Hz: the mask option's for chips whose clock is a

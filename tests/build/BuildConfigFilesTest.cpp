@@ -213,14 +213,12 @@ TEST_F(ConfigFilesTest, NothingMissingLeavesTheProjectCopyUntouched) {
   EXPECT_EQ(ScratchFolder::Read(project), text);
 }
 
-TEST_F(ConfigFilesTest, AnUnreadableProjectCopyGivesALineAndStaysAsItWas) {
+TEST_F(ConfigFilesTest, AFolderInTheProjectCopysPlaceStaysAsItWas) {
   std::filesystem::create_directories(LibraryFolder());
   folder.Write("Lib/K640/User_Configuration.ini", "[A]\nx=1\n");
   // A folder where the project copy should be: neither copied nor merged.
   std::filesystem::create_directories(folder / "User_Configuration.ini/inner");
-  Files("K640L330").UpdateUserConfiguration();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("E:Cannot copy the user configuration"), std::string::npos) << lines[0];
+  EXPECT_EQ(Files("K640L330").GetPage0UserRamSize(), 32) << "as without a user configuration";
   EXPECT_TRUE(std::filesystem::is_directory(folder / "User_Configuration.ini/inner"));
 }
 

@@ -120,7 +120,7 @@ TEST_F(BuildObjectSteps, ANewProjectIsPreparedAndNamesTheStepsItSkips) {
   EXPECT_TRUE(Lines(OUTPUT_ERROR).empty());
   const std::vector<std::string> warnings = Lines(OUTPUT_WARNING);
   EXPECT_NE(std::find(warnings.begin(), warnings.end(),
-                      "Warning: Setting up the project folders is not available in this build."),
+                      "Warning: The editor keyword document is not available in this build."),
             warnings.end());
   EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 0);
 }

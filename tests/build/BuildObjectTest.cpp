@@ -199,7 +199,10 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
          return b->QueryInterface(2, &self) * 10 + b->QueryInterface(3, &other) +
                 (self == static_cast<I_Build*>(b) && other == nullptr ? 100 : 0);
        }, 110, nullptr},
-      {40, [](I_Build3* b, Environment&) { return b->HasExternalRom(); }, 0, nullptr},
+      // The open set the folders up; a chip that no chip information
+      // describes (none lies beside the test object) counts as having
+      // external ROM.
+      {40, [](I_Build3* b, Environment&) { return b->HasExternalRom(); }, 1, nullptr},
       {41, [](I_Build3* b, Environment&) { return b->LockProject(); }, 0, "LockProject"},
       // (the lock's own line is checked below: no archive, no lock)
       {42, [](I_Build3* b, Environment&) { return b->UnlockProject(); }, 0, "UnlockProject"},
@@ -211,7 +214,8 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {48, [](I_Build3* b, Environment&) { return b->PublishProjectInfo(1); }, 0, "PublishProjectInfo"},
       {49, [](I_Build3* b, Environment&) { return b->RefreshProjectInfo(); }, 0, "RefreshProjectInfo"},
       {50, [](I_Build3* b, Environment&) { return b->DetachProjectInfo(); }, 1, nullptr},
-      {51, [](I_Build3* b, Environment&) { return b->ChangeChip("A", "B"); }, 0, "ChangeChip"},
+      // An unknown chip is no relation of A: the main window is told.
+      {51, [](I_Build3* b, Environment&) { return b->ChangeChip("A", "B"); }, 1, nullptr},
       {52, [](I_Build3* b, Environment&) { return b->IsExternalFile("a.nres", "Resources"); }, 0, nullptr},
       {53, [](I_Build3* b, Environment& e) {
          return b->GetInternalFolder() == &e.Kind(kFolderInternalResource) ? 1 : 0;
@@ -287,9 +291,16 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
     if (c.slot == 41) {
       // Without the package service no archive is written, and the lock is
       // undone rather than left half-done.
-      EXPECT_EQ(errors, std::vector<std::string>{
+      // The open named the chip's default synthesis library, which the
+      // lock cannot copy into a project folder that is not there.
+      const std::string library =
+          std::string(C_CUFilePath(platform::GetModuleFileName(CUGetModuleHandle()).c_str()).GetFolder()) +
+          "Lib/K640/ZSynK640x.lib";
+      EXPECT_EQ(errors, (std::vector<std::string>{
+                            "Error: Cannot copy the library file " + library +
+                                " into the project folder; the project keeps it.",
                             "Error: The lock archive /work/demo/ZipLocked/Talk.WZP was not "
-                            "written; the project stays unlocked."});
+                            "written; the project stays unlocked."}));
     } else if (c.notAvailable) {
       EXPECT_EQ(errors, std::vector<std::string>{NotAvailable(c.notAvailable)});
     } else {

@@ -22,6 +22,14 @@ class ExampleCopy {
     const std::string command =
         "cp -r '" + std::string(VA_SOURCE_DIR) + "examples/demo' '" + root_ + "demo'";
     EXPECT_EQ(std::system(command.c_str()), 0);
+    // The project names its synthesis library as "relative,absolute", and
+    // the absolute part is the copy's own: the example at this place.
+    projectText_ = ReadWholeText(Project());
+    const std::string key = "SynthlibFile = ZSynK640x.lib,";
+    const size_t at = projectText_.find(key);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) projectText_.insert(at + key.size(), Folder() + "ZSynK640x.lib");
+    EXPECT_TRUE(platform::WriteWholeFile(Project(), projectText_));
   }
   ~ExampleCopy() { std::system(("rm -rf '" + root_ + "'").c_str()); }
   ExampleCopy(const ExampleCopy&) = delete;
@@ -30,9 +38,17 @@ class ExampleCopy {
   std::string Root() const { return root_; }
   std::string Folder() const { return root_ + "demo/"; }
   std::string Project() const { return Folder() + "Demo.prj"; }
+  // The copy's project file as it was made.
+  const std::string& ProjectText() const { return projectText_; }
 
  private:
+  static std::string ReadWholeText(const std::string& path) {
+    std::string text;
+    return platform::ReadWholeFile(path, &text) ? text : std::string();
+  }
+
   std::string root_;
+  std::string projectText_;
 };
 
 inline std::string ReadFile(const std::string& path) {
