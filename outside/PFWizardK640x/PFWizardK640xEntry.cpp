@@ -1,0 +1,69 @@
+// Stand-in of the family's CueWeave builder (I_CueWeaveBuilder).
+//
+// Operation 3 makes a project file from a CueWeave template: the template's
+// text with the chip text of operation 1 in place of every chip marker.
+// The file goes through a temporary file, so a failed write leaves the
+// previous one.
+#include "interfaces/outside/FirmwareServices.h"
+#include "outside/ServiceKit/ServiceKit.h"
+#include "platform/File.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string ReplaceMarkers(const std::string& text, const std::string& chipText) {
+  std::string result;
+  const size_t markerLength = std::strlen(kCueWeaveChipMarker);
+  size_t start = 0;
+  for (size_t at; (at = text.find(kCueWeaveChipMarker, start)) != std::string::npos;
+       start = at + markerLength) {
+    result.append(text, start, at - start).append(chipText);
+  }
+  return result.append(text, start, std::string::npos);
+}
+
+class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject {
+ public:
+  void Release() override { delete this; }
+
+  int32_t Open(platform::HWND owner, const char* chipText) override {
+    m_report.SetOwner(owner);
+    m_open = m_chip.Find(chipText, m_report);
+    m_chipText = m_open ? chipText : "";
+    return m_open ? 1 : 0;
+  }
+
+  int32_t MakeProjectFile(I_ModuleStatInfoMgr* /*hub*/, const char* templatePath,
+                          const char* projectFile, int32_t /*reserved*/) override {
+    if (!m_open) {
+      m_report.Error("no chip opened");
+      return 0;
+    }
+    if (!templatePath || !*templatePath || !projectFile || !*projectFile) {
+      m_report.Error("template or project file missing");
+      return 0;
+    }
+    std::string text;
+    if (!platform::FileExists(templatePath) || !platform::ReadWholeFile(templatePath, &text)) {
+      m_report.Error(std::string("template ") + templatePath + " cannot be read");
+      return 0;
+    }
+    if (!platform::WriteWholeFile(projectFile, ReplaceMarkers(text, m_chipText))) {
+      m_report.Error(std::string("cannot write ") + projectFile);
+      return 0;
+    }
+    return 1;
+  }
+
+ private:
+  C_ServiceReporter m_report{"PFWizardK640x"};
+  C_ChipLookup m_chip;
+  bool m_open = false;
+  std::string m_chipText;
+};
+
+}  // namespace
+
+FIRMWARE_SERVICE_ENTRIES(I_CueWeaveBuilder, C_CueWeaveBuilder)

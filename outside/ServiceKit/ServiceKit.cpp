@@ -1,0 +1,92 @@
+#include "outside/ServiceKit/ServiceKit.h"
+
+#include "common/ModuleHandle.h"
+#include "common/OutputLine.h"
+#include "platform/Module.h"
+#include "platform/Path.h"
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::atomic<int32_t> g_live{0};
+
+platform::HMODULE ThisLibrary() {
+  return platform::ModuleFromAddress(reinterpret_cast<const void*>(&ThisLibrary));
+}
+
+std::string Trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string ChipNameOfText(const char* chipText) {
+  if (!chipText) return std::string();
+  std::string text(chipText);
+  return Trimmed(text.substr(0, text.find('-')));
+}
+
+C_LiveObject::C_LiveObject() { ++g_live; }
+C_LiveObject::~C_LiveObject() { --g_live; }
+int32_t C_LiveObject::Count() { return g_live.load(); }
+
+void C_ServiceReporter::Error(const std::string& text) const {
+  std::string line = std::string(m_name) + ": " + text;
+  if (m_owner) {
+    SendOutputLine(m_owner, OUTPUT_ERROR, line.c_str(), nullptr, 0);
+  } else {
+    std::fprintf(stderr, "Error: %s\n", line.c_str());
+  }
+}
+
+bool C_ChipLookup::Find(const char* chipText, const C_ServiceReporter& report) {
+  m_chip = nullptr;
+  std::string chip = ChipNameOfText(chipText);
+  if (chip.empty()) {
+    report.Error("no chip given");
+    return false;
+  }
+  if (!m_loaded) {
+    std::string path = platform::PathAppend(ServiceLibraryFolder(), kPartfactsConfigName);
+    std::vector<std::string> errors;
+    if (!m_table.Load(path.c_str(), &errors)) {
+      report.Error("cannot read the chip table " + path +
+                   (errors.empty() ? std::string() : ": " + errors.front()));
+      return false;
+    }
+    m_loaded = true;
+  }
+  m_chip = m_table.Find(chip.c_str());
+  if (!m_chip) report.Error("chip " + chip + " is not in the chip table");
+  return m_chip != nullptr;
+}
+
+bool C_ChipLookup::RamRange(const char* name, uint32_t* first, uint32_t* last) const {
+  if (!m_chip) return false;
+  I_ChipRamRangeList* ranges = m_chip->GetRamRanges();
+  for (int32_t i = 0; i < ranges->GetCount(); ++i) {
+    I_ChipRamRange* range = ranges->GetAt(i);
+    if (platform::CompareNoCase(range->GetName(), name) == 0) {
+      *first = range->GetFirstAddress();
+      *last = range->GetLastAddress();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string C_ChipLookup::DefaultSynthLibrary() const {
+  if (!m_chip || m_chip->synthLibraries.empty()) return std::string();
+  return m_chip->synthLibraries.front()->fileName;
+}
+
+std::string ServiceLibraryFolder() { return platform::GetModuleFolder(ThisLibrary()); }
+
+void ServiceLibraryLoaded() { CUInitModule(ThisLibrary()); }
+void ServiceLibraryUnloaded() { CUExitModule(); }

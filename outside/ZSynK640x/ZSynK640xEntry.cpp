@@ -1,0 +1,84 @@
+// Stand-in of the family's synthesis service (I_ZSynService).
+//
+// It serves one chip of the chip table, copies the chip's configuration
+// files into the project and names the synthesis library the project
+// builds with. The callback that the build hands over is kept; this
+// stand-in has nothing to ask through it.
+#include "interfaces/hub/ModuleStatInfoMgr.h"
+#include "interfaces/outside/FirmwareServices.h"
+#include "outside/ServiceKit/ServiceKit.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+
+#include <string>
+
+namespace {
+
+class C_ZSynService final : public I_ZSynService, public C_LiveObject {
+ public:
+  void Release() override { delete this; }
+
+  int32_t Open(platform::HWND owner, const char* chipText) override {
+    m_report.SetOwner(owner);
+    m_open = m_chip.Find(chipText, m_report);
+    return m_open ? 1 : 0;
+  }
+
+  int32_t CopyConfigFile(I_ModuleStatInfoMgr* /*hub*/, const char* source,
+                         const char* destination) override {
+    if (!m_open) {
+      m_report.Error("no chip opened");
+      return 0;
+    }
+    if (!source || !*source || !destination || !*destination) {
+      m_report.Error("configuration copy without a source or a destination");
+      return 0;
+    }
+    if (!platform::FileExists(source)) {
+      m_report.Error(std::string("configuration file ") + source + " does not exist");
+      return 0;
+    }
+    // The platform's copy writes a temporary file beside the destination
+    // and renames it: a failed copy leaves the destination as it was.
+    if (!platform::CopyFile(source, destination, false)) {
+      m_report.Error(std::string("cannot copy ") + source + " to " + destination);
+      return 0;
+    }
+    platform::SetReadOnly(destination, false);
+    return 1;
+  }
+
+  const char* GetLibraryFileName(I_ModuleStatInfoMgr* hub) override {
+    m_libraryName.clear();
+    if (!m_open) return m_libraryName.c_str();
+    m_libraryName = ProjectLibrary(hub);
+    if (m_libraryName.empty()) m_libraryName = m_chip.DefaultSynthLibrary();
+    return m_libraryName.c_str();
+  }
+
+  int32_t SetEventCallback(PFN_ZSynEvent callback) override {
+    m_callback = callback;
+    return 1;
+  }
+
+ private:
+  // The file name that the project's CueWeave settings name, or empty.
+  static std::string ProjectLibrary(I_ModuleStatInfoMgr* hub) {
+    void* object = nullptr;
+    if (!hub || hub->QueryInterface(kHubCueWeaveInfo, &object) == 0 || !object) {
+      return std::string();
+    }
+    const char* name = static_cast<I_CueWeaveInfoMgr2*>(object)->GetSynthesisLibrary();
+    return name ? platform::PathFileName(name) : std::string();
+  }
+
+  C_ServiceReporter m_report{"ZSynK640x"};
+  C_ChipLookup m_chip;
+  bool m_open = false;
+  std::string m_libraryName;
+  PFN_ZSynEvent m_callback = nullptr;
+};
+
+}  // namespace
+
+FIRMWARE_SERVICE_ENTRIES(I_ZSynService, C_ZSynService)

@@ -1,0 +1,85 @@
+// The CueWeave builder stand-in PFWizardK640x, opened from the output folder.
+#include "ServiceLibrary.h"
+#include "common/MessageCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class CueWeaveBuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(library.Loaded()) << dlerror();
+    builder = library.Create<I_CueWeaveBuilder>();
+    ASSERT_NE(builder, nullptr);
+  }
+  void TearDown() override {
+    if (builder) builder->Release();
+    EXPECT_EQ(library.Live(), 0);
+  }
+
+  ServiceLibrary library{"PFWizardK640x"};
+  I_CueWeaveBuilder* builder = nullptr;
+  RecordingWindow window;
+  TempFolder folder;
+};
+
+TEST_F(CueWeaveBuilderTest, PutsTheChipTextInPlaceOfEveryMarker) {
+  struct Case {
+    const char* chipText;
+    std::string templateText, expected;
+  } cases[] = {
+      {"R720D", "CHIP $(CHIP)\n; for $(CHIP)$(CHIP)\n", "CHIP R720D\n; for R720DR720D\n"},
+      {"K640L330-A", "$(CHIP)", "K640L330-A"},
+      {"R720D", "no marker $(CHI\n", "no marker $(CHI\n"},
+      {"R720D", "", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(builder->Open(&window, c.chipText), 1) << c.chipText;
+    std::string source = folder.Write("Template.cwf", c.templateText);
+    std::string project = folder / "Demo.cwf";
+    EXPECT_EQ(builder->MakeProjectFile(nullptr, source.c_str(), project.c_str(), 0), 1);
+    EXPECT_EQ(ReadText(project), c.expected) << c.templateText;
+  }
+  EXPECT_TRUE(window.lines.empty());
+}
+
+TEST_F(CueWeaveBuilderTest, RefusedRequestsLeaveTheProjectFile) {
+  std::string source = folder.Write("Template.cwf", "$(CHIP)");
+  std::string project = folder.Write("Demo.cwf", "previous");
+  EXPECT_EQ(builder->MakeProjectFile(nullptr, source.c_str(), project.c_str(), 0), 0)
+      << "made before a chip was opened";
+  ASSERT_EQ(builder->Open(&window, "R720D"), 1);
+  ASSERT_TRUE(platform::CreateDirectory(folder / "Folder.cwf"));
+  struct Case {
+    const char* what;
+    std::string source, destination;
+  } cases[] = {
+      {"missing template", folder / "Missing.cwf", project},
+      {"template is a folder", folder / "Folder.cwf", project},
+      {"no template", "", project},
+      {"no project file", source, ""},
+      {"missing folder", source, folder / "None/Demo.cwf"},
+  };
+  for (const Case& c : cases) {
+    window.lines.clear();
+    EXPECT_EQ(builder->MakeProjectFile(nullptr, c.source.c_str(), c.destination.c_str(), 0), 0)
+        << c.what;
+    EXPECT_EQ(window.lines.size(), 1u) << c.what;
+  }
+  EXPECT_EQ(ReadText(project), "previous");
+  EXPECT_FALSE(platform::PathFileExists(folder / "None"));
+}
+
+TEST_F(CueWeaveBuilderTest, OpensOnlyChipsOfTheChipTable) {
+  EXPECT_EQ(builder->Open(&window, "R999-X"), 0);
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].text, "Error: PFWizardK640x: chip R999 is not in the chip table");
+  std::string source = folder.Write("Template.cwf", "$(CHIP)");
+  EXPECT_EQ(builder->MakeProjectFile(nullptr, source.c_str(), (folder / "Demo.cwf").c_str(), 0), 0);
+  EXPECT_FALSE(platform::FileExists(folder / "Demo.cwf"));
+}
+
+}  // namespace
