@@ -204,6 +204,8 @@ class I_LifecycleBuildObject {
   virtual void SetExternalFlags(int32_t externalRom, int32_t externalSubProject) = 0;
   // A message box over the owner window; the button's id.
   virtual int AskUser(const char* caption, const char* text, uint32_t style) = 0;
+  // The project file list of the selected sub-project (emptied first).
+  virtual void CollectProjectFiles(C_CUStringList& list) = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -260,6 +262,7 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t CopyNewProjectTemplates() override;
   int32_t CopyCueWeaveTemplates() override;
   int32_t SetupProjectFolders() override;
+  int32_t CollectSubProjectFiles(I_CUStringList* files) override;
 
  private:
   ProjectTemplateContext MakeTemplateContext();

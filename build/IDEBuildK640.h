@@ -187,6 +187,12 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int AskUser(const char* caption, const char* text, uint32_t style) override;
 
  public:
+  // Every file that makes up the project, each once (build/IDEBuildFileList.cpp).
+  void CollectProjectFiles(C_CUStringList& list) override;
+
+ private:
+
+ public:
   // The system clock in Hz: the mask option's for chips whose clock is a
   // mask option, else the options' "SysClockFreq"; out of range, the
   // chip's default.

@@ -299,6 +299,9 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       EXPECT_EQ(errors, (std::vector<std::string>{
                             "Error: Cannot copy the library file " + library +
                                 " into the project folder; the project keeps it.",
+                            // The project lists the clock object of its
+                            // synthesis library, which no build has made.
+                            "Error: /tmp/SysClk.oc file not exist for locking.",
                             "Error: The lock archive /work/demo/ZipLocked/Talk.WZP was not "
                             "written; the project stays unlocked."}));
     } else if (c.notAvailable) {
