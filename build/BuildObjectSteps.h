@@ -97,6 +97,16 @@ class I_PipelineBuildObject {
   virtual int32_t AssembleFolder(int32_t all, int32_t* hadFiles, I_BuildFolder* folder,
                                  int32_t unusedA, uint32_t bits, int32_t unusedB) = 0;
 
+  // ---- The firmware library (build/IDEBuildServices.cpp) ------------------
+  // Step 3: the clock to the project data, the user configuration, the
+  // firmware-library step; 1 when that step succeeded.
+  virtual int32_t PrepareFirmwareData() = 0;
+  // Step 3: the kept report outputs handed back to the environment.
+  virtual int32_t WithdrawReports() = 0;
+  // Step 4: the name list, the synthesis configuration's reset, and
+  // rebuild-all for a chip whose configuration asks for it.
+  virtual int32_t PrepareBuildData(int32_t* rebuildAll) = 0;
+
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
 };
@@ -140,6 +150,9 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t AssembleInternalSources(int32_t rebuildAll) override;
   int32_t AssembleExternalSources(int32_t rebuildAll) override;
   int32_t RunMemoryCheck(const char* output) override;
+  int32_t PrepareFirmwareLibraryData() override;
+  int32_t WithdrawReportOutputs() override;
+  int32_t PrepareBuild(int32_t* rebuildAll) override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.
@@ -206,6 +219,14 @@ class I_LifecycleBuildObject {
   virtual int AskUser(const char* caption, const char* text, uint32_t style) = 0;
   // The project file list of the selected sub-project (emptied first).
   virtual void CollectProjectFiles(C_CUStringList& list) = 0;
+  // ---- Services (build/IDEBuildServices.cpp) ------------------------------
+  // Opens the held synthesis service (and the CueWeave builder in a
+  // CueWeave project) for the chip text.
+  virtual int32_t OpenHeldServices(const char* chipText) = 0;
+  // Loads the package service when it is not loaded; 1 when it is there.
+  virtual int32_t LoadPackageService() = 0;
+  // Packs the files into the package; 1 when it was made whole.
+  virtual int32_t PackLockedProject(I_CUStringList* files, const char* packagePath) = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -263,6 +284,9 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t CopyCueWeaveTemplates() override;
   int32_t SetupProjectFolders() override;
   int32_t CollectSubProjectFiles(I_CUStringList* files) override;
+  int32_t OpenChipServices(const char* chipText) override;
+  int32_t LoadLockedPackageService() override;
+  int32_t PackLockArchive(I_CUStringList* files, const char* archivePath) override;
 
  private:
   ProjectTemplateContext MakeTemplateContext();

@@ -13,6 +13,7 @@
 #pragma once
 #include "build/BuildBase.h"
 #include "build/BuildObjectSteps.h"
+#include "build/FirmwareLibrary.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
@@ -190,7 +191,38 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // Every file that makes up the project, each once (build/IDEBuildFileList.cpp).
   void CollectProjectFiles(C_CUStringList& list) override;
 
+  // ---- Service libraries and the firmware library (build/IDEBuildServices.cpp)
+  // The firmware-library step; 1 for a locked project and on success.
+  int32_t RunFirmwareLibraryStep();
+  // The locked package: the files packed into the package (1 only when it
+  // was made whole), and the package's files restored to where the project
+  // lists them (makeWritable: restored files become writable).
+  int32_t PackLockedProject(I_CUStringList* files, const char* packagePath) override;
+  int32_t UnpackLockedProject(int32_t makeWritable);
+  // Copies source over destination unless both hold the same file; an
+  // existing destination is replaced only when the user says so. 1.
+  int32_t RestoreFile(const char* source, const char* destination, int32_t makeWritable);
+  // The CueWeave builder over the project's CueWeave text; 1 when accepted.
+  int32_t RefreshCueWeaveBuilder();
+  // How many services the build object holds now (the synthesis service,
+  // the CueWeave builder, the package service).
+  int32_t GetHeldServiceCount() const;
+  const char* GetPendingFile() const { return m_pendingFile.GetText(); }
+
  private:
+  FirmwareStepContext MakeFirmwareContext();
+  int32_t OpenHeldServices(const char* chipText) override;
+  int32_t LoadPackageService() override;
+  int32_t PrepareFirmwareData() override;
+  int32_t WithdrawReports() override;
+  int32_t PrepareBuildData(int32_t* rebuildAll) override;
+  C_CUString GetLockedPackagePath() const;
+
+  C_LoadedService<I_ZSynService> m_synthesisService;      // held for the object's life
+  C_LoadedService<I_CueWeaveBuilder> m_cueWeaveService;   // held for the object's life
+  C_LoadedService<I_BundlekitService> m_packageService;   // loaded on first use
+  C_CUString m_pendingFile;                               // the Flexpin source to add
+  int32_t m_nrpnTable = 0;                                // step 4: the NRPN table is wanted
 
  public:
   // The system clock in Hz: the mask option's for chips whose clock is a

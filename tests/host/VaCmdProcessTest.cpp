@@ -111,9 +111,14 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // The pipeline runs the steps that exist and ends at the first one whose
   // work is not built yet, saying which.
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("Error: The firmware library's project data is not available in this build."),
+  EXPECT_NE(run.err.find("Error: The system clock source is not available in this build."),
             std::string::npos)
       << run.err;
+  // The firmware library's files were made on the way.
+  EXPECT_EQ(run.err.find("Generate F/W Lib relation's Files Fail"), std::string::npos) << run.err;
+  for (const char* made : {"Configuration.ini", "RamVar.ini", "FPN_SR.asm"}) {
+    EXPECT_TRUE(platform::FileExists(copy.Folder() + made)) << made;
+  }
   // Not asked to save: the project file is untouched.
   EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
 }

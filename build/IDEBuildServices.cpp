@@ -1,0 +1,170 @@
+// The build object's service libraries: the services it holds, the
+// firmware-library step of a build (its pipeline steps 3 and 4), the
+// locked package (pack, unpack, restore) and the unlock (slot 42).
+#include "build/BuildConfigFiles.h"
+#include "build/BuildObjectSteps.h"
+#include "build/IDEBuildK640.h"
+#include "build/IDEBuildOptionsK640.h"
+#include "build/LibFileGroups.h"
+#include "build/ProjectTemplates.h"
+#include "build/SystemClock.h"
+#include "common/CUStringList.h"
+#include "common/OutputLine.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+
+#include <strings.h>
+
+namespace {
+
+// The main window's notice that the outputs changed.
+constexpr platform::WPARAM kOutputsChangedNotice = 16;
+
+bool IsReportOutput(const char* name) {
+  const C_CUString extension = C_CUFilePath(name).GetExt();
+  return extension.CompareNoCase(".map") == 0 || extension.CompareNoCase(".rpt") == 0 ||
+         extension.CompareNoCase(".frm") == 0;
+}
+
+}  // namespace
+
+// ---- Held services ------------------------------------------------------------------
+
+int32_t C_IDEBuildK640::GetHeldServiceCount() const {
+  return (m_synthesisService ? 1 : 0) + (m_cueWeaveService ? 1 : 0) + (m_packageService ? 1 : 0);
+}
+
+int32_t C_IDEBuildK640::OpenHeldServices(const char* chipText) {
+  const C_CUString folder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
+  // A project without the services skips what they would do.
+  if (!m_synthesisService) m_synthesisService = LoadZSynService(folder.GetText(), m_hwndOwner, 1);
+  if (!m_synthesisService || !m_synthesisService->Open(m_hwndOwner, chipText)) return 0;
+  if (m_projectMode != 2) return 1;
+  if (!m_cueWeaveService) m_cueWeaveService = LoadCueWeaveService(folder.GetText(), m_hwndOwner, 1);
+  return m_cueWeaveService && m_cueWeaveService->Open(m_hwndOwner, chipText) ? 1 : 0;
+}
+
+int32_t C_IDEBuildK640::LoadPackageService() {
+  if (m_packageService) return 1;
+  const C_CUString folder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
+  m_packageService = LoadBundlekitService(folder.GetText(), m_hwndOwner);
+  if (m_packageService) return 1;
+  platform::MessageBox(m_hwndOwner, "Bundlekit.DLL not found !!", "Builder.dll",
+                       platform::MB_OK | platform::MB_ICONERROR);
+  return 0;
+}
+
+// ---- The firmware-library step -----------------------------------------------------------
+
+FirmwareStepContext C_IDEBuildK640::MakeFirmwareContext() {
+  FirmwareStepContext context;
+  context.libraryPath = m_libraryPath;
+  context.libraryFolder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
+  context.chipName = m_project && m_project->GetChipName() ? m_project->GetChipName() : "";
+  context.chipText = GetChipText();
+  context.projectPath = m_projectPath;
+  context.projectMode = m_projectMode;
+  context.projectType = m_project ? m_project->GetProjectType() : 0;
+  context.modeCode = m_project ? m_project->GetModeCode() : 0;
+  context.locked = m_locked;
+  context.systemClock = GetSystemClock();
+  context.owner = m_hwndOwner;
+  context.hub = m_projectData;
+  context.synthConfig = static_cast<I_SynthLibConfigInfoMgr*>(GetSynthLibConfig());
+  void* object = nullptr;
+  if (m_projectData) m_projectData->QueryInterface(kHubCueWeaveInfo, &object);
+  context.cueWeave = static_cast<I_CueWeaveInfoMgr2*>(object);
+  context.internalSource = GetFolderOfKind(kFolderInternalSource);
+  context.environment = m_env;
+  context.synthLibFile = m_currentOptions ? &m_currentOptions->m_synthLibFile : nullptr;
+  context.pendingFile = &m_pendingFile;
+  BuildConfigContext configContext;
+  configContext.libraryPath = m_libraryPath;
+  configContext.chipName = context.chipName;
+  configContext.projectPath = m_projectPath;
+  configContext.projectMode = m_projectMode;
+  context.page0UserRamSize = [configContext]() {
+    return C_BuildConfigFiles(configContext).GetPage0UserRamSize();
+  };
+  context.availableRam = [configContext]() {
+    return C_BuildConfigFiles(configContext).GetAvailableRamForVariables();
+  };
+  context.setUpFolders = [this]() {
+    C_BuildObjectLifecycleSteps(*this).SetupProjectFolders();
+  };
+  context.sendLine = [this](int kind, const char* text) { SendLine(kind, text); };
+  return context;
+}
+
+int32_t C_IDEBuildK640::RunFirmwareLibraryStep() {
+  return C_FirmwareLibraryStep(MakeFirmwareContext()).Run();
+}
+
+int32_t C_IDEBuildK640::PrepareFirmwareData() {
+  StoreSystemClock(GetSystemClock(), m_projectData);
+  C_BuildObjectLifecycleSteps(*this).ReadUserConfiguration();
+  return RunFirmwareLibraryStep();
+}
+
+int32_t C_IDEBuildK640::WithdrawReports() {
+  I_CUStringList* outputs = m_env ? m_env->GetOutputFiles() : nullptr;
+  C_CUStringList kept;
+  for (int32_t i = 0; outputs && i < outputs->GetCount(); ++i) {
+    if (IsReportOutput(outputs->GetAt(i))) kept.Add(outputs->GetAt(i));
+  }
+  for (int32_t i = 0; i < kept.GetCount(); ++i) m_env->WithdrawFile(kept.GetAt(i), -1, -1);
+  if (m_mainWindow) platform::SendMessage(m_mainWindow, WM_OUTPUT_LINE, kOutputsChangedNotice, 0);
+  return 1;
+}
+
+int32_t C_IDEBuildK640::PrepareBuildData(int32_t* rebuildAll) {
+  C_CUStringList& names = GetNameList();
+  names.RemoveAll();
+  const C_LibFileGroups groups(m_libraryPath.GetText(), m_chipNameCopy.GetText());
+  C_CUString source, destination;
+  // The CueWeave text belongs to a CueWeave project only.
+  if (m_projectMode == 2 && groups.GetCwfTextFile(m_projectPath.GetText(), source, destination) &&
+      !source.empty()) {
+    names.Add(source.GetText());
+  }
+  m_nrpnTable = 0;
+  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(GetSynthLibConfig());
+  if (!config) return 1;
+  config->SetExtraValue2(0);
+  config->SetExtraValue3(0);
+  config->ClearExtraList1();
+  m_nrpnTable = config->GetMidiFormat() == 2 ? 1 : 0;
+  const char* chip = m_chipNameCopy.GetText();
+  const bool rebuildFamily = strncasecmp(chip, "R640", 4) == 0 || strncasecmp(chip, "K640", 4) == 0 ||
+                             strncasecmp(chip, "K630", 4) == 0;
+  if (rebuildFamily && config->GetDefaultWaveTable() != 0 && rebuildAll) *rebuildAll = 1;
+  return 1;
+}
+
+// ---- The pipeline's and the lifecycle's places ----------------------------------------------
+
+int32_t C_BuildObjectPipelineSteps::PrepareFirmwareLibraryData() {
+  return m_build.PrepareFirmwareData() ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::WithdrawReportOutputs() {
+  return m_build.WithdrawReports() ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::PrepareBuild(int32_t* rebuildAll) {
+  return m_build.PrepareBuildData(rebuildAll) ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectLifecycleSteps::OpenChipServices(const char* chipText) {
+  return m_build.OpenHeldServices(chipText);
+}
+
+int32_t C_BuildObjectLifecycleSteps::LoadLockedPackageService() {
+  return m_build.LoadPackageService();
+}
+
+int32_t C_BuildObjectLifecycleSteps::PackLockArchive(I_CUStringList* files, const char* archivePath) {
+  return m_build.PackLockedProject(files, archivePath);
+}
