@@ -227,6 +227,9 @@ class I_LifecycleBuildObject {
   virtual int32_t LoadPackageService() = 0;
   // Packs the files into the package; 1 when it was made whole.
   virtual int32_t PackLockedProject(I_CUStringList* files, const char* packagePath) = 0;
+  // The held synthesis service's library name for the project data once
+  // it opens for the chip text; empty when it does not.
+  virtual C_CUString AskSynthesisLibraryName() = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -287,6 +290,7 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t OpenChipServices(const char* chipText) override;
   int32_t LoadLockedPackageService() override;
   int32_t PackLockArchive(I_CUStringList* files, const char* archivePath) override;
+  int32_t RegenerateCueWeaveKernel() override;
 
  private:
   ProjectTemplateContext MakeTemplateContext();

@@ -212,7 +212,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
  private:
   FirmwareStepContext MakeFirmwareContext();
   int32_t OpenHeldServices(const char* chipText) override;
+  int32_t OpenHeldSynthesisService(const char* chipText);
   int32_t LoadPackageService() override;
+  C_CUString AskSynthesisLibraryName() override;
   int32_t PrepareFirmwareData() override;
   int32_t WithdrawReports() override;
   int32_t PrepareBuildData(int32_t* rebuildAll) override;

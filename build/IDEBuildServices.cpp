@@ -36,14 +36,25 @@ int32_t C_IDEBuildK640::GetHeldServiceCount() const {
   return (m_synthesisService ? 1 : 0) + (m_cueWeaveService ? 1 : 0) + (m_packageService ? 1 : 0);
 }
 
-int32_t C_IDEBuildK640::OpenHeldServices(const char* chipText) {
+int32_t C_IDEBuildK640::OpenHeldSynthesisService(const char* chipText) {
   const C_CUString folder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
-  // A project without the services skips what they would do.
+  // A project without the service skips what it would do.
   if (!m_synthesisService) m_synthesisService = LoadZSynService(folder.GetText(), m_hwndOwner, 1);
-  if (!m_synthesisService || !m_synthesisService->Open(m_hwndOwner, chipText)) return 0;
+  return m_synthesisService && m_synthesisService->Open(m_hwndOwner, chipText) ? 1 : 0;
+}
+
+int32_t C_IDEBuildK640::OpenHeldServices(const char* chipText) {
+  if (!OpenHeldSynthesisService(chipText)) return 0;
   if (m_projectMode != 2) return 1;
+  const C_CUString folder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
   if (!m_cueWeaveService) m_cueWeaveService = LoadCueWeaveService(folder.GetText(), m_hwndOwner, 1);
   return m_cueWeaveService && m_cueWeaveService->Open(m_hwndOwner, chipText) ? 1 : 0;
+}
+
+C_CUString C_IDEBuildK640::AskSynthesisLibraryName() {
+  if (!OpenHeldSynthesisService(GetChipText().GetText())) return C_CUString();
+  const char* name = m_synthesisService->GetLibraryFileName(m_projectData);
+  return C_CUString(name ? name : "");
 }
 
 int32_t C_IDEBuildK640::LoadPackageService() {

@@ -4,7 +4,10 @@
 #include "build/BuildConfigFiles.h"
 #include "build/IDEBuildK640.h"
 #include "build/IDEBuildOptionsK640.h"
+#include "build/LibFileGroups.h"
 #include "common/CUStringList.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "platform/File.h"
 #include "interfaces/outside/ChipInfo.h"
 #include "platform/MessageBox.h"
 
@@ -126,5 +129,37 @@ int32_t C_BuildObjectLifecycleSteps::SetupProjectFolders() {
   choice.resourceManager = m_build.GetResourceList() ? 1 : 0;
   m_build.SetExternalFlags(choice.externalRom, choice.externalSubProject);
   C_ProjectTemplates(MakeTemplateContext()).SetUpFoldersForChip(choice);
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::RegenerateCueWeaveKernel() {
+  const C_LibFileGroups groups(m_build.GetLibraryPath(), MakeConfigContext().chipName.GetText());
+  const char* project = m_build.GetProjectFilePath();
+  C_CUString source, destination;
+  const auto remove = [](const C_CUString& path) {
+    if (!platform::FileExists(path)) return;
+    platform::SetReadOnly(path, false);
+    platform::DeleteFile(path);
+  };
+  // The old CueWeave tables go; the next build makes them from the templates.
+  if (groups.GetCwfParamFile(project, source, destination)) remove(destination);
+  if (groups.GetCwfTableFile(project, source, destination)) remove(destination);
+  if (I_BuildState* state = m_build.GetHostBuildState()) state->SetRebuildNeeded(1);
+  if (I_BuildFolder* templates = m_build.GetFolderOfKind(kFolderTemplate)) {
+    C_CUStringList files;
+    templates->GetFiles(&files);
+    for (int32_t i = 0; i < files.GetCount(); ++i) remove(files.GetAt(i));
+  }
+  CopyCueWeaveTemplates();
+  // A synthesis library that the settings name but that is not there is
+  // replaced by the one the synthesis service names.
+  I_CueWeaveInfoMgr2* settings = GetCueWeaveSettings();
+  if (!settings) return 1;
+  C_CUString folder;
+  groups.GetLibraryFolder(folder);
+  const char* named = settings->GetSynthesisLibrary();
+  if (platform::FileExists(folder + (named ? named : ""))) return 1;
+  const C_CUString replacement = m_build.AskSynthesisLibraryName();
+  if (!replacement.empty()) settings->SetSynthesisLibrary(replacement.GetText());
   return 1;
 }

@@ -120,13 +120,7 @@ int32_t C_ProjectTemplates::CopyCwfKernel(int32_t disclosure, int32_t reload,
   if (platform::PathFileExists(destination) && (reload != 1 || SameTime(source, destination))) {
     return 1;
   }
-  if (platform::FileExists(destination)) platform::SetReadOnly(destination, false);
-  if (!platform::CopyFile(source, destination, false)) {
-    C_CUString text;
-    text.Format("Cannot copy the CueWeave kernel %s to %s.", source.GetText(), destination.GetText());
-    Send(OUTPUT_ERROR, text.GetText());
-    return 0;
-  }
+  if (!ReplaceWithSource("CueWeave kernel", source, destination)) return 0;
   platform::SetReadOnly(destination, false);
   return 1;
 }
@@ -138,15 +132,18 @@ int32_t C_ProjectTemplates::CopyCtSource(C_CUString& destination) {
   destination = C_CUFilePath(m_context.projectPath.GetText()).GetFolder() +
                 C_CUFilePath(source.GetText()).GetName() + ".asm";
   if (!platform::FileExists(source)) return 0;
+  return ReplaceWithSource("CT source", source, destination);
+}
+
+int32_t C_ProjectTemplates::ReplaceWithSource(const char* what, const C_CUString& source,
+                                              const C_CUString& destination) {
   // The copy replaces the old file in one rename: a failed copy keeps it.
   if (platform::FileExists(destination)) platform::SetReadOnly(destination, false);
-  if (!platform::CopyFile(source, destination, false)) {
-    C_CUString text;
-    text.Format("Cannot copy the CT source %s to %s.", source.GetText(), destination.GetText());
-    Send(OUTPUT_ERROR, text.GetText());
-    return 0;
-  }
-  return 1;
+  if (platform::CopyFile(source, destination, false)) return 1;
+  C_CUString text;
+  text.Format("Cannot copy the %s %s to %s.", what, source.GetText(), destination.GetText());
+  Send(OUTPUT_ERROR, text.GetText());
+  return 0;
 }
 
 // ---- Folders -------------------------------------------------------------------------------

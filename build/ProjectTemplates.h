@@ -73,6 +73,9 @@ class C_ProjectTemplates {
   void Send(int kind, const char* text) const;
   // The IDT or locate template into its folder, as the two rules share it.
   void AddFolderTemplate(I_BuildFolder* folder, const char* key, bool writableFirst);
+  // Copies a library source over the project's copy (made writable
+  // first); 1, or 0 with an error line naming `what`.
+  int32_t ReplaceWithSource(const char* what, const C_CUString& source, const C_CUString& destination);
   // Makes the destination the folder's only file.
   static void MakeOnlyFile(I_BuildFolder* folder, const char* destination);
 

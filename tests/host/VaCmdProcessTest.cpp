@@ -123,6 +123,21 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
 }
 
+TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
+  ExampleCopy copy("cuedemo");
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("Error: The system clock source is not available in this build."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Generate F/W Lib relation's Files Fail"), std::string::npos) << run.err;
+  for (const char* made : {"Configuration.ini", "RamVar.ini", "FPN_SR.cwx", "CWText.txt",
+                           "CWTable.h", "CWParam.h"}) {
+    EXPECT_TRUE(platform::FileExists(copy.Folder() + made)) << made;
+  }
+  EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
+}
+
 TEST(VaCmdProcessTest, SavingAnUnchangedProjectKeepsEveryByte) {
   ExampleCopy copy;
   const RunResult run = RunVaCmd("-q --save clean '" + copy.Project() + "'", copy.Root());
