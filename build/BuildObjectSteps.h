@@ -106,6 +106,12 @@ class I_PipelineBuildObject {
   // Step 4: the name list, the synthesis configuration's reset, and
   // rebuild-all for a chip whose configuration asks for it.
   virtual int32_t PrepareBuildData(int32_t* rebuildAll) = 0;
+  // Step 14: the CT source of a licensed library, copied and assembled.
+  virtual int32_t PrepareLibrarySourceData() = 0;
+  // Step 15: the CueWeave settings' refresh before assembling.
+  virtual int32_t RefreshCueWeaveData() = 0;
+  // Step 16.1: the CueWeave kernel copied and assembled.
+  virtual int32_t AssembleCueWeaveKernel() = 0;
 
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
@@ -153,6 +159,9 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t PrepareFirmwareLibraryData() override;
   int32_t WithdrawReportOutputs() override;
   int32_t PrepareBuild(int32_t* rebuildAll) override;
+  int32_t PrepareLibrarySource() override;
+  int32_t RefreshCueWeaveSettings() override;
+  int32_t AssembleCueWeaveSource() override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.

@@ -218,6 +218,11 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t PrepareFirmwareData() override;
   int32_t WithdrawReports() override;
   int32_t PrepareBuildData(int32_t* rebuildAll) override;
+  int32_t PrepareLibrarySourceData() override;
+  int32_t RefreshCueWeaveData() override;
+  int32_t AssembleCueWeaveKernel() override;
+  // The template copies of a build step, for the build's chip and project.
+  C_ProjectTemplates MakeBuildTemplates();
   C_CUString GetLockedPackagePath() const;
 
   C_LoadedService<I_ZSynService> m_synthesisService;      // held for the object's life

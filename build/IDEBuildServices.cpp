@@ -154,6 +154,61 @@ int32_t C_IDEBuildK640::PrepareBuildData(int32_t* rebuildAll) {
   return 1;
 }
 
+C_ProjectTemplates C_IDEBuildK640::MakeBuildTemplates() {
+  ProjectTemplateContext context;
+  context.libraryPath = m_libraryPath;
+  context.chipName = m_chipNameCopy;
+  context.projectPath = m_projectPath;
+  context.projectMode = m_projectMode;
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) context.folders[kind] = m_folders[kind];
+  context.sendLine = [this](int kind, const char* text) { SendLine(kind, text); };
+  return C_ProjectTemplates(context);
+}
+
+int32_t C_IDEBuildK640::PrepareLibrarySourceData() {
+  // Only a licensed library ("*.lic") used as the program's library brings
+  // its CT source.
+  if (!m_currentOptions || m_currentOptions->m_useSynthLib != 1) return 1;
+  const C_CUString& library = m_currentOptions->m_synthLibFile;
+  if (library.size() < 4 || library.Right(4).CompareNoCase(".lic") != 0) return 1;
+  C_CUString source;
+  if (!MakeBuildTemplates().CopyCtSource(source)) {
+    // Without a CT template there is nothing to assemble; a copy that
+    // failed has said so and ends the build.
+    C_CUString templ;
+    const bool present = C_LibFileGroups(m_libraryPath.GetText(), m_chipNameCopy.GetText())
+                             .GetCtFile(templ) &&
+                         platform::FileExists(templ);
+    return present ? 0 : 1;
+  }
+  if (m_locked) return 1;
+  C_CUStringList sources;
+  sources.Add(source.GetText());
+  const char* intermediate = m_project ? m_project->GetIntermediateFolder() : "";
+  return AssembleWithDll(&sources, intermediate, nullptr, kStateInternal);
+}
+
+int32_t C_IDEBuildK640::RefreshCueWeaveData() {
+  void* object = nullptr;
+  if (m_projectData) m_projectData->QueryInterface(kHubCueWeaveInfo2, &object);
+  if (object) static_cast<I_CueWeaveInfoMgr2*>(object)->ClearVoltageLevelMask();
+  return 1;
+}
+
+int32_t C_IDEBuildK640::AssembleCueWeaveKernel() {
+  if (!m_currentOptions) return 0;
+  C_CUString kernel;
+  if (!MakeBuildTemplates().CopyCwfKernel(m_currentOptions->m_buildWithCWFKernelDisclosure,
+                                          m_currentOptions->m_reloadCWFKernelFromTemplate, kernel) ||
+      m_locked) {
+    return 1;
+  }
+  C_CUStringList sources;
+  sources.Add(kernel.GetText());
+  const char* intermediate = m_project ? m_project->GetIntermediateFolder() : "";
+  return AssembleWithDll(&sources, intermediate, nullptr, kStateInternal);
+}
+
 // ---- The pipeline's and the lifecycle's places ----------------------------------------------
 
 int32_t C_BuildObjectPipelineSteps::PrepareFirmwareLibraryData() {
@@ -178,4 +233,16 @@ int32_t C_BuildObjectLifecycleSteps::LoadLockedPackageService() {
 
 int32_t C_BuildObjectLifecycleSteps::PackLockArchive(I_CUStringList* files, const char* archivePath) {
   return m_build.PackLockedProject(files, archivePath);
+}
+
+int32_t C_BuildObjectPipelineSteps::PrepareLibrarySource() {
+  return m_build.PrepareLibrarySourceData() ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::RefreshCueWeaveSettings() {
+  return m_build.RefreshCueWeaveData() ? kStepDone : kStepFailed;
+}
+
+int32_t C_BuildObjectPipelineSteps::AssembleCueWeaveSource() {
+  return m_build.AssembleCueWeaveKernel() ? kStepDone : kStepFailed;
 }

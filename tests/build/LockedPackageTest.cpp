@@ -4,6 +4,7 @@
 // an unlock restores what was deleted and asks before replacing what was
 // changed. A package whose entries name other places changes nothing there.
 #include "build/IDEBuildK640.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "common/ModuleHandle.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -173,6 +174,38 @@ TEST_F(LockedPackageTest, ARestoreThatCannotWriteSaysSo) {
             std::vector<std::string>{"Error: The file " + demo + "Taken.asm could not be restored from " +
                                      demo + "Main.asm."});
   EXPECT_TRUE(fs::is_directory(demo + "Taken.asm/inner"));
+}
+
+}  // namespace
+
+namespace {
+
+// The build's own steps around the CueWeave source: the settings' refresh
+// (step 15) and the kernel copied from its template for assembling (16.1);
+// the CT source of a library that is not licensed is left alone (14).
+TEST_F(LockedPackageTest, TheBuildStepsAroundTheCueWeaveSource) {
+  host.project.projectType = 2;
+  ASSERT_EQ(build->OpenProject(&projectFile), 1);
+  C_BuildObjectPipelineSteps steps(*build);
+  void* object = nullptr;
+  host.projectData.QueryInterface(kHubCueWeaveInfo2, &object);
+  auto* settings = static_cast<I_CueWeaveInfoMgr2*>(object);
+  ASSERT_NE(settings, nullptr);
+  settings->SetVoltageLevelMask(0x5);
+  EXPECT_EQ(steps.RefreshCueWeaveSettings(), kStepDone);
+  EXPECT_EQ(settings->GetVoltageLevelMask(), 0u);
+
+  EXPECT_EQ(steps.PrepareLibrarySource(), kStepDone);
+  EXPECT_FALSE(platform::PathFileExists(demo + "CTK640.asm"));
+
+  host.window.lines.clear();
+  // The kernel is copied; the test folders name no assembler library, so
+  // its assembling fails with that line.
+  EXPECT_EQ(steps.AssembleCueWeaveSource(), kStepFailed);
+  EXPECT_EQ(ScratchFolder::Read(demo + "CWKernel.asm"),
+            ScratchFolder::Read(VA_BIN_DIR "CWFTemplates/K640/CWKernel.asm"));
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{"Error: No assembler library for chip [K640L330] in the internal folder."});
 }
 
 }  // namespace
