@@ -7,7 +7,9 @@
 #     between them (bench/project);
 #   - K630LP against the standard hex-dump tool (bench/precode/run.sh);
 #   - the resource output writers against objcopy and xxd, and their growth
-#     (bench/resources/run.sh).
+#     (bench/resources/run.sh);
+#   - the project file list against awk, and a restore's file comparison
+#     against cmp (bench/build).
 #
 #   bench/run.sh [RUNS]     RUNS: repetitions of the K630LP comparison (10)
 set -euo pipefail
@@ -16,7 +18,7 @@ source tools/ccache.sh
 bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl binutils
 dir=out-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVA_BENCH=ON -DVA_TESTS=OFF >/dev/null
-cmake --build "$dir" --target bench_common bench_project K630LP bench_resources
+cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_build
 echo "== common library"
 "$dir/bin/bench_common"
 echo "== statistics lists (ratio of the two sizes: 10 is linear growth, 100 quadratic)"
@@ -25,3 +27,5 @@ echo "== K630LP"
 bash bench/precode/run.sh "$dir/bin" "${1:-10}"
 echo "== resource output writers"
 bash bench/resources/run.sh "$dir/bin"
+echo "== project file list and restore comparison"
+"$dir/bin/bench_build"

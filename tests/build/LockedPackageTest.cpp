@@ -209,3 +209,31 @@ TEST_F(LockedPackageTest, TheBuildStepsAroundTheCueWeaveSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main window's record of the chip-change notices.
+class MainWindow : public platform::Window {
+ public:
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM) override {
+    if (msg == platform::WM_USER + 104) notices.push_back(static_cast<int>(wParam));
+    return 0;
+  }
+  std::vector<int> notices;
+};
+
+// A chip of the same body keeps the project; any other chip, or the same
+// chip in another case, is told to the main window only when it is not
+// related.
+TEST_F(LockedPackageTest, AChangeToAnUnrelatedChipIsToldToTheMainWindow) {
+  MainWindow main;
+  platform::SetMainWindow(&main);
+  EXPECT_EQ(build->ChangeChip("K640L330", "k640l330"), 1);
+  EXPECT_EQ(build->ChangeChip("K640L330", "K720L330"), 1);
+  EXPECT_TRUE(main.notices.empty());
+  EXPECT_EQ(build->ChangeChip("K640L330", "R720D"), 1);
+  EXPECT_EQ(main.notices, std::vector<int>{6});
+  platform::SetMainWindow(nullptr);
+}
+
+}  // namespace
