@@ -14,13 +14,20 @@
 
 namespace {
 
+void AppendTexts(const C_CUStringList& list, std::vector<std::string>& files) {
+  for (int32_t i = 0; i < list.GetCount(); ++i) files.emplace_back(list.GetAt(i));
+}
+
 // A multi-string answer through the size-then-fill protocol.
-void ReadMultiStringInto(const std::function<int32_t(char*, int32_t)>& ask, C_CUStringList& list) {
+void ReadMultiStringInto(const std::function<int32_t(char*, int32_t)>& ask,
+                         std::vector<std::string>& files) {
   const int32_t size = ask(nullptr, 0);
   if (size <= 0) return;
   std::vector<char> buffer(static_cast<size_t>(size) + 2, '\0');
   ask(buffer.data(), size);
+  C_CUStringList list;
   MultiStringToStringList(buffer.data(), buffer.size(), &list);
+  AppendTexts(list, files);
 }
 
 }  // namespace
@@ -28,8 +35,10 @@ void ReadMultiStringInto(const std::function<int32_t(char*, int32_t)>& ask, C_CU
 void C_IDEBuildK640::CollectProjectFiles(C_CUStringList& list) {
   ProjectFileSource source;
   source.projectMode = m_projectMode;
-  source.folderFiles = [this](int32_t kind, C_CUStringList& files) {
-    if (I_BuildFolder* folder = GetFolderOfKind(kind)) folder->GetFiles(&files);
+  source.folderFiles = [this](int32_t kind, std::vector<std::string>& files) {
+    C_CUStringList list;
+    if (I_BuildFolder* folder = GetFolderOfKind(kind)) folder->GetFiles(&list);
+    AppendTexts(list, files);
   };
   source.objectOf = [this](const char* file) {
     I_BuildFolder* folder = GetFolderOfKind(kFolderInternalSource);
@@ -37,31 +46,35 @@ void C_IDEBuildK640::CollectProjectFiles(C_CUStringList& list) {
     if (folder) ForwardFolderMessage(folder, file, folder->GetObjectExtension(), buffer);
     return C_CUString(buffer);
   };
-  source.includesOf = [this](const char* file, C_CUStringList& files) {
+  source.includesOf = [this](const char* file, std::vector<std::string>& files) {
     if (!m_env) return;
     ReadMultiStringInto(
         [&](char* buffer, int32_t size) { return m_env->GetIncludedFiles(file, buffer, size); },
         files);
   };
-  source.cueWeaveFiles = [this](C_CUStringList& files) {
+  source.cueWeaveFiles = [this](std::vector<std::string>& files) {
     const C_LibFileGroups groups(m_libraryPath.GetText(), m_chipNameCopy.GetText());
     C_CUString templ, destination;
-    if (groups.GetCwfSourceFile(m_projectPath.GetText(), templ, destination)) files.Add(destination.GetText());
-    if (groups.GetCwfTableFile(m_projectPath.GetText(), templ, destination)) files.Add(destination.GetText());
-    if (groups.GetCwfParamFile(m_projectPath.GetText(), templ, destination)) files.Add(destination.GetText());
+    if (groups.GetCwfSourceFile(m_projectPath.GetText(), templ, destination)) files.emplace_back(destination);
+    if (groups.GetCwfTableFile(m_projectPath.GetText(), templ, destination)) files.emplace_back(destination);
+    if (groups.GetCwfParamFile(m_projectPath.GetText(), templ, destination)) files.emplace_back(destination);
   };
-  source.resourceFiles = [this](C_CUStringList& files) {
+  source.resourceFiles = [this](std::vector<std::string>& files) {
     C_CUStringList names;
     ListAllResources(&names);
     ClearListedMarks();
     C_CUString folder;
     GetInternalOutputFolder(folder);
     for (int32_t i = 0; i < names.GetCount(); ++i) {
-      files.Add((folder + C_CUFilePath(names.GetAt(i)).GetFileName()).GetText());
+      files.emplace_back(folder + C_CUFilePath(names.GetAt(i)).GetFileName());
     }
   };
-  source.equationObjects = [this](C_CUStringList& files) { CollectEquationObjects(&files); };
-  source.clockObject = [this](C_CUStringList& files) {
+  source.equationObjects = [this](std::vector<std::string>& files) {
+    C_CUStringList list;
+    CollectEquationObjects(&list);
+    AppendTexts(list, files);
+  };
+  source.clockObject = [this](std::vector<std::string>& files) {
     if (!m_currentOptions || !C_OutputNames::UsesSynthesisLibrary(
                                  m_currentOptions->m_useSynthLib,
                                  m_currentOptions->m_synthLibFile.GetText())) {
@@ -70,12 +83,12 @@ void C_IDEBuildK640::CollectProjectFiles(C_CUStringList& list) {
     C_BuildObjectOutputFolders hostFolders(m_host);
     C_CUString name;
     MakeOutputNames(*this, hostFolders).GetSysClkName(name, 0);
-    files.Add(name.GetText());
+    files.emplace_back(name);
   };
   source.synthesisLibrary = [this]() {
     return m_currentOptions ? m_currentOptions->m_synthLibFile : C_CUString();
   };
-  source.linkLibraries = [this](C_CUStringList& files) {
+  source.linkLibraries = [this](std::vector<std::string>& files) {
     if (!m_currentOptions) return;
     // The library search: the project folder, then the project's library
     // folders.
@@ -89,7 +102,7 @@ void C_IDEBuildK640::CollectProjectFiles(C_CUStringList& list) {
         if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += "/";
         const C_CUString path = folder + names.GetAt(i);
         if (platform::FileExists(path)) {
-          files.Add(path.GetText());
+          files.emplace_back(path);
           break;
         }
       }

@@ -7,26 +7,21 @@
 
 namespace {
 
-// The entries in order, with a case-folded set for "already listed".
+// The entries in order, each once in its first spelling: a later entry
+// equal to an earlier one but for case adds nothing, so the one case-folded
+// set answers both "already listed" and the final de-duplication.
 class C_EntryList {
  public:
   void Add(const char* text) {
-    const std::string entry = text ? text : "";
-    seen_.insert(Fold(entry));
-    entries_.push_back(entry);
+    std::string entry = text ? text : "";
+    if (seen_.insert(Fold(entry)).second) entries_.push_back(std::move(entry));
   }
-  void AddAll(const C_CUStringList& texts) {
-    for (int32_t i = 0; i < texts.GetCount(); ++i) Add(texts.GetAt(i));
+  void AddAll(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) Add(text.c_str());
   }
-  bool Holds(const char* text) const { return seen_.count(Fold(text ? text : "")) != 0; }
 
-  // Each text once, in its first spelling.
   void WriteTo(C_CUStringList& list) const {
-    std::unordered_set<std::string> written;
-    written.reserve(entries_.size());
-    for (const std::string& entry : entries_) {
-      if (written.insert(Fold(entry)).second) list.Add(entry.c_str());
-    }
+    for (const std::string& entry : entries_) list.Add(entry.c_str());
   }
 
  private:
@@ -40,9 +35,9 @@ class C_EntryList {
   std::unordered_set<std::string> seen_;
 };
 
-void Append(const std::function<void(C_CUStringList&)>& step, C_EntryList& entries) {
+void Append(const std::function<void(std::vector<std::string>&)>& step, C_EntryList& entries) {
   if (!step) return;
-  C_CUStringList files;
+  std::vector<std::string> files;
   step(files);
   entries.AddAll(files);
 }
@@ -52,26 +47,25 @@ void Append(const std::function<void(C_CUStringList&)>& step, C_EntryList& entri
 void CollectProjectFiles(const ProjectFileSource& source, C_CUStringList& list) {
   list.RemoveAll();
   C_EntryList entries;
-  C_CUStringList sources;
+  std::vector<std::string> sources;
   if (source.folderFiles) source.folderFiles(0, sources);
   entries.AddAll(sources);
   if (source.projectMode == 2) {
     Append(source.cueWeaveFiles, entries);
   } else {
     // Each source's object, then what it includes that is not listed yet.
-    for (int32_t i = 0; i < sources.GetCount(); ++i) {
-      if (source.objectOf) entries.Add(source.objectOf(sources.GetAt(i)).GetText());
+    std::vector<std::string> includes;
+    for (const std::string& file : sources) {
+      if (source.objectOf) entries.Add(source.objectOf(file.c_str()).GetText());
       if (!source.includesOf) continue;
-      C_CUStringList includes;
-      source.includesOf(sources.GetAt(i), includes);
-      for (int32_t k = 0; k < includes.GetCount(); ++k) {
-        if (!entries.Holds(includes.GetAt(k))) entries.Add(includes.GetAt(k));
-      }
+      includes.clear();
+      source.includesOf(file.c_str(), includes);
+      entries.AddAll(includes);  // an include listed already adds nothing
     }
   }
   for (int32_t kind : {1, 3}) {
     if (!source.folderFiles) break;
-    C_CUStringList files;
+    std::vector<std::string> files;
     source.folderFiles(kind, files);
     entries.AddAll(files);
   }

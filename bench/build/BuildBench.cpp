@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -28,26 +29,28 @@ double TimeCommand(const std::string& command) {
   return Seconds(start);
 }
 
-// Sources Src<i>.asm, each including two files of its own and one shared
-// file, every third of which is spelled in capitals: a third of the
-// entries repeat an earlier one.
+// Sources Src<i>.asm, each including two files of its own and one file
+// that three sources share, spelled in capitals by two of them: a part of
+// the entries repeat an earlier one in another case.
 struct Project {
   explicit Project(int count) {
-    for (int i = 0; i < count; ++i) sources.push_back("/p/src/Src" + std::to_string(i) + ".asm");
-    source.folderFiles = [this](int32_t kind, C_CUStringList& files) {
-      if (kind != 0) return;
-      for (const std::string& file : sources) files.Add(file.c_str());
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "Src" + std::to_string(i);
+      sources.push_back("/p/src/" + name + ".asm");
+      objects["/p/src/" + name + ".asm"] = "/p/src/" + name + ".oc";
+      const std::string shared = i % 3 == 0 ? "/p/inc/shared" + std::to_string(i / 3) + ".inc"
+                                            : "/P/INC/SHARED" + std::to_string(i / 3) + ".INC";
+      includes["/p/src/" + name + ".asm"] = {"/p/inc/" + name + "_a.inc", "/p/inc/" + name + "_b.inc",
+                                             shared};
+    }
+    // The host's answers, looked up as the host would.
+    source.folderFiles = [this](int32_t kind, std::vector<std::string>& files) {
+      if (kind == 0) files.insert(files.end(), sources.begin(), sources.end());
     };
-    source.objectOf = [](const char* file) {
-      return C_CUString(C_CUFilePath(file).GetPathWithoutExt() + ".oc");
-    };
-    source.includesOf = [](const char* file, C_CUStringList& files) {
-      const std::string name = C_CUFilePath(file).GetName().GetText();
-      const int index = std::atoi(name.c_str() + 3);
-      files.Add(("/p/inc/" + name + "_a.inc").c_str());
-      files.Add(("/p/inc/" + name + "_b.inc").c_str());
-      const std::string shared = "/p/inc/shared" + std::to_string(index / 3) + ".inc";
-      files.Add(index % 3 == 0 ? shared.c_str() : ("/P/INC/SHARED" + std::to_string(index / 3) + ".INC").c_str());
+    source.objectOf = [this](const char* file) { return C_CUString(objects.at(file)); };
+    source.includesOf = [this](const char* file, std::vector<std::string>& files) {
+      const std::vector<std::string>& own = includes.at(file);
+      files.insert(files.end(), own.begin(), own.end());
     };
     source.synthesisLibrary = [] { return C_CUString("/lib/ZSynK640x.lib"); };
     source.fixedCodeCopy = [] { return C_CUString("/p/Output/Demo.Fix"); };
@@ -56,17 +59,16 @@ struct Project {
   std::string Entries() const {
     std::string text;
     for (const std::string& file : sources) text += file + "\n";
-    for (size_t i = 0; i < sources.size(); ++i) {
-      C_CUStringList includes;
-      source.objectOf(sources[i].c_str());
-      text += C_CUFilePath(sources[i].c_str()).GetPathWithoutExt().GetText() + std::string(".oc\n");
-      source.includesOf(sources[i].c_str(), includes);
-      for (int k = 0; k < includes.GetCount(); ++k) text += std::string(includes.GetAt(k)) + "\n";
+    for (const std::string& file : sources) {
+      text += objects.at(file) + "\n";
+      for (const std::string& include : includes.at(file)) text += include + "\n";
     }
     return text + "/lib/ZSynK640x.lib\n/p/Output/Demo.Fix\n";
   }
 
   std::vector<std::string> sources;
+  std::unordered_map<std::string, std::string> objects;
+  std::unordered_map<std::string, std::vector<std::string>> includes;
   ProjectFileSource source;
 };
 

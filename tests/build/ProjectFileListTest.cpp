@@ -18,26 +18,26 @@ std::vector<std::string> Texts(const C_CUStringList& list) {
   return texts;
 }
 
-void Fill(C_CUStringList& list, const std::vector<std::string>& texts) {
-  for (const std::string& text : texts) list.Add(text.c_str());
+void Fill(std::vector<std::string>& list, const std::vector<std::string>& texts) {
+  list.insert(list.end(), texts.begin(), texts.end());
 }
 
 // A project of two sources that share an include, with a resource folder,
 // a template, a resource binary, an equation object and the clock object.
 struct ProjectOfTwoSources {
   ProjectOfTwoSources() {
-    source.folderFiles = [this](int32_t kind, C_CUStringList& files) { Fill(files, folders[kind]); };
+    source.folderFiles = [this](int32_t kind, std::vector<std::string>& files) { Fill(files, folders[kind]); };
     source.objectOf = [](const char* file) {
       return C_CUString(C_CUFilePath(file).GetPathWithoutExt() + ".oc");
     };
-    source.includesOf = [this](const char* file, C_CUStringList& files) {
+    source.includesOf = [this](const char* file, std::vector<std::string>& files) {
       Fill(files, includes[file]);
     };
-    source.resourceFiles = [](C_CUStringList& files) { files.Add("/p/Output/Hello.bin"); };
-    source.equationObjects = [](C_CUStringList& files) { files.Add("/p/Output/Demo_equ.oc"); };
-    source.clockObject = [](C_CUStringList& files) { files.Add("/p/Output/SysClk.oc"); };
+    source.resourceFiles = [](std::vector<std::string>& files) { files.push_back("/p/Output/Hello.bin"); };
+    source.equationObjects = [](std::vector<std::string>& files) { files.push_back("/p/Output/Demo_equ.oc"); };
+    source.clockObject = [](std::vector<std::string>& files) { files.push_back("/p/Output/SysClk.oc"); };
     source.synthesisLibrary = [this]() { return C_CUString(synthesisLibrary.c_str()); };
-    source.linkLibraries = [](C_CUStringList& files) { files.Add("/p/lib/Keys.lib"); };
+    source.linkLibraries = [](std::vector<std::string>& files) { files.push_back("/p/lib/Keys.lib"); };
     source.fixedCodeCopy = [this]() { return C_CUString(fixedCopy.c_str()); };
   }
 
@@ -83,10 +83,10 @@ TEST(ProjectFileList, ACueWeaveProjectListsItsCueWeaveFilesInsteadOfObjects) {
   ProjectOfTwoSources project;
   project.source.projectMode = 2;
   project.folders[0] = {"/p/Demo.cwf"};
-  project.source.cueWeaveFiles = [](C_CUStringList& files) {
-    files.Add("/p/Demo.cwf");
-    files.Add("/p/CWTable.h");
-    files.Add("/p/CWParam.h");
+  project.source.cueWeaveFiles = [](std::vector<std::string>& files) {
+    files.push_back("/p/Demo.cwf");
+    files.push_back("/p/CWTable.h");
+    files.push_back("/p/CWParam.h");
   };
   C_CUStringList list;
   CollectProjectFiles(project.source, list);
