@@ -52,14 +52,13 @@ void AddPin(C_FlexpinSource* source, I_FlexpinPinMapInfoMgr* map, int32_t pin) {
   source->Equ(prefix + "CURVE_POINTS", curve->AdjustCurveCtrlPointNum);
 }
 
-class C_FlexpinService final : public I_FlexpinService, public C_LiveObject {
+class C_FlexpinService final : public I_FlexpinService, public C_LiveObject, C_ChipService {
  public:
+  C_FlexpinService() : C_ChipService("FlexpinUtil") {}
   void Release() override { delete this; }
 
   int32_t Open(platform::HWND owner, const char* chipText) override {
-    m_report.SetOwner(owner);
-    m_open = m_chip.Find(chipText, m_report);
-    return m_open ? 1 : 0;
+    return OpenChip(owner, chipText);
   }
 
   int32_t WritePinMapSource(int32_t typeCode, I_ModuleStatInfoMgr* hub, uint32_t clockHz,
@@ -87,10 +86,7 @@ class C_FlexpinService final : public I_FlexpinService, public C_LiveObject {
 
  private:
   bool CheckRequest(int32_t typeCode, uint32_t clockHz, const char* outputPath) const {
-    if (!m_open) {
-      m_report.Error("no chip opened");
-      return false;
-    }
+    if (!RequireChip()) return false;
     if (typeCode < 0 || typeCode > kFlexpinMaxTypeCode) {
       m_report.Error("unknown project type code " + std::to_string(typeCode));
       return false;
@@ -110,9 +106,6 @@ class C_FlexpinService final : public I_FlexpinService, public C_LiveObject {
     return true;
   }
 
-  C_ServiceReporter m_report{"FlexpinUtil"};
-  C_ChipLookup m_chip;
-  bool m_open = false;
 };
 
 }  // namespace

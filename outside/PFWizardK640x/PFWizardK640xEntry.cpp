@@ -24,23 +24,20 @@ std::string ReplaceMarkers(const std::string& text, const std::string& chipText)
   return result.append(text, start, std::string::npos);
 }
 
-class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject {
+class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C_ChipService {
  public:
+  C_CueWeaveBuilder() : C_ChipService("PFWizardK640x") {}
   void Release() override { delete this; }
 
   int32_t Open(platform::HWND owner, const char* chipText) override {
-    m_report.SetOwner(owner);
-    m_open = m_chip.Find(chipText, m_report);
-    m_chipText = m_open ? chipText : "";
-    return m_open ? 1 : 0;
+    int32_t opened = OpenChip(owner, chipText);
+    m_chipText = opened ? chipText : "";
+    return opened;
   }
 
   int32_t MakeProjectFile(I_ModuleStatInfoMgr* /*hub*/, const char* templatePath,
                           const char* projectFile, int32_t /*reserved*/) override {
-    if (!m_open) {
-      m_report.Error("no chip opened");
-      return 0;
-    }
+    if (!RequireChip()) return 0;
     if (!templatePath || !*templatePath || !projectFile || !*projectFile) {
       m_report.Error("template or project file missing");
       return 0;
@@ -58,9 +55,6 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject {
   }
 
  private:
-  C_ServiceReporter m_report{"PFWizardK640x"};
-  C_ChipLookup m_chip;
-  bool m_open = false;
   std::string m_chipText;
 };
 

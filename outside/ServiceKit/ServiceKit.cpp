@@ -86,6 +86,17 @@ std::string C_ChipLookup::DefaultSynthLibrary() const {
   return m_chip->synthLibraries.front()->fileName;
 }
 
+int32_t C_ChipService::OpenChip(platform::HWND owner, const char* chipText) {
+  m_report.SetOwner(owner);
+  m_open = m_chip.Find(chipText, m_report);
+  return m_open ? 1 : 0;
+}
+
+bool C_ChipService::RequireChip() const {
+  if (!m_open) m_report.Error("no chip opened");
+  return m_open;
+}
+
 std::string ServiceLibraryFolder() { return platform::GetModuleFolder(ThisLibrary()); }
 
 void ServiceLibraryLoaded() { CUInitModule(ThisLibrary()); }

@@ -69,6 +69,25 @@ class C_ChipLookup {
   C_ChipFacts* m_chip = nullptr;
 };
 
+// What a service that serves one chip from its operation 1 on keeps: its
+// error lines and the chip.
+class C_ChipService {
+ protected:
+  explicit C_ChipService(const char* serviceName) : m_report(serviceName) {}
+  // Operation 1: the owner window receives the error lines from now on;
+  // 1 when the chip of the chip text is in the chip table, else 0.
+  int32_t OpenChip(platform::HWND owner, const char* chipText);
+  // True when a chip is open; else false with an error line.
+  bool RequireChip() const;
+  bool ChipOpen() const { return m_open; }
+
+  C_ServiceReporter m_report;
+  C_ChipLookup m_chip;
+
+ private:
+  bool m_open = false;
+};
+
 // The folder (with a trailing separator) of the library this code is
 // linked into.
 std::string ServiceLibraryFolder();

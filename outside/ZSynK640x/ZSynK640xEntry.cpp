@@ -14,22 +14,18 @@
 
 namespace {
 
-class C_ZSynService final : public I_ZSynService, public C_LiveObject {
+class C_ZSynService final : public I_ZSynService, public C_LiveObject, C_ChipService {
  public:
+  C_ZSynService() : C_ChipService("ZSynK640x") {}
   void Release() override { delete this; }
 
   int32_t Open(platform::HWND owner, const char* chipText) override {
-    m_report.SetOwner(owner);
-    m_open = m_chip.Find(chipText, m_report);
-    return m_open ? 1 : 0;
+    return OpenChip(owner, chipText);
   }
 
   int32_t CopyConfigFile(I_ModuleStatInfoMgr* /*hub*/, const char* source,
                          const char* destination) override {
-    if (!m_open) {
-      m_report.Error("no chip opened");
-      return 0;
-    }
+    if (!RequireChip()) return 0;
     if (!source || !*source || !destination || !*destination) {
       m_report.Error("configuration copy without a source or a destination");
       return 0;
@@ -50,7 +46,7 @@ class C_ZSynService final : public I_ZSynService, public C_LiveObject {
 
   const char* GetLibraryFileName(I_ModuleStatInfoMgr* hub) override {
     m_libraryName.clear();
-    if (!m_open) return m_libraryName.c_str();
+    if (!ChipOpen()) return m_libraryName.c_str();
     m_libraryName = ProjectLibrary(hub);
     if (m_libraryName.empty()) m_libraryName = m_chip.DefaultSynthLibrary();
     return m_libraryName.c_str();
@@ -72,9 +68,6 @@ class C_ZSynService final : public I_ZSynService, public C_LiveObject {
     return name ? platform::PathFileName(name) : std::string();
   }
 
-  C_ServiceReporter m_report{"ZSynK640x"};
-  C_ChipLookup m_chip;
-  bool m_open = false;
   std::string m_libraryName;
   PFN_ZSynEvent m_callback = nullptr;
 };

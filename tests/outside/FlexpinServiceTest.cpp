@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 
@@ -66,8 +66,31 @@ TEST_F(FlexpinServiceTest, WritesTheConvertedPinsAsEquLines) {
   EXPECT_TRUE(window.lines.empty());
 }
 
-// Every line is a comment or "NAME EQU value" with a hexadecimal value that
-// starts with a digit, as the assembler reads numbers.
+// "NAME EQU value": an upper-case symbol, and a hexadecimal value that
+// starts with a digit and ends in "H", as the assembler reads numbers.
+bool IsEquLine(const std::string& line) {
+  size_t equ = line.find(" EQU ");
+  if (equ == std::string::npos || equ == 0) return false;
+  std::string name = line.substr(0, equ), value = line.substr(equ + 5);
+  if (std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name) {
+    if (!std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) &&
+        c != '_') {
+      return false;
+    }
+  }
+  if (value.size() < 2 || !std::isdigit(static_cast<unsigned char>(value[0])) || value.back() != 'H') {
+    return false;
+  }
+  for (size_t i = 0; i + 1 < value.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(value[i])) && (value[i] < 'A' || value[i] > 'F')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every line is a comment or an EQU line.
 TEST_F(FlexpinServiceTest, EveryLineIsACommentOrAnEqu) {
   ASSERT_EQ(service->Open(&window, "R720D"), 1);
   for (int32_t pin = 0; pin < kFlexpinPinCount; ++pin) {
@@ -77,11 +100,10 @@ TEST_F(FlexpinServiceTest, EveryLineIsACommentOrAnEqu) {
   std::string output = folder / "Flexpin.asm";
   ASSERT_EQ(service->WritePinMapSource(0, &hub, 12000000, output.c_str()), 1);
   std::istringstream lines(ReadText(output));
-  const std::regex equ("[A-Z_][A-Z0-9_]* EQU 0[0-9A-F]+H");
   int equs = 0;
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("; ", 0) == 0) continue;
-    EXPECT_TRUE(std::regex_match(line, equ)) << line;
+    EXPECT_TRUE(IsEquLine(line)) << line;
     ++equs;
   }
   EXPECT_EQ(equs, 4 + 11 * kFlexpinPinCount);
