@@ -1,10 +1,14 @@
-// Lock and unlock of a copy of the example through the build object, with
-// the package service beside the build library: the package is a zip that
-// the system's tools accept and whose entries equal the project's files;
-// an unlock restores what was deleted and asks before replacing what was
-// changed. A package whose entries name other places changes nothing there.
+// The build object over a copy of the example, with the services and the
+// chip groups beside the build library. Lock and unlock: the package is a
+// zip that the system's tools accept and whose entries equal the project's
+// files; an unlock restores what was deleted and asks before replacing what
+// was changed; a package whose entries name other places changes nothing
+// there. Then the build's steps around the CueWeave source, the chip
+// change and what opening a project hands the project data.
 #include "build/IDEBuildK640.h"
+#include "build/IDEBuildOptionsK640.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/SynthLibConfig.h"
 #include "common/ModuleHandle.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -27,7 +31,7 @@ using namespace buildtest;
 
 int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
-class LockedPackageTest : public ::testing::Test {
+class ServicesBesideTheLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
     // The build object looks for its services beside the build library.
@@ -69,7 +73,7 @@ class LockedPackageTest : public ::testing::Test {
   platform::HMODULE saved = nullptr;
 };
 
-TEST_F(LockedPackageTest, TheLockPacksAZipOfTheProjectsFilesAndTheUnlockRestoresThem) {
+TEST_F(ServicesBesideTheLibrary, TheLockPacksAZipOfTheProjectsFilesAndTheUnlockRestoresThem) {
   ASSERT_EQ(build->LockProject(), 1) << ::testing::PrintToString(host.window.Texts());
   ASSERT_TRUE(platform::FileExists(Package()));
   EXPECT_EQ(Shell("unzip -t '" + Package() + "'"), 0);
@@ -120,7 +124,7 @@ TEST_F(LockedPackageTest, TheLockPacksAZipOfTheProjectsFilesAndTheUnlockRestores
       << ::testing::PrintToString(host.window.Texts(OUTPUT_ERROR));
 }
 
-TEST_F(LockedPackageTest, EntriesNamingOtherPlacesChangeNothingThere) {
+TEST_F(ServicesBesideTheLibrary, EntriesNamingOtherPlacesChangeNothingThere) {
   fs::create_directories(demo + "ZipLocked");
   ASSERT_TRUE(platform::DeleteFile(root / "Sounds/Hello.wav"));
   const std::string stray = root / "stray.txt";
@@ -151,7 +155,7 @@ TEST_F(LockedPackageTest, EntriesNamingOtherPlacesChangeNothingThere) {
       << ::testing::PrintToString(host.window.Texts(OUTPUT_WARNING));
 }
 
-TEST_F(LockedPackageTest, AFileInThePackagesFolderPlaceFailsTheLock) {
+TEST_F(ServicesBesideTheLibrary, AFileInThePackagesFolderPlaceFailsTheLock) {
   ASSERT_TRUE(platform::WriteWholeFile(demo + "ZipLocked", "not a folder"));
   EXPECT_EQ(build->LockProject(), 0);
   const std::vector<std::string> errors = host.window.Texts(OUTPUT_ERROR);
@@ -165,7 +169,7 @@ TEST_F(LockedPackageTest, AFileInThePackagesFolderPlaceFailsTheLock) {
   EXPECT_FALSE(platform::IsReadOnly(demo + "Main.asm")) << "the lock is undone";
 }
 
-TEST_F(LockedPackageTest, ARestoreThatCannotWriteSaysSo) {
+TEST_F(ServicesBesideTheLibrary, ARestoreThatCannotWriteSaysSo) {
   fs::create_directories(demo + "Taken.asm/inner");
   boxes.boxes.clear();
   platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest&) { return platform::IDYES; });
@@ -183,7 +187,7 @@ namespace {
 // The build's own steps around the CueWeave source: the settings' refresh
 // (step 15) and the kernel copied from its template for assembling (16.1);
 // the CT source of a library that is not licensed is left alone (14).
-TEST_F(LockedPackageTest, TheBuildStepsAroundTheCueWeaveSource) {
+TEST_F(ServicesBesideTheLibrary, TheBuildStepsAroundTheCueWeaveSource) {
   host.project.projectType = 2;
   ASSERT_EQ(build->OpenProject(&projectFile), 1);
   C_BuildObjectPipelineSteps steps(*build);
@@ -225,7 +229,7 @@ class MainWindow : public platform::Window {
 // A chip of the same body keeps the project; any other chip, or the same
 // chip in another case, is told to the main window only when it is not
 // related.
-TEST_F(LockedPackageTest, AChangeToAnUnrelatedChipIsToldToTheMainWindow) {
+TEST_F(ServicesBesideTheLibrary, AChangeToAnUnrelatedChipIsToldToTheMainWindow) {
   MainWindow main;
   platform::SetMainWindow(&main);
   EXPECT_EQ(build->ChangeChip("K640L330", "k640l330"), 1);
@@ -234,6 +238,33 @@ TEST_F(LockedPackageTest, AChangeToAnUnrelatedChipIsToldToTheMainWindow) {
   EXPECT_EQ(build->ChangeChip("K640L330", "R720D"), 1);
   EXPECT_EQ(main.notices, std::vector<int>{6});
   platform::SetMainWindow(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What opening and creating a project hand the project data: the chip's
+// entry for the options' synthesis library (its flags as the capability,
+// its sub-project flag showing the IDT folder), and for a new project the
+// library file's name with the CueWeave settings' starting flags.
+TEST_F(ServicesBesideTheLibrary, TheSynthesisLibraryEntryReachesTheProjectData) {
+  void* object = nullptr;
+  host.projectData.QueryInterface(kHubSynthLibConfig, &object);
+  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(object);
+  object = nullptr;
+  host.projectData.QueryInterface(kHubCueWeaveInfo, &object);
+  auto* settings = static_cast<I_CueWeaveInfoMgr2*>(object);
+  ASSERT_TRUE(config && settings);
+  EXPECT_EQ(config->GetCapability(), 0x6);  // the chip table's flags of ZSynK640x.lib
+  EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 1);
+
+  config->SetISCueWeave(1);
+  EXPECT_EQ(build->NewProject(&projectFile), 1);
+  EXPECT_EQ(settings->GetOptionalFunctionFlag(), 32);
+  EXPECT_STREQ(settings->GetSynthesisLibrary(), "ZSynK640x.lib");
+  EXPECT_EQ(config->GetISCueWeave(), 0);
+  EXPECT_EQ(std::string(build->GetCurrentOptions()->m_synthLibFile), VA_BIN_DIR "Lib/K640/ZSynK640x.lib");
 }
 
 }  // namespace
