@@ -11,6 +11,8 @@
 #   - the assembler stand-in against ca65 (bench/asm/run.sh) and the linker
 #     stand-in's growth from 1,000 to 10,000 objects (bench/outside).
 #   - the script translator against ca65, and its growth (bench/translator).
+#   - the project file list against awk, and a restore's file comparison
+#     against cmp (bench/build).
 #
 #   bench/run.sh [RUNS]     RUNS: repetitions of the K630LP comparison (10)
 set -euo pipefail
@@ -19,7 +21,7 @@ source tools/ccache.sh
 bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl binutils cc65
 dir=out-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVA_BENCH=ON -DVA_TESTS=OFF >/dev/null
-cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator
+cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator bench_build
 echo "== common library"
 "$dir/bin/bench_common"
 echo "== statistics lists (ratio of the two sizes: 10 is linear growth, 100 quadratic)"
@@ -34,3 +36,5 @@ echo "== linker stand-in (ratio of the two sizes: 10 is linear growth)"
 "$dir/bin/bench_link"
 echo "== script translator"
 "$dir/bin/bench_translator" "$(mktemp -d)"
+echo "== project file list and restore comparison"
+"$dir/bin/bench_build"

@@ -6,9 +6,11 @@
 //
 // The adapters borrow the build object and live for one operation.
 #pragma once
+#include "build/BuildConfigFiles.h"
 #include "build/BuildPipeline.h"
 #include "build/OutputNames.h"
 #include "build/ProjectLifecycle.h"
+#include "build/ProjectTemplates.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "platform/Window.h"
@@ -18,6 +20,9 @@ class C_IDEBuildOptionsK640;
 class C_MaskOption;
 class I_VaResMgr;
 struct LinkParamBlock;
+class I_ModuleStatInfoMgr;
+class I_ChipInfoService;
+class I_CueWeaveInfoMgr2;
 
 // The host's output folders (host slot 4) for C_OutputNames.
 class C_BuildObjectOutputFolders final : public I_OutputFolderHost {
@@ -103,6 +108,22 @@ class I_PipelineBuildObject {
                               int32_t force, I_CUStringList* fileList, LinkParamBlock* block) = 0;
   virtual int32_t WriteBuildReport(const char* reportPath) = 0;
 
+  // ---- The firmware library (build/IDEBuildServices.cpp) ------------------
+  // Step 3: the clock to the project data, the user configuration, the
+  // firmware-library step; 1 when that step succeeded.
+  virtual int32_t PrepareFirmwareData() = 0;
+  // Step 3: the kept report outputs handed back to the environment.
+  virtual int32_t WithdrawReports() = 0;
+  // Step 4: the name list, the synthesis configuration's reset, and
+  // rebuild-all for a chip whose configuration asks for it.
+  virtual int32_t PrepareBuildData(int32_t* rebuildAll) = 0;
+  // Step 14: the CT source of a licensed library, copied and assembled.
+  virtual int32_t PrepareLibrarySourceData() = 0;
+  // Step 15: the CueWeave settings' refresh before assembling.
+  virtual int32_t RefreshCueWeaveData() = 0;
+  // Step 16.1: the CueWeave kernel copied and assembled.
+  virtual int32_t AssembleCueWeaveKernel() = 0;
+
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
 };
@@ -152,6 +173,12 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t ChooseInternalCode(InternalCodeChoice* choice) override;
   int32_t HandOutputTextsToHost() override;
   int32_t RunMemoryCheck(const char* output) override;
+  int32_t PrepareFirmwareLibraryData() override;
+  int32_t WithdrawReportOutputs() override;
+  int32_t PrepareBuild(int32_t* rebuildAll) override;
+  int32_t PrepareLibrarySource() override;
+  int32_t RefreshCueWeaveSettings() override;
+  int32_t AssembleCueWeaveSource() override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.
@@ -203,6 +230,35 @@ class I_LifecycleBuildObject {
   // Writes the chip's default table addresses into the current options.
   virtual int32_t SetDefaultTableAddresses() = 0;
 
+  // ---- The configuration files and the clock (build/IDEBuildConfig.cpp) --
+  // The host's project data (its hub); null before Attach.
+  virtual I_ModuleStatInfoMgr* GetProjectHub() const = 0;
+  // The chip-information service; null when it cannot be loaded.
+  virtual I_ChipInfoService* GetChipInfoService() = 0;
+  // The user configuration path member (empty until set).
+  virtual C_CUString& UserConfigurationPath() = 0;
+  // The system clock of the build (the value operation of the clock).
+  virtual int32_t GetSystemClock() = 0;
+  // ---- Templates and folders (build/IDEBuildTemplates.cpp) ---------------
+  // The chip's external ROM and the external sub-project in use, as the
+  // folder set-up decided them.
+  virtual void SetExternalFlags(int32_t externalRom, int32_t externalSubProject) = 0;
+  // A message box over the owner window; the button's id.
+  virtual int AskUser(const char* caption, const char* text, uint32_t style) = 0;
+  // The project file list of the selected sub-project (emptied first).
+  virtual void CollectProjectFiles(C_CUStringList& list) = 0;
+  // ---- Services (build/IDEBuildServices.cpp) ------------------------------
+  // Opens the held synthesis service (and the CueWeave builder in a
+  // CueWeave project) for the chip text.
+  virtual int32_t OpenHeldServices(const char* chipText) = 0;
+  // Loads the package service when it is not loaded; 1 when it is there.
+  virtual int32_t LoadPackageService() = 0;
+  // Packs the files into the package; 1 when it was made whole.
+  virtual int32_t PackLockedProject(I_CUStringList* files, const char* packagePath) = 0;
+  // The held synthesis service's library name for the project data once
+  // it opens for the chip text; empty when it does not.
+  virtual C_CUString AskSynthesisLibraryName() = 0;
+
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
 };
@@ -243,7 +299,35 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t ReadLibraryVersion(uint32_t version[3]) override;
   int32_t SetChipAddresses() override;
 
+  // The configuration files and the clock (build/IDEBuildConfig.cpp).
+  int32_t SetDefaultClock() override;
+  int32_t ReadBuildConfiguration(I_BuildSettingsStore* store) override;
+  int32_t SetLibraryFilePaths(I_CUStringList* paths) override;
+  int32_t ReadUserConfiguration() override;
+  int32_t ApplyLibraryDefaults() override;
+  int32_t UpgradeCueWeaveSettings() override;
+  int32_t HandLibraryFileToCueWeave(const char* libraryFile) override;
+  int32_t SetSynthesisMode(int32_t cueWeave) override;
+  int32_t ApplySynthesisLibraryEntry() override;
+
+  // Templates and folders (build/IDEBuildTemplates.cpp).
+  int32_t RemoveUnsupportedFiles() override;
+  int32_t CopyNewProjectTemplates() override;
+  int32_t CopyCueWeaveTemplates() override;
+  int32_t SetupProjectFolders() override;
+  int32_t CollectSubProjectFiles(I_CUStringList* files) override;
+  int32_t OpenChipServices(const char* chipText) override;
+  int32_t LoadLockedPackageService() override;
+  int32_t PackLockArchive(I_CUStringList* files, const char* archivePath) override;
+  int32_t RegenerateCueWeaveKernel() override;
+
  private:
+  ProjectTemplateContext MakeTemplateContext();
+
+  // What the configuration rules read of the build object now.
+  BuildConfigContext MakeConfigContext();
+  I_CueWeaveInfoMgr2* GetCueWeaveSettings();
+
   I_LifecycleBuildObject& m_build;
   C_CUString m_projectName;
 };

@@ -16,9 +16,24 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-// The whole file into a buffer of its known length; false on a short read.
-bool ReadWhole(FILE* file, char* buffer, size_t length) {
-  return std::fread(buffer, 1, length, file) == length;
+// Block by block: a restore compares files of any size, and a file that
+// differs early is not read to its end.
+constexpr size_t kCompareBlock = 1 << 20;
+
+bool SameBytes(FILE* fileA, FILE* fileB, size_t length) {
+  std::unique_ptr<char[]> bufferA(new (std::nothrow) char[kCompareBlock]);
+  std::unique_ptr<char[]> bufferB(new (std::nothrow) char[kCompareBlock]);
+  if (!bufferA || !bufferB) return false;
+  for (size_t done = 0; done < length;) {
+    const size_t part = length - done < kCompareBlock ? length - done : kCompareBlock;
+    if (std::fread(bufferA.get(), 1, part, fileA) != part ||
+        std::fread(bufferB.get(), 1, part, fileB) != part ||
+        std::memcmp(bufferA.get(), bufferB.get(), part) != 0) {
+      return false;
+    }
+    done += part;
+  }
+  return true;
 }
 
 }  // namespace
@@ -33,15 +48,7 @@ int32_t C_IDEBuildK640::FilesEqual(const char* pathA, const char* pathB) {
   if (lengthA < 0 || lengthA != lengthB) return 0;
   const size_t length = static_cast<size_t>(lengthA);
   if (length == 0) return 1;
-  // Both files whole in memory: they are the size of a ROM image.
-  std::unique_ptr<char[]> bufferA(new (std::nothrow) char[length]);
-  std::unique_ptr<char[]> bufferB(new (std::nothrow) char[length]);
-  if (!bufferA || !bufferB) return 0;
-  if (!ReadWhole(fileA.get(), bufferA.get(), length) ||
-      !ReadWhole(fileB.get(), bufferB.get(), length)) {
-    return 0;
-  }
-  return std::memcmp(bufferA.get(), bufferB.get(), length) == 0 ? 1 : 0;
+  return SameBytes(fileA.get(), fileB.get(), length) ? 1 : 0;
 }
 
 int32_t C_IDEBuildK640::FilesSame(const char* pathA, const char* pathB) {

@@ -309,11 +309,6 @@ int32_t C_IDEBuildK640::FindFile(const char*, const char*, int32_t, I_CUStringLi
   return 0;
 }
 
-int32_t C_IDEBuildK640::UnlockProject() {
-  ReportNotAvailable("UnlockProject");
-  return 0;
-}
-
 int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_t bufferSize) {
   if (buffer && bufferSize > 0) buffer[0] = '\0';
   ReportNotAvailable("GetLibraryModules");
@@ -327,11 +322,6 @@ int32_t C_IDEBuildK640::PublishProjectInfo(int32_t) {
 
 int32_t C_IDEBuildK640::RefreshProjectInfo() {
   ReportNotAvailable("RefreshProjectInfo");
-  return 0;
-}
-
-int32_t C_IDEBuildK640::ChangeChip(const char*, const char*) {
-  ReportNotAvailable("ChangeChip");
   return 0;
 }
 

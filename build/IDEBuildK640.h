@@ -13,6 +13,7 @@
 #pragma once
 #include "build/BuildBase.h"
 #include "build/BuildObjectSteps.h"
+#include "build/FirmwareLibrary.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
@@ -305,7 +306,68 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t BaseShowMaskOption(const char* chipText) override;
   int32_t BaseApplyMaskOption(int32_t apply) override;
   void BindChipConfiguration() override;
+  // The configuration files and the clock (build/IDEBuildConfig.cpp).
+  I_ModuleStatInfoMgr* GetProjectHub() const override { return m_projectData; }
+  I_ChipInfoService* GetChipInfoService() override;
+  C_CUString& UserConfigurationPath() override { return m_userConfigurationPath; }
+  // Templates and folders (build/IDEBuildTemplates.cpp).
+  void SetExternalFlags(int32_t externalRom, int32_t externalSubProject) override {
+    m_externalRom = externalRom;
+    m_externalSubProject = externalSubProject;
+  }
+  int AskUser(const char* caption, const char* text, uint32_t style) override;
 
+ public:
+  // Every file that makes up the project, each once (build/IDEBuildFileList.cpp).
+  void CollectProjectFiles(C_CUStringList& list) override;
+
+  // ---- Service libraries and the firmware library (build/IDEBuildServices.cpp)
+  // The firmware-library step; 1 for a locked project and on success.
+  int32_t RunFirmwareLibraryStep();
+  // The locked package: the files packed into the package (1 only when it
+  // was made whole), and the package's files restored to where the project
+  // lists them (makeWritable: restored files become writable).
+  int32_t PackLockedProject(I_CUStringList* files, const char* packagePath) override;
+  int32_t UnpackLockedProject(int32_t makeWritable);
+  // Copies source over destination unless both hold the same file; an
+  // existing destination is replaced only when the user says so. 1.
+  int32_t RestoreFile(const char* source, const char* destination, int32_t makeWritable);
+  // The CueWeave builder over the project's CueWeave text; 1 when accepted.
+  int32_t RefreshCueWeaveBuilder();
+  // How many services the build object holds now (the synthesis service,
+  // the CueWeave builder, the package service).
+  int32_t GetHeldServiceCount() const;
+  const char* GetPendingFile() const { return m_pendingFile.GetText(); }
+
+ private:
+  FirmwareStepContext MakeFirmwareContext();
+  int32_t OpenHeldServices(const char* chipText) override;
+  int32_t OpenHeldSynthesisService(const char* chipText);
+  int32_t LoadPackageService() override;
+  C_CUString AskSynthesisLibraryName() override;
+  int32_t PrepareFirmwareData() override;
+  int32_t WithdrawReports() override;
+  int32_t PrepareBuildData(int32_t* rebuildAll) override;
+  int32_t PrepareLibrarySourceData() override;
+  int32_t RefreshCueWeaveData() override;
+  int32_t AssembleCueWeaveKernel() override;
+  // The template copies of a build step, for the build's chip and project.
+  C_ProjectTemplates MakeBuildTemplates();
+  C_CUString GetLockedPackagePath() const;
+
+  C_LoadedService<I_ZSynService> m_synthesisService;      // held for the object's life
+  C_LoadedService<I_CueWeaveBuilder> m_cueWeaveService;   // held for the object's life
+  C_LoadedService<I_BundlekitService> m_packageService;   // loaded on first use
+  C_CUString m_pendingFile;                               // the Flexpin source to add
+  int32_t m_nrpnTable = 0;                                // step 4: the NRPN table is wanted
+
+ public:
+  // The system clock in Hz: the mask option's for chips whose clock is a
+  // mask option, else the options' "SysClockFreq"; out of range, the
+  // chip's default.
+  int32_t GetSystemClock() override;
+
+ private:
   ~C_IDEBuildK640() override;
 
   // ---- Assembling: one file, folders, definition passes ------------------

@@ -208,3 +208,62 @@ I_CUStringList* C_VaFolder::GetSubFolderFiles(int32_t index) {
   if (index < 0 || index >= GetSubFolderCount()) return nullptr;
   return &m_subFolders[index]->files;
 }
+
+const char* C_VaFolder::GetDefaultExtension() {
+  switch (m_kind) {
+    case kFolderInternalResource:
+    case kFolderExternalDefinition: return ".nres";
+    case kFolderExternalSubProject: return ".idt";
+    case kFolderTemplate: return ".loc";
+    default: return ".asm";
+  }
+}
+
+int32_t C_VaFolder::RemoveFile(const char* path, int32_t index) {
+  if (!path) return 0;
+  C_CUStringList* files = &m_files;
+  if (index >= 0) {
+    if (index >= GetSubFolderCount()) return 0;
+    files = &m_subFolders[static_cast<size_t>(index)]->files;
+  }
+  const std::string wanted = VaCanonicalPath(VaResolvePath(m_projectFolder, path));
+  C_CUStringList kept;
+  for (int32_t i = 0; i < files->GetCount(); ++i) {
+    if (strcasecmp(VaCanonicalPath(files->GetAt(i)).c_str(), wanted.c_str()) != 0) {
+      kept.Add(files->GetAt(i));
+    }
+  }
+  if (kept.GetCount() == files->GetCount()) return 0;
+  *files = kept;
+  m_changed = true;
+  return 1;
+}
+
+int32_t C_VaFolder::ContainsFile(const char* path) {
+  if (!path || !*path) return 0;
+  const std::string wanted = VaCanonicalPath(VaResolvePath(m_projectFolder, path));
+  for (int32_t i = 0; i < m_files.GetCount(); ++i) {
+    if (strcasecmp(VaCanonicalPath(m_files.GetAt(i)).c_str(), wanted.c_str()) == 0) return 1;
+  }
+  return 0;
+}
+
+int32_t C_VaFolder::AddSubFolder(const char* name) {
+  if (!name || !*name) return 0;
+  for (const auto& sub : m_subFolders) {
+    if (strcasecmp(sub->name.c_str(), name) == 0) return 0;
+  }
+  auto sub = std::make_unique<SubFolder>();
+  sub->name = name;
+  m_subFolders.push_back(std::move(sub));
+  m_changed = true;
+  return 1;
+}
+
+int32_t C_VaFolder::RemoveSubFolder(int32_t index) {
+  if (index < 0 || index >= GetSubFolderCount()) return 0;
+  m_subFolders.erase(m_subFolders.begin() + index);
+  if (m_selected >= GetSubFolderCount()) m_selected = GetSubFolderCount() - 1;
+  m_changed = true;
+  return 1;
+}

@@ -60,6 +60,7 @@ class C_VaFolder final : public I_BuildFolder {
   I_BuildToolResolver* GetToolResolver() override { return m_resolver; }             // 1
   I_BuildToolResolver* GetLinkerResolver() override { return m_linkerResolver; }     // 2
   const char* GetName() override { return m_name.c_str(); }                          // 3
+  const char* GetDefaultExtension() override;                                        // 4
   const char* GetObjectExtension() override { return ".oc"; }                        // 5
   int32_t GetProgramKindText(char* buffer, int32_t bufferSize) override;             // 8
   int32_t GetLibraryKindText(char* buffer, int32_t bufferSize) override;             // 10
@@ -72,15 +73,23 @@ class C_VaFolder final : public I_BuildFolder {
   int32_t HasLinkedOutput(const char*) override;                                     // 23
   int32_t HasCurrentEntry() override { return m_files.GetCount() > 0 ? 1 : 0; }       // 27
   int32_t AddFile(const char* path, int32_t position) override;                      // 28
+  int32_t RemoveFile(const char* path, int32_t index) override;                      // 29
   const char* GetCurrentEntry(int32_t index, int32_t flag) override;                 // 30
+  int32_t ContainsFile(const char* path) override;                                   // 31
+  int32_t GetFileCount() override { return m_files.GetCount(); }                     // 32
   I_CUStringList* GetCommonFiles() override { return nullptr; }                      // 33
   void SetModuleEntry(const char* entry) override { m_moduleEntry = entry ? entry : ""; }  // 34
   void Enable(int32_t enable) override { m_enabled = enable ? 1 : 0; }               // 35
   int32_t HasSubProjects() override { return m_subFolders.empty() ? 0 : 1; }         // 36
+  int32_t IsEnabled() override { return m_enabled; }                                 // 37
   int32_t ExcludesCommonFiles() override { return 0; }                               // 38
   void GetSourceExtensions(I_CUStringList* list) override;                           // 41
   int32_t GetSelectedSubFolder() override { return m_selected; }                     // 42
   void SelectSubFolder(int32_t index) override;                                      // 43
+  // 44: a sub-folder of a name the folder has already (without regard to
+  // case) is refused.
+  int32_t AddSubFolder(const char* name) override;
+  int32_t RemoveSubFolder(int32_t index) override;                                   // 45
   const char* GetSubFolderName(int32_t index) override;                              // 46
   int32_t GetSubFolderCount() override { return static_cast<int32_t>(m_subFolders.size()); }  // 47
   I_CUStringList* GetSubFolderFiles(int32_t index) override;                         // 51

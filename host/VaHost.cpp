@@ -43,8 +43,12 @@ void C_VaOutputWindow::Print(int kind, const std::string& text) {
   std::fflush(stream);
 }
 
-platform::LRESULT C_VaOutputWindow::WindowProc(platform::UINT msg, platform::WPARAM,
+platform::LRESULT C_VaOutputWindow::WindowProc(platform::UINT msg, platform::WPARAM wParam,
                                                platform::LPARAM lParam) {
+  if (msg == platform::WM_PROJECT_FILES_CHANGED && wParam == platform::kProjectFilesChangedNotice) {
+    ++m_filesChangedNotices;
+    return 0;
+  }
   if (msg != WM_OUTPUT_LINE || lParam == 0) return 0;
   const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
   std::string text;

@@ -32,6 +32,8 @@ class C_VaOutputWindow final : public platform::Window {
   int32_t GetErrorLines() const { return m_errorLines; }
   int32_t GetWarningLines() const { return m_warningLines; }
   void ResetCounts() { m_errorLines = m_warningLines = 0; }
+  // How many "project files changed" notices the build sent.
+  int32_t GetFilesChangedNotices() const { return m_filesChangedNotices; }
 
   // Prints a line of VaCmd itself, in the same form.
   void Print(int kind, const std::string& text);
@@ -47,6 +49,7 @@ class C_VaOutputWindow final : public platform::Window {
   bool m_stopPassed = false;
   int32_t m_errorLines = 0;
   int32_t m_warningLines = 0;
+  int32_t m_filesChangedNotices = 0;
 };
 
 class C_VaBuildState final : public I_BuildState {

@@ -1,5 +1,7 @@
 #include "host/VaSession.h"
 
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "common/PartfactsLoader.h"
@@ -54,6 +56,12 @@ int C_VaSession::LoadProjectFile() {
   m_environment =
       std::make_unique<C_VaEnvironment>(m_projectFile, m_project.GetProjectFolder(), m_toolFolder);
   m_host = std::make_unique<C_VaHost>(m_project, *m_environment, m_window, m_toolFolder);
+  // The project data reads its sections from the project file, as the
+  // IDE's does when it opens a project: the CueWeave settings, and with
+  // them the synthesis-library configuration.
+  void* settings = nullptr;
+  m_host->GetHub().QueryInterface(kHubCueWeaveInfo, &settings);
+  if (settings) static_cast<I_CueWeaveInfoMgr2*>(settings)->Load(&m_projectFile);
   return kVaExitOk;
 }
 

@@ -11,6 +11,11 @@
 namespace platform {
 
 constexpr UINT WM_USER = 0x0400;
+// The notice that the build changed project files (generated firmware
+// library files, a new source): message 6 with wParam 1, lParam 0; the
+// host refreshes what it shows of the project.
+constexpr UINT WM_PROJECT_FILES_CHANGED = 6;
+constexpr WPARAM kProjectFilesChangedNotice = 1;
 
 class PLATFORM_API Window {
 public:

@@ -88,7 +88,8 @@ class I_BuildFolder {
   virtual I_BuildToolResolver* GetLinkerResolver() { return nullptr; }
   // 3: the folder's name, which is also its settings section name.
   virtual const char* GetName() = 0;
-  virtual int32_t Reserved4() { return 0; }                                  // 4
+  // 4: the extension of the folder's main file, with its dot ("" when none).
+  virtual const char* GetDefaultExtension() { return ""; }
   // 5: the extension of the folder tool's outputs (the "kind text", ".oc").
   virtual const char* GetObjectExtension() = 0;
   virtual int32_t Reserved6() { return 0; }                                  // 6
@@ -118,23 +119,27 @@ class I_BuildFolder {
   virtual int32_t Reserved26() { return 0; }                                 // 26
   virtual int32_t HasCurrentEntry() = 0;                                     // 27
   virtual int32_t AddFile(const char* path, int32_t position) = 0;           // 28: -1 appends
-  virtual int32_t Reserved29() { return 0; }                                 // 29
+  // 29: removes the file from the folder (index -1) or from its sub-folder
+  // index; 1 when it was there.
+  virtual int32_t RemoveFile(const char*, int32_t) { return 0; }
   virtual const char* GetCurrentEntry(int32_t index, int32_t flag) = 0;      // 30
-  virtual int32_t Reserved31() { return 0; }                                 // 31
-  virtual int32_t Reserved32() { return 0; }                                 // 32
+  virtual int32_t ContainsFile(const char*) { return 0; }                    // 31: 1 when held
+  virtual int32_t GetFileCount() { return 0; }                               // 32
   virtual I_CUStringList* GetCommonFiles() = 0;                              // 33: may be null
   virtual void SetModuleEntry(const char* entry) = 0;                        // 34
   virtual void Enable(int32_t enable) = 0;                                   // 35
   virtual int32_t HasSubProjects() = 0;                                      // 36
-  virtual int32_t Reserved37() { return 0; }                                 // 37
+  virtual int32_t IsEnabled() { return 1; }                                  // 37: 0 when not in use
   virtual int32_t ExcludesCommonFiles() = 0;                                 // 38
   virtual int32_t Reserved39() { return 0; }                                 // 39
   virtual int32_t Reserved40() { return 0; }                                 // 40
   virtual void GetSourceExtensions(I_CUStringList* list) = 0;                // 41: appends
   virtual int32_t GetSelectedSubFolder() = 0;                                // 42: -1 when none
   virtual void SelectSubFolder(int32_t index) = 0;                           // 43
-  virtual int32_t Reserved44() { return 0; }                                 // 44
-  virtual int32_t Reserved45() { return 0; }                                 // 45
+  // 44: adds a sub-folder of that name (0 for a name it has already);
+  // 45: removes sub-folder index with its files (0 when there is none).
+  virtual int32_t AddSubFolder(const char*) { return 0; }
+  virtual int32_t RemoveSubFolder(int32_t) { return 0; }
   virtual const char* GetSubFolderName(int32_t index) = 0;                   // 46: may be null
   virtual int32_t GetSubFolderCount() = 0;                                   // 47
   virtual int32_t Reserved48() { return 0; }                                 // 48
@@ -199,7 +204,8 @@ class I_BuildProject {
   virtual int32_t IsMaskOptionInEffect() = 0;                                // 1
   virtual void SetMaskOptionSet(int32_t isSet) = 0;                          // 2
   virtual int32_t Reserved3() { return 0; }                                  // 3
-  virtual int32_t Reserved4() { return 0; }                                  // 4
+  // 4: the extension of the folder's main file, with its dot ("" when none).
+  virtual const char* GetDefaultExtension() { return ""; }
   virtual int32_t Reserved5() { return 0; }                                  // 5
   virtual int32_t Reserved6() { return 0; }                                  // 6
   virtual int32_t Reserved7() { return 0; }                                  // 7
@@ -228,7 +234,9 @@ class I_BuildProject {
   virtual int32_t Reserved26() { return 0; }                                 // 26
   virtual int32_t Reserved27() { return 0; }                                 // 27
   virtual int32_t Reserved28() { return 0; }                                 // 28
-  virtual int32_t Reserved29() { return 0; }                                 // 29
+  // 29: removes the file from the folder (index -1) or from its sub-folder
+  // index; 1 when it was there.
+  virtual int32_t RemoveFile(const char*, int32_t) { return 0; }
   virtual int32_t Reserved30() { return 0; }                                 // 30
   virtual int32_t Reserved31() { return 0; }                                 // 31
   virtual int32_t GetProjectType() = 0;                                      // 32: 2 CueWeave
@@ -255,7 +263,8 @@ class I_BuildState {
   virtual void SetRebuildNeeded(int32_t needed) = 0;                         // 1
   virtual void SetRelinkNeeded(int32_t needed) = 0;                          // 2
   virtual int32_t Reserved3() { return 0; }                                  // 3
-  virtual int32_t Reserved4() { return 0; }                                  // 4
+  // 4: the extension of the folder's main file, with its dot ("" when none).
+  virtual const char* GetDefaultExtension() { return ""; }
   virtual void OnBuildDone(int32_t value) = 0;                               // 5
   virtual int32_t Reserved6() { return 0; }                                  // 6
   virtual int32_t Reserved7() { return 0; }                                  // 7

@@ -20,6 +20,10 @@ namespace {
 // A project file holding every key the options write, each in the form in
 // which they write it (paths as "relative,absolute").
 std::string ProjectText(const std::string& folder) {
+  // The synthesis library that the options name is there, so that the
+  // library check of an open keeps it.
+  std::filesystem::create_directories(folder + "lib");
+  platform::WriteWholeFile(folder + "lib/Synth.lic", "lib");
   return "[Project]\nVersion = 2.1\nMelodyFileName = Tune\nLibraryVersion = 65537\n"
          "[UPLinker]\nLinkedFileName = Speech\nIsMapFile = 1\nIsListFile = 1\n"
          "LibraryName1 = Voice.lib\nLibraryName2 = Keys.lib\n"

@@ -131,7 +131,11 @@ struct SlotCase {
 TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
   // The pipeline runs its steps in order and ends at the first one whose
   // work is not built yet.
-  const std::string pipeline = "The firmware library's project data";
+  // Without firmware-library services beside the test object the firmware
+  // step fails and the build stops at the output folders the host does not
+  // name.
+  const std::vector<std::string> pipelineLines = {"Error: Generate F/W Lib relation's Files Fail",
+                                                  "Error: Cannot create the folder ''."};
   C_CUIniFile ini;
   char text[64];
   const std::vector<SlotCase> cases = {
@@ -140,7 +144,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {4, [&](I_Build3* b, Environment&) { return b->SaveProject(&ini); }, 1, nullptr},
       {6, [](I_Build3* b, Environment&) { return b->CheckUpToDate(); }, 1, "CheckUpToDate"},
       {7, [](I_Build3* b, Environment&) { return b->ReservedA(); }, 0, nullptr},
-      {8, [](I_Build3* b, Environment&) { return b->Build(0, nullptr); }, 0, pipeline.c_str()},
+      {8, [](I_Build3* b, Environment&) { return b->Build(0, nullptr); }, 0, nullptr},
       {10, [&](I_Build3* b, Environment&) {
          memset(text, 'x', sizeof(text));
          int32_t size = b->GetNameListText(text, sizeof(text));
@@ -192,17 +196,22 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
          return r == 1 && std::string(out) == "/p/a.oc" ? 1 : 0;
        }, 1, nullptr},
       {37, [](I_Build3* b, Environment&) { return b->FindFile("a", "b", 0, nullptr); }, 0, "FindFile"},
-      {38, [](I_Build3* b, Environment&) { return b->CollectResources(); }, 0, pipeline.c_str()},
+      {38, [](I_Build3* b, Environment&) { return b->CollectResources(); }, 0, nullptr},
       {39, [](I_Build3* b, Environment&) {
          void* self = nullptr;
          void* other = &self;
          return b->QueryInterface(2, &self) * 10 + b->QueryInterface(3, &other) +
                 (self == static_cast<I_Build*>(b) && other == nullptr ? 100 : 0);
        }, 110, nullptr},
-      {40, [](I_Build3* b, Environment&) { return b->HasExternalRom(); }, 0, nullptr},
+      // The open set the folders up; a chip that no chip information
+      // describes (none lies beside the test object) counts as having
+      // external ROM.
+      {40, [](I_Build3* b, Environment&) { return b->HasExternalRom(); }, 1, nullptr},
       {41, [](I_Build3* b, Environment&) { return b->LockProject(); }, 0, "LockProject"},
       // (the lock's own line is checked below: no archive, no lock)
-      {42, [](I_Build3* b, Environment&) { return b->UnlockProject(); }, 0, "UnlockProject"},
+      // No package service and no chip information beside the test object:
+      // the unlock says so in its boxes and keeps the library option.
+      {42, [](I_Build3* b, Environment&) { return b->UnlockProject(); }, 0, nullptr},
       {43, [](I_Build3* b, Environment&) { return b->IsKindFive(5) * 10 + b->IsKindFive(4); }, 10, nullptr},
       {44, [](I_Build3* b, Environment&) { return b->ReservedD(); }, 1, nullptr},
       {46, [](I_Build3* b, Environment&) { return b->GetProjectTypeCode(); }, 3, nullptr},
@@ -211,7 +220,8 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {48, [](I_Build3* b, Environment&) { return b->PublishProjectInfo(1); }, 0, "PublishProjectInfo"},
       {49, [](I_Build3* b, Environment&) { return b->RefreshProjectInfo(); }, 0, "RefreshProjectInfo"},
       {50, [](I_Build3* b, Environment&) { return b->DetachProjectInfo(); }, 1, nullptr},
-      {51, [](I_Build3* b, Environment&) { return b->ChangeChip("A", "B"); }, 0, "ChangeChip"},
+      // An unknown chip is no relation of A: the main window is told.
+      {51, [](I_Build3* b, Environment&) { return b->ChangeChip("A", "B"); }, 1, nullptr},
       {52, [](I_Build3* b, Environment&) { return b->IsExternalFile("a.nres", "Resources"); }, 0, nullptr},
       {53, [](I_Build3* b, Environment& e) {
          return b->GetInternalFolder() == &e.Kind(kFolderInternalResource) ? 1 : 0;
@@ -288,12 +298,24 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
     SCOPED_TRACE(kSlots[c.slot].name);
     EXPECT_EQ(c.call(build, env), c.expected);
     std::vector<std::string> errors = TakeErrors();
-    if (c.slot == 41) {
+    if (c.slot == 8 || c.slot == 38) {
+      EXPECT_EQ(errors, pipelineLines);
+    } else if (c.slot == 41) {
       // Without the package service no archive is written, and the lock is
       // undone rather than left half-done.
-      EXPECT_EQ(errors, std::vector<std::string>{
+      // The open named the chip's default synthesis library, which the
+      // lock cannot copy into a project folder that is not there.
+      const std::string library =
+          std::string(C_CUFilePath(platform::GetModuleFileName(CUGetModuleHandle()).c_str()).GetFolder()) +
+          "Lib/K640/ZSynK640x.lib";
+      EXPECT_EQ(errors, (std::vector<std::string>{
+                            "Error: Cannot copy the library file " + library +
+                                " into the project folder; the project keeps it.",
+                            // The project lists the clock object of its
+                            // synthesis library, which no build has made.
+                            "Error: /tmp/SysClk.oc file not exist for locking.",
                             "Error: The lock archive /work/demo/ZipLocked/Talk.WZP was not "
-                            "written; the project stays unlocked."});
+                            "written; the project stays unlocked."}));
     } else if (c.notAvailable) {
       EXPECT_EQ(errors, std::vector<std::string>{NotAvailable(c.notAvailable)});
     } else {
@@ -483,9 +505,16 @@ TEST_F(BuildLibrary, AttachedObjectOpensSavesBuildsAndReleases) {
   EXPECT_EQ(build->OpenProject(&projectFile), 1);
   EXPECT_EQ(build->SaveProject(&projectFile), 1);
   EXPECT_EQ(build->Build(0, nullptr), 0);
-  // The pipeline's honest answer at its first step that is not built yet.
+  // The project's folder is not there: the synthesis service cannot copy
+  // the chip's files into it, the firmware step fails and the build goes
+  // on to the output folders, which the test host does not name.
+  const std::string library = VA_BIN_DIR "Lib/K640/";
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
-            std::vector<std::string>{NotAvailable("The firmware library's project data")});
+            (std::vector<std::string>{
+                "Error: ZSynK640x: cannot copy " + library + "SynthRes.inc to /work/demo/SynthRes.inc",
+                "Error: ZSynK640x: cannot copy " + library +
+                    "K640_Configuration.INI to /work/demo/Configuration.ini",
+                "Error: Generate F/W Lib relation's Files Fail", "Error: Cannot create the folder ''."}));
   build->Release();
 }
 

@@ -12,6 +12,9 @@
 #include "platform/MessageBox.h"
 #include "project/ModuleStatInfoMgr.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -131,6 +134,35 @@ class Folder : public I_BuildFolder {
   void GetExtensionsOfKind(int32_t, I_CUStringList*) override {}
   void SetLocked(int32_t) override {}
   void SetKeywordPath(const char*) override {}
+  const char* GetDefaultExtension() override { return defaultExtension.c_str(); }
+  int32_t RemoveFile(const char* path, int32_t index) override {
+    std::vector<std::string>* list = &files;
+    if (index >= 0) {
+      if (!ValidSub(index)) return 0;
+      list = &subFolders[static_cast<size_t>(index)].files;
+    }
+    const auto at = std::find(list->begin(), list->end(), std::string(path ? path : ""));
+    if (at == list->end()) return 0;
+    list->erase(at);
+    return 1;
+  }
+  int32_t ContainsFile(const char* path) override {
+    return std::find(files.begin(), files.end(), std::string(path ? path : "")) != files.end();
+  }
+  int32_t GetFileCount() override { return static_cast<int32_t>(files.size()); }
+  int32_t IsEnabled() override { return enabled; }
+  int32_t AddSubFolder(const char* subName) override {
+    for (const SubFolder& sub : subFolders) {
+      if (strcasecmp(sub.name.c_str(), subName) == 0) return 0;
+    }
+    subFolders.push_back(SubFolder{subName, {}, {}});
+    return 1;
+  }
+  int32_t RemoveSubFolder(int32_t index) override {
+    if (!ValidSub(index)) return 0;
+    subFolders.erase(subFolders.begin() + index);
+    return 1;
+  }
 
   // Sub-projects (none by default): a name and its files each.
   struct SubFolder {
@@ -154,6 +186,7 @@ class Folder : public I_BuildFolder {
   int32_t linked = 0;
   int32_t enabled = 1;
   std::string currentEntry;  // the folder's current entry (the template folder's template)
+  std::string defaultExtension = ".asm";
 
  private:
   static int32_t Text(const char* text, char* buffer, int32_t size) {

@@ -15,13 +15,26 @@ namespace hosttest {
 // A fresh folder holding a copy of examples/demo; removed afterwards.
 class ExampleCopy {
  public:
-  ExampleCopy() {
+  // A copy of examples/<name>, whose project file is "Demo.prj".
+  explicit ExampleCopy(const char* name = "demo") {
     std::string pattern = platform::GetTempPath() + "va_host_XXXXXX";
     if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
     root_ = pattern + "/";
     const std::string command =
-        "cp -r '" + std::string(VA_SOURCE_DIR) + "examples/demo' '" + root_ + "demo'";
+        "cp -r '" + std::string(VA_SOURCE_DIR) + "examples/" + name + "' '" + root_ + "demo'";
     EXPECT_EQ(std::system(command.c_str()), 0);
+    // The project names its synthesis library as "relative,absolute", and
+    // the absolute part is the copy's own: the example at this place.
+    projectText_ = ReadWholeText(Project());
+    const std::string key = "SynthlibFile = ";
+    const size_t at = projectText_.find(key);
+    const size_t comma = projectText_.find(",\n", at);
+    EXPECT_NE(comma, std::string::npos);
+    if (at != std::string::npos && comma != std::string::npos) {
+      const std::string library = projectText_.substr(at + key.size(), comma - at - key.size());
+      projectText_.insert(comma + 1, Folder() + library);
+    }
+    EXPECT_TRUE(platform::WriteWholeFile(Project(), projectText_));
   }
   ~ExampleCopy() { std::system(("rm -rf '" + root_ + "'").c_str()); }
   ExampleCopy(const ExampleCopy&) = delete;
@@ -30,9 +43,17 @@ class ExampleCopy {
   std::string Root() const { return root_; }
   std::string Folder() const { return root_ + "demo/"; }
   std::string Project() const { return Folder() + "Demo.prj"; }
+  // The copy's project file as it was made.
+  const std::string& ProjectText() const { return projectText_; }
 
  private:
+  static std::string ReadWholeText(const std::string& path) {
+    std::string text;
+    return platform::ReadWholeFile(path, &text) ? text : std::string();
+  }
+
   std::string root_;
+  std::string projectText_;
 };
 
 inline std::string ReadFile(const std::string& path) {

@@ -111,13 +111,33 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // The pipeline runs the steps that exist and ends at the first one whose
   // work is not built yet, saying which.
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("Error: The firmware library's project data is not available in this build."),
+  EXPECT_NE(run.err.find("Error: The system clock source is not available in this build."),
             std::string::npos)
       << run.err;
   // Opening the project set the chip's addresses.
   EXPECT_EQ((run.out + run.err).find("chip address"), std::string::npos) << run.out << run.err;
+  // The firmware library's files were made on the way.
+  EXPECT_EQ(run.err.find("Generate F/W Lib relation's Files Fail"), std::string::npos) << run.err;
+  for (const char* made : {"Configuration.ini", "RamVar.ini", "FPN_SR.asm"}) {
+    EXPECT_TRUE(platform::FileExists(copy.Folder() + made)) << made;
+  }
   // Not asked to save: the project file is untouched.
-  EXPECT_EQ(ReadFile(copy.Project()), Original("Demo.prj"));
+  EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
+}
+
+TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
+  ExampleCopy copy("cuedemo");
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("Error: The system clock source is not available in this build."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Generate F/W Lib relation's Files Fail"), std::string::npos) << run.err;
+  for (const char* made : {"Configuration.ini", "RamVar.ini", "FPN_SR.cwx", "CWText.txt",
+                           "CWTable.h", "CWParam.h"}) {
+    EXPECT_TRUE(platform::FileExists(copy.Folder() + made)) << made;
+  }
+  EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
 }
 
 TEST(VaCmdProcessTest, SavingAnUnchangedProjectKeepsEveryByte) {
@@ -125,7 +145,7 @@ TEST(VaCmdProcessTest, SavingAnUnchangedProjectKeepsEveryByte) {
   const RunResult run = RunVaCmd("-q --save clean '" + copy.Project() + "'", copy.Root());
   EXPECT_NE(run.exitCode, 2) << run.err;
   EXPECT_EQ(run.out, "");  // quiet: no information lines
-  EXPECT_EQ(ReadFile(copy.Project()), Original("Demo.prj"));
+  EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
 }
 
 TEST(VaCmdProcessTest, CompileTakesOnlyFilesOfTheProject) {
@@ -215,7 +235,6 @@ TEST(VaCmdProcessTest, AnOutputNamedLikeAFileOfTheProjectLeavesThatFileWhole) {
       {"Main.app", nullptr},
       {"Main.asm.APP", nullptr},  // the translation beside the source
       {"main.asm.app", nullptr},
-      {"Demo.prj", "Main.oc"},    // a source of the project
   };
   for (const auto& c : cases) {
     ExampleCopy copy;
@@ -243,6 +262,24 @@ TEST(VaCmdProcessTest, AnOutputNamedLikeAFileOfTheProjectLeavesThatFileWhole) {
     EXPECT_NE(run.err.find(" would replace " + kept + "."), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(kept), before) << c.project;
   }
+}
+
+// A source named like an output cannot stay in the project: its extension
+// is not one the folder takes, so opening the project removes it from the
+// list with a line that asks for a new name.
+TEST(VaCmdProcessTest, ASourceNamedLikeAnOutputIsRemovedWhenTheProjectOpens) {
+  ExampleCopy copy;
+  std::string text = ReadFile(copy.Project());
+  text.replace(text.find("File1 = Main.asm\n"), 17, "File1 = Main.asm\nFile2 = Main.oc\n");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Main.oc", "; a source\n"));
+  const RunResult run =
+      RunVaCmd("--save clean '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.err.find("Error: " + copy.Folder() +
+                         "Main.oc : not support extent name. Removed it and please rename it."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(copy.Project()).find("Main.oc"), std::string::npos);
 }
 
 // A source in the project's list that is a folder: the translator says so,

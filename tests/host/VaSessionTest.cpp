@@ -67,7 +67,7 @@ TEST_F(SessionTest, OpensTheExampleAndSavesItUnchanged) {
   EXPECT_STREQ(session->GetProject().GetChipVariant(), "K640L330");
 
   EXPECT_EQ(session->Save(), kVaExitOk) << Text(err);
-  EXPECT_EQ(ReadFile(copy.Project()), Original("Demo.prj"));
+  EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
 }
 
 TEST_F(SessionTest, AChangedOptionIsSavedAndReadBack) {
@@ -78,7 +78,7 @@ TEST_F(SessionTest, AChangedOptionIsSavedAndReadBack) {
   ASSERT_EQ(session->Save(), kVaExitOk) << Text(err);
   session->Close();
 
-  std::string expected = Original("Demo.prj");
+  std::string expected = copy.ProjectText();
   const size_t at = expected.find("PlayBackFreq = 12544");
   ASSERT_NE(at, std::string::npos);
   expected.replace(at, 20, "PlayBackFreq = 16000");
@@ -299,6 +299,33 @@ TEST(VaMessageBoxPolicyTest, DefaultButtonUnlessTheAnswerIsOffered) {
   ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
   EXPECT_STREQ(line, "  buttons: Yes, No, Cancel; answered: Yes\n");
   std::fclose(err);
+}
+
+}  // namespace
+
+namespace {
+
+// The folder operations of the templates and the folder set-up: a
+// sub-folder of a name the folder has already is refused, files are found
+// and removed by any spelling of their path.
+TEST_F(SessionTest, FolderOperationsOfTheFolderSetUp) {
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  I_BuildFolder* external = session->GetEnvironment()->GetFolder(kFolderExternalSource);
+  ASSERT_NE(external, nullptr);
+  EXPECT_EQ(external->AddSubFolder("Song"), 1);
+  EXPECT_EQ(external->AddSubFolder("SONG"), 0);
+  EXPECT_EQ(external->GetSubFolderCount(), 1);
+  EXPECT_EQ(external->RemoveSubFolder(1), 0);
+  EXPECT_EQ(external->RemoveSubFolder(0), 1);
+  EXPECT_EQ(external->GetSubFolderCount(), 0);
+
+  I_BuildFolder* source = session->GetEnvironment()->GetFolder(kFolderInternalSource);
+  EXPECT_STREQ(source->GetDefaultExtension(), ".asm");
+  EXPECT_EQ(source->GetFileCount(), 1);
+  EXPECT_EQ(source->ContainsFile((copy.Folder() + "MAIN.asm").c_str()), 1);
+  EXPECT_EQ(source->RemoveFile("Other.asm", -1), 0);
+  EXPECT_EQ(source->RemoveFile("Main.asm", -1), 1);
+  EXPECT_EQ(source->GetFileCount(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+// Two comparisons of the build library's project-file work:
+// - CollectProjectFiles over 2,000 and 20,000 sources whose include lists
+//   share files (a third of the entries repeat, in mixed case), against
+//   awk '!s[tolower($0)]++' over the same entries in the same order; the
+//   ratio should stay at 1 or below, and the growth from 2,000 to 20,000 at
+//   12 or below (no walk over the list per entry);
+// - the content comparison of a restore (two equal 256 MiB files) against
+//   cmp; the ratio should stay at 1.5 or below.
+#include "build/IDEBuildK640.h"
+#include "build/ProjectFileList.h"
+#include "platform/File.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double TimeCommand(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+  return Seconds(start);
+}
+
+// Sources Src<i>.asm, each including two files of its own and one file
+// that three sources share, spelled in capitals by two of them: a part of
+// the entries repeat an earlier one in another case.
+struct Project {
+  explicit Project(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "Src" + std::to_string(i);
+      sources.push_back("/p/src/" + name + ".asm");
+      objects["/p/src/" + name + ".asm"] = "/p/src/" + name + ".oc";
+      const std::string shared = i % 3 == 0 ? "/p/inc/shared" + std::to_string(i / 3) + ".inc"
+                                            : "/P/INC/SHARED" + std::to_string(i / 3) + ".INC";
+      includes["/p/src/" + name + ".asm"] = {"/p/inc/" + name + "_a.inc", "/p/inc/" + name + "_b.inc",
+                                             shared};
+    }
+    // The host's answers, looked up as the host would.
+    source.folderFiles = [this](int32_t kind, std::vector<std::string>& files) {
+      if (kind == 0) files.insert(files.end(), sources.begin(), sources.end());
+    };
+    source.objectOf = [this](const char* file) { return C_CUString(objects.at(file)); };
+    source.includesOf = [this](const char* file, std::vector<std::string>& files) {
+      const std::vector<std::string>& own = includes.at(file);
+      files.insert(files.end(), own.begin(), own.end());
+    };
+    source.synthesisLibrary = [] { return C_CUString("/lib/ZSynK640x.lib"); };
+    source.fixedCodeCopy = [] { return C_CUString("/p/Output/Demo.Fix"); };
+  }
+  // The same entries, in order, before de-duplication.
+  std::string Entries() const {
+    std::string text;
+    for (const std::string& file : sources) text += file + "\n";
+    for (const std::string& file : sources) {
+      text += objects.at(file) + "\n";
+      for (const std::string& include : includes.at(file)) text += include + "\n";
+    }
+    return text + "/lib/ZSynK640x.lib\n/p/Output/Demo.Fix\n";
+  }
+
+  std::vector<std::string> sources;
+  std::unordered_map<std::string, std::string> objects;
+  std::unordered_map<std::string, std::vector<std::string>> includes;
+  ProjectFileSource source;
+};
+
+double TimeCollect(int count, size_t* listed) {
+  Project project(count);
+  C_CUStringList list;
+  const auto start = std::chrono::steady_clock::now();
+  CollectProjectFiles(project.source, list);
+  const double seconds = Seconds(start);
+  *listed = static_cast<size_t>(list.GetCount());
+  return seconds;
+}
+
+void CompareCollect(const std::string& folder) {
+  size_t small = 0, large = 0;
+  const double t2k = TimeCollect(2000, &small);
+  const double t20k = TimeCollect(20000, &large);
+  const std::string entries = folder + "entries.txt";
+  platform::WriteWholeFile(entries, Project(20000).Entries());
+  const double awk = TimeCommand("awk '!s[tolower($0)]++' '" + entries + "' > /dev/null");
+  std::printf("CollectProjectFiles 20000 sources (%zu files): %.4f s, awk %.4f s, ratio %.2f\n", large,
+              t20k, awk, t20k / awk);
+  std::printf("CollectProjectFiles growth 2000 -> 20000 (%zu -> %zu files): %.2f (12 or below)\n", small,
+              large, t20k / t2k);
+  platform::DeleteFile(entries);
+}
+
+void CompareRestore(const std::string& folder) {
+  const std::string a = folder + "equal_a.bin";
+  const std::string b = folder + "equal_b.bin";
+  std::string block(1 << 20, '\0');
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + 7);
+  {
+    platform::OutFile out;
+    out.Open(a);
+    for (int i = 0; i < 256; ++i) out.Write(block);
+    out.Close();
+  }
+  platform::CopyFile(a, b, false);
+  // Equal times would answer at once; the content comparison is measured.
+  platform::FileTime time;
+  platform::GetFileTime(b, &time);
+  time.seconds -= 10;
+  platform::SetFileTime(b, time);
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t equal = C_IDEBuildK640::FilesEqual(a.c_str(), b.c_str());
+  const double ours = Seconds(start);
+  const double cmp = TimeCommand("cmp '" + a + "' '" + b + "'");
+  std::printf("Restore comparison of two equal 256 MiB files (equal %d): %.3f s, cmp %.3f s, ratio %.2f (1.5 or below)\n",
+              static_cast<int>(equal), ours, cmp, ours / cmp);
+  platform::DeleteFile(a);
+  platform::DeleteFile(b);
+}
+
+}  // namespace
+
+int main() {
+  std::string folder = platform::GetTempPath() + "bench_buildXXXXXX";
+  if (!::mkdtemp(folder.data())) return 1;
+  folder += "/";
+  CompareCollect(folder);
+  CompareRestore(folder);
+  platform::RemoveDirectory(folder);
+  return 0;
+}

@@ -1,0 +1,129 @@
+// The lifecycle's steps that read the family's configuration files and set
+// the clock: the bodies of their places in C_BuildObjectLifecycleSteps, and
+// the build object's clock value. The rules themselves are
+// C_BuildConfigFiles' and the clock functions'; here they meet the build
+// object's members and the project data.
+#include "build/BuildObjectSteps.h"
+#include "build/IDEBuildK640.h"
+#include "build/IDEBuildOptionsK640.h"
+#include "build/LibFileGroups.h"
+#include "build/SystemClock.h"
+#include "common/CUStringList.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/outside/ChipInfo.h"
+
+// ---- The build object's side ----------------------------------------------------
+
+I_ChipInfoService* C_IDEBuildK640::GetChipInfoService() {
+  return m_chipInfoLoader ? m_chipInfoLoader->GetInstance() : nullptr;
+}
+
+int32_t C_IDEBuildK640::GetSystemClock() {
+  const char* chip = m_project && m_project->GetChipName() ? m_project->GetChipName() : "";
+  const int32_t* option = m_currentOptions ? &m_currentOptions->m_systemClock : nullptr;
+  return ::GetSystemClock(chip, option, m_maskOption.GetBuffer(), m_maskOption.GetCurrentSize());
+}
+
+// ---- The lifecycle's side ---------------------------------------------------------
+
+BuildConfigContext C_BuildObjectLifecycleSteps::MakeConfigContext() {
+  BuildConfigContext context;
+  context.libraryPath = m_build.GetLibraryPath();
+  I_BuildProject* project = m_build.GetBuildProject();
+  context.chipName = project && project->GetChipName() ? project->GetChipName() : "";
+  context.projectPath = m_build.GetProjectFilePath();
+  context.projectMode = m_build.GetProjectMode();
+  context.synthConfig = static_cast<I_SynthLibConfigInfoMgr*>(m_build.GetSynthLibConfig());
+  context.cueWeave = GetCueWeaveSettings();
+  context.sendLine = [this](int kind, const char* text) { m_build.SendOutputLine(kind, text); };
+  return context;
+}
+
+I_CueWeaveInfoMgr2* C_BuildObjectLifecycleSteps::GetCueWeaveSettings() {
+  I_ModuleStatInfoMgr* hub = m_build.GetProjectHub();
+  void* object = nullptr;
+  if (hub) hub->QueryInterface(kHubCueWeaveInfo, &object);
+  return static_cast<I_CueWeaveInfoMgr2*>(object);
+}
+
+int32_t C_BuildObjectLifecycleSteps::SetDefaultClock() {
+  C_IDEBuildOptionsK640* options = m_build.GetCurrentOptions();
+  if (!options) return 0;
+  I_BuildProject* project = m_build.GetBuildProject();
+  const int32_t clock = GetDefaultSystemClock(project ? project->GetChipName() : nullptr);
+  // A new project starts from it; an opened one reads its own values with
+  // this as their default.
+  options->m_defaultSystemClock = clock;
+  options->m_systemClock = clock;
+  options->m_secondSystemClock = clock;
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::ReadBuildConfiguration(I_BuildSettingsStore*) {
+  // The speaker type of the CueWeave settings goes to the synthesis
+  // configuration that the firmware library is built from.
+  C_BuildConfigFiles(MakeConfigContext()).ApplySpeakerType();
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::SetLibraryFilePaths(I_CUStringList* paths) {
+  C_IDEBuildOptionsK640* options = m_build.GetCurrentOptions();
+  if (!options) return 0;
+  C_BuildConfigFiles::FindSynthesisLibrary(paths, options->m_synthLibFile);
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::ReadUserConfiguration() {
+  const C_CUString path = C_BuildConfigFiles(MakeConfigContext()).UpdateUserConfiguration();
+  if (!path.empty()) m_build.UserConfigurationPath() = path;
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::ApplyLibraryDefaults() {
+  C_BuildConfigFiles(MakeConfigContext()).ApplyLibraryDefaults();
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::UpgradeCueWeaveSettings() {
+  C_BuildConfigFiles(MakeConfigContext()).ApplySdsCompatibilityFlags(m_build.GetProjectFilePath());
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::HandLibraryFileToCueWeave(const char* libraryFile) {
+  I_CueWeaveInfoMgr2* settings = GetCueWeaveSettings();
+  if (!settings) return 0;
+  // A new project starts from this flags word.
+  settings->SetOptionalFunctionFlag(32);
+  if (libraryFile && *libraryFile) {
+    settings->SetSynthesisLibrary(C_CUFilePath(libraryFile).GetFileName().GetText());
+  }
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::SetSynthesisMode(int32_t cueWeave) {
+  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(m_build.GetSynthLibConfig());
+  if (!config) return 0;
+  config->SetISCueWeave(cueWeave ? 1 : 0);
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::ApplySynthesisLibraryEntry() {
+  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(m_build.GetSynthLibConfig());
+  C_IDEBuildOptionsK640* options = m_build.GetCurrentOptions();
+  I_ChipInfoService* service = m_build.GetChipInfoService();
+  I_BuildProject* project = m_build.GetBuildProject();
+  if (!config || !options || !service || !project) return 0;
+  I_ChipItem* item = service->FindChipItem(project->GetChipName());
+  if (!item) return 0;
+  int32_t applied = 0;
+  if (I_ChipInfo* info = QueryServiceInterface4(item)) {
+    const C_CUString name = C_CUFilePath(options->m_synthLibFile.GetText()).GetFileName();
+    if (I_ChipSynthLibInfo* entry = info->FindSynthLibrary(name.GetText())) {
+      config->SetCapability(static_cast<int32_t>(entry->GetFlags()));
+      applied = 1;
+    }
+  }
+  item->Release();
+  return applied;
+}

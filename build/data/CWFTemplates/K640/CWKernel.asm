@@ -1,0 +1,3 @@
+; CueWeave kernel of the K640 family.
+CWKernel:
+	RTS

@@ -1,0 +1,1 @@
+; CueWeave parameters for $(CHIP).

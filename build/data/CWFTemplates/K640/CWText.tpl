@@ -1,0 +1,1 @@
+CueWeave text for $(CHIP)

@@ -1,0 +1,3 @@
+; CueWeave kernel of the R720 family, disclosed.
+CWKernel:
+	RTS

@@ -1,0 +1,1 @@
+; CueWeave tables for $(CHIP).

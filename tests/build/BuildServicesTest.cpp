@@ -1,0 +1,270 @@
+// The build object over a copy of the example, with the services and the
+// chip groups beside the build library. Lock and unlock: the package is a
+// zip that the system's tools accept and whose entries equal the project's
+// files; an unlock restores what was deleted and asks before replacing what
+// was changed; a package whose entries name other places changes nothing
+// there. Then the build's steps around the CueWeave source, the chip
+// change and what opening a project hands the project data.
+#include "build/IDEBuildK640.h"
+#include "build/IDEBuildOptionsK640.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "common/ModuleHandle.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "tests/build/FakeBuildHost.h"
+
+#include "common/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace buildtest;
+
+int Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+class ServicesBesideTheLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The build object looks for its services beside the build library.
+    module = platform::LoadLibrary(VA_BIN_DIR "B720x.so");
+    ASSERT_NE(module, nullptr) << platform::GetLoadError();
+    saved = CUGetModuleHandle();
+    CUSetModuleHandle(module);
+    fs::copy(VA_SOURCE_DIR "examples/demo", demo, fs::copy_options::recursive);
+    fs::create_directories(demo + "Sub");
+    ASSERT_TRUE(platform::WriteWholeFile(demo + "Sub/Main.asm", "; the second Main\n"));
+    fs::create_directories(root / "Sounds");
+    ASSERT_TRUE(platform::WriteWholeFile(root / "Sounds/Hello.wav", "RIFF"));
+    env.Kind(kFolderInternalSource).files = {demo + "Main.asm", demo + "Sub/Main.asm"};
+    // A listed file outside the project's folder.
+    env.Kind(kFolderInternalResource).files = {demo + "../Sounds/Hello.wav"};
+    projectFile.SetFileName((demo + "Demo.prj").c_str());
+    ASSERT_TRUE(projectFile.Load());
+    build = new C_IDEBuildK640(&env);
+    build->Attach(&host, &projectFile);
+    ASSERT_EQ(build->OpenProject(&projectFile), 1);
+    host.window.lines.clear();
+  }
+  void TearDown() override {
+    if (build) build->Release();
+    CUSetModuleHandle(saved);
+    if (module) platform::FreeLibrary(module);
+  }
+
+  std::string Package() const { return demo + "ZipLocked/Demo.WZP"; }
+
+  BoxRecorder boxes;
+  ScratchFolder root;
+  std::string demo = root / "demo/";
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+  platform::HMODULE module = nullptr;
+  platform::HMODULE saved = nullptr;
+};
+
+TEST_F(ServicesBesideTheLibrary, TheLockPacksAZipOfTheProjectsFilesAndTheUnlockRestoresThem) {
+  ASSERT_EQ(build->LockProject(), 1) << ::testing::PrintToString(host.window.Texts());
+  ASSERT_TRUE(platform::FileExists(Package()));
+  EXPECT_EQ(Shell("unzip -t '" + Package() + "'"), 0);
+  EXPECT_EQ(Shell("zipinfo '" + Package() + "'"), 0);
+  // Each entry equals its file; the two files named Main.asm are both there.
+  const std::string unpacked = root / "unpacked/";
+  ASSERT_EQ(Shell("unzip -o -d '" + unpacked + "' '" + Package() + "'"), 0);
+  std::vector<std::string> entries = platform::ListDirectory(unpacked);
+  int mains = 0;
+  for (const std::string& entry : entries) {
+    if (entry.rfind("Main", 0) != 0) continue;
+    ++mains;
+    const bool first = Shell("cmp '" + unpacked + entry + "' '" + demo + "Main.asm'") == 0;
+    const bool second = Shell("cmp '" + unpacked + entry + "' '" + demo + "Sub/Main.asm'") == 0;
+    EXPECT_NE(first, second) << entry;
+  }
+  EXPECT_EQ(mains, 2) << ::testing::PrintToString(entries);
+  EXPECT_EQ(Shell("cmp '" + unpacked + "Hello.wav' '" + (root / "Sounds/Hello.wav") + "'"), 0);
+
+  // The objects were never built: the lock said so and packed the rest.
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), 3u)
+      << ::testing::PrintToString(host.window.Texts(OUTPUT_ERROR));
+  host.window.lines.clear();
+
+  // One file deleted, one changed; the user keeps the changed one.
+  ASSERT_TRUE(platform::DeleteFile(demo + "Sub/Main.asm"));
+  ASSERT_TRUE(platform::SetReadOnly(demo + "Main.asm", false));
+  ASSERT_TRUE(platform::WriteWholeFile(demo + "Main.asm", "; changed\n"));
+  platform::FileTime later;
+  ASSERT_TRUE(platform::GetFileTime(demo + "Main.asm", &later));
+  later.seconds += 60;
+  ASSERT_TRUE(platform::SetFileTime(demo + "Main.asm", later));
+  ASSERT_TRUE(platform::SetReadOnly(demo + "Main.asm", true));
+  boxes.boxes.clear();
+  platform::SetMessageBoxAnswerer([this](const platform::MessageBoxRequest& box) {
+    boxes.boxes.push_back(box.caption + ": " + box.text);
+    return platform::IDNO;
+  });
+  EXPECT_EQ(build->UnlockProject(), 1) << ::testing::PrintToString(boxes.boxes);
+  EXPECT_EQ(ScratchFolder::Read(demo + "Sub/Main.asm"), "; the second Main\n");
+  EXPECT_EQ(ScratchFolder::Read(demo + "Main.asm"), "; changed\n");
+  EXPECT_FALSE(platform::IsReadOnly(demo + "Main.asm"));
+  EXPECT_FALSE(platform::IsReadOnly(demo + "Sub/Main.asm"));
+  EXPECT_EQ(std::count(boxes.boxes.begin(), boxes.boxes.end(),
+                       "Builder: File '" + demo + "Main.asm' exists. Replace it with original file?"),
+            1);
+  EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty())
+      << ::testing::PrintToString(host.window.Texts(OUTPUT_ERROR));
+}
+
+TEST_F(ServicesBesideTheLibrary, EntriesNamingOtherPlacesChangeNothingThere) {
+  fs::create_directories(demo + "ZipLocked");
+  ASSERT_TRUE(platform::DeleteFile(root / "Sounds/Hello.wav"));
+  const std::string stray = root / "stray.txt";
+  // A package made by hand: an entry that climbs out of its folder, one
+  // whose original path the project does not list, and one it lists.
+  const std::string script =
+      "import zipfile, sys\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+      "def add(name, data, comment):\n"
+      "    info = zipfile.ZipInfo(name)\n"
+      "    info.comment = comment.encode()\n"
+      "    z.writestr(info, data)\n"
+      "add('../x', 'climbs', sys.argv[2] + 'x')\n"
+      "add('y.txt', 'unlisted', sys.argv[3])\n"
+      "add('Hello.wav', 'RIFF', sys.argv[2] + 'demo/../Sounds/Hello.wav')\n"
+      "z.close()\n";
+  ASSERT_TRUE(platform::WriteWholeFile(root / "make.py", script));
+  ASSERT_EQ(Shell("python3 '" + (root / "make.py") + "' '" + Package() + "' '" + root.Path() + "' '" +
+                stray + "'"),
+            0);
+  EXPECT_EQ(build->UnpackLockedProject(1), 1);
+  EXPECT_FALSE(platform::PathFileExists(root / "x"));
+  EXPECT_FALSE(platform::PathFileExists(demo + "x"));
+  EXPECT_FALSE(platform::PathFileExists(stray));
+  EXPECT_EQ(ScratchFolder::Read(root / "Sounds/Hello.wav"), "RIFF");
+  EXPECT_FALSE(platform::IsReadOnly(root / "Sounds/Hello.wav"));
+  EXPECT_EQ(host.window.Texts(OUTPUT_WARNING).size(), 2u)
+      << ::testing::PrintToString(host.window.Texts(OUTPUT_WARNING));
+}
+
+TEST_F(ServicesBesideTheLibrary, AFileInThePackagesFolderPlaceFailsTheLock) {
+  ASSERT_TRUE(platform::WriteWholeFile(demo + "ZipLocked", "not a folder"));
+  EXPECT_EQ(build->LockProject(), 0);
+  const std::vector<std::string> errors = host.window.Texts(OUTPUT_ERROR);
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                          [](const std::string& line) {
+                            return line.find("was not made: its folder") != std::string::npos;
+                          }),
+            1)
+      << ::testing::PrintToString(errors);
+  EXPECT_EQ(ScratchFolder::Read(demo + "ZipLocked"), "not a folder");
+  EXPECT_FALSE(platform::IsReadOnly(demo + "Main.asm")) << "the lock is undone";
+}
+
+TEST_F(ServicesBesideTheLibrary, ARestoreThatCannotWriteSaysSo) {
+  fs::create_directories(demo + "Taken.asm/inner");
+  boxes.boxes.clear();
+  platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest&) { return platform::IDYES; });
+  EXPECT_EQ(build->RestoreFile((demo + "Main.asm").c_str(), (demo + "Taken.asm").c_str(), 1), 1);
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{"Error: The file " + demo + "Taken.asm could not be restored from " +
+                                     demo + "Main.asm."});
+  EXPECT_TRUE(fs::is_directory(demo + "Taken.asm/inner"));
+}
+
+}  // namespace
+
+namespace {
+
+// The build's own steps around the CueWeave source: the settings' refresh
+// (step 15) and the kernel copied from its template for assembling (16.1);
+// the CT source of a library that is not licensed is left alone (14).
+TEST_F(ServicesBesideTheLibrary, TheBuildStepsAroundTheCueWeaveSource) {
+  host.project.projectType = 2;
+  ASSERT_EQ(build->OpenProject(&projectFile), 1);
+  C_BuildObjectPipelineSteps steps(*build);
+  void* object = nullptr;
+  host.projectData.QueryInterface(kHubCueWeaveInfo2, &object);
+  auto* settings = static_cast<I_CueWeaveInfoMgr2*>(object);
+  ASSERT_NE(settings, nullptr);
+  settings->SetVoltageLevelMask(0x5);
+  EXPECT_EQ(steps.RefreshCueWeaveSettings(), kStepDone);
+  EXPECT_EQ(settings->GetVoltageLevelMask(), 0u);
+
+  EXPECT_EQ(steps.PrepareLibrarySource(), kStepDone);
+  EXPECT_FALSE(platform::PathFileExists(demo + "CTK640.asm"));
+
+  host.window.lines.clear();
+  // The kernel is copied; the test folders name no assembler library, so
+  // its assembling fails with that line.
+  EXPECT_EQ(steps.AssembleCueWeaveSource(), kStepFailed);
+  EXPECT_EQ(ScratchFolder::Read(demo + "CWKernel.asm"),
+            ScratchFolder::Read(VA_BIN_DIR "CWFTemplates/K640/CWKernel.asm"));
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{"Error: No assembler library for chip [K640L330] in the internal folder."});
+}
+
+}  // namespace
+
+namespace {
+
+// The main window's record of the chip-change notices.
+class MainWindow : public platform::Window {
+ public:
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM) override {
+    if (msg == platform::WM_USER + 104) notices.push_back(static_cast<int>(wParam));
+    return 0;
+  }
+  std::vector<int> notices;
+};
+
+// A chip of the same body keeps the project; any other chip, or the same
+// chip in another case, is told to the main window only when it is not
+// related.
+TEST_F(ServicesBesideTheLibrary, AChangeToAnUnrelatedChipIsToldToTheMainWindow) {
+  MainWindow main;
+  platform::SetMainWindow(&main);
+  EXPECT_EQ(build->ChangeChip("K640L330", "k640l330"), 1);
+  EXPECT_EQ(build->ChangeChip("K640L330", "K720L330"), 1);
+  EXPECT_TRUE(main.notices.empty());
+  EXPECT_EQ(build->ChangeChip("K640L330", "R720D"), 1);
+  EXPECT_EQ(main.notices, std::vector<int>{6});
+  platform::SetMainWindow(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What opening and creating a project hand the project data: the chip's
+// entry for the options' synthesis library (its flags as the capability,
+// its sub-project flag showing the IDT folder), and for a new project the
+// library file's name with the CueWeave settings' starting flags.
+TEST_F(ServicesBesideTheLibrary, TheSynthesisLibraryEntryReachesTheProjectData) {
+  void* object = nullptr;
+  host.projectData.QueryInterface(kHubSynthLibConfig, &object);
+  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(object);
+  object = nullptr;
+  host.projectData.QueryInterface(kHubCueWeaveInfo, &object);
+  auto* settings = static_cast<I_CueWeaveInfoMgr2*>(object);
+  ASSERT_TRUE(config && settings);
+  EXPECT_EQ(config->GetCapability(), 0x6);  // the chip table's flags of ZSynK640x.lib
+  EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 1);
+
+  config->SetISCueWeave(1);
+  EXPECT_EQ(build->NewProject(&projectFile), 1);
+  EXPECT_EQ(settings->GetOptionalFunctionFlag(), 32);
+  EXPECT_STREQ(settings->GetSynthesisLibrary(), "ZSynK640x.lib");
+  EXPECT_EQ(config->GetISCueWeave(), 0);
+  EXPECT_EQ(std::string(build->GetCurrentOptions()->m_synthLibFile), VA_BIN_DIR "Lib/K640/ZSynK640x.lib");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The project file list: its order, each file once in its first spelling,
+// a shared include after the first source's object, and the ".Fix" copy
+// last before the repeats go.
+#include "build/ProjectFileList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Texts(const C_CUStringList& list) {
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < list.GetCount(); ++i) texts.emplace_back(list.GetAt(i));
+  return texts;
+}
+
+void Fill(std::vector<std::string>& list, const std::vector<std::string>& texts) {
+  list.insert(list.end(), texts.begin(), texts.end());
+}
+
+// A project of two sources that share an include, with a resource folder,
+// a template, a resource binary, an equation object and the clock object.
+struct ProjectOfTwoSources {
+  ProjectOfTwoSources() {
+    source.folderFiles = [this](int32_t kind, std::vector<std::string>& files) { Fill(files, folders[kind]); };
+    source.objectOf = [](const char* file) {
+      return C_CUString(C_CUFilePath(file).GetPathWithoutExt() + ".oc");
+    };
+    source.includesOf = [this](const char* file, std::vector<std::string>& files) {
+      Fill(files, includes[file]);
+    };
+    source.resourceFiles = [](std::vector<std::string>& files) { files.push_back("/p/Output/Hello.bin"); };
+    source.equationObjects = [](std::vector<std::string>& files) { files.push_back("/p/Output/Demo_equ.oc"); };
+    source.clockObject = [](std::vector<std::string>& files) { files.push_back("/p/Output/SysClk.oc"); };
+    source.synthesisLibrary = [this]() { return C_CUString(synthesisLibrary.c_str()); };
+    source.linkLibraries = [](std::vector<std::string>& files) { files.push_back("/p/lib/Keys.lib"); };
+    source.fixedCodeCopy = [this]() { return C_CUString(fixedCopy.c_str()); };
+  }
+
+  ProjectFileSource source;
+  std::map<int32_t, std::vector<std::string>> folders = {
+      {0, {"/p/Main.asm", "/p/Song.asm"}}, {1, {"/p/Demo.nres"}}, {3, {"/p/Demo.loc"}}};
+  std::map<std::string, std::vector<std::string>> includes = {
+      {"/p/Main.asm", {"/p/Shared.inc", "/p/Main.inc"}},
+      {"/p/Song.asm", {"/p/SHARED.INC", "/p/Song.inc"}}};
+  std::string synthesisLibrary = "/lib/ZSynK640x.lib";
+  std::string fixedCopy = "/p/Output/Demo.Fix";
+};
+
+TEST(ProjectFileList, SourcesObjectsAndIncludesInOrderEachOnce) {
+  ProjectOfTwoSources project;
+  C_CUStringList list;
+  list.Add("stale");
+  CollectProjectFiles(project.source, list);
+  const std::vector<std::string> expected = {
+      "/p/Main.asm",        "/p/Song.asm",         "/p/Main.oc",         "/p/Shared.inc",
+      "/p/Main.inc",        "/p/Song.oc",          "/p/Song.inc",        "/p/Demo.nres",
+      "/p/Demo.loc",        "/p/Output/Hello.bin", "/p/Output/Demo_equ.oc", "/p/Output/SysClk.oc",
+      "/lib/ZSynK640x.lib", "/p/lib/Keys.lib",     "/p/Output/Demo.Fix"};
+  EXPECT_EQ(Texts(list), expected);
+}
+
+TEST(ProjectFileList, TheFixCopyComesLastAndARepeatKeepsItsFirstSpelling) {
+  ProjectOfTwoSources project;
+  // The frozen copy spelled like a source in another case: the source's
+  // spelling stays, in the source's place.
+  project.fixedCopy = "/P/MAIN.ASM";
+  project.synthesisLibrary = "";  // an empty option is still an entry
+  C_CUStringList list;
+  CollectProjectFiles(project.source, list);
+  const std::vector<std::string> texts = Texts(list);
+  EXPECT_EQ(texts.front(), "/p/Main.asm");
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "/P/MAIN.ASM"), 0);
+  EXPECT_EQ(texts.back(), "/p/lib/Keys.lib");
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), ""), 1);
+}
+
+TEST(ProjectFileList, ACueWeaveProjectListsItsCueWeaveFilesInsteadOfObjects) {
+  ProjectOfTwoSources project;
+  project.source.projectMode = 2;
+  project.folders[0] = {"/p/Demo.cwf"};
+  project.source.cueWeaveFiles = [](std::vector<std::string>& files) {
+    files.push_back("/p/Demo.cwf");
+    files.push_back("/p/CWTable.h");
+    files.push_back("/p/CWParam.h");
+  };
+  C_CUStringList list;
+  CollectProjectFiles(project.source, list);
+  const std::vector<std::string> texts = Texts(list);
+  const std::vector<std::string> head(texts.begin(), texts.begin() + 4);
+  EXPECT_EQ(head, (std::vector<std::string>{"/p/Demo.cwf", "/p/CWTable.h", "/p/CWParam.h",
+                                            "/p/Demo.nres"}));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "/p/Demo.oc"), 0);
+}
+
+}  // namespace
