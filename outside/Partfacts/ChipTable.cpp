@@ -468,3 +468,30 @@ C_ChipFacts* C_ChipTable::Find(const char* name) const {
   }
   return nullptr;
 }
+
+int32_t C_ChipTable::GetRelatedChips(const char* chipName, I_CUStringList* list, int32_t relations,
+                                     int32_t flags) const {
+  C_ChipFacts* chip = chipName ? Find(chipName) : nullptr;
+  if (!chip || !list) return 0;
+  int32_t before = list->GetCount();
+  auto add = [&](const std::string& name) {
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      if (platform::CompareNoCase(list->GetAt(i), name.c_str()) == 0) return;
+    }
+    list->Add(name.c_str());
+  };
+  if (flags & kChipRelIncludeSelf) add(chip->name);
+  for (const auto& other : m_chips) {
+    if (other.get() == chip) continue;
+    bool sameBody = !chip->body.empty() && platform::CompareNoCase(chip->body.c_str(),
+                                                                   other->body.c_str()) == 0;
+    bool counterpart =
+        platform::CompareNoCase(chip->counterpart.c_str(), other->name.c_str()) == 0 ||
+        platform::CompareNoCase(other->counterpart.c_str(), chip->name.c_str()) == 0;
+    if (((relations & kChipRelSameBody) && sameBody) ||
+        ((relations & kChipRelOtpMaskRom) && counterpart)) {
+      add(other->name);
+    }
+  }
+  return list->GetCount() - before;
+}

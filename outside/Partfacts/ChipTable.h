@@ -23,6 +23,11 @@ class C_ChipTable {
   C_ChipFacts* Find(const char* name) const;
   // Chips in table order.
   const std::vector<std::unique_ptr<C_ChipFacts>>& Chips() const { return m_chips; }
+  // Adds to `list` the chips related to `chipName` as `relations` asks
+  // (kChipRelSameBody, kChipRelOtpMaskRom), itself first with
+  // kChipRelIncludeSelf, each name once; the number added.
+  int32_t GetRelatedChips(const char* chipName, I_CUStringList* list, int32_t relations,
+                          int32_t flags) const;
 
  private:
   std::vector<std::unique_ptr<C_ChipFacts>> m_chips;

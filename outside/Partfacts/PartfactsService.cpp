@@ -21,13 +21,6 @@ uint32_t CopyText(const std::string& text, char* buffer, uint32_t size) {
   return static_cast<uint32_t>(text.size());
 }
 
-bool ListHas(I_CUStringList* list, const std::string& name) {
-  for (int32_t i = 0; i < list->GetCount(); ++i) {
-    if (platform::CompareNoCase(list->GetAt(i), name.c_str()) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void ReportTableFaults(const std::vector<std::string>& faults) {
@@ -61,26 +54,7 @@ I_ChipItem* C_PartfactsService::FindChipItem(const char* chipName) {
 
 int32_t C_PartfactsService::GetRelatedChips(const char* chipName, I_CUStringList* list,
                                             int32_t relations, int32_t flags) {
-  C_ChipFacts* chip = m_table.Find(chipName);
-  if (!chip || !list) return 0;
-  int32_t before = list->GetCount();
-  auto add = [&](const std::string& name) {
-    if (!ListHas(list, name)) list->Add(name.c_str());
-  };
-  if (flags & kChipRelIncludeSelf) add(chip->name);
-  for (const auto& other : m_table.Chips()) {
-    if (other.get() == chip) continue;
-    bool sameBody = !chip->body.empty() && platform::CompareNoCase(chip->body.c_str(),
-                                                                   other->body.c_str()) == 0;
-    bool counterpart =
-        platform::CompareNoCase(chip->counterpart.c_str(), other->name.c_str()) == 0 ||
-        platform::CompareNoCase(other->counterpart.c_str(), chip->name.c_str()) == 0;
-    if (((relations & kChipRelSameBody) && sameBody) ||
-        ((relations & kChipRelOtpMaskRom) && counterpart)) {
-      add(other->name);
-    }
-  }
-  return list->GetCount() - before;
+  return m_table.GetRelatedChips(chipName, list, relations, flags);
 }
 
 uint32_t C_PartfactsService::GetChipCount() {

@@ -127,7 +127,9 @@ TEST_F(BuildObjectSteps, ANewProjectIsPreparedAndNamesTheStepsItSkips) {
   EXPECT_NE(std::find(warnings.begin(), warnings.end(),
                       "Warning: The editor keyword document is not available in this build."),
             warnings.end());
-  EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 0);
+  // The folder set-up follows the chip table: K640L330's synthesis library
+  // asks for the external sub-project.
+  EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 1);
 }
 
 // The memory access check: Memguard runs for programs whose project asks

@@ -203,15 +203,15 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
          return b->QueryInterface(2, &self) * 10 + b->QueryInterface(3, &other) +
                 (self == static_cast<I_Build*>(b) && other == nullptr ? 100 : 0);
        }, 110, nullptr},
-      // The open set the folders up; a chip that no chip information
-      // describes (none lies beside the test object) counts as having
-      // external ROM.
+      // The open set the folders up; the test executable's chip table
+      // gives K640L330 external ROM.
       {40, [](I_Build3* b, Environment&) { return b->HasExternalRom(); }, 1, nullptr},
       {41, [](I_Build3* b, Environment&) { return b->LockProject(); }, 0, "LockProject"},
       // (the lock's own line is checked below: no archive, no lock)
-      // No package service and no chip information beside the test object:
-      // the unlock says so in its boxes and keeps the library option.
-      {42, [](I_Build3* b, Environment&) { return b->UnlockProject(); }, 0, nullptr},
+      // No package service beside the test object (nothing to unpack); the
+      // chip table lists the project's synthesis library, so the unlock
+      // points the library option into the chip group's library folder.
+      {42, [](I_Build3* b, Environment&) { return b->UnlockProject(); }, 1, nullptr},
       {43, [](I_Build3* b, Environment&) { return b->IsKindFive(5) * 10 + b->IsKindFive(4); }, 10, nullptr},
       {44, [](I_Build3* b, Environment&) { return b->ReservedD(); }, 1, nullptr},
       {46, [](I_Build3* b, Environment&) { return b->GetProjectTypeCode(); }, 3, nullptr},
@@ -342,8 +342,10 @@ TEST_F(AttachedBuild, VoidSlotsAnswerThroughTheHostOrTheFolders) {
   build->AddFile("/p/readme.txt", 0, 0, 0);
   EXPECT_EQ(host.removed, std::vector<std::string>{"/p/a.asm#0"});
 
+  // The reopen sets the folders up again: the chip's synthesis library
+  // asks for the external sub-project.
   EXPECT_EQ(build->ReopenProject(&projectFile), 1);
-  EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 0);
+  EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 1);
   EXPECT_TRUE(TakeErrors().empty());
 }
 

@@ -321,11 +321,12 @@ TEST_F(SessionTest, FolderOperationsOfTheFolderSetUp) {
 
   I_BuildFolder* source = session->GetEnvironment()->GetFolder(kFolderInternalSource);
   EXPECT_STREQ(source->GetDefaultExtension(), ".asm");
-  EXPECT_EQ(source->GetFileCount(), 1);
+  EXPECT_EQ(source->GetFileCount(), 2);
   EXPECT_EQ(source->ContainsFile((copy.Folder() + "MAIN.asm").c_str()), 1);
   EXPECT_EQ(source->RemoveFile("Other.asm", -1), 0);
   EXPECT_EQ(source->RemoveFile("Main.asm", -1), 1);
-  EXPECT_EQ(source->GetFileCount(), 0);
+  EXPECT_EQ(source->GetFileCount(), 1);
+  EXPECT_EQ(source->ContainsFile((copy.Folder() + "Main.asm").c_str()), 0);
 }
 
 }  // namespace

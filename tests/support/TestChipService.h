@@ -40,7 +40,11 @@ class TestChipService final : public I_ChipInfoService {
     C_ChipFacts* facts = chipName ? Find(chipName) : nullptr;
     return facts ? new C_ChipItem(facts) : nullptr;
   }
-  int32_t GetRelatedChips(const char*, I_CUStringList*, int32_t, int32_t) override { return 0; }
+  // The table's relations (chips added in code take no part).
+  int32_t GetRelatedChips(const char* chipName, I_CUStringList* list, int32_t relations,
+                          int32_t flags) override {
+    return m_table.GetRelatedChips(chipName, list, relations, flags);
+  }
   uint32_t GetChipCount() override { return 0; }
   uint32_t ListChipNames(uint32_t, uint32_t, char*) override { return 0; }
   int32_t SetListStart(uint32_t) override { return 0; }
