@@ -16,10 +16,9 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-// The whole file into a buffer of its known length; false on a short read.
-bool ReadWhole(FILE* file, char* buffer, size_t length) {
-  return std::fread(buffer, 1, length, file) == length;
-}
+// The bytes compared per read: large enough for few reads, small enough to
+// stay in the cache, whatever the size of the files.
+constexpr size_t kCompareChunk = 64 * 1024;
 
 }  // namespace
 
@@ -31,17 +30,21 @@ int32_t C_IDEBuildK640::FilesEqual(const char* pathA, const char* pathB) {
   const int64_t lengthA = CUGetFileLength(pathA);
   const int64_t lengthB = CUGetFileLength(pathB);
   if (lengthA < 0 || lengthA != lengthB) return 0;
-  const size_t length = static_cast<size_t>(lengthA);
-  if (length == 0) return 1;
-  // Both files whole in memory: they are the size of a ROM image.
-  std::unique_ptr<char[]> bufferA(new (std::nothrow) char[length]);
-  std::unique_ptr<char[]> bufferB(new (std::nothrow) char[length]);
+  // Chunk by chunk, ending at the first difference; a short read (a file
+  // that changed its length meanwhile) is a difference.
+  std::unique_ptr<char[]> bufferA(new (std::nothrow) char[kCompareChunk]);
+  std::unique_ptr<char[]> bufferB(new (std::nothrow) char[kCompareChunk]);
   if (!bufferA || !bufferB) return 0;
-  if (!ReadWhole(fileA.get(), bufferA.get(), length) ||
-      !ReadWhole(fileB.get(), bufferB.get(), length)) {
-    return 0;
+  for (size_t left = static_cast<size_t>(lengthA); left > 0;) {
+    const size_t chunk = left < kCompareChunk ? left : kCompareChunk;
+    if (std::fread(bufferA.get(), 1, chunk, fileA.get()) != chunk ||
+        std::fread(bufferB.get(), 1, chunk, fileB.get()) != chunk ||
+        std::memcmp(bufferA.get(), bufferB.get(), chunk) != 0) {
+      return 0;
+    }
+    left -= chunk;
   }
-  return std::memcmp(bufferA.get(), bufferB.get(), length) == 0 ? 1 : 0;
+  return 1;
 }
 
 int32_t C_IDEBuildK640::FilesSame(const char* pathA, const char* pathB) {
