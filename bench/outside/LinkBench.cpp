@@ -64,6 +64,23 @@ bool MakeObject(const std::string& path, int n) {
   return ok && w.Write(path.c_str()) == 0;
 }
 
+// One RunLink of the multi-string texts for the chip K640L330; the number
+// of error lines it sent, or -1 when it failed without one.
+int LinkOnce(RunFn runLink, std::string& inputs, int count, std::string& outputs, std::string& folders) {
+  CountingWindow window;
+  LinkParamBlock block;
+  std::memset(&block, 0, sizeof block);
+  block.hwndOwner = &window;
+  std::strcpy(block.chipName, "K640L330");
+  block.objectFiles = inputs.data();
+  block.objectFileCount = static_cast<uint32_t>(count);
+  block.outputNames = outputs.data();
+  block.libraryFolders = folders.data();
+  block.errorBudget = block.warningBudget = 100;
+  const int result = runLink(&block);
+  return window.errors ? window.errors : result == 1 ? 0 : -1;
+}
+
 // Seconds of the best of three links of `count` objects in `folder`.
 double TimeLink(RunFn runLink, const std::string& folder, int count) {
   std::string inputs;
@@ -80,20 +97,10 @@ double TimeLink(RunFn runLink, const std::string& folder, int count) {
   std::string folders = folder;
   double best = 1e30;
   for (int run = 0; run < 3; ++run) {
-    CountingWindow window;
-    LinkParamBlock block;
-    std::memset(&block, 0, sizeof block);
-    block.hwndOwner = &window;
-    std::strcpy(block.chipName, "K640L330");
-    block.objectFiles = inputs.data();
-    block.objectFileCount = static_cast<uint32_t>(count);
-    block.outputNames = outputs.data();
-    block.libraryFolders = folders.data();
-    block.errorBudget = block.warningBudget = 100;
     const auto t0 = std::chrono::steady_clock::now();
-    const int result = runLink(&block);
+    const int errors = LinkOnce(runLink, inputs, count, outputs, folders);
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    if (result != 1 || window.errors) {
+    if (errors != 0) {
       std::fprintf(stderr, "the link of %d objects failed\n", count);
       std::exit(1);
     }
@@ -110,19 +117,9 @@ int LinkFiles(RunFn runLink, const std::string& out, int count, char** files) {
   inputs += '\0';
   std::string outputs = out + ".bin" + '\0' + out + "_ext.bin" + '\0' + '\0';
   std::string folders = platform::GetCurrentDirectory();
-  CountingWindow window;
-  LinkParamBlock block;
-  std::memset(&block, 0, sizeof block);
-  block.hwndOwner = &window;
-  std::strcpy(block.chipName, "K640L330");
-  block.objectFiles = inputs.data();
-  block.objectFileCount = static_cast<uint32_t>(count);
-  block.outputNames = outputs.data();
-  block.libraryFolders = folders.data();
-  block.errorBudget = block.warningBudget = 100;
-  if (runLink(&block) != 1 || window.errors) {
-    std::fprintf(stderr, "the link of %d files into %s failed (%d error lines)\n", count, out.c_str(),
-                 window.errors);
+  const int errors = LinkOnce(runLink, inputs, count, outputs, folders);
+  if (errors != 0) {
+    std::fprintf(stderr, "the link of %d files into %s failed (%d error lines)\n", count, out.c_str(), errors);
     return 1;
   }
   return 0;
