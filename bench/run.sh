@@ -8,11 +8,13 @@
 #   - K630LP against the standard hex-dump tool (bench/precode/run.sh);
 #   - the resource output writers against objcopy and xxd, and their growth
 #     (bench/resources/run.sh);
-#   - the assembler stand-in against ca65 (bench/asm/run.sh) and the linker
-#     stand-in's growth from 1,000 to 10,000 objects (bench/outside).
-#   - the script translator against ca65, and its growth (bench/translator).
+#   - the assembler stand-in against ca65 (bench/asm/run.sh), then on its
+#     objects the linker stand-in against ld65 (bench/link/run.sh), and the
+#     linker stand-in's growth from 1,000 to 10,000 objects (bench/outside);
+#   - the script translator against ca65, and its growth (bench/translator);
 #   - the project file list against awk, and a restore's file comparison
-#     against cmp (bench/build).
+#     against cmp (bench/build); the build library's file comparison against
+#     cmp (bench/build/run.sh).
 #
 #   bench/run.sh [RUNS]     RUNS: repetitions of the K630LP comparison (10)
 set -euo pipefail
@@ -21,7 +23,7 @@ source tools/ccache.sh
 bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl binutils cc65
 dir=out-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVA_BENCH=ON -DVA_TESTS=OFF >/dev/null
-cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator bench_build
+cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator bench_build bench_files
 echo "== common library"
 "$dir/bin/bench_common"
 echo "== statistics lists (ratio of the two sizes: 10 is linear growth, 100 quadratic)"
@@ -30,7 +32,7 @@ echo "== K630LP"
 bash bench/precode/run.sh "$dir/bin" "${1:-10}"
 echo "== resource output writers"
 bash bench/resources/run.sh "$dir/bin"
-echo "== assembler stand-in against ca65"
+echo "== assembler stand-in against ca65, linker stand-in against ld65"
 bash bench/asm/run.sh "$dir/bin"
 echo "== linker stand-in (ratio of the two sizes: 10 is linear growth)"
 "$dir/bin/bench_link"
@@ -38,3 +40,5 @@ echo "== script translator"
 "$dir/bin/bench_translator" "$(mktemp -d)"
 echo "== project file list and restore comparison"
 "$dir/bin/bench_build"
+echo "== file comparison against cmp"
+bash bench/build/run.sh "$dir/bin"

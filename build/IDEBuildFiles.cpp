@@ -17,8 +17,9 @@ struct FileCloser {
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 // Block by block: a restore compares files of any size, and a file that
-// differs early is not read to its end.
-constexpr size_t kCompareBlock = 1 << 20;
+// differs early is not read to its end. A block is large enough for few
+// reads and small enough to stay in the cache.
+constexpr size_t kCompareBlock = 64 * 1024;
 
 bool SameBytes(FILE* fileA, FILE* fileB, size_t length) {
   std::unique_ptr<char[]> bufferA(new (std::nothrow) char[kCompareBlock]);

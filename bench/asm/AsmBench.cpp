@@ -9,7 +9,9 @@
 //
 // The modules call each other through externals and exercise every kind of
 // line the generated sources use: instructions in most addressing modes,
-// branches, labels, equates, DATA tables with address bytes.
+// branches, labels, equates, DATA tables with address bytes. Each module's
+// code is a section of its own (CODEnnn), so that the linked program can
+// spread over the chip's 32 KiB banks (bench/link/run.sh links them).
 #include "outside/Asm720x/AsmAssembler.h"
 #include "platform/File.h"
 
@@ -82,6 +84,9 @@ Module MakeModule(int module, int modules, int lines) {
          "Var" + std::to_string(module) + " = " + Hex(0x40u + (module % 32) * 4, 2));
   m.Each("Limit\tEQU\t10", "Limit = 10");
   m.Each("Next\tEQU\t" + next, "Next = " + next);
+  char code[16];
+  std::snprintf(code, sizeof code, "CODE%03d", module);
+  m.Each(std::string(code) + ":\tSECTION", "\t.segment \"" + std::string(code) + "\"");
   m.Both(self + ":");
   const int blocks = (lines - 30) / 21;
   for (int b = 0; b < blocks; ++b) Block(m, module, b);
@@ -91,7 +96,7 @@ Module MakeModule(int module, int modules, int lines) {
     m.Each("\tDB\t1, 2, 3, 4, 0FFH, 10H, 20H, 30H", "\t.byte 1, 2, 3, 4, $FF, $10, $20, $30");
   }
   m.Each("Vector:\tDW\t" + self + ", Table+2, Next", "Vector:\t.word " + self + ", Table+2, Next");
-  m.Each("\tENDS", "\t.segment \"CODE\"");
+  m.Each("\tENDS", "\t.segment \"" + std::string(code) + "\"");
   return m;
 }
 

@@ -1,6 +1,9 @@
 // Growth of the linker stand-in with the number of objects.
 //
 //   bench_link [SMALL LARGE]    (default 1000 10000)
+//   bench_link link OUT FILE... links the files once into OUT.bin (and
+//       OUT_ext.bin, OUT.map) for the chip K640L330; exit 1 when the link
+//       fails (bench/link/run.sh times it against ld65).
 //
 // Makes SMALL and LARGE objects with the object writer, each a CODE
 // section of one JSR to the previous object's global (the first to its
@@ -61,6 +64,23 @@ bool MakeObject(const std::string& path, int n) {
   return ok && w.Write(path.c_str()) == 0;
 }
 
+// One RunLink of the multi-string texts for the chip K640L330; the number
+// of error lines it sent, or -1 when it failed without one.
+int LinkOnce(RunFn runLink, std::string& inputs, int count, std::string& outputs, std::string& folders) {
+  CountingWindow window;
+  LinkParamBlock block;
+  std::memset(&block, 0, sizeof block);
+  block.hwndOwner = &window;
+  std::strcpy(block.chipName, "K640L330");
+  block.objectFiles = inputs.data();
+  block.objectFileCount = static_cast<uint32_t>(count);
+  block.outputNames = outputs.data();
+  block.libraryFolders = folders.data();
+  block.errorBudget = block.warningBudget = 100;
+  const int result = runLink(&block);
+  return window.errors ? window.errors : result == 1 ? 0 : -1;
+}
+
 // Seconds of the best of three links of `count` objects in `folder`.
 double TimeLink(RunFn runLink, const std::string& folder, int count) {
   std::string inputs;
@@ -77,20 +97,10 @@ double TimeLink(RunFn runLink, const std::string& folder, int count) {
   std::string folders = folder;
   double best = 1e30;
   for (int run = 0; run < 3; ++run) {
-    CountingWindow window;
-    LinkParamBlock block;
-    std::memset(&block, 0, sizeof block);
-    block.hwndOwner = &window;
-    std::strcpy(block.chipName, "K640L330");
-    block.objectFiles = inputs.data();
-    block.objectFileCount = static_cast<uint32_t>(count);
-    block.outputNames = outputs.data();
-    block.libraryFolders = folders.data();
-    block.errorBudget = block.warningBudget = 100;
     const auto t0 = std::chrono::steady_clock::now();
-    const int result = runLink(&block);
+    const int errors = LinkOnce(runLink, inputs, count, outputs, folders);
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    if (result != 1 || window.errors) {
+    if (errors != 0) {
       std::fprintf(stderr, "the link of %d objects failed\n", count);
       std::exit(1);
     }
@@ -100,13 +110,29 @@ double TimeLink(RunFn runLink, const std::string& folder, int count) {
   return best;
 }
 
+// One link of the given files, as a separate tool run.
+int LinkFiles(RunFn runLink, const std::string& out, int count, char** files) {
+  std::string inputs;
+  for (int n = 0; n < count; ++n) inputs += std::string(files[n]) + '\0';
+  inputs += '\0';
+  std::string outputs = out + ".bin" + '\0' + out + "_ext.bin" + '\0' + '\0';
+  std::string folders = platform::GetCurrentDirectory();
+  const int errors = LinkOnce(runLink, inputs, count, outputs, folders);
+  if (errors != 0) {
+    std::fprintf(stderr, "the link of %d files into %s failed (%d error lines)\n", count, out.c_str(), errors);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool linkFiles = argc >= 4 && std::strcmp(argv[1], "link") == 0;
   const int small = argc == 3 ? std::atoi(argv[1]) : 1000;
   const int large = argc == 3 ? std::atoi(argv[2]) : 10000;
-  if (small < 1 || large <= small) {
-    std::fprintf(stderr, "usage: bench_link [SMALL LARGE]\n");
+  if (!linkFiles && (small < 1 || large <= small)) {
+    std::fprintf(stderr, "usage: bench_link [SMALL LARGE] | bench_link link OUT FILE...\n");
     return 2;
   }
   platform::HMODULE module = platform::LoadLibrary(VA_BIN_DIR "L720x.so");
@@ -115,6 +141,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load L720x.so: %s\n", platform::GetLoadError().c_str());
     return 1;
   }
+  if (linkFiles) return LinkFiles(runLink, argv[2], argc - 3, argv + 3);
   std::string folder = platform::GetTempPath() + "va_link_bench_XXXXXX";
   if (!::mkdtemp(folder.data())) return 1;
   folder += "/";

@@ -71,6 +71,22 @@ TEST_F(FileCompare, ContentsAndTimes) {
   }
 }
 
+// Files longer than one read of the comparison: a difference in the first
+// byte, the last byte of a read, the first byte of the next and the last
+// byte of the file is found; equal files are equal.
+TEST_F(FileCompare, LongFilesAcrossReads) {
+  const size_t length = 3 * 64 * 1024 + 5;
+  std::string bytes(length, '\0');
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  const std::string a = Write("a.bin", bytes, 1000);
+  EXPECT_EQ(C_IDEBuildK640::FilesEqual(a.c_str(), Write("b.bin", bytes, 2000).c_str()), 1);
+  for (size_t at : {size_t{0}, size_t{64 * 1024 - 1}, size_t{64 * 1024}, length - 1}) {
+    std::string other = bytes;
+    other[at] = static_cast<char>(other[at] ^ 1);
+    EXPECT_EQ(C_IDEBuildK640::FilesEqual(a.c_str(), Write("b.bin", other, 2000).c_str()), 0) << at;
+  }
+}
+
 TEST_F(FileCompare, MissingFile) {
   const std::string a = Write("a.bin", "", 1000);
   const std::string missing = (root / "missing.bin").string();

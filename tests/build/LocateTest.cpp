@@ -3,6 +3,7 @@
 // that the linker library reports, and both writers, whose texts are
 // compared with golden files in tests/fixtures/locate/.
 #include "FakeBuildHost.h"
+#include "outside/LinkerTestSupport.h"
 #include "support/TestChipService.h"
 
 #include "build/IDEBuildK640.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -530,6 +532,49 @@ TEST(LocateGoldenTest, EveryWriterCaseGivesItsGoldenText) {
 }
 
 // ---- The writers: what they record and how they fail ----------------------------
+
+// The writer puts the first external section AT the address behind the
+// external table and records the range A..A+size-1. The linker stand-in,
+// given a real object of that section and the written locate file, places
+// the section exactly there: its map names the same first and last address.
+TEST_F(LocateTest, RecordedRangeIsWhereTheLinkerPlacesTheSection) {
+  UseChip("K640L330");
+  Build().SetDefaultTableAddresses();
+  access->SetLinkerLibrary(VA_BIN_DIR "L720x.so");
+  access->SetProjectMode(2);
+  AddEvent();
+  I_PrjStatResUIDInfo* songs = AddSection("SONGS", 1);
+  linktest::MakeObject(root + "SONGS.oc", [](C_ConvertToObjFile& o) {
+    o.WriteSection("SONGS");
+    const std::vector<uint8_t> bytes(0x120, 0x5A);
+    ASSERT_EQ(o.WriteData(bytes.data(), 0x120, 0x120), 1);
+  });
+  ASSERT_EQ(Build().WriteLocateFile(nullptr, &objects), 1) << ::testing::PrintToString(Errors());
+  I_CUList<I_PrjStatAddrRange>* ranges = songs->GetAddrRangeList();
+  ASSERT_EQ(ranges->GetCount(), 1);
+  uint32_t bank = 0, start = 0, endBank = 0, end = 0;
+  ranges->GetAt(0)->GetStart(&bank, &start);
+  ranges->GetAt(0)->GetEnd(&endBank, &end);
+  EXPECT_EQ(end - start + 1, 0x120u);
+
+  linktest::Library linker;
+  ASSERT_NE(linker.runLink, nullptr) << platform::GetLoadError();
+  RecordingWindow window;
+  linktest::Block block(&window, {root + "SONGS.oc", ExternalFile()}, {root + "t.bin", root + "t.ext"}, root,
+                        "K640L330");
+  ASSERT_EQ(linker.runLink(&block.block), 1);
+  const std::string map = ReadFile(root + "t.map");
+  const size_t line = map.find("\n  SONGS ");
+  ASSERT_NE(line, std::string::npos) << map;
+  std::istringstream fields(map.substr(line + 1));
+  std::string name, first, last;
+  fields >> name >> first >> last;
+  char recorded[2][16];
+  std::snprintf(recorded[0], sizeof recorded[0], "%X%04XH", bank, start);
+  std::snprintf(recorded[1], sizeof recorded[1], "%X%04XH", endBank, end);
+  EXPECT_EQ(first, recorded[0]);
+  EXPECT_EQ(last, recorded[1]);
+}
 
 TEST_F(LocateTest, PlacedSectionsRecordTheirSizeAndRange) {
   access->SetProjectMode(2);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,6 +97,11 @@ inline Bytes LinkedBody(const C_ObjReader& object, const std::string& section,
     }
   }
   return body;
+}
+
+// Whether ca65 and ld65 (Debian package cc65) are on the PATH.
+inline bool Ca65Installed() {
+  return std::system("command -v ca65 >/dev/null 2>&1 && command -v ld65 >/dev/null 2>&1") == 0;
 }
 
 }  // namespace asmtest

@@ -148,10 +148,6 @@ Sources MakeSources() {
   return s;
 }
 
-bool Ca65Installed() {
-  return std::system("command -v ca65 >/dev/null 2>&1 && command -v ld65 >/dev/null 2>&1") == 0;
-}
-
 TEST(Ca65CrossCheck, EveryOpcodeAndModeGivesCa65sBytes) {
   if (!Ca65Installed()) GTEST_SKIP() << "ca65 is not installed (Debian package cc65)";
   ScratchFolder folder;

@@ -2,8 +2,12 @@
 // read as rules; malformed lines as file(line) errors.
 #include "outside/L720x/LocateFile.h"
 
+#include "platform/File.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,68 @@ TEST(LocateFile, FormattedRulesReadBackAlike) {
     EXPECT_EQ(back[i].first, rules[i].first);
     EXPECT_EQ(back[i].last, rules[i].last);
     EXPECT_EQ(back[i].after, rules[i].after);
+  }
+}
+
+// The rules in a short notation: "NAME@addr", "NAME=first..last",
+// "NAME>other", the addresses in hexadecimal, space-separated.
+std::string Notation(const std::vector<LocateRule>& rules) {
+  std::string text;
+  char part[64];
+  for (const LocateRule& r : rules) {
+    if (!text.empty()) text += ' ';
+    text += r.section;
+    if (r.kind == LocateRule::kAt) std::snprintf(part, sizeof part, "@%X", r.first);
+    if (r.kind == LocateRule::kRange) std::snprintf(part, sizeof part, "=%X..%X", r.first, r.last);
+    if (r.kind == LocateRule::kAfter) std::snprintf(part, sizeof part, ">%s", r.after.c_str());
+    text += part;
+  }
+  return text;
+}
+
+// Every golden file of the build's locate writers reads without a fault,
+// and each line names the section and the place that the writer's case
+// meant (the shifted table ends, the bank after a block, the external
+// start). A golden file without a row here fails the test.
+TEST(LocateFile, ReadsEveryGoldenFileOfTheWriters) {
+  const std::string cwTemplate = "CODE@8000 INT_JP_TABLE_SECTION>CODE";
+  const std::string cwInternal = cwTemplate + " FPN_USED_RAM@900";
+  const std::map<std::string, std::string> expected = {
+      {"cw_plain.int.loc", cwInternal},
+      {"cw_plain.ext.loc", "EXT_JP_TABLE_SECTION>CODE"},
+      {"cw_after_block.int.loc", cwInternal},
+      {"cw_after_block.ext.loc", "EXT_JP_TABLE_SECTION>CODE SONGS>_RES_VOICE TALK=808001..83FFFF"},
+      {"cw_event_sections.int.loc", cwInternal + " CODE_A@18000 CODE_B=8000..3FFFE"},
+      {"cw_event_sections.ext.loc", "EXT_JP_TABLE_SECTION@808001 SONGS@808301 TALK=808001..83FFFF"},
+      {"cw_page0_chip.int.loc", cwTemplate},
+      {"cw_page0_chip.ext.loc", "EXT_JP_TABLE_SECTION>CODE"},
+      {"cw_play_by_index.int.loc", cwTemplate + " INTERNAL_TABLE=8000..3FFFE FPN_USED_RAM@900"},
+      {"cw_play_by_index.ext.loc", "EXT_JP_TABLE_SECTION>CODE EXTERNAL_TABLE@808001 SONGS@819C41"},
+      {"cw_program_before_resources.int.loc", cwInternal},
+      {"cw_program_before_resources.ext.loc", "EXT_JP_TABLE_SECTION>CODE SONGS=808001..808001"},
+      {"cw_too_big.int.loc", cwInternal},
+      {"cw_too_big.ext.loc", "EXT_JP_TABLE_SECTION>CODE SONGS=808001..83FFFF"},
+      {"ext_plain.ext.loc", "EXT_PROGRAM@808001"},
+      {"ext_bank_shifts.ext.loc", "INTERNAL_TABLE=8000..2FFFF EXTERNAL_TABLE@828000 EXT_PROGRAM@828000"},
+      {"ext_after_block.ext.loc", "EXT_PROGRAM@809001"},
+      {"ext_block_at_bank_end.ext.loc", "EXT_PROGRAM@818000"},
+      {"ext_block_at_rom_end.ext.loc", "EXT_PROGRAM>_X_%s%n_"},
+      {"ext_sub_project.ext.loc", "EXT_PROGRAM@808001 MORE@828000 X>MORE"},
+  };
+  const std::string folder = std::string(VA_FIXTURES_DIR) + "locate/";
+  const std::vector<std::string> files = platform::ListDirectory(folder, "*.loc");
+  EXPECT_EQ(files.size(), expected.size());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(folder + file, &text));
+    std::vector<LocateRule> rules;
+    std::vector<LocateError> errors;
+    EXPECT_TRUE(C_LocateFile::Parse(text, file, &rules, &errors))
+        << errors[0].file << "(" << errors[0].line << "): " << errors[0].text;
+    const auto row = expected.find(file);
+    ASSERT_NE(row, expected.end()) << "no expected rules for this golden file";
+    EXPECT_EQ(Notation(rules), row->second);
   }
 }
 
