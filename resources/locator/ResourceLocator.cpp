@@ -26,7 +26,6 @@ constexpr uint32_t kErrorInternalOverflow = 2;
 constexpr uint32_t kErrorExternalOverflow = 3;
 constexpr uint32_t kErrorOverflow = 4;
 constexpr uint32_t kErrorInconsistent = 5;
-constexpr uint32_t kTypeWholeLfm = 129;  // never split
 constexpr size_t kMaxErrorText = 1024;
 
 std::string PieceLabel(const char* label, uint32_t number) {
@@ -183,7 +182,7 @@ int C_ResourceLocator::Place(C_ResLocMemoryAgent* internal, C_ResLocMemoryAgent*
     uint32_t size = 0;
     if (!PartSize(part, pass, resource->GetKey(), &size)) return 0;
     if (size == 0) continue;
-    if (!LocateBank(part, size, type != kTypeWholeLfm, internal, external, label.c_str()))
+    if (!LocateBank(part, size, MaySplit(type), internal, external, label.c_str()))
       return 0;
   }
   return SetError(0);

@@ -71,6 +71,13 @@ class C_ResourceLocator {
   virtual int Place(C_ResLocMemoryAgent* internal, C_ResLocMemoryAgent* external, uint32_t pass,
                     uint32_t filter);
 
+  // Whether a resource of this type may be split into pieces.
+  virtual bool MaySplit(uint32_t type) const { return type != 129; }
+  // The overflow code of the agent's region: 3 external, 2 internal.
+  uint32_t OverflowCode(const C_ResLocMemoryAgent* agent) const {
+    return agent == m_externalAgent ? 3 : 2;
+  }
+
   // Places the equations of one pass.
   int PlaceEquations(C_ResLocMemoryAgent* internal, C_ResLocMemoryAgent* external, uint32_t pass);
   // Takes `size` bytes from the agent into `list`, piece by piece; starts

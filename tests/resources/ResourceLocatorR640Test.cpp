@@ -1,0 +1,289 @@
+// The 640-family locators: voice files with one loop kept aligned and
+// within a page, their limits, the type-26 swap, deciphered ".wax" copies
+// and the place where instrument files go.
+#include "resources/locator/ResourceLocatorR640.h"
+
+#include "common/EncryptPC1.h"
+#include "resources/LocatorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// A sound as the audio service would describe it: its data sizes and its
+// loops (first and last byte offsets).
+class FakeSound : public I_AudioSound, public I_AudioLoopInfo {
+ public:
+  FakeSound(uint32_t dataSize, std::vector<std::pair<uint32_t, uint32_t>> loops)
+      : m_loops(std::move(loops)) {
+    m_info = {};
+    m_info.dataSize = dataSize;
+    m_info.dataSize16 = dataSize * 2;
+  }
+  void Release() override {}
+  int QueryInterface(uint32_t id, void** out) override {
+    *out = nullptr;
+    if (id != AUDIO_IID_LOOPS || m_loops.empty()) return 0;
+    *out = static_cast<I_AudioLoopInfo*>(this);
+    return 1;
+  }
+  uint32_t GetSampleRate() const override { return 8000; }
+  uint16_t GetChannels() const override { return 1; }
+  uint16_t GetBitsPerSample() const override { return 8; }
+  uint32_t GetSampleCount() const override { return m_info.dataSize; }
+  uint32_t GetDataSize() const override { return m_info.dataSize; }
+  const AudioSoundInfo* GetInfo() const override { return &m_info; }
+  const char* GetPath() const override { return ""; }
+  uint32_t GetLoopCount() const override { return static_cast<uint32_t>(m_loops.size()); }
+  int GetLoop(uint32_t index, uint32_t* first, uint32_t* last) const override {
+    if (index >= m_loops.size()) return 0;
+    *first = m_loops[index].first;
+    *last = m_loops[index].second;
+    return 1;
+  }
+
+ private:
+  AudioSoundInfo m_info;
+  std::vector<std::pair<uint32_t, uint32_t>> m_loops;
+};
+
+// A locator of class L whose sound files come from a fake and whose
+// instrument place is recorded.
+template <typename L>
+class Testable : public L {
+ public:
+  explicit Testable(FakeSound* sound) : L(0), m_sound(sound) {}
+  std::vector<std::string> opened;
+  std::vector<std::string> instruments;
+  bool openedPrivately = false;
+  bool (*instrumentDouble)(Testable*, I_PrjStatResUIDInfo*) = nullptr;
+
+  using L::PrepareLoopBanks;
+
+ protected:
+  I_AudioSound* OpenSound(const char* path, std::string* why) override {
+    opened.push_back(path);
+    struct stat st{};
+    openedPrivately = stat(path, &st) == 0 && (st.st_mode & 0777) == 0600;
+    if (!m_sound) *why = "no sound";
+    return m_sound;
+  }
+  int PlaceInstrumentFile(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent,
+                          const char* label, const char* path, uint32_t type) override {
+    instruments.push_back(path);
+    if (!instrumentDouble) return L::PlaceInstrumentFile(part, agent, label, path, type);
+    return instrumentDouble(this, part) ? L::SetError(0) : 0;
+  }
+
+ private:
+  FakeSound* m_sound;
+};
+
+bool LocateVoice(C_ResourceLocator& locator, LocatorProject& project, uint32_t bank,
+                 uint32_t top, uint32_t extBank = 0x80, uint32_t extStart = 0x8000) {
+  return locator.Locate(&project.hub, bank, top, extBank, extStart, 0x90, 0xFFFF, 0, 0);
+}
+
+TEST(VoiceLocator, GoldenPlacements) {
+  struct Case {
+    const char* what;
+    uint32_t dataSize;
+    std::vector<std::pair<uint32_t, uint32_t>> loops;
+    int32_t memory;
+    uint32_t bank, top, extStart;
+    std::vector<Piece> expected;
+  } cases[] = {
+      {"no loop: the data alone", 1000, {}, 0, 3, 0xFFFF, 0x8000,
+       {{"_v.wav_RES_@1@_", 3, 0xFC18, 3, 0xFFFF}}},
+      {"a loop above the page boundary skips down to it first", 2000, {{500, 1499}}, 0, 3,
+       0xC1FF, 0x8000,
+       {{"_v.wav_RES_@1@_", 3, 0xBA0C, 3, 0xBBFF}, {"_v.wav_RES_@2@_", 3, 0xBC00, 3, 0xBFE7}}},
+      {"upward: the head ends and the loop starts on the page boundary", 17000,
+       {{16000, 16999}}, 1, 3, 0xFFFF, 0x8000,
+       {{"_v.wav_RES_@1@_", 0x80, 0x8180, 0x80, 0xBFFF},
+        {"_v.wav_RES_@2@_", 0x80, 0xC000, 0x80, 0xC3E7}}},
+      {"upward without a loop: the head ends on a multiple of 64 from the bank end", 100, {},
+       1, 3, 0xFFFF, 0x8001, {{"_v.wav_RES_@1@_", 0x80, 0x801C, 0x80, 0x807F}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSound sound(c.dataSize, c.loops);
+    LocatorProject project;
+    I_PrjStatResUIDInfo* part = project.Resource("C:\\snd\\v.wav", 10, 1, c.memory);
+    Testable<C_ResourceLocatorR640> locator(&sound);
+    ASSERT_TRUE(LocateVoice(locator, project, c.bank, c.top, 0x80, c.extStart))
+        << locator.GetErrorText();
+    EXPECT_EQ(LocatorProject::Pieces(part), c.expected);
+    EXPECT_EQ(locator.opened, std::vector<std::string>{"C:\\snd\\v.wav"});
+  }
+}
+
+TEST(VoiceLocator, LimitsGiveTheirErrors) {
+  struct Case {
+    const char* what;
+    bool deluxe;
+    std::vector<std::pair<uint32_t, uint32_t>> loops;
+    uint32_t code;
+    const char* text;
+  } cases[] = {
+      {"two loops", false, {{0, 9}, {10, 19}}, 6,
+       "Number of loops in 'v.wav' exceed allowed value (1)!!"},
+      {"a loop of 16385 bytes", false, {{0, 16384}}, 7,
+       "Loop size in 'v.wav' exceed allowed value (16384)!!"},
+      {"a loop one byte too long once adjusted", true, {{0, 131071}}, 7,
+       "Loop size in 'v.wav' exceed allowed value (131072)!!"},
+      {"a loop ending past the data", false, {{0, 300000}}, kLocErrorSoundFile,
+       "The loop of 'v.wav' lies outside its data!!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeSound sound(200000, c.loops);
+    LocatorProject project;
+    I_PrjStatResUIDInfo* part = project.Resource("v.wav", 25, 1);
+    std::unique_ptr<C_ResourceLocator> locator;
+    if (c.deluxe)
+      locator = std::make_unique<Testable<C_ResourceLocatorR640D>>(&sound);
+    else
+      locator = std::make_unique<Testable<C_ResourceLocatorR640>>(&sound);
+    EXPECT_FALSE(LocateVoice(*locator, project, 0x7F, 0xFFFF));
+    EXPECT_EQ(locator->GetErrorCode(), c.code);
+    EXPECT_STREQ(locator->GetErrorText(), c.text);
+    EXPECT_TRUE(LocatorProject::Pieces(part).empty());
+  }
+}
+
+TEST(VoiceLocator, TypeTwentySixIsPlacedAsTwentyFiveAndKeepsItsRecord) {
+  FakeSound sound(1000, {});
+  LocatorProject project;
+  I_PrjStatResUIDInfo* part = project.Resource("v.wav", 26, 1);
+  I_PrjStatResInfo* resource = ResourceOf(part);
+  resource->SetChanged(0);
+  Testable<C_ResourceLocatorR640D> locator(&sound);
+  ASSERT_TRUE(LocateVoice(locator, project, 3, 0xFFFF)) << locator.GetErrorText();
+  // Placed as type 25: its data as 16-bit samples.
+  EXPECT_EQ(LocatorProject::Pieces(part),
+            (std::vector<Piece>{{"_v.wav_RES_@1@_", 3, 0x10000 - 2000, 3, 0xFFFF}}));
+  EXPECT_EQ(resource->GetIndex(), 26);
+  EXPECT_EQ(resource->GetChanged(), 0);
+}
+
+TEST(VoiceLocator, GroupRuleMovesALoopToTheLowerGroup) {
+  struct Case {
+    uint32_t bank, top, loop;
+    bool result;
+    uint32_t newBank, free;
+  } cases[] = {
+      {4, 0x80FF, 0x200, true, 3, 0x8000 - 8},  // banks 4 and 3: two groups
+      {6, 0x80FF, 0x200, true, 6, 0x100},       // banks 6 and 5: one group
+      {6, 0x87FF, 0x100, true, 6, 0x800},       // fits in its bank
+      {1, 0x80FF, 0x200, true, 1, 0x100},       // banks 1 and 0: one group
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bank " << c.bank);
+    Testable<C_ResourceLocatorR640D> locator(nullptr);
+    C_ResLocInternalMemoryAgentR720 agent(c.bank, c.top, 0x8000);
+    EXPECT_EQ(locator.PrepareLoopBanks(0, c.loop, &agent), c.result);
+    EXPECT_EQ(agent.GetCurrentBank(), c.newBank);
+    EXPECT_EQ(agent.GetFreeInBank(), c.free);
+  }
+}
+
+TEST(VoiceLocator, InstrumentFilesGoToTheirPlace) {
+  LocatorProject project;
+  I_PrjStatResUIDInfo* part = project.Resource("piano.ins", 10, 100);
+  Testable<C_ResourceLocatorR640> locator(nullptr);
+  EXPECT_FALSE(LocateVoice(locator, project, 3, 0xFFFF));
+  EXPECT_EQ(locator.GetErrorCode(), kLocErrorNoInstruments);
+  EXPECT_STREQ(locator.GetErrorText(), "Instrument files are not available in this build.");
+  EXPECT_EQ(locator.instruments, std::vector<std::string>{"piano.ins"});
+
+  // A double at that place places the instrument.
+  locator.instrumentDouble = [](auto*, I_PrjStatResUIDInfo* p) {
+    return p->CreateAddrRange("_piano.ins_RES_@1@_", 3, 0xFF00, 3, 0xFFFF) != 0;
+  };
+  EXPECT_TRUE(LocateVoice(locator, project, 3, 0xFFFF)) << locator.GetErrorText();
+  EXPECT_EQ(LocatorProject::Pieces(part).size(), 1u);
+  // Other types never reach it.
+  LocatorProject other;
+  other.Resource("a.wav", 2, 100);
+  EXPECT_TRUE(LocateVoice(locator, other, 3, 0xFFFF));
+  EXPECT_EQ(locator.instruments.size(), 2u);
+}
+
+// A folder for temporary files that the test owns, set as TMPDIR.
+class TempFolder {
+ public:
+  TempFolder() {
+    m_path = std::filesystem::temp_directory_path() /
+             ("locator-tmp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_path);
+    const char* old = std::getenv("TMPDIR");
+    if (old) m_old = old;
+    ::setenv("TMPDIR", m_path.c_str(), 1);
+  }
+  ~TempFolder() {
+    if (m_old.empty())
+      ::unsetenv("TMPDIR");
+    else
+      ::setenv("TMPDIR", m_old.c_str(), 1);
+    std::filesystem::remove_all(m_path);
+  }
+  std::filesystem::path Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(m_path / name, std::ios::binary) << bytes;
+    return m_path / name;
+  }
+  size_t CountTemporaries() const {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_path))
+      n += entry.path().filename().string().rfind("xxx", 0) == 0;
+    return n;
+  }
+  const std::filesystem::path& Path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+  std::string m_old;
+};
+
+TEST(VoiceLocator, EncipheredVoiceIsReadFromAPrivateTemporaryCopy) {
+  TempFolder temp;
+  const auto plain = temp.Write("voice.wav", std::string(64, 'w'));
+  const std::string wax = (temp.Path() / "voice.wax").string();
+  C_EncryptNewPC1 cipher;
+  ASSERT_EQ(cipher.EncryptFile(plain.c_str(), wax.c_str(), C_EncryptPC1::kPassPhrase, nullptr),
+            0);
+  FakeSound sound(1000, {});
+  for (FakeSound* answer : {&sound, static_cast<FakeSound*>(nullptr)}) {
+    LocatorProject project;
+    project.Resource(wax.c_str(), 25, 1);
+    Testable<C_ResourceLocatorR640> locator(answer);
+    EXPECT_EQ(LocateVoice(locator, project, 3, 0xFFFF), answer != nullptr);
+    ASSERT_EQ(locator.opened.size(), 1u);
+    EXPECT_NE(locator.opened[0], wax);
+    EXPECT_EQ(std::filesystem::path(locator.opened[0]).extension(), ".wav");
+    EXPECT_TRUE(locator.openedPrivately);
+    EXPECT_EQ(temp.CountTemporaries(), 0u) << "the plain copy stays behind";
+    if (!answer) {
+      EXPECT_EQ(locator.GetErrorCode(), kLocErrorSoundFile);
+      EXPECT_NE(std::string(locator.GetErrorText()).find("voice.wax"), std::string::npos);
+    }
+  }
+
+  // A ".wax" that is not enciphered is refused before anything is read.
+  const auto fake = temp.Write("fake.wax", std::string(64, 'w'));
+  LocatorProject project;
+  project.Resource(fake.c_str(), 25, 1);
+  Testable<C_ResourceLocatorR640> locator(&sound);
+  EXPECT_FALSE(LocateVoice(locator, project, 3, 0xFFFF));
+  EXPECT_EQ(locator.GetErrorCode(), kLocErrorSoundFile);
+  EXPECT_NE(std::string(locator.GetErrorText()).find("fake.wax"), std::string::npos);
+  EXPECT_TRUE(locator.opened.empty());
+}
+
+}  // namespace
