@@ -1,7 +1,7 @@
 // The 640-family locators: voice files with one loop kept aligned and
 // within a page, their limits, the type-26 swap, deciphered ".wax" copies
 // and the place where instrument files go.
-#include "resources/locator/ResourceLocatorR640.h"
+#include "resources/locator/ResourceLocatorK640H.h"
 
 #include "common/EncryptPC1.h"
 #include "resources/LocatorTestSupport.h"
@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -60,6 +62,7 @@ class Testable : public L {
  public:
   explicit Testable(FakeSound* sound) : L(0), m_sound(sound) {}
   std::vector<std::string> opened;
+  std::map<std::string, FakeSound*> sounds;  // by file name, before the fallback
   std::vector<std::string> instruments;
   bool openedPrivately = false;
   bool (*instrumentDouble)(Testable*, I_PrjStatResUIDInfo*) = nullptr;
@@ -69,6 +72,7 @@ class Testable : public L {
  protected:
   I_AudioSound* OpenSound(const char* path, std::string* why) override {
     opened.push_back(path);
+    if (sounds.count(FileNamePart(path))) return sounds[FileNamePart(path)];
     struct stat st{};
     openedPrivately = stat(path, &st) == 0 && (st.st_mode & 0777) == 0600;
     if (!m_sound) *why = "no sound";
@@ -284,6 +288,143 @@ TEST(VoiceLocator, EncipheredVoiceIsReadFromAPrivateTemporaryCopy) {
   EXPECT_EQ(locator.GetErrorCode(), kLocErrorSoundFile);
   EXPECT_NE(std::string(locator.GetErrorText()).find("fake.wax"), std::string::npos);
   EXPECT_TRUE(locator.opened.empty());
+}
+
+TEST(InstrumentPacking, LoopPositionRule) {
+  struct Case {
+    const char* what;
+    uint32_t highest, loop, cap;
+    int64_t start;
+  } cases[] = {
+      {"rounded down to 64", 0x1FFFF, 10001, 0, 0x1D8C0},
+      {"not in the last 64 bytes of a page", 0x7FFF, 64, 0, 0x7F40},
+      {"not 128 bytes before a page end", 0x7FBF, 64, 0, 0x7F40},
+      {"moved down below a page boundary", 0x40FF, 0x200, 0, 0x3E00},
+      {"a whole page starts on its boundary", 0xFFFF, 0x4000, 0, 0xC000},
+      {"the page-end rules come first", 0x1FFFF, 64, 0x1FFFC, 0x1FF40},
+      {"the cap moves it down by 64", 0x1FFFF, 0x100, 0x1FFFC, 0x1FEC0},
+      {"the lowest start", 0x3F, 0x40, 0, 0},
+      {"no room below", 0x3E, 0x40, 0, -1},
+  };
+  for (const Case& c : cases) {
+    int64_t start = LoopStart(c.highest, c.loop, c.cap);
+    EXPECT_EQ(start < 0 ? -1 : start, c.start) << c.what;
+  }
+}
+
+struct PackCase {
+  const char* what;
+  std::vector<std::tuple<const char*, uint32_t, std::vector<std::pair<uint32_t, uint32_t>>>> sounds;
+  std::map<std::string, std::vector<Piece>> expected;
+  uint32_t lowBank, lowAddress;
+};
+
+TEST(InstrumentPacking, GoldenPackings) {
+  const PackCase cases[] = {
+      {"36864 bytes from bank 3 end at 0xFFFC, 4099 bytes in bank 2",
+       {{"big.wav", 36864, {}}},
+       {{"big.wav",
+         {{"_big.wav_RES_@0@_", 2, 0xEFFD, 2, 0xFFFF},
+          {"_big.wav_RES_@1@_", 3, 0x8000, 3, 0xFFFC}}}},
+       2, 0xEFFD},
+      {"a looped instrument: head below a 64-byte aligned loop",
+       {{"loop.wav", 20000, {{4000, 13999}}}},
+       {{"loop.wav",
+         {{"_loop.wav_RES_@0@_", 3, 0xC920, 3, 0xD8BF},
+          {"_loop.wav_RES_@1@_", 3, 0xD8C0, 3, 0xFFD0}}}},
+       3, 0xC920},
+      {"largest first; a room given up takes a later small one",
+       {{"a.wav", 0x100, {}}, {"b.wav", 0x7000, {}}, {"c.wav", 36864, {}}},
+       {{"c.wav",
+         {{"_c.wav_RES_@0@_", 2, 0xEFFD, 2, 0xFFFF},
+          {"_c.wav_RES_@1@_", 3, 0x8000, 3, 0xFFFC}}},
+        {"b.wav", {{"_b.wav_RES_@2@_", 1, 0x8FFD, 1, 0xFFFC}}},
+        {"a.wav", {{"_a.wav_RES_@3@_", 2, 0xEEFD, 2, 0xEFFC}}}},
+       1, 0x8FFD},
+  };
+  for (const PackCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocatorProject project;
+    std::vector<std::unique_ptr<FakeSound>> sounds;
+    Testable<C_ResourceLocatorK640H> locator(nullptr);
+    std::map<std::string, I_PrjStatResUIDInfo*> parts;
+    for (const auto& [name, size, loops] : c.sounds) {
+      sounds.push_back(std::make_unique<FakeSound>(size, loops));
+      locator.sounds[name] = sounds.back().get();
+      parts[name] = project.Resource(name, 25, 1, 0, 1);
+      ResourceOf(parts[name])->SetIndex(38);  // a looped WAV instrument
+    }
+    for (int round = 0; round < 2; ++round) {  // a second Locate gives the same ranges
+      ASSERT_TRUE(locator.Locate(&project.hub, 3, 0xFFFF, 0x80, 0x8000, 0x90, 0xFFFF,
+                                 kInstrumentFilter, 0))
+          << locator.GetErrorText();
+      for (const auto& [name, pieces] : c.expected)
+        EXPECT_EQ(LocatorProject::Pieces(parts[name]), pieces) << name;
+      uint32_t a = 0, b = 0, d1 = 0, d2 = 0;
+      locator.GetInternalRange(&a, &b, &d1, &d2);
+      EXPECT_EQ(a, c.lowBank);
+      EXPECT_EQ(b, c.lowAddress);
+    }
+  }
+}
+
+TEST(InstrumentPacking, PassZeroPlacesNothing) {
+  FakeSound sound(100, {});
+  LocatorProject project;
+  I_PrjStatResUIDInfo* part = project.Resource("i.wav", 38, 1, 0, 0);
+  Testable<C_ResourceLocatorK640H> locator(&sound);
+  EXPECT_TRUE(locator.Locate(&project.hub, 3, 0xFFFF, 0x80, 0x8000, 0x90, 0xFFFF,
+                             kInstrumentFilter, 0));
+  EXPECT_TRUE(LocatorProject::Pieces(part).empty());
+  EXPECT_TRUE(locator.opened.empty());
+}
+
+TEST(InstrumentPacking, LimitsStopBeforeAnythingIsPlaced) {
+  const std::string longName = std::string(1500, 'n') + ".wav";
+  struct Case {
+    std::string name;
+    uint32_t size;
+    std::vector<std::pair<uint32_t, uint32_t>> loops;
+    uint32_t code;
+    std::string text;
+  } cases[] = {
+      {"x.wav", 65537, {}, 8, "Instrument size in 'x.wav' exceed allowed value (65536)!!"},
+      {"x.wav", 70000, {{60000, 69999}}, 8,
+       "Instrument size in 'x.wav' exceed allowed value (65536)!!"},
+      {"x.wav", 1000, {{0, 9}, {10, 19}}, 6,
+       "Number of loops in 'x.wav' exceed allowed value (1)!!"},
+      {"x.wav", 40000, {{0, 16383}}, 7, "Loop size in 'x.wav' exceed allowed value (16384)!!"},
+      {longName, 65537, {}, 8, ""},
+  };
+  for (const Case& c : cases) {
+    FakeSound sound(c.size, c.loops);
+    FakeSound small(10, {});
+    LocatorProject project;
+    I_PrjStatResUIDInfo* fine = project.Resource("a-small.wav", 38, 1, 0, 1);
+    project.Resource(c.name.c_str(), 38, 1, 0, 1);
+    Testable<C_ResourceLocatorK640H> locator(&sound);
+    locator.sounds["a-small.wav"] = &small;
+    EXPECT_FALSE(locator.Locate(&project.hub, 3, 0xFFFF, 0x80, 0x8000, 0x90, 0xFFFF,
+                                kInstrumentFilter, 0));
+    EXPECT_EQ(locator.GetErrorCode(), c.code);
+    if (!c.text.empty()) {
+      EXPECT_EQ(locator.GetErrorText(), c.text);
+    }
+    EXPECT_LT(std::string(locator.GetErrorText()).size(), 1024u);
+    EXPECT_TRUE(LocatorProject::Pieces(fine).empty());
+  }
+}
+
+TEST(InstrumentPacking, OtherGroupsArePlacedAsUsual) {
+  LocatorProject project;
+  I_PrjStatResUIDInfo* voice = project.Resource("v.lfm", 129, 0x3000);
+  I_PrjStatResUIDInfo* plain = project.Resource("a.wav", 2, 0x3000);
+  Testable<C_ResourceLocatorK640H> locator(nullptr);
+  ASSERT_TRUE(locator.Locate(&project.hub, 3, 0x8FFF, 0x80, 0x8000, 0x90, 0xFFFF, 0, 0))
+      << locator.GetErrorText();
+  EXPECT_EQ(LocatorProject::Pieces(voice),
+            (std::vector<Piece>{{"_v.lfm_RES_@1@_", 2, 0xB000, 2, 0xDFFF}}));
+  EXPECT_EQ(LocatorProject::Pieces(plain).size(), 2u);  // split, placed first by name
 }
 
 }  // namespace
