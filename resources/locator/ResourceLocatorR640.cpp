@@ -62,10 +62,9 @@ I_AudioSound* C_ResourceLocatorR640::OpenSound(const char* path, std::string* wh
   return sound;
 }
 
-int C_ResourceLocatorR640::PlaceInstrumentFile(I_PrjStatResUIDInfo*, C_ResLocMemoryAgent*,
-                                               const char*, const char*, uint32_t) {
-  return SetErrorDetail(kLocErrorNoInstruments,
-                        "Instrument files are not available in this build.");
+I_ResLocInstrumentInfo* C_ResourceLocatorR640::OpenInstrumentInfo(const char*, uint32_t) {
+  SetErrorDetail(kLocErrorNoInstruments, "Instrument files are not available in this build.");
+  return nullptr;
 }
 
 int C_ResourceLocatorR640::LocateBank(I_PrjStatResUIDInfo* part, uint32_t size, bool maySplit,

@@ -9,6 +9,7 @@
 //   C_ResourceLocatorK640H  64          16384    + 1        group rule, unit 64
 #pragma once
 #include "interfaces/outside/AudioServiceApi.h"
+#include "resources/locator/ResLocInstrumentInfo.h"
 #include "resources/locator/ResourceLocatorR720.h"
 
 #include <string>
@@ -42,11 +43,23 @@ class C_ResourceLocatorR640 : public C_ResourceLocatorR720 {
   // Opens a sound file through the audio service; null with *why set when
   // it cannot. The caller releases the sound.
   virtual I_AudioSound* OpenSound(const char* path, std::string* why);
-  // The place where instrument files are read and placed (their
-  // instrument-information agent). This build has none: it fails with
+  // The place where instrument files are read (their instrument-
+  // information agent): the answers for one file, owned by the caller, or
+  // null with the error set. This build has no agent: it fails with
   // "Instrument files are not available in this build."
-  virtual int PlaceInstrumentFile(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent,
-                                  const char* label, const char* path, uint32_t type);
+  virtual I_ResLocInstrumentInfo* OpenInstrumentInfo(const char* path, uint32_t type);
+  // Reads the instrument file and places it by its format.
+  int PlaceInstrumentFile(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent,
+                          const char* label, const char* path, uint32_t type);
+  // Paged placement (format 2, or type 25): section by section, each
+  // sampled item with its loops kept within pages, then for type 10 the
+  // loop table.
+  int PlacePagedInstrument(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent,
+                           const char* label, const char* path, uint32_t type,
+                           I_ResLocInstrumentInfo* info);
+  // One sampled item; *loops gets its loop count. False with the error set.
+  bool PlaceSampledItem(int32_t item, C_ResLocMemoryAgent* agent, C_ResLocAddrRangeList* list,
+                        const char* path, I_ResLocInstrumentInfo* info, uint32_t* loops);
 
   // One loop of a voice file as the placement sees it: the head (bytes
   // before the loop) and the loop's size; loops is 0 or 1. False with the

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -55,6 +56,50 @@ class FakeSound : public I_AudioSound, public I_AudioLoopInfo {
   std::vector<std::pair<uint32_t, uint32_t>> m_loops;
 };
 
+// An instrument file's answers: sections of a class each, and items with
+// their size, head and loops.
+class FakeInstrument : public I_ResLocInstrumentInfo {
+ public:
+  struct Section {
+    int32_t sectionClass, first, count;
+  };
+  struct Item {
+    uint32_t size, head;
+    std::vector<uint32_t> loops;
+    bool present;
+  };
+  int32_t format = 2;
+  std::string chip = "R640A";
+  std::vector<Section> sections;
+  std::vector<Item> items;
+  int32_t a0 = 0, a1 = 0;
+
+  int32_t GetFormat() override { return format; }
+  std::string GetChipName() override { return chip; }
+  int32_t GetSectionCount() override { return static_cast<int32_t>(sections.size()); }
+  int32_t GetSectionClass(int32_t s) override { return sections[static_cast<size_t>(s)].sectionClass; }
+  bool IsPlainClass(int32_t c) override { return c == 6; }
+  bool IsSampleClass(int32_t c) override { return c == 7; }
+  void GetPlainItems(int32_t s, int32_t* first, int32_t* count) override {
+    *first = sections[static_cast<size_t>(s)].first;
+    *count = sections[static_cast<size_t>(s)].count;
+  }
+  void GetSampledItems(int32_t s, int32_t* first, int32_t* count) override {
+    GetPlainItems(s, first, count);
+  }
+  int32_t GetSpecialItem(int32_t which) override { return which == 0 ? a0 : a1; }
+  int32_t IsItemSkipped(int32_t j) override {
+    return j < static_cast<int32_t>(items.size()) && Item_(j).present ? 0 : 1;
+  }
+  uint32_t GetItemSize(int32_t j) override { return Item_(j).size; }
+  uint32_t GetLoopCount(int32_t j) override { return static_cast<uint32_t>(Item_(j).loops.size()); }
+  uint32_t GetLoopSize(int32_t j, uint32_t k) override { return Item_(j).loops[k]; }
+  uint32_t GetHeadSize(int32_t j) override { return Item_(j).head; }
+
+ private:
+  Item& Item_(int32_t j) { return items[static_cast<size_t>(j)]; }
+};
+
 // A locator of class L whose sound files come from a fake and whose
 // instrument place is recorded.
 template <typename L>
@@ -65,7 +110,7 @@ class Testable : public L {
   std::map<std::string, FakeSound*> sounds;  // by file name, before the fallback
   std::vector<std::string> instruments;
   bool openedPrivately = false;
-  bool (*instrumentDouble)(Testable*, I_PrjStatResUIDInfo*) = nullptr;
+  std::function<I_ResLocInstrumentInfo*()> instrumentDouble;
 
   using L::PrepareLoopBanks;
 
@@ -78,12 +123,12 @@ class Testable : public L {
     if (!m_sound) *why = "no sound";
     return m_sound;
   }
-  int PlaceInstrumentFile(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent,
-                          const char* label, const char* path, uint32_t type) override {
+  I_ResLocInstrumentInfo* OpenInstrumentInfo(const char* path, uint32_t type) override {
     instruments.push_back(path);
-    if (!instrumentDouble) return L::PlaceInstrumentFile(part, agent, label, path, type);
-    return instrumentDouble(this, part) ? L::SetError(0) : 0;
+    if (!instrumentDouble) return L::OpenInstrumentInfo(path, type);
+    return instrumentDouble();
   }
+
 
  private:
   FakeSound* m_sound;
@@ -200,24 +245,90 @@ TEST(VoiceLocator, GroupRuleMovesALoopToTheLowerGroup) {
 
 TEST(VoiceLocator, InstrumentFilesGoToTheirPlace) {
   LocatorProject project;
-  I_PrjStatResUIDInfo* part = project.Resource("piano.ins", 10, 100);
+  project.Resource("piano.ins", 10, 100);
   Testable<C_ResourceLocatorR640> locator(nullptr);
   EXPECT_FALSE(LocateVoice(locator, project, 3, 0xFFFF));
   EXPECT_EQ(locator.GetErrorCode(), kLocErrorNoInstruments);
   EXPECT_STREQ(locator.GetErrorText(), "Instrument files are not available in this build.");
   EXPECT_EQ(locator.instruments, std::vector<std::string>{"piano.ins"});
-
-  // A double at that place places the instrument.
-  locator.instrumentDouble = [](auto*, I_PrjStatResUIDInfo* p) {
-    return p->CreateAddrRange("_piano.ins_RES_@1@_", 3, 0xFF00, 3, 0xFFFF) != 0;
-  };
-  EXPECT_TRUE(LocateVoice(locator, project, 3, 0xFFFF)) << locator.GetErrorText();
-  EXPECT_EQ(LocatorProject::Pieces(part).size(), 1u);
   // Other types never reach it.
   LocatorProject other;
   other.Resource("a.wav", 2, 100);
   EXPECT_TRUE(LocateVoice(locator, other, 3, 0xFFFF));
-  EXPECT_EQ(locator.instruments.size(), 2u);
+  EXPECT_EQ(locator.instruments.size(), 1u);
+}
+
+// Two 10000-byte loops around 0xC000: the first sample section holds the
+// item, the next two are its loop sections; a plain section follows.
+FakeInstrument* TwoLoopInstrument() {
+  auto* info = new FakeInstrument;
+  info->sections = {{7, 0, 1}, {7, 0, 0}, {7, 0, 0}, {6, 2, 2}};
+  info->items = {{0, 100, {10000, 10000}, true}, {0, 0, {}, false}, {50, 0, {}, true},
+                 {60, 0, {}, true}};
+  info->a0 = 2;
+  info->a1 = 5;
+  return info;
+}
+
+TEST(InstrumentLocator, PagedPlacementGolden) {
+  struct Case {
+    const char* what;
+    int32_t type;
+    std::vector<Piece> expected;
+  } cases[] = {
+      {"type 10: sections, then a loop table of two entries", 10,
+       {{"_p.ins_RES_@1@_", 3, 0x985C, 3, 0x98BF},
+        {"_p.ins_RES_@2@_", 3, 0x98C0, 3, 0xBFCF},
+        {"_p.ins_RES_@3@_", 3, 0xC000, 3, 0xE70F},
+        {"_p.ins_RES_@4@_", 3, 0x982A, 3, 0x985B},
+        {"_p.ins_RES_@5@_", 3, 0x9828, 3, 0x9829}}},
+      {"type 25: sample sections only, no loop table", 25,
+       {{"_p.ins_RES_@1@_", 3, 0x985C, 3, 0x98BF},
+        {"_p.ins_RES_@2@_", 3, 0x98C0, 3, 0xBFCF},
+        {"_p.ins_RES_@3@_", 3, 0xC000, 3, 0xE70F}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocatorProject project;
+    I_PrjStatResUIDInfo* part = project.Resource("p.ins", c.type, 1);
+    Testable<C_ResourceLocatorR640> locator(nullptr);
+    locator.instrumentDouble = [] { return TwoLoopInstrument(); };
+    ASSERT_TRUE(LocateVoice(locator, project, 3, 0xFFFF)) << locator.GetErrorText();
+    EXPECT_EQ(LocatorProject::Pieces(part), c.expected);
+  }
+}
+
+TEST(InstrumentLocator, RefusedFiles) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeInstrument*)> change;
+    uint32_t code;
+    const char* text;
+  } cases[] = {
+      {"a foreign instrument file", [](FakeInstrument* i) { i->chip = "K720L"; },
+       kLocErrorSoundFile, "'p.ins' is an instrument file of another chip (K720L)!!"},
+      {"a loop larger than a page", [](FakeInstrument* i) { i->items[0].loops = {16385}; }, 7,
+       "Loop size in 'p.ins' exceed allowed value (16384)!!"},
+      {"loops that fit no page split", [](FakeInstrument* i) {
+         i->items[0].loops = {10000, 10000, 10000};
+       },
+       4, "Memory overflow!!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocatorProject project;
+    I_PrjStatResUIDInfo* part = project.Resource("p.ins", 10, 1);
+    Testable<C_ResourceLocatorR640> locator(nullptr);
+    locator.instrumentDouble = [&] {
+      FakeInstrument* info = TwoLoopInstrument();
+      c.change(info);
+      return info;
+    };
+    EXPECT_FALSE(LocateVoice(locator, project, 3, 0xFFFF));
+    EXPECT_EQ(locator.GetErrorCode(), c.code);
+    EXPECT_STREQ(locator.GetErrorText(), c.text);
+    EXPECT_TRUE(LocatorProject::Pieces(part).empty());
+  }
 }
 
 // A folder for temporary files that the test owns, set as TMPDIR.
