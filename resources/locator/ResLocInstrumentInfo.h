@@ -30,4 +30,12 @@ class I_ResLocInstrumentInfo {
   virtual uint32_t GetLoopSize(int32_t item, uint32_t loop) = 0;
   // The bytes of the item before its first loop.
   virtual uint32_t GetHeadSize(int32_t item) = 0;
+  // For files of other formats: the section's kind (kind 3 holds placed
+  // samples), the file kind, and per item its full sample size, its
+  // sample-format flag and the alignment modulus computed for it.
+  virtual int32_t GetSectionKind(int32_t section) = 0;
+  virtual int32_t GetFileKind() = 0;
+  virtual uint32_t GetFullSampleSize(int32_t item) = 0;
+  virtual int32_t GetSampleFormatFlag(int32_t item) = 0;
+  virtual uint32_t GetModulus(int32_t item) = 0;
 };

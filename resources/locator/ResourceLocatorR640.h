@@ -57,6 +57,12 @@ class C_ResourceLocatorR640 : public C_ResourceLocatorR720 {
   int PlacePagedInstrument(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent,
                            const char* label, const char* path, uint32_t type,
                            I_ResLocInstrumentInfo* info);
+  // Placement by sections for the other formats: plain items whole, the
+  // samples of kind-3 sections with their loop part aligned.
+  int PlaceSectionedInstrument(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent,
+                               const char* label, I_ResLocInstrumentInfo* info);
+  bool PlaceSampleSection(int32_t section, C_ResLocMemoryAgent* agent,
+                          C_ResLocAddrRangeList* list, I_ResLocInstrumentInfo* info);
   // One sampled item; *loops gets its loop count. False with the error set.
   bool PlaceSampledItem(int32_t item, C_ResLocMemoryAgent* agent, C_ResLocAddrRangeList* list,
                         const char* path, I_ResLocInstrumentInfo* info, uint32_t* loops);

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,10 +28,71 @@ int C_ResourceLocatorR640::PlaceInstrumentFile(I_PrjStatResUIDInfo* part,
   }
   if (info->GetFormat() == kPagedFormat || type == kTypeVoice)
     return PlacePagedInstrument(part, agent, label, path, type, info.get());
-  return SetErrorDetail(kLocErrorNoInstruments,
-                        "Instrument files of format %d ('%.900s') are not available in this "
-                        "build.",
-                        info->GetFormat(), path);
+  return PlaceSectionedInstrument(part, agent, label, info.get());
+}
+
+int C_ResourceLocatorR640::PlaceSectionedInstrument(I_PrjStatResUIDInfo* part,
+                                                    C_ResLocMemoryAgent* agent,
+                                                    const char* label,
+                                                    I_ResLocInstrumentInfo* info) {
+  C_ResLocAddrRangeList list;
+  if (RecordsFreely(part)) part->ClearAddrRanges();
+  const bool reverse = agent->GetDirection() == 0;
+  uint32_t counter = 0;
+  const int32_t sections = info->GetSectionCount();
+  for (int32_t i = 0; i < sections; ++i) {
+    const int32_t sectionClass = info->GetSectionClass(i);
+    bool placed = true;
+    if (info->IsPlainClass(sectionClass)) {
+      int32_t first = 0, count = 0;
+      info->GetPlainItems(i, &first, &count);
+      for (int32_t j = first; placed && j < first + count; ++j)
+        placed = AllocateAddressRanges(info->GetItemSize(j), false, agent, &list) != 0;
+    } else if (info->IsSampleClass(sectionClass)) {
+      placed = PlaceSampleSection(i, agent, &list, info);
+    }
+    if (!placed) {
+      if (GetErrorCode() == 4) SetError(OverflowCode(agent));
+      return 0;
+    }
+    if (!RecordAddressRanges(part, &list, label, &counter, reverse)) return 0;
+    list.RemoveAll();
+  }
+  return SetError(0);
+}
+
+// The loop part of each sample starts on a multiple of the modulus and the
+// part before the loop ends right before it.
+bool C_ResourceLocatorR640::PlaceSampleSection(int32_t section, C_ResLocMemoryAgent* agent,
+                                               C_ResLocAddrRangeList* list,
+                                               I_ResLocInstrumentInfo* info) {
+  if (info->GetSectionKind(section) != 3) return true;
+  const bool align = info->GetFileKind() != 3;
+  int32_t first = 0, count = 0;
+  info->GetSampledItems(section, &first, &count);
+  for (int32_t j = first; j < first + count; ++j) {
+    if (info->IsItemSkipped(j) != 0) continue;
+    const uint32_t total = info->GetFullSampleSize(j);
+    const uint32_t head = std::min(info->GetHeadSize(j), total);
+    const bool computed = info->GetSampleFormatFlag(j) == 2;
+    const uint32_t modulus = computed ? info->GetModulus(j) : 256;
+    bool ok;
+    if (!computed && align) {
+      if (agent->GetDirection() == 1) {
+        // Without a head the loop part itself carries the alignment.
+        ok = head ? AllocateAddressRanges(head, true, agent, list, true, modulus, head) &&
+                        AllocateAddressRanges(total - head, true, agent, list)
+                  : AllocateAddressRanges(total, true, agent, list, true, modulus, 0);
+      } else {
+        ok = AllocateAddressRanges(total - head, true, agent, list, true, modulus, 0) &&
+             AllocateAddressRanges(head, true, agent, list);
+      }
+    } else {
+      ok = AllocateAddressRanges(total, true, agent, list, align, modulus, head);
+    }
+    if (!ok) return false;
+  }
+  return true;
 }
 
 int C_ResourceLocatorR640::PlacePagedInstrument(I_PrjStatResUIDInfo* part,

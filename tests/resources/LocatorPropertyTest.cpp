@@ -17,6 +17,18 @@ uint64_t Linear(uint32_t bank, uint32_t address) {
   return bank == 0 ? address : uint64_t{bank} * 0x8000 + (address - 0x8000);
 }
 
+// Uniform numbers from one seed.
+class Seeded {
+ public:
+  explicit Seeded(uint32_t seed) : m_random(seed) {}
+  uint32_t operator()(uint32_t lo, uint32_t hi) {
+    return std::uniform_int_distribution<uint32_t>(lo, hi)(m_random);
+  }
+
+ private:
+  std::mt19937 m_random;
+};
+
 struct Placed {
   uint64_t from, to;
   std::string owner;
@@ -46,10 +58,7 @@ TEST(LocatorProperty, RandomSetsOn720) {
   uint32_t placedSets = 0, failedSets = 0;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937 random(seed);
-    auto pick = [&](uint32_t lo, uint32_t hi) {
-      return std::uniform_int_distribution<uint32_t>(lo, hi)(random);
-    };
+    Seeded pick(seed);
     LocatorProject project;
     struct Item {
       std::string key;
@@ -108,44 +117,10 @@ TEST(LocatorProperty, RandomSetsOn720) {
   EXPECT_GT(failedSets, 5u);
 }
 
-// A sound whose data and loop sizes the packing measures.
-class SizedSound : public I_AudioSound, public I_AudioLoopInfo {
- public:
-  SizedSound(uint32_t size, uint32_t first, uint32_t last, bool looped)
-      : m_first(first), m_last(last), m_looped(looped) {
-    m_info = {};
-    m_info.dataSize = size;
-    m_info.dataSize16 = size;
-  }
-  void Release() override {}
-  int QueryInterface(uint32_t, void** out) override {
-    *out = m_looped ? static_cast<I_AudioLoopInfo*>(this) : nullptr;
-    return m_looped;
-  }
-  uint32_t GetSampleRate() const override { return 8000; }
-  uint16_t GetChannels() const override { return 1; }
-  uint16_t GetBitsPerSample() const override { return 8; }
-  uint32_t GetSampleCount() const override { return m_info.dataSize; }
-  uint32_t GetDataSize() const override { return m_info.dataSize; }
-  const AudioSoundInfo* GetInfo() const override { return &m_info; }
-  const char* GetPath() const override { return ""; }
-  uint32_t GetLoopCount() const override { return 1; }
-  int GetLoop(uint32_t, uint32_t* first, uint32_t* last) const override {
-    *first = m_first;
-    *last = m_last;
-    return 1;
-  }
-
- private:
-  AudioSoundInfo m_info;
-  uint32_t m_first, m_last;
-  bool m_looped;
-};
-
 class PackingLocator : public C_ResourceLocatorK640H {
  public:
   PackingLocator() : C_ResourceLocatorK640H(0) {}
-  std::map<std::string, std::unique_ptr<SizedSound>> sounds;
+  std::map<std::string, std::unique_ptr<FakeSound>> sounds;
 
  protected:
   I_AudioSound* OpenSound(const char* path, std::string*) override {
@@ -157,10 +132,7 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
   uint32_t packedSets = 0;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937 random(seed);
-    auto pick = [&](uint32_t lo, uint32_t hi) {
-      return std::uniform_int_distribution<uint32_t>(lo, hi)(random);
-    };
+    Seeded pick(seed);
     LocatorProject project;
     PackingLocator locator;
     std::map<std::string, std::pair<I_PrjStatResUIDInfo*, uint32_t>> parts;  // part, loop size
@@ -170,7 +142,9 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
       const bool looped = pick(0, 3) != 0;
       const uint32_t head = pick(0, 30000), loop = pick(1, 16383);
       const uint32_t size = looped ? head + loop + pick(0, 100) : pick(1, 40000);
-      locator.sounds[name] = std::make_unique<SizedSound>(size, head, head + loop - 1, looped);
+      std::vector<std::pair<uint32_t, uint32_t>> loops;
+      if (looped) loops.emplace_back(head, head + loop - 1);
+      locator.sounds[name] = std::make_unique<FakeSound>(size, loops);
       parts[name] = {project.Resource(name.c_str(), 38, 1, 0, 1), looped ? loop + 1 : 0};
     }
     const uint32_t topBank = pick(3, 15);

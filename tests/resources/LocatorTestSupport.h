@@ -2,10 +2,12 @@
 // resources and audio equations added in a line each, and the pieces a
 // placement recorded, read back as (label, start, end).
 #pragma once
+#include "interfaces/outside/AudioServiceApi.h"
 #include "project/ModuleStatInfoMgr.h"
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Piece {
@@ -73,4 +75,41 @@ class LocatorProject {
     part->SetFlagsWord(flags);
     return part;
   }
+};
+
+// A sound as the audio service would describe it: its data sizes and its
+// loops (first and last byte offsets).
+class FakeSound : public I_AudioSound, public I_AudioLoopInfo {
+ public:
+  FakeSound(uint32_t dataSize, std::vector<std::pair<uint32_t, uint32_t>> loops)
+      : m_loops(std::move(loops)) {
+    m_info = {};
+    m_info.dataSize = dataSize;
+    m_info.dataSize16 = dataSize * 2;
+  }
+  void Release() override {}
+  int QueryInterface(uint32_t id, void** out) override {
+    *out = nullptr;
+    if (id != AUDIO_IID_LOOPS || m_loops.empty()) return 0;
+    *out = static_cast<I_AudioLoopInfo*>(this);
+    return 1;
+  }
+  uint32_t GetSampleRate() const override { return 8000; }
+  uint16_t GetChannels() const override { return 1; }
+  uint16_t GetBitsPerSample() const override { return 8; }
+  uint32_t GetSampleCount() const override { return m_info.dataSize; }
+  uint32_t GetDataSize() const override { return m_info.dataSize; }
+  const AudioSoundInfo* GetInfo() const override { return &m_info; }
+  const char* GetPath() const override { return ""; }
+  uint32_t GetLoopCount() const override { return static_cast<uint32_t>(m_loops.size()); }
+  int GetLoop(uint32_t index, uint32_t* first, uint32_t* last) const override {
+    if (index >= m_loops.size()) return 0;
+    *first = m_loops[index].first;
+    *last = m_loops[index].second;
+    return 1;
+  }
+
+ private:
+  AudioSoundInfo m_info;
+  std::vector<std::pair<uint32_t, uint32_t>> m_loops;
 };

@@ -19,43 +19,6 @@
 
 namespace {
 
-// A sound as the audio service would describe it: its data sizes and its
-// loops (first and last byte offsets).
-class FakeSound : public I_AudioSound, public I_AudioLoopInfo {
- public:
-  FakeSound(uint32_t dataSize, std::vector<std::pair<uint32_t, uint32_t>> loops)
-      : m_loops(std::move(loops)) {
-    m_info = {};
-    m_info.dataSize = dataSize;
-    m_info.dataSize16 = dataSize * 2;
-  }
-  void Release() override {}
-  int QueryInterface(uint32_t id, void** out) override {
-    *out = nullptr;
-    if (id != AUDIO_IID_LOOPS || m_loops.empty()) return 0;
-    *out = static_cast<I_AudioLoopInfo*>(this);
-    return 1;
-  }
-  uint32_t GetSampleRate() const override { return 8000; }
-  uint16_t GetChannels() const override { return 1; }
-  uint16_t GetBitsPerSample() const override { return 8; }
-  uint32_t GetSampleCount() const override { return m_info.dataSize; }
-  uint32_t GetDataSize() const override { return m_info.dataSize; }
-  const AudioSoundInfo* GetInfo() const override { return &m_info; }
-  const char* GetPath() const override { return ""; }
-  uint32_t GetLoopCount() const override { return static_cast<uint32_t>(m_loops.size()); }
-  int GetLoop(uint32_t index, uint32_t* first, uint32_t* last) const override {
-    if (index >= m_loops.size()) return 0;
-    *first = m_loops[index].first;
-    *last = m_loops[index].second;
-    return 1;
-  }
-
- private:
-  AudioSoundInfo m_info;
-  std::vector<std::pair<uint32_t, uint32_t>> m_loops;
-};
-
 // An instrument file's answers: sections of a class each, and items with
 // their size, head and loops.
 class FakeInstrument : public I_ResLocInstrumentInfo {
@@ -67,12 +30,17 @@ class FakeInstrument : public I_ResLocInstrumentInfo {
     uint32_t size, head;
     std::vector<uint32_t> loops;
     bool present;
+    uint32_t total = 0;
+    int32_t flag = 0;
+    uint32_t modulus = 0;
   };
   int32_t format = 2;
   std::string chip = "R640A";
   std::vector<Section> sections;
   std::vector<Item> items;
   int32_t a0 = 0, a1 = 0;
+  std::vector<int32_t> kinds;  // per section
+  int32_t fileKind = 1;
 
   int32_t GetFormat() override { return format; }
   std::string GetChipName() override { return chip; }
@@ -95,6 +63,11 @@ class FakeInstrument : public I_ResLocInstrumentInfo {
   uint32_t GetLoopCount(int32_t j) override { return static_cast<uint32_t>(Item_(j).loops.size()); }
   uint32_t GetLoopSize(int32_t j, uint32_t k) override { return Item_(j).loops[k]; }
   uint32_t GetHeadSize(int32_t j) override { return Item_(j).head; }
+  int32_t GetSectionKind(int32_t s) override { return kinds[static_cast<size_t>(s)]; }
+  int32_t GetFileKind() override { return fileKind; }
+  uint32_t GetFullSampleSize(int32_t j) override { return Item_(j).total; }
+  int32_t GetSampleFormatFlag(int32_t j) override { return Item_(j).flag; }
+  uint32_t GetModulus(int32_t j) override { return Item_(j).modulus; }
 
  private:
   Item& Item_(int32_t j) { return items[static_cast<size_t>(j)]; }
@@ -293,6 +266,42 @@ TEST(InstrumentLocator, PagedPlacementGolden) {
     I_PrjStatResUIDInfo* part = project.Resource("p.ins", c.type, 1);
     Testable<C_ResourceLocatorR640> locator(nullptr);
     locator.instrumentDouble = [] { return TwoLoopInstrument(); };
+    ASSERT_TRUE(LocateVoice(locator, project, 3, 0xFFFF)) << locator.GetErrorText();
+    EXPECT_EQ(LocatorProject::Pieces(part), c.expected);
+  }
+}
+
+TEST(InstrumentLocator, SectionedPlacementGolden) {
+  struct Case {
+    const char* what;
+    int32_t fileKind, sampleKind, flag;
+    std::vector<Piece> expected;
+  } cases[] = {
+      {"the loop part starts on a multiple of 256, the head below it", 1, 3, 0,
+       {{"_p.ins_RES_@1@_", 3, 0xFFF6, 3, 0xFFFF},
+        {"_p.ins_RES_@2@_", 3, 0xFBD4, 3, 0xFCFF},
+        {"_p.ins_RES_@3@_", 3, 0xFD00, 3, 0xFFBB}}},
+      {"file kind 3: no alignment", 3, 3, 0,
+       {{"_p.ins_RES_@1@_", 3, 0xFFF6, 3, 0xFFFF}, {"_p.ins_RES_@2@_", 3, 0xFC0E, 3, 0xFFF5}}},
+      {"a computed modulus: the sample whole, start + head on it", 1, 3, 2,
+       {{"_p.ins_RES_@1@_", 3, 0xFFF6, 3, 0xFFFF}, {"_p.ins_RES_@2@_", 3, 0xFBD4, 3, 0xFFBB}}},
+      {"a sample section of another kind places nothing", 1, 2, 0,
+       {{"_p.ins_RES_@1@_", 3, 0xFFF6, 3, 0xFFFF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocatorProject project;
+    I_PrjStatResUIDInfo* part = project.Resource("p.ins", 10, 1);
+    Testable<C_ResourceLocatorR640> locator(nullptr);
+    locator.instrumentDouble = [&] {
+      auto* info = new FakeInstrument;
+      info->format = 1;
+      info->fileKind = c.fileKind;
+      info->sections = {{6, 0, 1}, {7, 1, 1}};
+      info->kinds = {0, c.sampleKind};
+      info->items = {{10, 0, {}, true}, {0, 300, {}, true, 1000, c.flag, 256}};
+      return info;
+    };
     ASSERT_TRUE(LocateVoice(locator, project, 3, 0xFFFF)) << locator.GetErrorText();
     EXPECT_EQ(LocatorProject::Pieces(part), c.expected);
   }
