@@ -1,0 +1,254 @@
+#include "resources/locator/ResourceLocatorR640.h"
+
+#include "common/AudioServiceLoader.h"
+#include "common/ResFileTypes.h"
+#include "resources/locator/PlainSoundCopy.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kTypeInstrument = 10;
+constexpr int32_t kTypeVoice = 25;
+constexpr int32_t kTypeVoiceAlt = 26;
+constexpr uint32_t kInternalOverflow = 2;
+constexpr uint32_t kExternalOverflow = 3;
+
+const char* Extension(const char* path) {
+  const char* name = FileNamePart(path);
+  const char* dot = std::strrchr(name, '.');
+  return dot ? dot : "";
+}
+
+// Releases an audio-service object at the end of a scope.
+template <typename T>
+struct Released {
+  T* object;
+  ~Released() {
+    if (object) object->Release();
+  }
+};
+
+}  // namespace
+
+I_PrjStatResInfo* ResourceOf(I_PrjStatResUIDInfo* part) {
+  void* resource = nullptr;
+  if (!part || !part->QueryInterface(kPrjStatResInfoId, &resource)) return nullptr;
+  return static_cast<I_PrjStatResInfo*>(resource);
+}
+
+// --- C_ResourceLocatorR640 ---------------------------------------------------
+
+void C_ResourceLocatorR640::GetLayoutParams(uint32_t* header, uint32_t* terminator,
+                                            uint32_t* itemSize, uint32_t* formatExtra) {
+  *header = 0;
+  *terminator = 1;
+  *itemSize = 8;
+  *formatExtra = 0;
+}
+
+bool C_ResourceLocatorR640::PrepareLoopBanks(uint32_t, uint32_t, C_ResLocMemoryAgent*) {
+  return true;
+}
+
+uint32_t C_ResourceLocatorR640::GetSoundDataSize(I_PrjStatResUIDInfo*, const AudioSoundInfo* info) {
+  return info->dataSize;
+}
+
+I_AudioSound* C_ResourceLocatorR640::OpenSound(const char* path, std::string* why) {
+  C_AudioServiceLoader* loader = GetAudioServiceLoader();
+  I_AudioSound* sound = loader ? loader->CreateAudioService(path) : nullptr;
+  if (!sound) *why = loader ? loader->GetLastError() : "the audio service is not available";
+  return sound;
+}
+
+I_ResLocInstrumentInfo* C_ResourceLocatorR640::OpenInstrumentInfo(const char*, uint32_t) {
+  SetErrorDetail(kLocErrorNoInstruments, "Instrument files are not available in this build.");
+  return nullptr;
+}
+
+int C_ResourceLocatorR640::LocateBank(I_PrjStatResUIDInfo* part, uint32_t size, bool maySplit,
+                                      C_ResLocMemoryAgent* internal,
+                                      C_ResLocMemoryAgent* external, const char* label) {
+  I_PrjStatResInfo* resource = ResourceOf(part);
+  const int32_t type = resource ? resource->GetIndex() : 0;
+  if (type != kTypeInstrument && type != kTypeVoice)
+    return C_ResourceLocatorR720::LocateBank(part, size, maySplit, internal, external, label);
+  C_ResLocMemoryAgent* agent = IsExternalPart(part) ? external : internal;
+  const char* path = resource->GetKey();
+  const uint32_t fileType = GetResTypeByExtension(Extension(path));
+  if (fileType == 2 || fileType == 38) return PlaceVoiceFile(part, agent, label, path);
+  return PlaceInstrumentFile(part, agent, label, path, static_cast<uint32_t>(type));
+}
+
+bool C_ResourceLocatorR640::MeasureVoice(I_PrjStatResUIDInfo* part, const char* path,
+                                         VoiceShape* shape) {
+  C_PlainSoundCopy plain;
+  if (!plain.Open(path)) {
+    SetErrorDetail(kLocErrorSoundFile, "Cannot read '%.900s': %s!!", path, plain.Error().c_str());
+    return false;
+  }
+  std::string why;
+  Released<I_AudioSound> sound{OpenSound(plain.Path().c_str(), &why)};
+  plain.Remove();
+  if (!sound.object) {
+    SetErrorDetail(kLocErrorSoundFile, "Cannot open the sound file '%.900s': %s!!", path,
+                   why.c_str());
+    return false;
+  }
+  const AudioSoundInfo* info = sound.object->GetInfo();
+  shape->head = GetSoundDataSize(part, info);
+  void* loops = nullptr;
+  if (sound.object->QueryInterface(AUDIO_IID_LOOPS, &loops) && loops) {
+    Released<I_AudioLoopInfo> loopInfo{static_cast<I_AudioLoopInfo*>(loops)};
+    const uint32_t count = loopInfo.object->GetLoopCount();
+    if (count > 1) return SetError(6, path, 1) != 0;
+    uint32_t first = 0, last = 0;
+    if (count == 1 && loopInfo.object->GetLoop(0, &first, &last)) {
+      if (last < first || last >= info->dataSize) {
+        SetErrorDetail(kLocErrorSoundFile, "The loop of '%.900s' lies outside its data!!", path);
+        return false;
+      }
+      shape->head = first;
+      shape->loopSize = last + 1 - first;
+      AdjustLoopSize(&shape->loopSize);
+      shape->loops = 1;
+    }
+  }
+  if (shape->loopSize > GetLoopPageSize())
+    return SetError(7, path, static_cast<int32_t>(GetLoopPageSize())) != 0;
+  return true;
+}
+
+// Downward, a skip reaches the page boundary below the cursor, where the
+// room is a whole page, so the second try fits. Upward, the skip moves the
+// agent so that the head ends on the page boundary (or on the bank end,
+// when the head ends in the bank's last page): the loop then starts on
+// that boundary and no second skip is made.
+bool C_ResourceLocatorR640::FitLoopInPage(C_ResLocMemoryAgent* agent, const VoiceShape& shape) {
+  const uint32_t align = 1u << GetLoopAlignBits();
+  const uint32_t mask = ~(align - 1);
+  const uint32_t page = GetLoopPageSize();
+  const uint32_t rounded = (align - 1 + shape.loopSize) & mask;
+  const bool upward = agent->GetDirection() == 1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    uint32_t room = agent->GetFreeInBank();
+    // With the head running on into the next bank the page rule applies
+    // where the loop starts: the room there is what the head leaves.
+    if (upward) room = room >= shape.head ? (room - shape.head) & mask : 0;
+    if (room > page) room -= page;
+    if (rounded <= room) return true;
+    if (upward && attempt == 1) return true;
+    if (!agent->Take(room, nullptr)) {
+      SetError(OverflowCode(agent));
+      return false;
+    }
+  }
+  return SetError(4) != 0;
+}
+
+int C_ResourceLocatorR640::PlaceVoiceFile(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent,
+                                          const char* label, const char* path) {
+  VoiceShape shape;
+  if (!MeasureVoice(part, path, &shape)) return 0;
+  C_ResLocAddrRangeList list;
+  const bool upward = agent->GetDirection() == 1;
+  if (RecordsFreely(part)) part->ClearAddrRanges();
+  const uint32_t align = 1u << GetLoopAlignBits();
+  if (shape.loops == 1 && !IsPageFree() && !FitLoopInPage(agent, shape)) return 0;
+  if (!upward) {
+    uint32_t free = agent->GetFreeInBank();
+    if (shape.loops == 1) {
+      if (!PrepareLoopBanks(shape.head, shape.loopSize, agent)) {
+        return SetErrorDetail(kLocErrorLoopBanks,
+                              "The loop of '%.900s' cannot be kept within its bank group!!", path);
+      }
+      if (free < align) {
+        agent->Take(free, nullptr);
+        free = agent->GetFreeInBank();
+      }
+      const uint32_t pad = (free - shape.loopSize) % align;
+      if (pad && !agent->Take(pad, nullptr)) return SetError(OverflowCode(agent));
+      if (!AllocateAddressRanges(shape.loopSize, true, agent, &list)) return 0;
+    }
+    if (!AllocateAddressRanges(shape.head, true, agent, &list)) return 0;
+  } else {
+    uint32_t pad = (agent->GetFreeInBank() - shape.head) % align;
+    if (pad && !agent->Take(pad, nullptr)) return SetError(OverflowCode(agent));
+    if (!AllocateAddressRanges(shape.head, true, agent, &list)) return 0;
+    if (shape.loops == 1) {
+      pad = agent->GetFreeInBank() % align;
+      if (pad && !agent->Take(pad, nullptr)) return SetError(OverflowCode(agent));
+      if (!AllocateAddressRanges(shape.loopSize, true, agent, &list)) return 0;
+    }
+  }
+  uint32_t counter = 0;
+  if (!RecordAddressRanges(part, &list, label, &counter, !upward)) return 0;
+  return SetError(0);
+}
+
+// Group rule: the loop's first and last bank must lie in one group of four
+// banks; otherwise the agent moves to the top of the next lower group,
+// keeping the free room's remainder modulo the unit.
+bool C_ResourceLocatorR640::PrepareLoopBanksInGroups(uint32_t loopSize,
+                                                     C_ResLocMemoryAgent* agent, uint32_t unit) {
+  if (agent->GetDirection() == 1 || agent->GetFreeInBank() >= loopSize) return true;
+  C_ResLocMemoryAgent::C_BackupBankAddrInfo* saved = agent->CreateBackup();
+  if (!saved) return false;
+  agent->SaveState(saved);
+  const uint32_t firstBank = agent->GetCurrentBank();
+  uint32_t rest = loopSize;
+  bool fits = true;
+  while (fits && agent->GetFreeInBank() < rest) {
+    const uint32_t free = agent->GetFreeInBank();
+    fits = free > 0 && agent->Take(free, nullptr);
+    rest -= free;
+  }
+  const uint32_t lastBank = agent->GetCurrentBank();
+  agent->RestoreState(saved);
+  delete saved;
+  if (!fits) return false;
+  if (firstBank / 4 == lastBank / 4) return true;
+  if (firstBank < 4) return false;  // no lower group
+  const uint32_t r = agent->GetFreeInBank() % unit;
+  const uint32_t target = firstBank / 4 * 4 - 1;
+  while (agent->GetCurrentBank() > target) {
+    const uint32_t free = agent->GetFreeInBank();
+    if (free == 0 || !agent->Take(free, nullptr)) return false;
+  }
+  return agent->Take(unit - r, nullptr) != 0;
+}
+
+// --- C_ResourceLocatorR640D --------------------------------------------------
+
+void C_ResourceLocatorR640D::GetLayoutParams(uint32_t* header, uint32_t* terminator,
+                                             uint32_t* itemSize, uint32_t* formatExtra) {
+  C_ResourceLocatorR640::GetLayoutParams(header, terminator, itemSize, formatExtra);
+  *itemSize = EquationItemSize(*itemSize);
+}
+
+bool C_ResourceLocatorR640D::PrepareLoopBanks(uint32_t, uint32_t loopSize,
+                                              C_ResLocMemoryAgent* agent) {
+  return PrepareLoopBanksInGroups(loopSize, agent, 1u << GetLoopAlignBits());
+}
+
+uint32_t C_ResourceLocatorR640D::GetSoundDataSize(I_PrjStatResUIDInfo* part,
+                                                  const AudioSoundInfo* info) {
+  I_PrjStatResInfo* resource = ResourceOf(part);
+  return resource && resource->GetIndex() == kTypeVoice ? info->dataSize16 : info->dataSize;
+}
+
+int C_ResourceLocatorR640D::LocateBank(I_PrjStatResUIDInfo* part, uint32_t size, bool maySplit,
+                                       C_ResLocMemoryAgent* internal,
+                                       C_ResLocMemoryAgent* external, const char* label) {
+  I_PrjStatResInfo* resource = ResourceOf(part);
+  if (!resource || resource->GetIndex() != kTypeVoiceAlt)
+    return C_ResourceLocatorR640::LocateBank(part, size, maySplit, internal, external, label);
+  const int32_t changed = resource->GetChanged();
+  resource->SetIndex(kTypeVoice);
+  const int result =
+      C_ResourceLocatorR640::LocateBank(part, size, maySplit, internal, external, label);
+  resource->SetIndex(kTypeVoiceAlt);
+  resource->SetChanged(changed);
+  return result;
+}
