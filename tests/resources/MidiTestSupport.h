@@ -73,3 +73,42 @@ inline int32_t Parse(const Bytes& image, C_MelodyData* data, std::string* err = 
 }
 
 }  // namespace miditest
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace miditest {
+
+// A folder of its own under the temporary folder, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "va_midi_XXXXXX").string();
+    m_path = mkdtemp(pattern.data()) ? pattern + "/" : "";
+  }
+  ~TempFolder() {
+    if (!m_path.empty()) std::filesystem::remove_all(m_path);
+  }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+inline bool HaveMidiCsv() { return std::system("command -v csvmidi >/dev/null 2>&1") == 0; }
+
+}  // namespace miditest
