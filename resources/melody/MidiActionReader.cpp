@@ -1,6 +1,7 @@
 #include "resources/melody/MidiActionReader.h"
 
 #include "platform/MessageBox.h"
+#include "resources/melody/FlashFrequencyCheck.h"
 #include "resources/melody/MidiFileEx.h"
 
 #include <algorithm>
@@ -90,4 +91,10 @@ uint32_t C_MidiActionReader::TickToMs(uint32_t tick) const {
   // Truncated toward zero, kept within what a signed 32-bit time holds.
   ms = std::clamp(std::trunc(ms), 0.0, 2147483647.0);
   return static_cast<uint32_t>(ms);
+}
+
+int32_t FeedMidiActionTriggers(const char* path, I_FlashFrequencyCheck* check) {
+  if (!check) return 0;
+  C_MidiActionReader reader(path);
+  return check->SetActionTriggers(reader.GetActionEvents(), reader.GetLengthMs(), 0);
 }

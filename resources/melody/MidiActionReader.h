@@ -9,6 +9,7 @@
 #include <vector>
 
 class C_MidiFileEx;
+class I_FlashFrequencyCheck;
 
 class C_MidiActionReader {
  public:
@@ -43,3 +44,9 @@ class C_MidiActionReader {
   bool m_tried = false;
   bool m_loaded = false;
 };
+
+// The resource converter's step for a MIDI resource before its LED check
+// runs: the file's action events and length in ms go to the check, sample
+// rate 0 (positions in ms). A file that cannot be read gives the check no
+// events (its user triggers are emptied). 1, or 0 for a null check.
+int32_t FeedMidiActionTriggers(const char* path, I_FlashFrequencyCheck* check);

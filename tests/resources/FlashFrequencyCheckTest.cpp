@@ -290,9 +290,11 @@ TEST_F(LedCheck, MidiActionEventsDriveTheCheck) {
     EXPECT_EQ(reader.GetActionEvents()->GetCount(), 7);
     C_FlashFrequencyCheck check;
     check.CollectTriggers(&m_hub, m_temp.Path().c_str(), "t.mid");
-    check.SetActionTriggers(reader.GetActionEvents(), reader.GetLengthMs(), 0);
+    EXPECT_EQ(FeedMidiActionTriggers(midPath.c_str(), &check), 1);
+    EXPECT_EQ(Usr(&check, kBP12).size(), 7u);
     EXPECT_EQ(check.Check(), c.result);
   }
+  EXPECT_EQ(FeedMidiActionTriggers("x.mid", nullptr), 0);
 }
 
 }  // namespace
