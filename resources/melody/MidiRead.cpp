@@ -173,7 +173,9 @@ C_MidiReadEx::E_Parse C_MidiReadEx::ParseEvent(S_TrackState* track) {
   }
   uint8_t kind = status & 0xF0;
   uint32_t count = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-  if (!Has(*track, count)) {
+  // A data byte with bit 7 set would read back as a status once written.
+  if (!Has(*track, count) || m_image[track->position] >= 0x80 ||
+      (count == 2 && m_image[track->position + 1] >= 0x80)) {
     Complain("Error in MIDI data\n");
     return kParseFailed;
   }

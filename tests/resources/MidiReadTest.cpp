@@ -70,6 +70,7 @@ TEST(MidiRead, BadInputFailsWithItsMessage) {
       {"status F1", Smf({{0x00, 0xF1, 0x00, 0x00}}), "Error in MIDI data\n"},
       {"status F8", Smf({{0x00, 0xF8, 0x00, 0x00}}), "Error in MIDI data\n"},
       {"status FE", Smf({{0x00, 0xFE, 0x00, 0x00}}), "Error in MIDI data\n"},
+      {"data byte with bit 7", Smf({{0x00, 0x90, 0x3C, 0x80, 0x00, 0xFF, 0x2F, 0x00}}), "Error in MIDI data\n"},
       {"no running status", Smf({{0x00, 0x3C, 0x40}}), "Reference to missing running status.\n"},
       {"ticks past 2^32-1", Smf({TickOverflow()}), "Error in MIDI data\n"},
   };
