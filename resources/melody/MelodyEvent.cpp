@@ -1,6 +1,5 @@
 #include "resources/melody/MelodyEvent.h"
 
-#include <algorithm>
 #include <new>
 
 namespace {
@@ -25,13 +24,6 @@ C_MelodyEvent::C_MelodyEvent(const S_MidiEvent& event)
 
 const uint8_t* C_MelodyEvent::GetData() const {
   return m_copy.empty() ? m_given : m_copy.data();
-}
-
-int32_t C_MelodyEventList::IndexOf(uint32_t id) const {
-  for (size_t i = 0; i < m_entries.size(); ++i) {
-    if (m_entries[i]->GetUniqueID() == id) return static_cast<int32_t>(i);
-  }
-  return -1;
 }
 
 uint32_t C_MelodyEventList::Place(C_MelodyEvent* event, int32_t index) {
@@ -76,26 +68,4 @@ int32_t C_MelodyEventList::InsertEventBefore(uint32_t id, const S_MidiEvent& eve
   if (index < 0) return -1;
   Place(new C_MelodyEvent(event), index);
   return static_cast<int32_t>(id);
-}
-
-int32_t C_MelodyEventList::RemoveEventAt(int32_t index) {
-  C_MelodyEvent* event = RemoveAt(index);
-  delete event;
-  return event ? 1 : 0;
-}
-
-int32_t C_MelodyEventList::RemoveEventById(uint32_t id) {
-  int32_t index = IndexOf(id);
-  return index < 0 ? 0 : RemoveEventAt(index);
-}
-
-int32_t C_MelodyEventList::MoveEvent(int32_t from, int32_t to) {
-  if (from < 0 || from >= GetCount() || to < 0 || to >= GetCount()) return 0;
-  auto first = m_entries.begin();
-  if (from < to) {
-    std::rotate(first + from, first + from + 1, first + to + 1);
-  } else {
-    std::rotate(first + to, first + from, first + from + 1);
-  }
-  return 1;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include "common/CUList.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -83,8 +84,45 @@ class C_MelodyEvent final : public I_MelodyEvent, public C_CUItem {
   const uint8_t* m_given;
 };
 
+// An owning list of the melody model (events, tracks) with the edits both
+// kinds of list offer: find by id, destroy by index or id, move.
+template <typename T, typename TI>
+class C_MelodyList : public C_CUList<T, TI, 1> {
+ public:
+  // Destroys the entry at an index / with an id; 1, or 0 when absent.
+  int32_t RemoveEntryAt(int32_t index) {
+    T* entry = this->RemoveAt(index);
+    delete entry;
+    return entry ? 1 : 0;
+  }
+  int32_t RemoveEntryById(uint32_t id) {
+    int32_t index = IndexOf(id);
+    return index < 0 ? 0 : RemoveEntryAt(index);
+  }
+  // Moves the entry at one index to another, keeping its id; 0 when either
+  // index is outside the list.
+  int32_t MoveEntry(int32_t from, int32_t to) {
+    if (from < 0 || from >= this->GetCount() || to < 0 || to >= this->GetCount()) return 0;
+    auto first = this->m_entries.begin();
+    if (from < to) {
+      std::rotate(first + from, first + from + 1, first + to + 1);
+    } else {
+      std::rotate(first + to, first + from, first + from + 1);
+    }
+    return 1;
+  }
+
+ protected:
+  int32_t IndexOf(uint32_t id) const {
+    for (size_t i = 0; i < this->m_entries.size(); ++i) {
+      if (this->m_entries[i]->GetUniqueID() == id) return static_cast<int32_t>(i);
+    }
+    return -1;
+  }
+};
+
 // An owning list of melody events, kept in tick order by AddEvent.
-class C_MelodyEventList final : public C_CUList<C_MelodyEvent, I_MelodyEvent, 1> {
+class C_MelodyEventList final : public C_MelodyList<C_MelodyEvent, I_MelodyEvent> {
  public:
   // Appends a new event and moves it behind every event whose tick is not
   // greater than its own. Returns its id (0 when it cannot be made).
@@ -101,14 +139,8 @@ class C_MelodyEventList final : public C_CUList<C_MelodyEvent, I_MelodyEvent, 1>
   int32_t InsertEventAt(int32_t index, const S_MidiEvent& event);
   // A new event before the event with that id; that id, or -1.
   int32_t InsertEventBefore(uint32_t id, const S_MidiEvent& event);
-  // Destroys the event at an index / with an id; 1, or 0 when absent.
-  int32_t RemoveEventAt(int32_t index);
-  int32_t RemoveEventById(uint32_t id);
-  // Moves the event at one index to another; 0 when either is outside.
-  int32_t MoveEvent(int32_t from, int32_t to);
 
  private:
-  int32_t IndexOf(uint32_t id) const;
   // Places an event at an index (the count appends); its id.
   uint32_t Place(C_MelodyEvent* event, int32_t index);
 };

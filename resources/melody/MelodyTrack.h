@@ -38,7 +38,7 @@ class C_MelodyTrack final : public I_MelodyTrack, public C_CUItem {
 };
 
 // An owning list of tracks.
-class C_MelodyTrackList final : public C_CUList<C_MelodyTrack, I_MelodyTrack, 1> {
+class C_MelodyTrackList final : public C_MelodyList<C_MelodyTrack, I_MelodyTrack> {
  public:
   // A new empty track at the end.
   C_MelodyTrack* AddTrack();
@@ -46,12 +46,4 @@ class C_MelodyTrackList final : public C_CUList<C_MelodyTrack, I_MelodyTrack, 1>
   // absent.
   C_MelodyTrack* InsertTrackAt(int32_t index);
   C_MelodyTrack* InsertTrackBefore(uint32_t id);
-  // Destroys the track at an index / with an id; 1, or 0 when absent.
-  int32_t RemoveTrackAt(int32_t index);
-  int32_t RemoveTrackById(uint32_t id);
-  // Moves a track from one index to another; 0 when either is outside.
-  int32_t MoveTrack(int32_t from, int32_t to);
-
- private:
-  int32_t IndexOf(uint32_t id) const;
 };

@@ -70,12 +70,37 @@ TEST(MelodyEventList, AddEventKeepsTickOrderAndArrivalOrder) {
   EXPECT_EQ(list.SetControllerValue(before, 0x3FFF), 1);
   EXPECT_EQ(list.GetAt(1)->GetBytes()[2], 0x7F);
   EXPECT_EQ(list.SetControllerValue(999, 1), 0);
-  EXPECT_EQ(list.MoveEvent(1, 3), 1);
+  EXPECT_EQ(list.MoveEntry(1, 3), 1);
   EXPECT_EQ(list.GetAt(3)->GetId(), before);
-  EXPECT_EQ(list.MoveEvent(0, 4), 0);
-  EXPECT_EQ(list.RemoveEventById(before), 1);
-  EXPECT_EQ(list.RemoveEventById(before), 0);
+  EXPECT_EQ(list.MoveEntry(0, 4), 0);
+  EXPECT_EQ(list.RemoveEntryById(before), 1);
+  EXPECT_EQ(list.RemoveEntryById(before), 0);
   EXPECT_EQ(Ticks(&list), (std::vector<uint32_t>{5, 10, 10}));
+}
+
+TEST(MelodyTrackList, TracksAreInsertedMovedAndRemovedById) {
+  C_MelodyTrackList tracks;
+  C_MelodyTrack* a = tracks.AddTrack();
+  C_MelodyTrack* c = tracks.AddTrack();
+  C_MelodyTrack* b = tracks.InsertTrackBefore(c->GetId());
+  C_MelodyTrack* first = tracks.InsertTrackAt(0);
+  EXPECT_EQ(tracks.InsertTrackBefore(999), nullptr);
+  EXPECT_EQ(tracks.InsertTrackAt(9), nullptr);
+  auto order = [&] {
+    std::vector<C_MelodyTrack*> out;
+    for (int32_t i = 0; i < tracks.GetCount(); ++i) out.push_back(static_cast<C_MelodyTrack*>(tracks.GetAt(i)));
+    return out;
+  };
+  EXPECT_EQ(order(), (std::vector<C_MelodyTrack*>{first, a, b, c}));
+  uint32_t id = a->GetId();
+  EXPECT_EQ(tracks.MoveEntry(1, 3), 1);
+  EXPECT_EQ(order(), (std::vector<C_MelodyTrack*>{first, b, c, a}));
+  EXPECT_EQ(tracks.FindById(id), a);  // a move keeps the id
+  EXPECT_EQ(tracks.MoveEntry(3, 0), 1);
+  EXPECT_EQ(order(), (std::vector<C_MelodyTrack*>{a, first, b, c}));
+  EXPECT_EQ(tracks.RemoveEntryById(id), 1);
+  EXPECT_EQ(tracks.RemoveEntryAt(5), 0);
+  EXPECT_EQ(order(), (std::vector<C_MelodyTrack*>{first, b, c}));
 }
 
 class MelodyWrite : public testing::Test {
