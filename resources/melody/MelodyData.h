@@ -14,12 +14,17 @@ class I_MelodyData {
   virtual uint16_t GetDivision() const = 0;
   virtual void SetDivision(uint16_t division) = 0;
   virtual uint16_t GetFormat() const = 0;
-  // The texts; null when not set.
+  // The texts; null when not set. The reader fills the notice and the
+  // name; the second and third texts are kept for their callers.
   virtual const char* GetNotice() const = 0;
+  virtual const char* GetSecondText() const = 0;
+  virtual const char* GetThirdText() const = 0;
   virtual const char* GetName() const = 0;
   // Keeps a copy of length bytes plus a terminating zero; a null text or
   // length 0 leaves none.
   virtual void SetNotice(const uint8_t* text, uint32_t length) = 0;
+  virtual void SetSecondText(const uint8_t* text, uint32_t length) = 0;
+  virtual void SetThirdText(const uint8_t* text, uint32_t length) = 0;
   virtual void SetName(const uint8_t* text, uint32_t length) = 0;
   virtual void GetTimeSignature(uint16_t* numerator, uint16_t* denominator) const = 0;
   virtual void GetKeySignature(uint16_t* key, uint16_t* mode) const = 0;
@@ -46,8 +51,12 @@ class C_MelodyData final : public I_MelodyData {
   void SetDivision(uint16_t division) override { m_division = division; }
   uint16_t GetFormat() const override { return m_format; }
   const char* GetNotice() const override { return TextOf(m_notice); }
+  const char* GetSecondText() const override { return TextOf(m_second); }
+  const char* GetThirdText() const override { return TextOf(m_third); }
   const char* GetName() const override { return TextOf(m_name); }
   void SetNotice(const uint8_t* text, uint32_t length) override { Keep(&m_notice, text, length); }
+  void SetSecondText(const uint8_t* text, uint32_t length) override { Keep(&m_second, text, length); }
+  void SetThirdText(const uint8_t* text, uint32_t length) override { Keep(&m_third, text, length); }
   void SetName(const uint8_t* text, uint32_t length) override { Keep(&m_name, text, length); }
   void GetTimeSignature(uint16_t* numerator, uint16_t* denominator) const override;
   void GetKeySignature(uint16_t* key, uint16_t* mode) const override;
@@ -84,6 +93,8 @@ class C_MelodyData final : public I_MelodyData {
   uint16_t m_division = 120;
   uint16_t m_format = 0;
   S_Text m_notice;
+  S_Text m_second;
+  S_Text m_third;
   S_Text m_name;
   uint16_t m_numerator = 0;
   uint16_t m_denominator = 0;

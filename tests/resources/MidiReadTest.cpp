@@ -179,6 +179,13 @@ TEST(MidiRead, MetaEventsSetTextsAndSignatures) {
   ASSERT_EQ(Parse(Smf({body}), &data), 1);
   EXPECT_STREQ(data.GetName(), "One");
   EXPECT_STREQ(data.GetNotice(), "c2");
+  EXPECT_EQ(data.GetSecondText(), nullptr);
+  // A text keeps exactly the bytes given; an empty one leaves none.
+  const uint8_t bytes[] = {'a', 'b', 'c'};
+  data.SetThirdText(bytes, 2);
+  EXPECT_STREQ(data.GetThirdText(), "ab");
+  data.SetThirdText(bytes, 0);
+  EXPECT_EQ(data.GetThirdText(), nullptr);
   uint16_t num = 0, den = 0, key = 0, mode = 0;
   data.GetTimeSignature(&num, &den);
   EXPECT_EQ(num, 3);
