@@ -8,6 +8,8 @@
 #   - K630LP against the standard hex-dump tool (bench/precode/run.sh);
 #   - the resource output writers against objcopy and xxd, and their growth
 #     (bench/resources/run.sh);
+#   - the MIDI reader against midicsv, and the growth of a track's events
+#     and of the LED check (bench/resources/midi.sh);
 #   - the assembler stand-in against ca65 (bench/asm/run.sh), then on its
 #     objects the linker stand-in against ld65 (bench/link/run.sh), and the
 #     linker stand-in's growth from 1,000 to 10,000 objects (bench/outside);
@@ -20,10 +22,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/ccache.sh
-bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl binutils cc65
+bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl binutils cc65 midicsv bc
 dir=out-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVA_BENCH=ON -DVA_TESTS=OFF >/dev/null
-cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator bench_build bench_files
+cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator bench_build bench_files bench_midi
 echo "== common library"
 "$dir/bin/bench_common"
 echo "== statistics lists (ratio of the two sizes: 10 is linear growth, 100 quadratic)"
@@ -32,6 +34,8 @@ echo "== K630LP"
 bash bench/precode/run.sh "$dir/bin" "${1:-10}"
 echo "== resource output writers"
 bash bench/resources/run.sh "$dir/bin"
+echo "== MIDI reader against midicsv, and growth (10 is linear)"
+bash bench/resources/midi.sh "$dir/bin"
 echo "== assembler stand-in against ca65, linker stand-in against ld65"
 bash bench/asm/run.sh "$dir/bin"
 echo "== linker stand-in (ratio of the two sizes: 10 is linear growth)"

@@ -11,6 +11,9 @@
 #include "common/EncryptPC1.h"
 #include "outside/L720x/LocateFile.h"
 #include "outside/ObjReader/ObjReader.h"
+#include "resources/melody/DisplayEvent.h"
+#include "resources/melody/MidiActionReader.h"
+#include "resources/melody/MidiRead.h"
 #include "resources/object/ConvertToObjFile.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -190,6 +193,80 @@ inline int ObjectReader(const uint8_t* data, size_t size) {
   }
   for (const C_ObjReader::Line& l : r.Lines()) {
     Check(l.codeOffset <= sections[l.target].size && l.fileName < sections[sections[l.section].link].size);
+  }
+  return 0;
+}
+
+// The events of one melody track as their raw fields and data bytes.
+inline std::vector<std::string> MidiTrackEvents(C_MelodyData* data, int32_t track) {
+  std::vector<std::string> events;
+  C_MelodyEventList* list = data->GetTrackList()->GetAt(track)->GetEventList();
+  for (int32_t i = 0; i < list->GetCount(); ++i) {
+    const I_MelodyEvent& e = *list->GetAt(i);
+    std::string row = std::to_string(e.GetTick()) + ":" + std::to_string(e.GetLength()) + ":";
+    row.append(reinterpret_cast<const char*>(e.GetBytes()), 4);
+    uint8_t status = e.GetBytes()[0];
+    if (e.GetData() && (status == 0xFF || status == 0xF0 || status == 0xF7)) {
+      row.append(reinterpret_cast<const char*>(e.GetData()), e.GetLength());
+    }
+    events.push_back(row);
+  }
+  return events;
+}
+
+// The MIDI reader on the input held in memory. A file it accepts gives a
+// display list and action events, and is written and read back to the same
+// events (apart from an end-of-track event the writer adds to a track that
+// has none); a write may be refused only for a delta too large to write.
+inline int MidiRead(const uint8_t* data, size_t size) {
+  C_MelodyData melody;
+  C_MidiReadEx reader;
+  if (!reader.ReadImage(data, size, &melody)) return 0;
+  C_DisplayEventList display;
+  for (int32_t t = 0; t < melody.GetTrackCount(); ++t) {
+    C_MelodyEventList* events = melody.GetTrackList()->GetAt(t)->GetEventList();
+    for (int32_t i = 0; i < events->GetCount(); ++i) {
+      S_DisplayEvent record;
+      if (MakeDisplayEvent(*events->GetAt(i), static_cast<uint32_t>(t + 1), &record)) display.AddRecord(&record);
+    }
+  }
+  display.SortByTick();
+  for (int32_t i = 1; i < display.GetCount(); ++i) Check(display.GetAt(i - 1)->tick <= display.GetAt(i)->tick);
+  C_MidiActionReader actions(WriteInput("fuzz.mid", data, size).c_str());
+  Check(actions.GetActionEvents() != nullptr);
+
+  const std::string out = ScratchFolder() + "out/fuzz.mid";
+  if (!melody.WriteMidiFile(1, out.c_str())) {
+    bool tooFar = false;
+    for (int32_t t = 0; t < melody.GetTrackCount(); ++t) {
+      C_MelodyEventList* events = melody.GetTrackList()->GetAt(t)->GetEventList();
+      uint32_t previous = 0;
+      for (int32_t i = 0; i < events->GetCount(); ++i) {
+        tooFar = tooFar || events->GetAt(i)->GetTick() - previous > 0x0FFFFFFF;
+        previous = events->GetAt(i)->GetTick();
+      }
+    }
+    Check(tooFar);
+    return 0;
+  }
+  // A file without tracks is written as a bare header, which no reader
+  // takes for a file.
+  if (melody.GetTrackCount() == 0) return 0;
+  C_MelodyData again;
+  C_MidiReadEx second;
+  Check(second.Read(out.c_str(), &again) == 1);
+  Check(again.GetTrackCount() == melody.GetTrackCount());
+  for (int32_t t = 0; t < melody.GetTrackCount(); ++t) {
+    std::vector<std::string> before = MidiTrackEvents(&melody, t);
+    std::vector<std::string> after = MidiTrackEvents(&again, t);
+    C_MelodyEventList* events = melody.GetTrackList()->GetAt(t)->GetEventList();
+    const I_MelodyEvent* last = events->GetAt(events->GetCount() - 1);
+    bool ended = last && last->GetBytes()[0] == 0xFF && last->GetBytes()[1] == 0x2F;
+    if (!ended) {
+      Check(!after.empty());
+      after.pop_back();
+    }
+    Check(before == after);
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // Action events and silence regions: ordering by time and by sample, time
 // conversion (rate 0, truncation, saturation), filter views that leave ids
-// alone and forget removed items, copies, and the parts of the LED
-// flash-frequency check that exist so far.
+// alone and forget removed items, copies, and the empty LED
+// flash-frequency check (FlashFrequencyCheckTest.cpp has the rest).
 #include "resources/melody/ActionEventMgr.h"
 #include "resources/melody/FlashFrequencyCheck.h"
 
@@ -223,7 +223,7 @@ TEST(ActionEventMgr, CopyFromAListAddsItsEventsAlsoFromItself) {
   EXPECT_EQ(mgr.CopySilenceRegionsFrom(nullptr), 0);
 }
 
-// ---- the flash-frequency check as far as it is built ----
+// ---- the flash-frequency check's empty state ----
 
 TEST(FlashFrequencyCheck, ANewCheckIsEmptyAndClearKeepsItSo) {
   C_FlashFrequencyCheck check;
@@ -238,26 +238,6 @@ TEST(FlashFrequencyCheck, ANewCheckIsEmptyAndClearKeepsItSo) {
   EXPECT_STREQ(check.GetMessage(), "");
   EXPECT_EQ(check.Clear(), 1);
   EXPECT_EQ(check.GetTotalLength(), 0u);
-}
-
-TEST(FlashFrequencyCheck, OperationsNotYetBuiltNeverReportSuccess) {
-  C_FlashFrequencyCheck check;
-  C_FlashFrequencyCheck other;
-  const int16_t samples[] = {0, 255, 0};
-  C_ActionEventMgr events;
-  EXPECT_EQ(check.CollectTriggers(nullptr, "folder", "section"), 0);
-  EXPECT_EQ(check.ReadResourceTriggers(&other, "a.wav"), 0);
-  EXPECT_EQ(check.AddTimeOffset(100), 0);
-  EXPECT_EQ(check.SetSampleTriggers(253, samples, 3, 8000), 0);
-  EXPECT_EQ(check.SetActionTriggers(events.GetEventList(), 1000, 0), 0);
-  EXPECT_EQ(check.SaveCache(), 0);
-  EXPECT_EQ(check.LoadCache(), 0);
-  EXPECT_EQ(check.Check(), 0);
-  EXPECT_NE(std::string(check.GetMessage()), "");
-  C_CUString text("old");
-  EXPECT_EQ(check.DescribeTime(&text, 5), &text);
-  EXPECT_STREQ(text.GetText(), "");
-  EXPECT_EQ(check.GetSampleRate(), 0u);
 }
 
 TEST(TimingStatList, ViewWalksItsVectorWithACursorOnAnEntryOrAtTheEnd) {

@@ -1,0 +1,61 @@
+// The display event list: all tracks of a melody flattened into one list of
+// small records in tick order, and the undo history of the records that
+// carry action events.
+#pragma once
+#include "resources/melody/MelodyData.h"
+
+#include <cstdint>
+#include <vector>
+
+// Record kinds beyond the channel-message kinds (status & 0xF0).
+constexpr uint16_t kDisplayTempo = 0xFF51;
+constexpr uint16_t kDisplayTimeSignature = 0xFF58;
+constexpr uint16_t kDisplayLyric = 0xFF05;
+constexpr uint16_t kDisplayNrpnSelect = 0xB063;  // controller 99: an action event
+constexpr uint16_t kDisplayNrpnLsb = 0xB062;
+
+struct S_DisplayEvent {
+  uint32_t tick = 0;
+  uint32_t track = 0;        // 1-based track index
+  uint32_t selectionId = 0;  // the melody event's id for an NRPN selection, else 0
+  uint32_t eventId = 0;      // the melody event's id
+  uint16_t kind = 0;
+  uint8_t channel = 0;  // channel + 1; a tempo record's high byte
+  uint16_t value = 0;
+  const uint8_t* text = nullptr;  // a lyric's text, owned by its melody event
+  uint32_t textLength = 0;
+};
+
+// Forms the record of a melody event; false for events that get none
+// (SysEx and most meta events).
+bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent* record);
+
+class C_DisplayEventList {
+ public:
+  // Appends a copy; 0 for null.
+  int32_t AddRecord(const S_DisplayEvent* record);
+  // Orders the records by tick; equal ticks keep their order.
+  void SortByTick();
+  void Clear() { m_records.clear(); }
+  int32_t GetCount() const { return static_cast<int32_t>(m_records.size()); }
+  const S_DisplayEvent* GetAt(int32_t index) const;
+  const std::vector<S_DisplayEvent>& Records() const { return m_records; }
+
+ private:
+  std::vector<S_DisplayEvent> m_records;
+};
+
+// Steps of record copies. Push drops every step at or after the current
+// position, appends the step and moves the position behind it.
+class C_UndoRedo {
+ public:
+  void Push(std::vector<S_DisplayEvent> step);
+  void Clear();
+  int32_t GetStepCount() const { return static_cast<int32_t>(m_steps.size()); }
+  int32_t GetPosition() const { return m_position; }
+  const std::vector<S_DisplayEvent>* GetStep(int32_t index) const;
+
+ private:
+  std::vector<std::vector<S_DisplayEvent>> m_steps;
+  int32_t m_position = 0;
+};

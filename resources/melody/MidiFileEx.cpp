@@ -1,0 +1,89 @@
+#include "resources/melody/MidiFileEx.h"
+
+#include "resources/melody/MidiRead.h"
+
+namespace {
+
+// Paths are kept to the length the stored path field holds.
+constexpr size_t kMaxPath = 520;
+
+}  // namespace
+
+C_MelodyFile::C_MelodyFile(const char* path) { SetFilePath(path); }
+
+int32_t C_MelodyFile::Release() {
+  int32_t count = --m_refCount;
+  if (count <= 0) delete this;
+  return count;
+}
+
+void C_MelodyFile::SetFilePath(const char* path) {
+  m_path = path ? path : "";
+  if (m_path.size() >= kMaxPath) m_path.resize(kMaxPath - 1);
+}
+
+int32_t C_MelodyFile::Write(int32_t kind, int32_t, int32_t) {
+  return m_data.WriteMidiFile(kind, m_path.c_str());
+}
+
+int32_t C_MidiFileEx::Refresh() {
+  platform::FileTime now;
+  bool known = platform::GetFileTime(m_path, &now);
+  if (known && m_hasFileTime && m_loaded && now.seconds == m_fileTime.seconds &&
+      now.nanoseconds == m_fileTime.nanoseconds) {
+    return 1;
+  }
+  return Reload();
+}
+
+int32_t C_MidiFileEx::Reload() {
+  // The display records point into the events about to be destroyed, and a
+  // failed load must not look loaded: both go first. The file time is kept
+  // only after a good load, so that a failed one is retried.
+  m_loaded = false;
+  m_hasFileTime = false;
+  m_display.Clear();
+  m_undo.Clear();
+  m_tempo = 500000;
+  m_division = 120;
+  m_numerator = 0;
+  m_denominator = 0;
+  m_data.RemoveAllTracks();
+  C_MidiReadEx reader;
+  if (!reader.Read(m_path.c_str(), &m_data)) return 0;
+  m_loaded = true;
+  m_fileSize = m_data.GetFileSize();
+  m_fileTime = reader.GetFileTime();
+  m_hasFileTime = true;
+  m_modifyTime.SetFromTime64(m_fileTime.seconds);
+  m_tempo = reader.GetTempo();
+  m_division = reader.GetDivision();
+  m_numerator = reader.GetNumerator();
+  m_denominator = reader.GetDenominator();
+  return BuildDisplayEvents();
+}
+
+int32_t C_MidiFileEx::BuildDisplayEvents() {
+  m_display.Clear();
+  C_MelodyTrackList* tracks = m_data.GetTrackList();
+  for (int32_t i = 0; i < tracks->GetCount(); ++i) {
+    C_MelodyEventList* events = tracks->GetAt(i)->GetEventList();
+    if (!events) return 0;
+    for (int32_t j = 0; j < events->GetCount(); ++j) {
+      S_DisplayEvent record;
+      if (MakeDisplayEvent(*events->GetAt(j), static_cast<uint32_t>(i + 1), &record)) {
+        m_display.AddRecord(&record);
+      }
+    }
+  }
+  m_display.SortByTick();
+  std::vector<S_DisplayEvent> selections;
+  for (const S_DisplayEvent& record : m_display.Records()) {
+    if (record.kind == kDisplayNrpnSelect || record.kind == kDisplayNrpnLsb) {
+      selections.push_back(record);
+    }
+  }
+  m_undo.Clear();
+  m_undo.Push(std::move(selections));
+  return 1;
+}

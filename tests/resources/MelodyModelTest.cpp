@@ -1,0 +1,302 @@
+// The melody model and its writer, the MIDI file object's reloading, the
+// display event list and the action events read from a MIDI file.
+#include "MidiTestSupport.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "resources/melody/MidiActionReader.h"
+#include "resources/melody/MidiFileEx.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using miditest::Bytes;
+using miditest::Rows;
+using miditest::Smf;
+using miditest::TempFolder;
+
+S_MidiEvent Channel(uint32_t tick, uint8_t status, uint8_t d1, uint8_t d2 = 0) {
+  S_MidiEvent e;
+  e.tick = tick;
+  e.status = status;
+  e.data1 = d1;
+  e.data2 = d2;
+  uint8_t kind = status & 0xF0;
+  e.length = kind == 0xC0 || kind == 0xD0 ? 2 : 3;
+  return e;
+}
+
+S_MidiEvent Composite(uint32_t tick, uint8_t channel, uint8_t select, uint8_t msb, uint8_t lsb) {
+  S_MidiEvent e = Channel(tick, static_cast<uint8_t>(0xB0 | channel), select, msb);
+  e.data3 = lsb;
+  e.length = kCompositeLength;
+  return e;
+}
+
+std::vector<uint32_t> Ticks(C_MelodyEventList* list) {
+  std::vector<uint32_t> ticks;
+  for (int32_t i = 0; i < list->GetCount(); ++i) ticks.push_back(list->GetAt(i)->GetTick());
+  return ticks;
+}
+
+// The bytes of the first track chunk's body of a written file.
+Bytes FirstTrackBody(const std::string& path) {
+  std::string text = miditest::ReadText(path);
+  if (text.size() < 22) return {};
+  return Bytes(text.begin() + 22, text.end());
+}
+
+void SetMtime(const std::string& path, time_t seconds) {
+  struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(MelodyEventList, AddEventKeepsTickOrderAndArrivalOrder) {
+  C_MelodyEventList list;
+  uint32_t first10 = list.AddEvent(Channel(10, 0x90, 1, 1));
+  list.AddEvent(Channel(5, 0x90, 2, 1));
+  uint32_t second10 = list.AddEvent(Channel(10, 0x90, 3, 1));
+  EXPECT_EQ(Ticks(&list), (std::vector<uint32_t>{5, 10, 10}));
+  EXPECT_EQ(list.GetAt(1)->GetId(), first10);
+  EXPECT_EQ(list.GetAt(2)->GetId(), second10);
+  // Placed by id, edited, moved and removed.
+  uint32_t before = list.AddEventBefore(Channel(7, 0xB0, 7, 0), first10);
+  EXPECT_EQ(list.GetAt(1)->GetId(), before);
+  EXPECT_EQ(list.SetControllerValue(before, 0x3FFF), 1);
+  EXPECT_EQ(list.GetAt(1)->GetBytes()[2], 0x7F);
+  EXPECT_EQ(list.SetControllerValue(999, 1), 0);
+  EXPECT_EQ(list.MoveEntry(1, 3), 1);
+  EXPECT_EQ(list.GetAt(3)->GetId(), before);
+  EXPECT_EQ(list.MoveEntry(0, 4), 0);
+  EXPECT_EQ(list.RemoveEntryById(before), 1);
+  EXPECT_EQ(list.RemoveEntryById(before), 0);
+  EXPECT_EQ(Ticks(&list), (std::vector<uint32_t>{5, 10, 10}));
+}
+
+TEST(MelodyTrackList, TracksAreInsertedMovedAndRemovedById) {
+  C_MelodyTrackList tracks;
+  C_MelodyTrack* a = tracks.AddTrack();
+  C_MelodyTrack* c = tracks.AddTrack();
+  C_MelodyTrack* b = tracks.InsertTrackBefore(c->GetId());
+  C_MelodyTrack* first = tracks.InsertTrackAt(0);
+  EXPECT_EQ(tracks.InsertTrackBefore(999), nullptr);
+  EXPECT_EQ(tracks.InsertTrackAt(9), nullptr);
+  auto order = [&] {
+    std::vector<C_MelodyTrack*> out;
+    for (int32_t i = 0; i < tracks.GetCount(); ++i) out.push_back(static_cast<C_MelodyTrack*>(tracks.GetAt(i)));
+    return out;
+  };
+  EXPECT_EQ(order(), (std::vector<C_MelodyTrack*>{first, a, b, c}));
+  uint32_t id = a->GetId();
+  EXPECT_EQ(tracks.MoveEntry(1, 3), 1);
+  EXPECT_EQ(order(), (std::vector<C_MelodyTrack*>{first, b, c, a}));
+  EXPECT_EQ(tracks.FindById(id), a);  // a move keeps the id
+  EXPECT_EQ(tracks.MoveEntry(3, 0), 1);
+  EXPECT_EQ(order(), (std::vector<C_MelodyTrack*>{a, first, b, c}));
+  EXPECT_EQ(tracks.RemoveEntryById(id), 1);
+  EXPECT_EQ(tracks.RemoveEntryAt(5), 0);
+  EXPECT_EQ(order(), (std::vector<C_MelodyTrack*>{first, b, c}));
+}
+
+class MelodyWrite : public testing::Test {
+ protected:
+  C_MelodyTrack* Track() { return m_data.GetTrackList()->AddTrack(); }
+  // Writes, then reads the file back into m_read.
+  void WriteAndRead() {
+    ASSERT_EQ(m_data.WriteMidiFile(1, m_path.c_str()), 1);
+    C_MidiReadEx reader;
+    ASSERT_EQ(reader.Read(m_path.c_str(), &m_read), 1);
+  }
+  TempFolder m_temp;
+  std::string m_path = m_temp.Path() + "out.mid";
+  C_MelodyData m_data;
+  C_MelodyData m_read;
+};
+
+TEST_F(MelodyWrite, RunningStatusAndFormat) {
+  C_MelodyTrack* track = Track();
+  track->AddEvent(Channel(0, 0xC0, 5));
+  track->AddEvent(Channel(0, 0xC0, 6));
+  track->AddEvent(Channel(10, 0x90, 60, 100));
+  WriteAndRead();
+  std::string text = miditest::ReadText(m_path);
+  EXPECT_EQ(text[9], 0);  // one track: format 0
+  EXPECT_EQ(FirstTrackBody(m_path),
+            (Bytes{0x00, 0xC0, 0x05, 0x00, 0x06, 0x0A, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}));
+  Track();
+  ASSERT_EQ(m_data.WriteMidiFile(1, m_path.c_str()), 1);
+  EXPECT_EQ(miditest::ReadText(m_path)[9], 1);  // two tracks: format 1
+}
+
+TEST_F(MelodyWrite, DeltasAreTickDifferencesAndChunkLengthsTrue) {
+  C_MelodyTrack* track = Track();
+  S_MidiEvent first = Channel(200, 0x90, 60, 100);
+  first.delta = 300;  // a stored delta that no longer matches the ticks
+  track->AddEvent(first);
+  track->AddEvent(Composite(250, 0, 99, 3, 10));
+  track->AddEvent(Channel(500, 0x80, 60, 0));
+  Track()->AddEvent(Channel(0, 0x91, 1, 1));
+  WriteAndRead();
+  EXPECT_EQ(Rows(&m_read, 0), (std::vector<std::string>{"200:90 3C 64 00/3", "250:B0 63 03 0A/12",
+                                                          "500:80 3C 00 00/3", "500:FF 2F 00 00/0"}));
+  EXPECT_EQ(Rows(&m_read, 1), (std::vector<std::string>{"0:91 01 01 00/3", "0:FF 2F 00 00/0"}));
+}
+
+TEST_F(MelodyWrite, DroppedSelectsDoNotMoveLaterEvents) {
+  // Selects at 100 and 110, data entry at 120, note at 200.
+  C_MelodyData read;
+  Bytes body = {0x64, 0xB0, 99, 3, 0x0A, 98, 10, 0x0A, 6, 0, 0x50, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00};
+  ASSERT_EQ(miditest::Parse(Smf({body}), &read), 1);
+  ASSERT_EQ(read.WriteMidiFile(1, m_path.c_str()), 1);
+  C_MidiReadEx reader;
+  ASSERT_EQ(reader.Read(m_path.c_str(), &m_read), 1);
+  EXPECT_EQ(Rows(&m_read, 0), (std::vector<std::string>{"120:B0 63 03 0A/12", "200:90 3C 64 00/3",
+                                                          "200:FF 2F 00 00/0"}));
+}
+
+TEST_F(MelodyWrite, FailuresKeepTheOldFile) {
+  miditest::WriteBytes(m_path, {'o', 'l', 'd'});
+  C_MelodyTrack* track = Track();
+  track->AddEvent(Channel(0, 0x90, 60, 100));
+  EXPECT_EQ(m_data.WriteMidiFile(2, m_path.c_str()), 0);  // only kind 1 is written
+  // A gap that no four-byte quantity holds.
+  track->AddEvent(Channel(0x10000000, 0x80, 60, 0));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(m_data.WriteMidiFile(1, m_path.c_str()), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(miditest::ReadText(m_path), "old");
+  // A write that fails half-way, and a folder that does not exist.
+  track->RemoveAllEvents();
+  track->AddEvent(Channel(0, 0x90, 60, 100));
+  platform::FileFaults faults;
+  faults.failWriteAfterBytes = 10;
+  platform::SetFileFaults(&faults);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(m_data.WriteMidiFile(1, m_path.c_str()), 0);
+  platform::SetFileFaults(nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(miditest::ReadText(m_path), "old");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(m_data.WriteMidiFile(1, (m_temp.Path() + "missing/x.mid").c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file for output\n");
+}
+
+// Division 96, tempo 500000 at 0, NRPN 3/10 at tick 192, a note on of
+// velocity 0 in a second track at 192, end at 384.
+Bytes ActionFile(bool withTempo = true) {
+  Bytes first = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08};
+  if (withTempo) first.insert(first.end(), {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+  first.insert(first.end(), {0x81, 0x40, 0xB0, 99, 3, 0x00, 98, 10, 0x00, 6, 0, 0x81, 0x40, 0xFF, 0x2F, 0x00});
+  Bytes second = {0x81, 0x40, 0x90, 60, 0, 0x81, 0x40, 0xFF, 0x2F, 0x00};
+  return Smf({first, second}, 96);
+}
+
+TEST(MidiFileEx, DisplayEventsAreSortedStablyWithTheirUndoStep) {
+  TempFolder temp;
+  std::string path = temp.Path() + "a.mid";
+  miditest::WriteBytes(path, ActionFile());
+  auto* file = new C_MidiFileEx(path.c_str());
+  ASSERT_EQ(file->Refresh(), 1);
+  std::vector<std::string> records;
+  for (const S_DisplayEvent& r : file->GetDisplayEvents()->Records()) {
+    char text[64];
+    snprintf(text, sizeof text, "%u/%u:%04X %u %04X", r.tick, r.track, r.kind, r.channel, r.value);
+    records.push_back(text);
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{"0/1:FF58 0 0402", "0/1:FF51 7 A120", "192/1:B063 1 018A",
+                                               "192/2:0080 1 3C00"}));
+  ASSERT_EQ(file->GetUndoRedo()->GetStepCount(), 1);
+  ASSERT_EQ(file->GetUndoRedo()->GetStep(0)->size(), 1u);
+  EXPECT_EQ(file->GetUndoRedo()->GetStep(0)->front().kind, kDisplayNrpnSelect);
+  EXPECT_EQ(file->GetTempo(), 500000u);
+  EXPECT_EQ(file->GetDivision(), 96);
+  file->Release();
+}
+
+TEST(MidiFileEx, RefreshReloadsOnlyAfterAChangeAndRetriesAFailure) {
+  TempFolder temp;
+  std::string path = temp.Path() + "a.mid";
+  miditest::WriteBytes(path, ActionFile());
+  SetMtime(path, 1000000);
+  auto* file = new C_MidiFileEx(path.c_str());
+  ASSERT_EQ(file->Refresh(), 1);
+  EXPECT_EQ(file->IsLoaded(), 1);
+  EXPECT_EQ(file->GetMelodyData()->GetTrackCount(), 2);
+  // Same time, other bytes: not read again.
+  miditest::WriteBytes(path, Smf({{0x00, 0xFF, 0x2F, 0x00}}));
+  SetMtime(path, 1000000);
+  ASSERT_EQ(file->Refresh(), 1);
+  EXPECT_EQ(file->GetMelodyData()->GetTrackCount(), 2);
+  // A broken file fails every time, and leaves the object not loaded.
+  miditest::WriteBytes(path, {'M', 'T', 'h', 'd'});
+  SetMtime(path, 2000000);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(file->Refresh(), 0);
+  EXPECT_EQ(file->Refresh(), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(file->IsLoaded(), 0);
+  EXPECT_EQ(file->GetDisplayEvents()->GetCount(), 0);
+  // Repaired with a new time: loaded again.
+  miditest::WriteBytes(path, ActionFile());
+  SetMtime(path, 3000000);
+  EXPECT_EQ(file->Refresh(), 1);
+  EXPECT_EQ(file->IsLoaded(), 1);
+  EXPECT_EQ(file->GetModifyTime()->GetYear(), 1970);
+  EXPECT_EQ(file->AddRef(), 2);
+  EXPECT_EQ(file->Release(), 1);
+  file->Release();
+}
+
+struct ActionCase {
+  const char* name;
+  Bytes image;
+  std::vector<std::string> events;  // "type/param@ms"
+  uint32_t lengthMs;
+};
+
+TEST(MidiActionReader, SelectionsBecomeActionEventsInMs) {
+  // Division 96: without a tempo the map starts at 600000 µs per quarter.
+  Bytes noTempoNote = Smf({{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x60, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00}});
+  Bytes tempoChange = Smf({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42,
+                            0x40, 0x60, 0xB1, 99, 2, 0x00, 98, 1, 0x00, 6, 0, 0x00, 0xFF, 0x2F, 0x00}});
+  Bytes tempoZero = Smf({{0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00, 0x60, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00}});
+  const std::vector<ActionCase> cases = {
+      {"default tempo", noTempoNote, {}, 600},
+      {"tempo at 0 and NRPN at 192", ActionFile(), {"3/10@1000"}, 1000},
+      {"a later tempo opens a segment", tempoChange, {"2/1@1500"}, 1500},
+      {"tempo 0 is skipped", tempoZero, {}, 600},
+  };
+  TempFolder temp;
+  for (const ActionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = temp.Path() + "a.mid";
+    miditest::WriteBytes(path, c.image);
+    C_MidiActionReader reader(path.c_str());
+    I_CUList<I_ActionEvent>* events = reader.GetActionEvents();
+    ASSERT_NE(events, nullptr);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < events->GetCount(); ++i) {
+      I_ActionEvent* e = events->GetAt(i);
+      got.push_back(std::to_string(e->GetType()) + "/" + std::to_string(e->GetParam()) + "@" +
+                    std::to_string(e->GetTime()));
+    }
+    EXPECT_EQ(got, c.events);
+    EXPECT_EQ(reader.GetLengthMs(), c.lengthMs);
+  }
+}
+
+TEST(MidiActionReader, UnreadableFileGivesNoEvents) {
+  TempFolder temp;
+  C_MidiActionReader reader((temp.Path() + "missing.mid").c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(reader.GetActionEvents(), nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reader.GetLengthMs(), 0u);
+}
+
+}  // namespace
