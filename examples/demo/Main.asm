@@ -7,6 +7,7 @@ Start:
 	SEI
 	LDX	#$FF
 	TXS
+	; the chip's own statements: tempo, PWM, noise shaping, speaker
 	SET_TEMPO 120
 	EN_PORT_PWM_TM0 0FH,2
 	NOISE_SHAPING_ON 8000
