@@ -390,6 +390,11 @@ bool C_AppBase::InFalseBlock() const {
 void C_AppBase::PreprocessLine() {
   if (m_kind == kKindCopy) {
     PreprocessCopiedLine();
+  } else if (m_kind == kKindLabelBit && IsLoneBlockWord()) {
+    // "else" or "endif" alone at the start of a line reads as a label; it
+    // is the conditional's word all the same (its text is written as is).
+    PreprocessCopiedLine();
+    m_kind = kKindNone;
   } else {
     PreprocessStatementLine();
   }
@@ -418,6 +423,15 @@ void C_AppBase::PreprocessCopiedLine() {
       m_symbols.insert(Upper(first));
     }
   }
+}
+
+bool C_AppBase::IsLoneBlockWord() const {
+  const std::string text = CutComment(m_line);
+  if (text.find(':') != std::string::npos) return false;
+  C_WordReader words(text);
+  std::string first, next;
+  return words.Next(kWordSeparators, &first) && !words.Next(kWordSeparators, &next) &&
+         (SameWord(first, "else") || SameWord(first, "endif"));
 }
 
 // Inside a false block a statement is not translated: the assembler skips

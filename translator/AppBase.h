@@ -196,6 +196,7 @@ class C_AppBase {
   bool InFalseBlock() const;
   void PreprocessCopiedLine();
   void PreprocessStatementLine();
+  bool IsLoneBlockWord() const;
   void ResetStatement();
   bool IsAlreadyIncluded(const std::string& path) const;
   bool PopInclude();

@@ -23,14 +23,22 @@
 #include "outside/Asm720x/HeadTail.h"
 #include "platform/Export.h"
 #include "platform/File.h"
+#include "platform/Path.h"
 #include "platform/Module.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <type_traits>
+#include <vector>
 
 namespace {
+
+// The macros of the script statements' translations, in the chip's library
+// folder.
+constexpr const char* kChipMacroFile = "ScriptMacros.inc";
 
 platform::HMODULE g_translator = nullptr;
 RunAsmFn g_runTranslator = nullptr;
@@ -119,6 +127,74 @@ int Translate(AsmParamBlock* block, bool* fresh) {
   return result;
 }
 
+// The fields of a group entry ("NAME, chip, chip ..."), split at ',' or ';'.
+std::vector<std::string> GroupFields(const std::string& value) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (start <= value.size()) {
+    const size_t end = std::min(value.find_first_of(",;", start), value.size());
+    std::string field = value.substr(start, end - start);
+    field.erase(0, field.find_first_not_of(" \t"));
+    field.erase(field.find_last_not_of(" \t\r") + 1);
+    fields.push_back(field);
+    start = end + 1;
+  }
+  return fields;
+}
+
+// The chip's library folder: the "Library Files" group of B720x.ini beside
+// this library that lists the chip names its folder ("FilePath", relative
+// to the ini's folder). Empty when the file or the chip's group is missing.
+std::string ChipLibraryFolder(const std::string& chip) {
+  const std::string folder = platform::GetModuleFolder(
+      platform::ModuleFromAddress(reinterpret_cast<const void*>(&ChipLibraryFolder)));
+  std::string text;
+  if (chip.empty() || !platform::ReadWholeFile(platform::PathAppend(folder, "B720x.ini"), &text)) return {};
+  std::string section;
+  std::string group;
+  std::string path;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    if (!line.empty() && line[0] == '[') {
+      section = line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1);
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = line.substr(0, equals);
+    key.erase(key.find_last_not_of(" \t") + 1);
+    const std::string value = line.substr(line.find_first_not_of(" \t", equals + 1) == std::string::npos
+                                              ? line.size()
+                                              : line.find_first_not_of(" \t", equals + 1));
+    if (group.empty() && strcasecmp(section.c_str(), "Library Files") == 0 &&
+        strncasecmp(key.c_str(), "Group", 5) == 0) {
+      const std::vector<std::string> fields = GroupFields(value);
+      for (size_t i = 1; i < fields.size(); ++i) {
+        if (strcasecmp(fields[i].c_str(), chip.c_str()) == 0) group = fields[0];
+      }
+    } else if (!group.empty() && strcasecmp(section.c_str(), group.c_str()) == 0 &&
+               strcasecmp(key.c_str(), "FilePath") == 0) {
+      path = GroupFields(value)[0];
+    }
+  }
+  if (path.empty()) return {};
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return platform::PathAppend(folder, path);
+}
+
+// The predefined names of the options record, one by one.
+void DefineNames(const AsmParamBlock* block, C_AsmAssembler* assembler) {
+  const AsmOptionsRecord* options = block->asmContext ? block->asmContext->options : nullptr;
+  if (!options || !options->defineText) return;
+  for (const std::string& name : GroupFields(options->defineText)) {
+    if (!name.empty()) assembler->Define(name);
+  }
+}
+
 // Assembles "<source>.APP" into the object path. Every error goes to the
 // owner window as its own line while the error budget lasts (at least one
 // line, so that a failure is never silent); then no object is written and
@@ -131,6 +207,12 @@ int AssembleTranslation(const AsmParamBlock* block) {
     return 0;
   }
   C_AsmAssembler assembler;
+  // The statements' macros come from the chip's library folder.
+  const std::string chip(block->chipName, strnlen(block->chipName, sizeof block->chipName));
+  const std::string library = ChipLibraryFolder(chip);
+  const std::string macros = library.empty() ? std::string() : platform::PathAppend(library, kChipMacroFile);
+  if (!macros.empty() && platform::FileExists(macros)) assembler.Preinclude(macros);
+  DefineNames(block, &assembler);
   const bool ok = assembler.Assemble(SourcePath(block) + ".APP") && assembler.WriteObject(object);
   if (ok) return 1;
   int budget = block->errorBudget > 0 ? block->errorBudget : 1;

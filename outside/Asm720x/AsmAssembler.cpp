@@ -8,6 +8,7 @@
 #include <cctype>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -201,6 +202,19 @@ struct PendingEquate {
   Expr expr;
 };
 
+// A macro: its parameters and the lines of its body, as written.
+struct Macro {
+  std::vector<std::string> params;  // upper case
+  std::vector<std::string> body;
+};
+
+// An open IFDEF/IFNDEF block of the file being read.
+struct Conditional {
+  bool outerActive;  // the lines around the block are assembled
+  bool active;       // the lines of the current branch are assembled
+  bool seenElse;
+};
+
 struct Relocation {
   int section;
   uint32_t offset;
@@ -227,6 +241,9 @@ struct C_AsmAssembler::Impl {
   std::vector<Fixup> fixups;
   std::vector<Relocation> relocations;
   std::vector<PendingEquate> pendingEquates;
+  std::unordered_map<std::string, Macro> macros;  // upper-case name -> macro
+  std::unordered_set<std::string> defines;        // upper-case predefined names
+  std::vector<std::string> preincludes;
   int lineIndex = -1;  // the line being assembled
   Expr expr;           // reused for each operand
   bool assembled = false;
@@ -271,6 +288,10 @@ struct C_AsmAssembler::Impl {
   // ---- phase 1: reading lines ----
   bool LoadFile(const std::string& path, int depth, int fromLine);
   void SplitLines(int file, const std::string& text, int depth);
+  bool Conditional(int file, int number, string_view text, std::vector<struct Conditional>* open);
+  bool RecordMacro(int file, int number, string_view text, Macro** recording);
+  void ExpandMacro(int file, int number, const Line& line, const Macro& macro, int depth);
+  bool LoadPreincludes();
   void ParseLine(int file, int number, string_view text, int depth);
   bool IsOperation(string_view word);
   void Include(int file, string_view operand, int depth);
@@ -343,17 +364,150 @@ bool C_AsmAssembler::Impl::LoadFile(const std::string& path, int depth, int from
 void C_AsmAssembler::Impl::SplitLines(int file, const std::string& text, int depth) {
   string_view rest(text);
   int number = 0;
+  std::vector<struct Conditional> open;
+  Macro* recording = nullptr;
+  int recordingFrom = 0;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     const string_view line = rest.substr(0, end);
     rest = end == string_view::npos ? string_view() : rest.substr(end + 1);
-    ParseLine(file, ++number, line, depth);
+    ++number;
+    if (Conditional(file, number, line, &open)) continue;
+    if (!recording && RecordMacro(file, number, line, &recording)) {
+      recordingFrom = number;
+      continue;
+    }
+    if (recording) {
+      if (!RecordMacro(file, number, line, &recording)) recording->body.emplace_back(line);
+      continue;
+    }
+    ParseLine(file, number, line, depth);
   }
+  if (recording) FileError(files[file], recordingFrom, "MACRO without ENDM");
+  if (!open.empty()) FileError(files[file], number, "IFDEF without ENDIF");
+}
+
+// The first word of a line and what follows it, trimmed.
+static std::pair<string_view, string_view> FirstWord(string_view text) {
+  text = Trim(text);
+  size_t end = 0;
+  while (end < text.size() && !IsBlank(text[end]) && text[end] != ';') ++end;
+  return {text.substr(0, end), Trim(text.substr(end))};
+}
+
+// IFDEF/IFNDEF name, ELSE and ENDIF. True when the line belongs to the
+// conditionals: either one of their own lines or a line of a branch that
+// is not assembled, which is skipped without being looked at further (a
+// false branch may hold anything, an unterminated string included).
+bool C_AsmAssembler::Impl::Conditional(int file, int number, string_view text,
+                                       std::vector<struct Conditional>* open) {
+  const bool active = open->empty() || open->back().active;
+  auto [word, rest] = FirstWord(text);
+  if (EqualsNoCase(word, "IFDEF") || EqualsNoCase(word, "IFNDEF")) {
+    const string_view name = FirstWord(rest).first;
+    if (active && !IsName(name)) FileError(files[file], number, std::string(word) + " needs a name");
+    const std::string& upper = Upper(name);
+    const bool defined = defines.count(upper) || symbolIds.count(upper);
+    open->push_back({active, active && (defined == EqualsNoCase(word, "IFDEF")), false});
+    return true;
+  }
+  if (EqualsNoCase(word, "ELSE") || EqualsNoCase(word, "ENDIF")) {
+    if (open->empty()) {
+      FileError(files[file], number, std::string(word) + " without IFDEF");
+      return true;
+    }
+    if (EqualsNoCase(word, "ENDIF")) {
+      open->pop_back();
+    } else if (open->back().seenElse) {
+      if (open->back().outerActive) FileError(files[file], number, "a second ELSE");
+    } else {
+      open->back().seenElse = true;
+      open->back().active = open->back().outerActive && !open->back().active;
+    }
+    return true;
+  }
+  return !active;
+}
+
+// "name MACRO [params]" starts recording a macro's body; "ENDM" ends it.
+// True for either line.
+bool C_AsmAssembler::Impl::RecordMacro(int file, int number, string_view text, Macro** recording) {
+  auto [word, rest] = FirstWord(text);
+  if (*recording) {
+    if (!EqualsNoCase(word, "ENDM")) return false;
+    *recording = nullptr;
+    return true;
+  }
+  if (!word.empty() && word.back() == ':') word.remove_suffix(1);
+  auto [op, params] = FirstWord(rest);
+  if (!EqualsNoCase(op, "MACRO")) return false;
+  if (!IsName(word)) {
+    FileError(files[file], number, "MACRO needs a name");
+    word = "?";
+  }
+  Macro& macro = macros[std::string(Upper(word))];
+  macro = Macro{};
+  ForEachItem(params, [&](string_view param) {
+    if (IsName(param)) {
+      macro.params.push_back(Upper(param));
+    } else {
+      FileError(files[file], number, "a macro parameter must be a name");
+    }
+  });
+  *recording = &macro;
+  return true;
+}
+
+// The lines of the macro's body, each parameter word replaced by its
+// argument, take the place of the call; a label of the call stays.
+void C_AsmAssembler::Impl::ExpandMacro(int file, int number, const Line& line, const Macro& macro,
+                                       int depth) {
+  const int index = static_cast<int>(lines.size() - 1);
+  if (depth >= kMaxIncludeDepth) {
+    ErrorAt(index, "macros nest deeper than " + std::to_string(kMaxIncludeDepth) + " calls");
+    return;
+  }
+  std::vector<std::string> args;
+  ForEachItem(line.operand, [&](string_view arg) { args.emplace_back(arg); });
+  if (args.size() > macro.params.size()) {
+    ErrorAt(index, "too many arguments for the macro " + std::string(line.op));
+    return;
+  }
+  for (const std::string& body : macro.body) {
+    auto text = std::make_unique<std::string>();
+    for (size_t i = 0; i < body.size();) {
+      // '.' parts words here, so that ".LOW.param" takes its argument.
+      if (!IsNameStart(body[i]) || body[i] == '.') {
+        text->push_back(body[i++]);
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < body.size() && IsNameChar(body[end]) && body[end] != '.') ++end;
+      const string_view word(body.data() + i, end - i);
+      const auto param = std::find(macro.params.begin(), macro.params.end(), Upper(word));
+      if (param == macro.params.end()) {
+        text->append(word);
+      } else {
+        const size_t at = static_cast<size_t>(param - macro.params.begin());
+        if (at < args.size()) text->append(args[at]);
+      }
+      i = end;
+    }
+    texts.push_back(std::move(text));
+    ParseLine(file, number, *texts.back(), depth + 1);
+  }
+}
+
+bool C_AsmAssembler::Impl::LoadPreincludes() {
+  for (const std::string& path : preincludes) {
+    if (!LoadFile(path, 1, -1)) return false;
+  }
+  return true;
 }
 
 bool C_AsmAssembler::Impl::IsOperation(string_view word) {
   const std::string& upper = Upper(word);
-  return Directives().count(upper) || FindInstruction(upper);
+  return Directives().count(upper) || FindInstruction(upper) || macros.count(upper);
 }
 
 // Splits a line into label, operation and operands. A ';' outside quotes
@@ -406,7 +560,13 @@ void C_AsmAssembler::Impl::ParseLine(int file, int number, string_view text, int
   line.op = first;
   line.operand = rest;
   lines[index] = line;
-  if (!line.op.empty() && EqualsNoCase(line.op, "INCLUDE")) {
+  const auto macro = line.op.empty() ? macros.end() : macros.find(Upper(line.op));
+  if (macro != macros.end()) {
+    lines[index].op = {};
+    lines[index].operand = {};
+    DeclareNames(lines[index]);
+    ExpandMacro(file, number, line, macro->second, depth);
+  } else if (!line.op.empty() && EqualsNoCase(line.op, "INCLUDE")) {
     Include(file, rest, depth);
   } else {
     DeclareNames(line);
@@ -971,9 +1131,25 @@ void C_AsmAssembler::Impl::DoData(string_view operand, uint8_t size) {
     Error(size == 1 ? "DB needs a value" : "DW needs a value");
     return;
   }
-  ForEachItem(operand, [this, size](string_view item) {
-    if (ParseExpr(item, &expr)) Field(expr, size, kFieldData, 0);
-  });
+  // Items split at commas outside quotes; a quoted item of DB gives its
+  // characters, one byte each.
+  while (!operand.empty()) {
+    bool quoted = false;
+    size_t comma = 0;
+    while (comma < operand.size() && (quoted || operand[comma] != ',')) {
+      if (operand[comma] == '"') quoted = !quoted;
+      ++comma;
+    }
+    const string_view item = Trim(operand.substr(0, comma));
+    operand = comma < operand.size() ? operand.substr(comma + 1) : string_view();
+    if (size == 1 && item.size() >= 2 && item.front() == '"' && item.back() == '"') {
+      for (char c : item.substr(1, item.size() - 2)) Emit(static_cast<uint8_t>(c));
+    } else if (!item.empty() && item.front() == '"') {
+      Error(size == 1 ? "a string needs its closing quote" : "DW takes no strings");
+    } else if (ParseExpr(item, &expr)) {
+      Field(expr, size, kFieldData, 0);
+    }
+  }
 }
 
 void C_AsmAssembler::Impl::DoReserve(string_view operand) {
@@ -1319,7 +1495,7 @@ bool C_AsmAssembler::Assemble(const std::string& sourcePath) {
   Impl& a = *m_impl;
   if (a.assembled) return false;
   a.assembled = true;
-  if (!a.LoadFile(sourcePath, 0, -1)) return false;
+  if (!a.LoadPreincludes() || !a.LoadFile(sourcePath, 0, -1)) return false;
   a.AssembleLines();
   a.Finish();
   return a.errors.empty();
@@ -1329,9 +1505,10 @@ bool C_AsmAssembler::AssembleText(const std::string& name, std::string text) {
   Impl& a = *m_impl;
   if (a.assembled) return false;
   a.assembled = true;
+  if (!a.LoadPreincludes()) return false;
   a.files.push_back(name);
   a.texts.push_back(std::make_unique<std::string>(std::move(text)));
-  a.SplitLines(0, *a.texts.back(), 0);
+  a.SplitLines(static_cast<int>(a.files.size() - 1), *a.texts.back(), 0);
   a.AssembleLines();
   a.Finish();
   return a.errors.empty();
@@ -1342,5 +1519,11 @@ bool C_AsmAssembler::WriteObject(const std::string& objectPath) {
   if (!a.assembled || !a.errors.empty()) return false;
   return a.Write(objectPath);
 }
+
+void C_AsmAssembler::Define(const std::string& name) {
+  m_impl->defines.insert(m_impl->Upper(name));
+}
+
+void C_AsmAssembler::Preinclude(const std::string& path) { m_impl->preincludes.push_back(path); }
 
 const std::vector<AsmDiagnostic>& C_AsmAssembler::Errors() const { return m_impl->errors; }

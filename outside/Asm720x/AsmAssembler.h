@@ -31,6 +31,14 @@
 // expression is the section symbol or the external plus a constant, shifted
 // right under a byte operator.
 //
+// Conditionals: IFDEF name / IFNDEF name, ELSE, ENDIF (nested); a name is
+// defined when it was given to Define or is a symbol declared on an earlier
+// line. The lines of a branch not assembled are skipped unread.
+//
+// Macros: "name MACRO [param, ...]" up to "ENDM" defines one; a later line
+// whose operation is the name takes the body's lines in its place, each
+// parameter word replaced by its argument (a missing argument by nothing).
+//
 // Errors are collected, each with its file and line, and assembly goes on
 // to the end; an assembler with errors writes no object.
 #pragma once
@@ -59,6 +67,12 @@ class C_AsmAssembler {
   // The same for text held in memory; `name` stands for its file in errors
   // and its folder is where relative includes are looked for.
   bool AssembleText(const std::string& name, std::string text);
+
+  // A name that IFDEF takes as defined (any case). Before Assemble.
+  void Define(const std::string& name);
+  // A file assembled ahead of the source, as if the source included it
+  // first (the chip's macros). Before Assemble.
+  void Preinclude(const std::string& path);
 
   // Writes the object file through a temporary file renamed over the
   // target, so that a failure leaves an earlier object as it was. Refused

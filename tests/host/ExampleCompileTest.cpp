@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,31 @@ TEST(ExampleCompileTest, EverySourceCompilesToAnObjectWithItsLabels) {
       ASSERT_LT(found->sectionIndex, object.Sections().size()) << name;
       EXPECT_EQ(object.Sections()[found->sectionIndex].name, section) << name;
     }
+  }
+}
+
+// The main source's script through the translator: the ".APP" is the one
+// written by hand (plain lines unchanged, a comment-only line from its
+// semicolon, a label with a comment as the label alone, each statement as
+// its chip's macro call), and the assembler takes it without an error line:
+// the statements' macros come from the chip's library folder, the false
+// conditional block with its unterminated string is skipped, the PLAY's
+// sound is an external for the link.
+TEST(ExampleCompileTest, TheMainScriptTranslatesAsWrittenAndAssembles) {
+  ExampleCopy copy;
+  const RunResult run =
+      RunVaCmd("compile '" + copy.Project() + "' '" + copy.Folder() + "Main.asm'", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm.APP"),
+            ReadFile(std::string(VA_SOURCE_DIR) + "tests/host/data/DemoMain.APP"));
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(copy.Folder() + "Output/Main.oc")) << object.Error();
+  std::vector<std::string> names;
+  for (const C_ObjReader::Symbol& s : object.Symbols()) names.push_back(s.name);
+  for (const char* name : {"Greeting", "Title", "COMMAND_ADDR_TABLE", "_$00000001$_", "NextStep"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
 }
 

@@ -156,6 +156,56 @@ TEST_F(AsmAssemblerTest, AnIncludedFileIsAssembledInPlace) {
   EXPECT_EQ(LinkedBody(a.object, "CODE", {}), (Bytes{1, 2, 3, 2, 0}));
 }
 
+// Conditional blocks, macros and strings: each text and the CODE bytes it
+// gives ("DEMO" predefined). A branch not assembled is not read at all.
+TEST_F(AsmAssemblerTest, ConditionalsMacrosAndStrings) {
+  const struct {
+    const char* text;
+    Bytes bytes;
+  } cases[] = {
+      {"ifdef DEMO\n\tDB 1\nelse\n\tDB 2\nendif\n", {1}},
+      {"IFDEF demo\n\tDB 1\nENDIF\n", {1}},
+      {"ifdef OTHER\n\tDB 1\n\tDB \"unterminated\n\tFOO bar\nelse\n\tDB 2\nendif\n", {2}},
+      {"ifndef OTHER\n\tDB 1\nendif\n", {1}},
+      {"Known EQU 3\nifdef Known\n\tDB Known\nendif\n", {3}},
+      {"ifdef OTHER\nifdef DEMO\n\tDB 1\nelse\n\tDB 2\nendif\nelse\n\tDB 4\nendif\n", {4}},
+      {"\tifdef DEMO ; indented\n\tDB 5\n\tendif\n", {5}},
+      {"TWO MACRO a, b\n\tDB a\n\tDB b+1\n\tENDM\n\tTWO 7, 8\n\ttwo 1\n", {7, 9, 1, 1}},
+      {"LH MACRO v\n\tDB .LOW.v, .HIGH.v\nENDM\nAt:\tLH 1234H\n\tDW At\n", {0x34, 0x12, 0x00, 0x00}},
+      {"ifdef OTHER\nM MACRO\n\tDB 1\nENDM\nendif\n\tDB 6\n", {6}},
+      {"\tDB \"a;b,c\", 0\n", {'a', ';', 'b', ',', 'c', 0}},
+      {"\tDB \"\"\n", {}},
+  };
+  for (const auto& c : cases) {
+    C_AsmAssembler assembler;
+    assembler.Define("Demo");
+    const bool ok = assembler.Assemble(folder.Write("t.APP", c.text));
+    ASSERT_TRUE(ok) << c.text << "\n" << (ErrorLines(assembler).empty() ? "" : ErrorLines(assembler)[0]);
+    ASSERT_TRUE(assembler.WriteObject(folder / "t.oc")) << c.text;
+    C_ObjReader object;
+    ASSERT_TRUE(object.ReadFile(folder / "t.oc")) << object.Error();
+    EXPECT_EQ(LinkedBody(object, "CODE", {}), c.bytes) << c.text;
+  }
+}
+
+// A preincluded file's macros and names serve the source, as if the source
+// included it first.
+TEST_F(AsmAssemblerTest, APreincludedFileComesFirst) {
+  const std::string macros = folder.Write("macros.inc", "Reg EQU $F0\nPUT MACRO v\n\tLDA #v\n\tSTA Reg\nENDM\n");
+  C_AsmAssembler assembler;
+  assembler.Preinclude(macros);
+  ASSERT_TRUE(assembler.Assemble(folder.Write("t.APP", "\tPUT 3\n"))) << ErrorLines(assembler).at(0);
+  ASSERT_TRUE(assembler.WriteObject(folder / "t.oc"));
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(folder / "t.oc")) << object.Error();
+  EXPECT_EQ(LinkedBody(object, "CODE", {}), (Bytes{0xA9, 0x03, 0x85, 0xF0}));
+
+  C_AsmAssembler missing;
+  missing.Preinclude(folder / "gone.inc");
+  EXPECT_FALSE(missing.Assemble(folder / "t.APP"));
+  EXPECT_EQ(ErrorLines(missing), (std::vector<std::string>{"gone.inc(0): cannot open the file"}));
+}
+
 // Each error names its file and line; the assembly goes on to the end.
 TEST_F(AsmAssemblerTest, ErrorsNameTheirLines) {
   const struct {
@@ -186,6 +236,14 @@ TEST_F(AsmAssemblerTest, ErrorsNameTheirLines) {
        {"t.APP(1): a value goes past 32 bits", "t.APP(2): an expression nests too deep",
         "t.APP(3): DS count 16777216 is out of range"}},
       {"\tINCLUDE \"t.APP\"\n", {"t.APP(1): the file " + folder.Path() + "t.APP is included already"}},
+      {"ifdef X\n\tNOP\n", {"t.APP(2): IFDEF without ENDIF"}},
+      {"else\nendif\n", {"t.APP(1): else without IFDEF", "t.APP(2): endif without IFDEF"}},
+      {"ifdef X\nelse\nelse\nendif\n", {"t.APP(3): a second ELSE"}},
+      {"ifdef\nendif\n", {"t.APP(1): ifdef needs a name"}},
+      {"M MACRO\n\tNOP\n", {"t.APP(1): MACRO without ENDM"}},
+      {"M MACRO a\n\tDB a\nENDM\n\tM 1, 2\n", {"t.APP(4): too many arguments for the macro M"}},
+      {"M MACRO\n\tM\nENDM\n\tM\n", {"t.APP(4): macros nest deeper than 16 calls"}},
+      {"\tDB \"open\n\tDW \"ab\"\n", {"t.APP(1): a string needs its closing quote", "t.APP(2): DW takes no strings"}},
   };
   for (const auto& c : cases) {
     Assembled a = AssembleText(folder, c.text);

@@ -237,6 +237,23 @@ TEST_F(FamilyStatementsTest, DataTablesCountTheirEntriesAndEndAtTheNextStatement
   EXPECT_EQ(Messages(), Lines({"3 main.cw(3) Error: (3)out of tempo range!"}));
 }
 
+// "else" and "endif" alone at a line's start read as labels to the
+// grammar; they still end their branch, so that the statements after a
+// false block are translated again.
+TEST_F(FamilyStatementsTest, ElseAndEndifAtTheLineStartEndTheirBranch) {
+  const struct {
+    const char* text;
+    const char* output;
+  } cases[] = {
+      {"ifdef NOPE\n\tSET_TEMPO 120\nendif\n\tSET_TEMPO 120\n",
+       "ifdef NOPE\n\tSET_TEMPO 120\nendif\n\tSET_TEMPO\t11H\n"},
+      {"ifdef NOPE\n\tSET_TEMPO 120\nelse ; the other\n\tSET_TEMPO 120\nENDIF\n\tSET_TEMPO 120\n",
+       "ifdef NOPE\n\tSET_TEMPO 120\nelse\n\tSET_TEMPO\t11H\nENDIF\n\tSET_TEMPO\t11H\n"},
+      {"ifdef NOPE\nendif:\n\tSET_TEMPO 120\n", "ifdef NOPE\nendif:\n\tSET_TEMPO 120\n"},  // a label
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.text), c.output) << c.text;
+}
+
 TEST_F(FamilyStatementsTest, SpeakerOutputTypeGoesToTheProject) {
   struct Case {
     const char* operand;

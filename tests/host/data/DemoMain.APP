@@ -1,0 +1,45 @@
+; Demo: the program of the example project. It sets up the stack and the
+; speaker, plays the greeting once and then waits in a loop, taking the
+; greeting's steps from the table in Tables.asm.
+	EXTERN	NextStep
+
+Start:
+	SEI
+	LDX	#$FF
+	TXS
+; the chip's own statements: tempo, PWM, noise shaping, speaker
+	SET_TEMPO	11H
+	EN_PORT_PWM_TM0 255,37
+	NOISE_SHAPING_ON 8000
+	SET_SPEAKER_OUTPUT_TYPE_TO PWM
+	PLAY8	_$00000001$_
+Greeting:
+	LDA	#1
+	STA	PlayIndex
+	LDX	#0
+ifdef DEMO_BOARD
+	LDA	#$55
+else
+	LDA	#$AA
+endif
+ifdef DEBUG
+	DB	"unterminated
+endif
+Idle:
+	JSR	NextStep
+	JMP	Idle
+
+;
+Title:	DB	"Demo", 0
+COMMAND_ADDR_TABLE:
+	DW	Start, Idle
+	DW	Greeting
+
+	_DEFVMD	Piano.ins,1234h
+
+PlayIndex	EQU	$80
+;**The following is audio external**
+;**The following is sentence label**
+.EXTERNAL _$00000001$_
+	EXT_PROGRAM: SECTION
+	ENDS
