@@ -35,6 +35,4 @@ COMMAND_ADDR_TABLE:
 	DW	Start, Idle
 	DW	Greeting
 
-	DEFINS "Piano.ins"
-
 PlayIndex	EQU	$80

@@ -2,6 +2,7 @@
 // in its own copy of the common library, registers the common library's
 // numbered texts and the script's scanner and parser tables ("TBLEX" 101,
 // "TBYACC" 102) for it. Undone when the library unloads.
+#include "common/AudioServiceLoader.h"
 #include "common/ModuleHandle.h"
 #include "platform/Module.h"
 #include "translator/grammar/ScriptTables.h"
@@ -16,6 +17,12 @@ __attribute__((constructor)) void P720XInitInstance() {
   platform::RegisterResource(module, "TBYACC", "102", kScriptYaccImage, kScriptYaccImageSize);
 }
 
-__attribute__((destructor)) void P720XExitInstance() { CUExitModule(); }
+// The audio service loader that a PLAY's sound check made belongs to this
+// library's copy of the common library: freed with it, so that unloading the
+// translator leaves nothing behind.
+__attribute__((destructor)) void P720XExitInstance() {
+  ReleaseAudioServiceLoader();
+  CUExitModule();
+}
 
 }  // namespace

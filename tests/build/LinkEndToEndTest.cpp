@@ -157,6 +157,15 @@ TEST(LinkEndToEnd, TheExampleBuildsAndItsMapAgreesWithTheImage) {
   fs::create_directories(root / "out" / "External");
   fs::copy(fs::path(VA_SOURCE_DIR) / "examples" / "demo", root / "demo", fs::copy_options::recursive);
   const std::string demo = (root / "demo").string() + "/", out = (root / "out").string() + "/";
+  // The step-16 double assembles without the translator: the example's
+  // program without its script statements (whose PLAY would need the
+  // resource objects at the link).
+  ASSERT_TRUE(platform::WriteWholeFile(demo + "Main.asm",
+                                       "\tEXTERN\tNextStep\n"
+                                       "Start:\n\tSEI\n\tLDX\t#$FF\n\tTXS\n"
+                                       "\tLDA\t#1\n\tSTA\tPlayIndex\n\tLDX\t#0\n"
+                                       "Idle:\n\tJSR\tNextStep\n\tJMP\tIdle\n"
+                                       "PlayIndex\tEQU\t$80\n"));
 
   BoxRecorder boxes;
   Environment env;

@@ -35,8 +35,6 @@ COMMAND_ADDR_TABLE:
 	DW	Start, Idle
 	DW	Greeting
 
-	_DEFVMD	Piano.ins,1234h
-
 PlayIndex	EQU	$80
 ;**The following is audio external**
 ;**The following is sentence label**
