@@ -123,6 +123,10 @@ class I_PipelineBuildObject {
   virtual int32_t RefreshCueWeaveData() = 0;
   // Step 16.1: the CueWeave kernel copied and assembled.
   virtual int32_t AssembleCueWeaveKernel() = 0;
+  // Step 7: the system-clock source written by the chip's clock generator,
+  // assembled, and the clock appended to its object. 1 (a missing or
+  // refusing generator shows a box and the assembling reports the rest).
+  virtual int32_t GenerateSysClkSource() = 0;
 
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
@@ -179,6 +183,7 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t PrepareLibrarySource() override;
   int32_t RefreshCueWeaveSettings() override;
   int32_t AssembleCueWeaveSource() override;
+  int32_t GenerateClockAndTemplates(int32_t rebuildAll) override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.

@@ -7,11 +7,19 @@
 #include "build/IDEBuildK640.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "build/LibFileGroups.h"
+#include "build/OutputNames.h"
 #include "build/SystemClock.h"
 #include "common/CUStringList.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "interfaces/outside/ChipInfo.h"
+#include "common/CUUtil.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "platform/Module.h"
+
+#include <cstdio>
 
 // ---- The build object's side ----------------------------------------------------
 
@@ -126,4 +134,93 @@ int32_t C_BuildObjectLifecycleSteps::ApplySynthesisLibraryEntry() {
   }
   item->Release();
   return applied;
+}
+
+// ---- Step 7: the system-clock source --------------------------------------------
+
+namespace {
+
+constexpr const char kClockBoxCaption[] = "BK640x.dll";
+
+// Loads the chip's clock generator from the build library's folder and
+// lets it write the source; a missing library or entry shows a box.
+void RunClockGenerator(const char* sourcePath, int32_t clock, const char* chip, int32_t idt,
+                       int32_t divisorIndex, int32_t* dividerCode, const char* userConfiguration) {
+  int32_t sixArguments = 0;
+  const char* libraryName = GetClockGeneratorLibrary(chip, &sixArguments);
+  C_CUString path;
+  GetModuleDirectory(path, 1);
+  path += libraryName;
+  platform::HMODULE library = platform::LoadLibrary(path.GetText());
+  if (!library) {
+    C_CUString text;
+    text.Format("Load library '%s' failed!!", libraryName);
+    platform::MessageBox(nullptr, text.GetText(), kClockBoxCaption, platform::MB_OK);
+    return;
+  }
+  const char* entryName = idt ? "GenSysClkAsmForIDT" : "GenSysClkAsm";
+  platform::FARPROC entry = platform::GetProcAddress(library, entryName);
+  if (!entry) {
+    C_CUString text;
+    text.Format("Get procedure addres '%s' failed!!", entryName);
+    platform::MessageBox(nullptr, text.GetText(), kClockBoxCaption, platform::MB_OK);
+  } else if (sixArguments) {
+    reinterpret_cast<GenSysClkAsm6Fn>(entry)(sourcePath, clock, chip, divisorIndex, dividerCode,
+                                             userConfiguration);
+  } else {
+    reinterpret_cast<GenSysClkAsm3Fn>(entry)(sourcePath, clock, chip);
+  }
+  platform::FreeLibrary(library);
+}
+
+}  // namespace
+
+int32_t C_IDEBuildK640::GenerateSysClkSource() {
+  if (!m_currentOptions || m_locked ||
+      !C_OutputNames::UsesSynthesisLibrary(m_currentOptions->m_useSynthLib,
+                                           m_currentOptions->m_synthLibFile.GetText())) {
+    return 1;
+  }
+  C_BuildObjectOutputFolders hostFolders(m_host);
+  const C_OutputNames names = MakeOutputNames(*this, hostFolders);
+  C_CUString objectPath;
+  C_CUString sourcePath;
+  names.GetSysClkName(objectPath, 0);
+  names.GetSysClkName(sourcePath, 1);
+  const char* chip = m_project && m_project->GetChipName() ? m_project->GetChipName() : "";
+  const int32_t clock = GetSystemClock();
+  // The old source goes too: a generator that is missing or refuses must
+  // not leave the old clock's source to be assembled under the new clock.
+  for (const C_CUString* old : {&objectPath, &sourcePath}) {
+    if (platform::FileExists(old->GetText())) {
+      platform::SetReadOnly(old->GetText(), false);
+      platform::DeleteFile(old->GetText());
+    }
+  }
+  m_playbackDivisor = static_cast<uint8_t>(ChoosePlaybackDivisor(chip, clock, m_projectData));
+  m_clockDividerCode = GetClockDividerCode(chip, clock);
+  RunClockGenerator(sourcePath.GetText(), clock, chip, m_externalRom, m_playbackDivisor,
+                    &m_clockDividerCode, m_userConfigurationPath.GetText());
+  AsmParamBlock block = {};
+  AssembleFile(m_folders[kFolderInternalSource], &block, sourcePath, objectPath, 1);
+  // The clock trailer: readers take the table offset from the header and
+  // ignore bytes after it.
+  if (platform::FileExists(objectPath.GetText())) {
+    if (FILE* object = std::fopen(objectPath.GetText(), "r+b")) {
+      const uint8_t bytes[4] = {static_cast<uint8_t>(clock), static_cast<uint8_t>(clock >> 8),
+                                static_cast<uint8_t>(clock >> 16), static_cast<uint8_t>(clock >> 24)};
+      if (std::fseek(object, 0, SEEK_END) == 0) std::fwrite(bytes, 1, sizeof(bytes), object);
+      std::fclose(object);
+    }
+  }
+  void* settings = nullptr;
+  if (m_projectData && m_projectData->QueryInterface(kHubCueWeaveInfo, &settings) && settings) {
+    static_cast<I_CueWeaveInfoMgr2*>(settings)->SetExtraValue2(m_playbackDivisor);
+    static_cast<I_CueWeaveInfoMgr2*>(settings)->SetExtraValue1(m_clockDividerCode);
+  }
+  return 1;
+}
+
+int32_t C_BuildObjectPipelineSteps::GenerateClockAndTemplates(int32_t) {
+  return m_build.GenerateSysClkSource() ? kStepDone : kStepFailed;
 }

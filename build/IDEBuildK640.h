@@ -351,6 +351,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t PrepareLibrarySourceData() override;
   int32_t RefreshCueWeaveData() override;
   int32_t AssembleCueWeaveKernel() override;
+  int32_t GenerateSysClkSource() override;
   // The template copies of a build step, for the build's chip and project.
   C_ProjectTemplates MakeBuildTemplates();
   C_CUString GetLockedPackagePath() const;
@@ -499,7 +500,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // Members, in the order in which the object keeps them.
   int32_t m_instrumentFlag = 0;
   C_CUString m_instrumentTable;
-  int32_t m_clockValues[2] = {0, 0};
+  // Step 7's playback divisor index and clock divider code.
+  uint8_t m_playbackDivisor = 0;
+  int32_t m_clockDividerCode = 0;
   C_CUString m_userConfigurationPath;
   I_BuildFolder* m_folders[kFolderKindCount] = {};    // borrowed from the environment
   platform::HWND m_optionPages[7] = {};                // made by CreateOptionPages

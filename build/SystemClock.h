@@ -28,3 +28,28 @@ int32_t GetSystemClock(const char* chipName, const int32_t* optionClock, const u
 // Hands the clock to the project data (its slot 35) and to its CueWeave
 // settings (object 3, slot 33); nothing without project data.
 void StoreSystemClock(int32_t clock, I_ModuleStatInfoMgr* projectData);
+
+// The playback rate of a divisor index (1..5: 192, 256, 320, 384, 448; any
+// other: 192): the clock divided by the divisor.
+int32_t GetPlaybackRate(int32_t clock, int32_t divisorIndex);
+// The divisor index whose playback rate lies nearest 24000 Hz (the lower
+// index on a tie): R640 chips choose from 3..5 when the synthesis
+// configuration's polyphony is above 16, else from 1..2 (0 without that
+// configuration); K640, K720L and K630 chips from 1..4; other chips 0.
+int32_t ChoosePlaybackDivisor(const char* chipName, int32_t clock, I_ModuleStatInfoMgr* projectData);
+// R640 chips: clock / 1024000 - 0.5, truncated, 0 outside 1..15; K640,
+// K720L and K630 chips: 2; other chips 0.
+int32_t GetClockDividerCode(const char* chipName, int32_t clock);
+// The clock-generator library of the chip ("GClk640D.dll",
+// "GClk640H.dll", "GClkK720H.dll" or "GClk720.dll"; leading and trailing
+// blanks of the name ignored); *sixArguments becomes 1 when its entries
+// take the divisor index, the divider code and the user configuration.
+const char* GetClockGeneratorLibrary(const char* chipName, int32_t* sixArguments);
+
+// The entries of a clock-generator library (GenSysClkAsm, or
+// GenSysClkAsmForIDT for a program in external ROM); 1 when the source was
+// written, 0 when refused.
+using GenSysClkAsm6Fn = int32_t (*)(const char* sourcePath, int32_t clock, const char* chipName,
+                                    int32_t divisorIndex, int32_t* dividerCode,
+                                    const char* userConfiguration);
+using GenSysClkAsm3Fn = int32_t (*)(const char* sourcePath, int32_t clock, const char* chipName);

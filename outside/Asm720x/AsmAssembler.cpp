@@ -38,6 +38,7 @@ enum class Directive : uint8_t {
   Equ,
   Db,
   Dw,
+  Dl,
   Ds,
   Include,
 };
@@ -51,7 +52,7 @@ const std::unordered_map<string_view, Directive>& Directives() {
       {"PUBLIC", Directive::Public},   {".PUBLIC", Directive::Public},
       {"EXTERN", Directive::Extern},   {".EXTERNAL", Directive::Extern},
       {"EQU", Directive::Equ},         {"DB", Directive::Db},
-      {"DW", Directive::Dw},           {"DS", Directive::Ds},
+      {"DW", Directive::Dw},           {"DL", Directive::Dl},           {"DS", Directive::Ds},
       {"INCLUDE", Directive::Include},
   };
   return table;
@@ -892,6 +893,7 @@ bool InRange(FieldKind kind, uint8_t size, int64_t v) {
     case kFieldAbs:
       return v >= 0 && v <= kMaxAddress;
     default:
+      if (size == 4) return v >= INT32_MIN && v <= UINT32_MAX;
       return size == 1 ? v >= -128 && v <= 0xFF : v >= -32768 && v <= 0xFFFF;
   }
 }
@@ -914,6 +916,11 @@ bool C_AsmAssembler::Impl::PutField(int section, uint32_t offset, uint8_t size, 
     at[0] = static_cast<uint8_t>(distance);
     return true;
   }
+  if (v.Relocatable() && size == 4) {
+    // The object format relocates bytes and words only.
+    *error = "DL takes a constant";
+    return false;
+  }
   if (v.Relocatable()) {
     relocations.push_back({section, offset, size, v});
     return true;
@@ -924,7 +931,7 @@ bool C_AsmAssembler::Impl::PutField(int section, uint32_t offset, uint8_t size, 
     return false;
   }
   at[0] = static_cast<uint8_t>(c);
-  if (size == 2) at[1] = static_cast<uint8_t>(c >> 8);
+  for (uint8_t i = 1; i < size; ++i) at[i] = static_cast<uint8_t>(c >> (8 * i));
   return true;
 }
 
@@ -1049,6 +1056,9 @@ void C_AsmAssembler::Impl::DoDirective(Directive d, const Line& line) {
     case Directive::Dw:
       DoData(line.operand, 2);
       return;
+    case Directive::Dl:
+      DoData(line.operand, 4);
+      return;
     case Directive::Ds:
       DoReserve(line.operand);
       return;
@@ -1128,7 +1138,7 @@ void C_AsmAssembler::Impl::DoEquate(const Line& line) {
 
 void C_AsmAssembler::Impl::DoData(string_view operand, uint8_t size) {
   if (Trim(operand).empty()) {
-    Error(size == 1 ? "DB needs a value" : "DW needs a value");
+    Error(size == 1 ? "DB needs a value" : size == 2 ? "DW needs a value" : "DL needs a value");
     return;
   }
   // Items split at commas outside quotes; a quoted item of DB gives its

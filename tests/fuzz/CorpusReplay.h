@@ -14,7 +14,12 @@ namespace fuzz {
 // Every file of tests/fuzz/corpus/<corpus>/ through `entry`; an empty or
 // missing corpus fails the test. The scratch folder goes afterwards.
 inline void ReplayCorpus(const std::string& corpus, int (*entry)(const uint8_t*, size_t)) {
-  const std::string folder = std::string(VA_SOURCE_DIR) + "tests/fuzz/corpus/" + corpus + "/";
+  // Appended step by step: gcc 12 warns falsely (array-bounds) on the
+  // chained form for some lengths of the source folder's path.
+  std::string folder = VA_SOURCE_DIR;
+  folder += "tests/fuzz/corpus/";
+  folder += corpus;
+  folder += '/';
   const std::vector<std::string> inputs = platform::ListDirectory(folder, "*", platform::ListKind::Files);
   ASSERT_FALSE(inputs.empty()) << folder;
   for (const std::string& input : inputs) {

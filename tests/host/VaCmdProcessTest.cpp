@@ -111,7 +111,7 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // The pipeline runs the steps that exist and ends at the first one whose
   // work is not built yet, saying which.
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("Error: The system clock source is not available in this build."),
+  EXPECT_NE(run.err.find("Error: Writing the play-by-index tables is not available in this build."),
             std::string::npos)
       << run.err;
   // Opening the project set the chip's addresses.
@@ -129,7 +129,7 @@ TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
   ExampleCopy copy("cuedemo");
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("Error: The system clock source is not available in this build."),
+  EXPECT_NE(run.err.find("Error: Writing the play-by-index tables is not available in this build."),
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("Generate F/W Lib relation's Files Fail"), std::string::npos) << run.err;
