@@ -149,6 +149,10 @@ int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, in
     // An output name that happens to name the project file or a source is
     // never deleted.
     const std::string kept = FileExists(path.c_str()) ? ProjectFileAt(path) : std::string();
+    // A generated source may carry an output's extension itself (the
+    // clock source "SysClk.asm.app"): the file whose outputs go is not one
+    // of them.
+    if (VaSamePath(path, baseName)) continue;
     if (!kept.empty()) {
       m_window.Print(OUTPUT_ERROR, "Error: A file of the project is not deleted as an output: " +
                                        path + " is " + kept + ".");

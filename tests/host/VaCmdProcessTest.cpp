@@ -114,6 +114,15 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_NE(run.err.find("Error: Writing the play-by-index tables is not available in this build."),
             std::string::npos)
       << run.err;
+  // That is the only error line: the clock source was generated and
+  // assembled on the way (its source kept through the removal of its old
+  // outputs), and its object ends with the clock, 6.144 MHz for the example.
+  EXPECT_EQ(run.err.find("Error"), run.err.rfind("Error")) << run.err;
+  std::string object;
+  ASSERT_TRUE(platform::ReadWholeFile(copy.Folder() + "Output/SysClk.oc", &object));
+  ASSERT_GE(object.size(), 4u);
+  const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(object[object.size() - 4 + i])); };
+  EXPECT_EQ(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24, 6144000u);
   // Opening the project set the chip's addresses.
   EXPECT_EQ((run.out + run.err).find("chip address"), std::string::npos) << run.out << run.err;
   // The firmware library's files were made on the way.

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <string>
 
@@ -169,6 +171,25 @@ TEST_F(SessionTest, TheHostDoesNotDeleteAFileOfTheProjectAsAnOutput) {
                         copy.Folder() + "main.ASM is " + copy.Folder() + "Main.asm."),
             std::string::npos)
       << errors;
+}
+
+// A generated source that carries an output's extension (the clock source
+// "SysClk.asm.app") survives the removal of its own earlier outputs.
+TEST_F(SessionTest, TheSourceWhoseOutputsGoIsNotOneOfThem) {
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  C_VaHost host(session->GetProject(), *session->GetEnvironment(), session->GetWindow(),
+                VA_BIN_DIR);
+  char folder[256];
+  ASSERT_EQ(host.GetSubProjectFolder(folder, 0), 1);
+  const std::string source = std::string(folder) + "SysClk.asm.app";
+  const std::string object = std::string(folder) + "SysClk.asm.oc";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(platform::WriteWholeFile(source, "; the clock\n"));
+  ASSERT_TRUE(platform::WriteWholeFile(object, "old object"));
+  const char extensions[] = ".APP\0.oc\0";
+  EXPECT_EQ(host.RemoveOutputs(source.c_str(), extensions, 5, nullptr), 1) << Text(err);
+  EXPECT_EQ(ReadFile(source), "; the clock\n");
+  EXPECT_FALSE(platform::FileExists(object));
 }
 
 TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
