@@ -11,8 +11,6 @@ namespace {
 constexpr int32_t kTypeInstrument = 10;
 constexpr int32_t kTypeVoice = 25;
 constexpr int32_t kTypeVoiceAlt = 26;
-constexpr uint32_t kInternalOverflow = 2;
-constexpr uint32_t kExternalOverflow = 3;
 
 const char* Extension(const char* path) {
   const char* name = FileNamePart(path);
