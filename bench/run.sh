@@ -14,9 +14,8 @@
 #     objects the linker stand-in against ld65 (bench/link/run.sh), and the
 #     linker stand-in's growth from 1,000 to 10,000 objects (bench/outside);
 #   - the script translator against ca65, and its growth (bench/translator);
-#   - the project file list against awk, and a restore's file comparison
-#     against cmp (bench/build); the build library's file comparison against
-#     cmp (bench/build/run.sh).
+#   - the project file list against awk (bench/build), and the build
+#     library's file comparison against cmp (bench/build/run.sh).
 #
 #   bench/run.sh [RUNS]     RUNS: repetitions of the K630LP comparison (10)
 set -euo pipefail
@@ -42,7 +41,7 @@ echo "== linker stand-in (ratio of the two sizes: 10 is linear growth)"
 "$dir/bin/bench_link"
 echo "== script translator"
 "$dir/bin/bench_translator" "$(mktemp -d)"
-echo "== project file list and restore comparison"
+echo "== project file list"
 "$dir/bin/bench_build"
 echo "== file comparison against cmp"
 bash bench/build/run.sh "$dir/bin"

@@ -1,11 +1,11 @@
-// Two comparisons of the build library's project-file work:
+// The build library's project file list:
 // - CollectProjectFiles over 2,000 and 20,000 sources whose include lists
 //   share files (a third of the entries repeat, in mixed case), against
 //   awk '!s[tolower($0)]++' over the same entries in the same order; the
 //   ratio should stay at 1 or below, and the growth from 2,000 to 20,000 at
-//   12 or below (no walk over the list per entry);
-// - the content comparison of a restore (two equal 256 MiB files) against
-//   cmp; the ratio should stay at 1.5 or below.
+//   12 or below (no walk over the list per entry).
+// The file comparison of a restore and of the internal code check is timed
+// against cmp by bench/build/run.sh.
 #include "build/IDEBuildK640.h"
 #include "build/ProjectFileList.h"
 #include "platform/File.h"
@@ -96,33 +96,6 @@ void CompareCollect(const std::string& folder) {
   platform::DeleteFile(entries);
 }
 
-void CompareRestore(const std::string& folder) {
-  const std::string a = folder + "equal_a.bin";
-  const std::string b = folder + "equal_b.bin";
-  std::string block(1 << 20, '\0');
-  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + 7);
-  {
-    platform::OutFile out;
-    out.Open(a);
-    for (int i = 0; i < 256; ++i) out.Write(block);
-    out.Close();
-  }
-  platform::CopyFile(a, b, false);
-  // Equal times would answer at once; the content comparison is measured.
-  platform::FileTime time;
-  platform::GetFileTime(b, &time);
-  time.seconds -= 10;
-  platform::SetFileTime(b, time);
-  const auto start = std::chrono::steady_clock::now();
-  const int32_t equal = C_IDEBuildK640::FilesEqual(a.c_str(), b.c_str());
-  const double ours = Seconds(start);
-  const double cmp = TimeCommand("cmp '" + a + "' '" + b + "'");
-  std::printf("Restore comparison of two equal 256 MiB files (equal %d): %.3f s, cmp %.3f s, ratio %.2f (1.5 or below)\n",
-              static_cast<int>(equal), ours, cmp, ours / cmp);
-  platform::DeleteFile(a);
-  platform::DeleteFile(b);
-}
-
 }  // namespace
 
 int main() {
@@ -130,7 +103,6 @@ int main() {
   if (!::mkdtemp(folder.data())) return 1;
   folder += "/";
   CompareCollect(folder);
-  CompareRestore(folder);
   platform::RemoveDirectory(folder);
   return 0;
 }
