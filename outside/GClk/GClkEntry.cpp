@@ -9,8 +9,9 @@
 // _SYSCLK_HZ, the divisor index and divider code bytes, and a routine that
 // stores the divider code in the clock-control register. They refuse (0,
 // nothing written) an empty path, a clock outside 1 MHz .. 12 MHz and a
-// chip that is not theirs. The file is written beside the target and
-// renamed over it, so a failed write leaves no half source.
+// chip that is not theirs. The file is written through the platform's
+// atomic write, so a failed write leaves no half source.
+#include "platform/File.h"
 #include "platform/Module.h"
 
 #include <cstdint>
@@ -50,27 +51,19 @@ int32_t Write(const char* entry, const char* path, int32_t clock, const char* ch
     std::snprintf(comment, sizeof(comment), "; %s %s(\"%s\", %d, \"%s\")\n", GCLK_NAME, entry, path,
                   clock, chip);
   }
-  const std::string temporary = std::string(path) + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return 0;
-  std::fputs(comment, file);
-  std::fprintf(file,
-               "CLKCTRL\tEQU\t0F0H\n"
-               "\tPUBLIC\t_SYSCLK_HZ, _SYSCLK_INIT\n"
-               "_SYSCLK_HZ:\tDL\t%d\n"
-               "_SYSCLK_DIVISOR:\tDB\t%d\n"
-               "_SYSCLK_DIVIDER:\tDB\t%d\n"
-               "_SYSCLK_INIT:\n"
-               "\tLDA\t#%d\n"
-               "\tSTA\tCLKCTRL\n"
-               "\tRTS\n",
-               clock, divisor & 0xFF, code & 0xFF, code & 0xFF);
-  const bool written = std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path) != 0) {
-    std::remove(temporary.c_str());
-    return 0;
-  }
-  return 1;
+  char body[512];
+  std::snprintf(body, sizeof(body),
+                "CLKCTRL\tEQU\t0F0H\n"
+                "\tPUBLIC\t_SYSCLK_HZ, _SYSCLK_INIT\n"
+                "_SYSCLK_HZ:\tDL\t%d\n"
+                "_SYSCLK_DIVISOR:\tDB\t%d\n"
+                "_SYSCLK_DIVIDER:\tDB\t%d\n"
+                "_SYSCLK_INIT:\n"
+                "\tLDA\t#%d\n"
+                "\tSTA\tCLKCTRL\n"
+                "\tRTS\n",
+                clock, divisor & 0xFF, code & 0xFF, code & 0xFF);
+  return platform::WriteWholeFile(path, std::string(comment) + body) ? 1 : 0;
 }
 
 }  // namespace
