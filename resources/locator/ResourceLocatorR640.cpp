@@ -60,11 +60,6 @@ I_AudioSound* C_ResourceLocatorR640::OpenSound(const char* path, std::string* wh
   return sound;
 }
 
-I_ResLocInstrumentInfo* C_ResourceLocatorR640::OpenInstrumentInfo(const char*, uint32_t) {
-  SetErrorDetail(kLocErrorNoInstruments, "Instrument files are not available in this build.");
-  return nullptr;
-}
-
 int C_ResourceLocatorR640::LocateBank(I_PrjStatResUIDInfo* part, uint32_t size, bool maySplit,
                                       C_ResLocMemoryAgent* internal,
                                       C_ResLocMemoryAgent* external, const char* label) {

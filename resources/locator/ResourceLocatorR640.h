@@ -15,7 +15,7 @@
 #include <string>
 
 // Codes of ours, with texts naming the file and the cause.
-constexpr uint32_t kLocErrorNoInstruments = 11;
+constexpr uint32_t kLocErrorInstrumentFile = 11;
 constexpr uint32_t kLocErrorSoundFile = 12;
 constexpr uint32_t kLocErrorLoopBanks = 13;
 
@@ -43,10 +43,9 @@ class C_ResourceLocatorR640 : public C_ResourceLocatorR720 {
   // Opens a sound file through the audio service; null with *why set when
   // it cannot. The caller releases the sound.
   virtual I_AudioSound* OpenSound(const char* path, std::string* why);
-  // The place where instrument files are read (their instrument-
-  // information agent): the answers for one file, owned by the caller, or
-  // null with the error set. This build has no agent: it fails with
-  // "Instrument files are not available in this build."
+  // Reads an instrument file through the instrument-information agent:
+  // the answers for one file, owned by the caller, or null with the error
+  // set when the agent cannot open the file.
   virtual I_ResLocInstrumentInfo* OpenInstrumentInfo(const char* path, uint32_t type);
   // Reads the instrument file and places it by its format.
   int PlaceInstrumentFile(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent,

@@ -1,6 +1,8 @@
 // The instrument placements of the 640-family locators.
 #include "resources/locator/ResourceLocatorR640.h"
 
+#include "resources/instrument/InsInfoAgent.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -216,4 +218,74 @@ bool C_ResourceLocatorR640::PlaceSampledItem(int32_t item, C_ResLocMemoryAgent* 
     free -= sizes[k];
   }
   return true;
+}
+
+namespace {
+
+// The locators' questions answered by the instrument-information agent,
+// which this object owns: one agent per instrument file.
+class C_AgentInstrumentInfo final : public I_ResLocInstrumentInfo {
+ public:
+  explicit C_AgentInstrumentInfo(std::unique_ptr<C_InsInfoAgent> agent)
+      : m_agent(std::move(agent)), m_info(m_agent->GetInterface()) {}
+
+  int32_t GetFormat() override { return static_cast<int32_t>(m_agent->GetFormat()); }
+  std::string GetChipName() override { return m_agent->GetChipName(); }
+  int32_t GetSectionCount() override { return m_info->GetSectionCount(); }
+  int32_t GetSectionClass(int32_t section) override {
+    char name[256] = {};
+    int32_t kind = 0, size = 0;
+    return m_info->GetSectionInfo(section, name, &kind, &size);
+  }
+  bool IsPlainClass(int32_t sectionClass) override { return m_info->IsPlainClass(sectionClass); }
+  bool IsSampleClass(int32_t sectionClass) override {
+    return m_info->IsSampleClass(sectionClass);
+  }
+  void GetPlainItems(int32_t section, int32_t* first, int32_t* count) override {
+    m_info->GetPlainItems(section, first, count);
+  }
+  void GetSampledItems(int32_t section, int32_t* first, int32_t* count) override {
+    int32_t r = 0, s = 0, t = 0, u = 0;
+    m_info->GetSampledItems(section, first, count, &r, &s, &t, &u);
+  }
+  int32_t GetSpecialItem(int32_t which) override { return m_info->GetSpecialItem(which); }
+  int32_t IsItemSkipped(int32_t item) override { return m_agent->IsItemAbsent(item); }
+  // A plain item's size (forwarded slot 20).
+  uint32_t GetItemSize(int32_t item) override { return Unsigned(m_agent->GetItemDataSize(item)); }
+  uint32_t GetLoopCount(int32_t item) override { return Unsigned(m_agent->GetLoopCount(item)); }
+  uint32_t GetLoopSize(int32_t item, uint32_t loop) override {
+    return Unsigned(m_agent->GetLoopSize(item, static_cast<int32_t>(loop)));
+  }
+  uint32_t GetHeadSize(int32_t item) override { return Unsigned(m_agent->GetItemSize(item)); }
+  int32_t GetSectionKind(int32_t section) override {
+    char name[256] = {};
+    int32_t kind = 0, size = 0;
+    m_info->GetSectionInfo(section, name, &kind, &size);
+    return kind;
+  }
+  int32_t GetFileKind() override { return static_cast<int32_t>(m_agent->GetFileKind()); }
+  uint32_t GetFullSampleSize(int32_t item) override { return m_info->GetFullSampleSize(item); }
+  int32_t GetSampleFormatFlag(int32_t item) override { return m_info->GetSampleFormatFlag(item); }
+  uint32_t GetModulus(int32_t item) override { return m_info->GetModulus(item); }
+
+ private:
+  // A negative answer is no size at all.
+  static uint32_t Unsigned(int32_t value) { return value < 0 ? 0 : static_cast<uint32_t>(value); }
+
+  std::unique_ptr<C_InsInfoAgent> m_agent;
+  I_InsInfo* m_info;
+};
+
+}  // namespace
+
+I_ResLocInstrumentInfo* C_ResourceLocatorR640::OpenInstrumentInfo(const char* path,
+                                                                  uint32_t type) {
+  // The locator's owner window is a host value, not a window of this
+  // process: the agent's error boxes go without an owner.
+  auto agent = std::make_unique<C_InsInfoAgent>(nullptr, path, type);
+  if (!agent->Open()) {
+    SetErrorDetail(kLocErrorInstrumentFile, "Cannot read the instrument file '%.900s'!!", path);
+    return nullptr;
+  }
+  return new C_AgentInstrumentInfo(std::move(agent));
 }

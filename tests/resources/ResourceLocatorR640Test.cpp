@@ -4,6 +4,7 @@
 #include "resources/locator/ResourceLocatorK640H.h"
 
 #include "common/EncryptPC1.h"
+#include "common/MessageCapture.h"
 #include "resources/LocatorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -217,12 +218,13 @@ TEST(VoiceLocator, GroupRuleMovesALoopToTheLowerGroup) {
 }
 
 TEST(VoiceLocator, InstrumentFilesGoToTheirPlace) {
+  ScopedModule module(OutputFolderModule());
   LocatorProject project;
   project.Resource("piano.ins", 10, 100);
   Testable<C_ResourceLocatorR640> locator(nullptr);
   EXPECT_FALSE(LocateVoice(locator, project, 3, 0xFFFF));
-  EXPECT_EQ(locator.GetErrorCode(), kLocErrorNoInstruments);
-  EXPECT_STREQ(locator.GetErrorText(), "Instrument files are not available in this build.");
+  EXPECT_EQ(locator.GetErrorCode(), kLocErrorInstrumentFile);
+  EXPECT_STREQ(locator.GetErrorText(), "Cannot read the instrument file 'piano.ins'!!");
   EXPECT_EQ(locator.instruments, std::vector<std::string>{"piano.ins"});
   // Other types never reach it.
   LocatorProject other;
@@ -269,6 +271,23 @@ TEST(InstrumentLocator, PagedPlacementGolden) {
     ASSERT_TRUE(LocateVoice(locator, project, 3, 0xFFFF)) << locator.GetErrorText();
     EXPECT_EQ(LocatorProject::Pieces(part), c.expected);
   }
+}
+
+// The same instrument as TwoLoopInstrument, read from a file through the
+// instrument-information agent and the CIns630x stand-in.
+TEST(InstrumentLocator, PagedPlacementThroughTheAgent) {
+  ScopedModule module(OutputFolderModule());
+  const std::string path = VA_FIXTURES_DIR "ins/TwoLoops.ins";
+  LocatorProject project;
+  I_PrjStatResUIDInfo* part = project.Resource(path.c_str(), 10, 1);
+  C_ResourceLocatorR640 locator(0);
+  ASSERT_TRUE(LocateVoice(locator, project, 3, 0xFFFF)) << locator.GetErrorText();
+  const std::vector<Piece> expected = {{"_TwoLoops.ins_RES_@1@_", 3, 0x985C, 3, 0x98BF},
+                                       {"_TwoLoops.ins_RES_@2@_", 3, 0x98C0, 3, 0xBFCF},
+                                       {"_TwoLoops.ins_RES_@3@_", 3, 0xC000, 3, 0xE70F},
+                                       {"_TwoLoops.ins_RES_@4@_", 3, 0x982A, 3, 0x985B},
+                                       {"_TwoLoops.ins_RES_@5@_", 3, 0x9828, 3, 0x9829}};
+  EXPECT_EQ(LocatorProject::Pieces(part), expected);
 }
 
 TEST(InstrumentLocator, SectionedPlacementGolden) {

@@ -1,0 +1,144 @@
+// The instrument-information agent over the real CIns630x stand-in of the
+// output folder: opening, failed opening, re-opening, the kept answers,
+// the forwarded queries, the name lists, and every interface released.
+#include "resources/instrument/InsInfoAgent.h"
+
+#include "common/MessageCapture.h"
+#include "common/ScratchFolder.h"
+#include "platform/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kVoice[] =
+    "CINS630X 1\n"
+    "kind = 2\n"
+    "subtype = 2\n"
+    "chip = K640L330\n"
+    "transpose = 3\n"
+    "# size head pitch rate loops\n"
+    "item = 1000 200 48 16000 300 400\n"
+    "item = 500 500 36 8000\n"
+    "absent = 1\n"
+    "section = 2 0 2 3\n"
+    "public = _PIANO_A\n"
+    "public = _PIANO_B\n"
+    "equate = PIANO_EQU\n";
+
+// The stand-in's count of live interfaces, read through a reference of
+// our own to the library.
+class LiveCount {
+ public:
+  LiveCount() : m_module(platform::LoadLibraryFrom(OutputFolderModule(), "CIns630x.dll")) {
+    m_count = reinterpret_cast<GetLiveInsInfoCountFn>(
+        platform::GetProcAddress(m_module, "GetLiveInsInfoCount"));
+  }
+  ~LiveCount() { platform::FreeLibrary(m_module); }
+  int32_t operator()() const { return m_count ? m_count() : -1; }
+
+ private:
+  platform::HMODULE m_module;
+  GetLiveInsInfoCountFn m_count = nullptr;
+};
+
+std::vector<std::string> Names(const C_CUStringList& list) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < list.GetCount(); ++i) names.push_back(list.GetAt(i));
+  return names;
+}
+
+class InsInfoAgentTest : public ::testing::Test {
+ protected:
+  ScopedModule module_{OutputFolderModule()};
+  ScratchFolder dir_;
+  LiveCount live_;
+};
+
+TEST_F(InsInfoAgentTest, OpensAndAnswersForTheFile) {
+  const std::string path = dir_.Write("piano.ins", kVoice);
+  {
+    C_InsInfoAgent agent(nullptr, path.c_str(), 10);
+    ASSERT_EQ(agent.Open(), 1);
+    EXPECT_EQ(live_(), 1);
+    EXPECT_NE(agent.GetInterface(), nullptr);
+    EXPECT_TRUE(agent.IsFileKind2());
+    EXPECT_FALSE(agent.IsFileKind1() || agent.IsFileKind3());
+    EXPECT_TRUE(agent.IsFormat2());
+    EXPECT_STREQ(agent.GetChipName(), "K640L330");
+    EXPECT_EQ(agent.GetItemSize(0), 200);
+    EXPECT_EQ(agent.GetItemTotal(0), 200);
+    EXPECT_EQ(agent.GetItemsSum(0), 700);
+    EXPECT_EQ(agent.GetItemsSum(1), 0);
+    EXPECT_EQ(agent.GetLoopCount(0), 2);
+    EXPECT_EQ(agent.GetLoopSize(0, 1), 400);
+    EXPECT_EQ(agent.GetItemDataSize(1), 500);
+    EXPECT_EQ(agent.GetTranspose(), 3);
+    EXPECT_EQ(agent.IsItemAbsent(0), 0);
+    EXPECT_EQ(agent.IsItemAbsent(1), 1);
+    EXPECT_EQ(agent.GetItemPitch(0), 48);
+    EXPECT_EQ(agent.GetItemSampleRate(1), 8000);
+    C_CUStringList a, b;
+    agent.GetNameListA(&a);
+    agent.GetNameListB(&b);
+    EXPECT_EQ(Names(a), (std::vector<std::string>{"_PIANO_A", "_PIANO_B"}));
+    EXPECT_EQ(Names(b), std::vector<std::string>{"PIANO_EQU"});
+  }
+  EXPECT_EQ(live_(), 0);
+}
+
+// A file that does not open leaves no interface, and every query answers 0.
+TEST_F(InsInfoAgentTest, FailedOpenHoldsNoInterface) {
+  const std::string cases[] = {
+      dir_ / "missing.ins",
+      dir_.Write("header.ins", "CINS630 1\nkind = 2\nsubtype = 0\n"),
+      dir_.Write("key.ins", "CINS630X 1\nkind = 2\nsubtype = 0\ncolour = 3\n"),
+      dir_.Write("number.ins", "CINS630X 1\nkind = two\nsubtype = 0\n"),
+      dir_.Write("loops.ins", "CINS630X 1\nkind = 2\nsubtype = 0\nitem = 100 50 48 8000 60\n"),
+      dir_.Write("section.ins", "CINS630X 1\nkind = 2\nsubtype = 0\nsection = 2 0 1\n"),
+  };
+  for (const std::string& path : cases) {
+    SCOPED_TRACE(path);
+    C_InsInfoAgent agent(nullptr, path.c_str(), 10);
+    EXPECT_EQ(agent.Open(), 0);
+    EXPECT_EQ(agent.GetInterface(), nullptr);
+    EXPECT_EQ(agent.GetFileKind(), 0u);
+    EXPECT_EQ(agent.GetLoopCount(0), 0);
+    EXPECT_EQ(agent.GetItemsSum(0), 0);
+    EXPECT_EQ(agent.GetItemSampleRate(0), 0);
+    C_CUStringList names;
+    agent.GetNameListA(&names);
+    EXPECT_EQ(names.GetCount(), 0);
+    EXPECT_EQ(live_(), 0);
+  }
+}
+
+// Each open replaces the interface; a failed re-open leaves none.
+TEST_F(InsInfoAgentTest, ReopenReleasesTheEarlierInterface) {
+  const std::string path = dir_.Write("piano.ins", kVoice);
+  C_InsInfoAgent agent(nullptr, path.c_str(), 10);
+  ASSERT_EQ(agent.Open(), 1);
+  ASSERT_EQ(agent.Open(), 1);
+  EXPECT_EQ(live_(), 1);
+  dir_.Write("piano.ins", "not an instrument file");
+  EXPECT_EQ(agent.Open(), 0);
+  EXPECT_EQ(agent.GetInterface(), nullptr);
+  EXPECT_EQ(live_(), 0);
+}
+
+TEST_F(InsInfoAgentTest, MissingLibraryShowsTheLocatorBox) {
+  ScopedModule elsewhere(nullptr);  // the test executable's folder has no CIns630x
+  ScriptedBoxes boxes;
+  const std::string path = dir_.Write("piano.ins", kVoice);
+  C_InsInfoAgent agent(nullptr, path.c_str(), 10);
+  EXPECT_EQ(agent.Open(), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Resource Locator");
+  EXPECT_NE(boxes.boxes[0].text.find("CIns630x"), std::string::npos);
+}
+
+}  // namespace
