@@ -2,12 +2,15 @@
 // project's search folders, measured, and written into the reader's
 // entries.
 #include "common/AudioServiceLoader.h"
+#include "common/CUUtil.h"
 #include "common/ResFileTypes.h"
+#include "platform/Path.h"
 #include "resources/instrument/IDTCheck720x.h"
 #include "resources/instrument/InsInfoAgent.h"
 #include "resources/locator/PlainSoundCopy.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -22,6 +25,21 @@ constexpr int32_t kDrumLoopLimit = 0x4000;
 const char* const kR390[] = {"R390", nullptr};
 
 bool HasSpace(const char* name) { return name && std::strchr(name, ' ') != nullptr; }
+
+// A relative name with a folder part ("Sounds/Piano.wav") names a file
+// below a search folder; other names are searched as they are.
+bool FindInFolders(const char* chip, C_CUStringList* folders, const char* name, C_CUString& path,
+                   uint32_t resourceClass) {
+  const platform::PathParts parts = platform::SplitPath(name ? name : "");
+  if (parts.dir.empty() || !parts.drive.empty() || IsAbsolutePath(name))
+    return FindFileInSearchPath(chip, folders, name, path, resourceClass);
+  for (int32_t i = 0; i < folders->GetCount(); ++i) {
+    const std::string candidate = WithSeparator(folders->GetAt(i)) + name;
+    if (FindFileInSearchPath(chip, folders, candidate.c_str(), path, resourceClass))
+      return true;
+  }
+  return false;
+}
 
 // Releases an audio-service object at the end of a scope.
 template <typename T>
@@ -79,9 +97,8 @@ bool C_IDTCheck720x::CheckSoundFile(I_IdtSample* sample, bool drum) {
     return false;
   }
   C_CUString path;
-  if (!FindFileInSearchPath(m_chipName.c_str(), &m_searchFolders, name, path,
-                            kClassEncipheredSound) &&
-      !FindFileInSearchPath(m_chipName.c_str(), &m_searchFolders, name, path, kClassSound)) {
+  if (!FindInFolders(m_chipName.c_str(), &m_searchFolders, name, path, kClassEncipheredSound) &&
+      !FindInFolders(m_chipName.c_str(), &m_searchFolders, name, path, kClassSound)) {
     m_sink->ReportError(kIdtMsgNotExisted, line, name);
     return false;
   }
@@ -131,7 +148,7 @@ std::unique_ptr<C_InsInfoAgent> C_IDTCheck720x::OpenVoiceFile(I_IdtVoiceFile* vo
     return nullptr;
   }
   C_CUString path;
-  if (!FindFileInSearchPath(m_chipName.c_str(), &m_searchFolders, name, path, kClassVoiceFile)) {
+  if (!FindInFolders(m_chipName.c_str(), &m_searchFolders, name, path, kClassVoiceFile)) {
     m_sink->ReportError(kIdtMsgNotExisted, line, name);
     return nullptr;
   }
