@@ -31,7 +31,8 @@
 // Reading fails for an unknown keyword, a missing or surplus word, a
 // number that is not one (also "nan" and "inf"), a sample, envelope or
 // voice file outside an instrument or drum, an index out of range, a
-// duplicate index, a second drum sample, and an instrument or drum with
+// duplicate index, a second drum sample, a second voice file, an entry
+// with both samples and a voice file, and an instrument or drum with
 // neither a sample nor a voice file. Numbers are read in their full range
 // and then stored in the entry's field (a cent of 1e39 becomes +inf as a
 // 32-bit float); whether a value is allowed is for the check to say.

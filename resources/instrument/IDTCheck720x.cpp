@@ -27,8 +27,8 @@ const char* const kIdtMessages[kIdtMessageCount] = {
     "Error 0107 (%d): %s is not %s format.",
     "Warning 1001 (%d): %s has multiple loops in DefDrum.",
     "Warning 1002 (%d): Count defined is larger than required.",
-    "Warning 1003 (%d): One of audio file is located in external, but equation is located in "
-    "internal.",
+    ("Warning 1003 (%d): One of audio file is located in external, but equation is located in "
+     "internal."),
     "Warning 1004 (%d): Size defined is larger than required.",
     "Warning 1005 (%d): %s defined unity note pitch not the same as %s.",
 };

@@ -151,6 +151,11 @@ class C_IDTCheck720x : public I_IDTCheck720x {
   void ReadClockSettings();
   void ChooseLimits();
   void RegisterIndex(uint32_t index, const char* text);
+  // The space and search steps of the sound and voice files: the file of
+  // that name of the first resource class, else of the second; false
+  // (reported at the line) when the name holds a space or nothing is found.
+  bool FindNamedFile(const char* name, int32_t line, uint32_t firstClass, uint32_t secondClass,
+                     C_CUString* path);
   // The shared steps of the two sample-file checks.
   bool CheckSoundFile(I_IdtSample* sample, bool drum);
   // Space and search steps of the voice checks; the agent is opened. Null

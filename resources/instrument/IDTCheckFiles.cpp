@@ -8,6 +8,7 @@
 #include "resources/instrument/IDTCheck720x.h"
 #include "resources/instrument/InsInfoAgent.h"
 #include "resources/locator/PlainSoundCopy.h"
+#include "resources/locator/Released.h"
 
 #include <cstring>
 #include <string>
@@ -41,16 +42,23 @@ bool FindInFolders(const char* chip, C_CUStringList* folders, const char* name, 
   return false;
 }
 
-// Releases an audio-service object at the end of a scope.
-template <typename T>
-struct Released {
-  T* object;
-  ~Released() {
-    if (object) object->Release();
-  }
-};
-
 }  // namespace
+
+bool C_IDTCheck720x::FindNamedFile(const char* name, int32_t line, uint32_t firstClass,
+                                   uint32_t secondClass, C_CUString* path) {
+  if (HasSpace(name)) {
+    m_sink->ReportError(kIdtMsgNotSupported, line, "Filename has space character");
+    return false;
+  }
+  const char* chip = m_chipName.c_str();
+  if (FindInFolders(chip, &m_searchFolders, name, *path, firstClass) ||
+      (secondClass != firstClass &&
+       FindInFolders(chip, &m_searchFolders, name, *path, secondClass))) {
+    return true;
+  }
+  m_sink->ReportError(kIdtMsgNotExisted, line, name);
+  return false;
+}
 
 bool C_IDTCheck720x::MeasureWaveFile(const char* path, IdtWaveMeasure* measure) {
   C_AudioServiceLoader* loader = GetAudioServiceLoader();
@@ -90,18 +98,10 @@ bool C_IDTCheck720x::CheckDrumSampleFile(I_IdtSample* sample) {
 
 bool C_IDTCheck720x::CheckSoundFile(I_IdtSample* sample, bool drum) {
   if (!m_sink) return false;
-  const char* name = sample->GetFileName();
   const int32_t line = sample->GetLine();
-  if (HasSpace(name)) {
-    m_sink->ReportError(kIdtMsgNotSupported, line, "Filename has space character");
-    return false;
-  }
   C_CUString path;
-  if (!FindInFolders(m_chipName.c_str(), &m_searchFolders, name, path, kClassEncipheredSound) &&
-      !FindInFolders(m_chipName.c_str(), &m_searchFolders, name, path, kClassSound)) {
-    m_sink->ReportError(kIdtMsgNotExisted, line, name);
+  if (!FindNamedFile(sample->GetFileName(), line, kClassEncipheredSound, kClassSound, &path))
     return false;
-  }
   // A ".wax" is measured through a deciphered temporary copy, deleted
   // again on every path (the object removes it).
   C_PlainSoundCopy plain;
@@ -141,17 +141,10 @@ bool C_IDTCheck720x::CheckSoundFile(I_IdtSample* sample, bool drum) {
 
 std::unique_ptr<C_InsInfoAgent> C_IDTCheck720x::OpenVoiceFile(I_IdtVoiceFile* voiceFile,
                                                               const char* kindText) {
-  const char* name = voiceFile->GetFileName();
   const int32_t line = voiceFile->GetLine();
-  if (HasSpace(name)) {
-    m_sink->ReportError(kIdtMsgNotSupported, line, "Filename has space character");
-    return nullptr;
-  }
   C_CUString path;
-  if (!FindInFolders(m_chipName.c_str(), &m_searchFolders, name, path, kClassVoiceFile)) {
-    m_sink->ReportError(kIdtMsgNotExisted, line, name);
+  if (!FindNamedFile(voiceFile->GetFileName(), line, kClassVoiceFile, kClassVoiceFile, &path))
     return nullptr;
-  }
   voiceFile->SetPath(path.c_str());
   auto agent = std::make_unique<C_InsInfoAgent>(m_window, path.c_str(), kClassVoiceFile);
   // A file the instrument library cannot read is no voice file of any

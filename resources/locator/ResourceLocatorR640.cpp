@@ -3,6 +3,7 @@
 #include "common/AudioServiceLoader.h"
 #include "common/ResFileTypes.h"
 #include "resources/locator/PlainSoundCopy.h"
+#include "resources/locator/Released.h"
 
 #include <cstring>
 
@@ -17,15 +18,6 @@ const char* Extension(const char* path) {
   const char* dot = std::strrchr(name, '.');
   return dot ? dot : "";
 }
-
-// Releases an audio-service object at the end of a scope.
-template <typename T>
-struct Released {
-  T* object;
-  ~Released() {
-    if (object) object->Release();
-  }
-};
 
 }  // namespace
 

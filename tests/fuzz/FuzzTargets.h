@@ -10,7 +10,9 @@
 #include "common/CUIniFile.h"
 #include "common/EncryptPC1.h"
 #include "outside/L720x/LocateFile.h"
+#include "outside/Idtscan/IdtscanReader.h"
 #include "outside/ObjReader/ObjReader.h"
+#include "resources/instrument/IDTCheck720x.h"
 #include "resources/melody/DisplayEvent.h"
 #include "resources/melody/MidiActionReader.h"
 #include "resources/melody/MidiRead.h"
@@ -402,6 +404,63 @@ class C_DiscardWindow : public platform::Window {
  public:
   platform::LRESULT WindowProc(platform::UINT, platform::WPARAM, platform::LPARAM) override { return 1; }
 };
+
+// Keeps the kind, file and line of every output line.
+class C_LineRecorder : public platform::Window {
+ public:
+  struct Line {
+    int kind;
+    std::string file;
+    int line;
+  };
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
+    if (msg != WM_OUTPUT_LINE) return 0;
+    const auto* record = reinterpret_cast<const tagOutputLine*>(lParam);
+    lines.push_back({record->kind, record->file, record->line});
+    return 1;
+  }
+  std::vector<Line> lines;
+};
+
+// The IDT reader on raw text, then the instrument-table check of what it
+// read for three chip families, with the scratch folder as search folder
+// (no sound or voice file lies there). The reader succeeds exactly when it
+// sends no line and fails with one error line; every entry, and every
+// line of the check, names a line of the input. The boxes of libraries
+// that do not lie beside the harness are answered silently.
+inline int IdtReader(const uint8_t* data, size_t size) {
+  platform::SetMessageBoxAnswerer([](const platform::MessageBoxRequest& box) { return box.defaultId; });
+  const std::string path = WriteInput("fuzz.idt", data, size);
+  const int lines = static_cast<int>(std::count(data, data + size, '\n')) + 1;
+  C_LineRecorder window;
+  I_Idtscan* reader = NewIdtscanReader(&window);
+  Check(reader != nullptr);
+  const bool read = reader->ReadFile(path.c_str());
+  Check(read ? window.lines.empty() : window.lines.size() == 1);
+  for (const C_LineRecorder::Line& line : window.lines)
+    Check(line.kind == 3 && line.file == path && line.line >= 0 && line.line <= lines);
+  if (read) {
+    for (int32_t index = 0; index < 128; ++index) {
+      for (I_IdtInstrument* entry : {reader->GetInstrument(index), reader->GetDrum(index)}) {
+        if (!entry) continue;
+        Check(entry->GetLine() >= 1 && entry->GetLine() <= lines);
+        Check(entry->IsVoiceMelody() != (entry->GetSampleCount() > 0 || entry->GetDrumSample()));
+      }
+    }
+    const std::string folders = ScratchFolder() + "in/";
+    for (const char* chip : {"K640L330", "R720", "R640D100"}) {
+      window.lines.clear();
+      C_ModuleStatInfoMgr hub;
+      C_IDTCheck720x check;
+      check.Check(reader, chip, folders.c_str(), 0, &window, &hub);
+      for (const C_LineRecorder::Line& line : window.lines)
+        Check(line.file == path && line.line >= 1 && line.line <= lines);
+    }
+  }
+  reader->Release();
+  platform::SetMessageBoxAnswerer(nullptr);
+  return 0;
+}
 
 // Lines of the script (split at LF, each keeping it) through the parser
 // and the family's statements of a test translator with a project hub, in

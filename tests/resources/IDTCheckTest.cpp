@@ -208,6 +208,12 @@ TEST(IDTCheck, MalformedTablesAreRefusedByTheReader) {
        "Table.idt(1): The entry has neither a sample nor a voice file."},
       {"Sample lo.wav 16000 48 0 59 0 0\n",
        "Table.idt(1): Sample outside an instrument or drum."},
+      {"Instrument 1\nVoiceFile v.ins\nSample lo.wav 16000 48 0 59 0 0\n",
+       "Table.idt(3): A voice-melody entry has no samples."},
+      {"Drum 1\nSample lo.wav 16000 48 0 59 0 0\nVoiceFile v.ins\n",
+       "Table.idt(3): A voice-melody entry has no samples."},
+      {"Instrument 1\nSample \"lo.wav 16000 48 0 59 0 0\n",
+       "Table.idt(2): A quoted name is not closed."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.table);

@@ -1,8 +1,8 @@
 // The instrument-table reader stand-in: reads the IDT text format
 // described in IdtscanApi.h into instrument and drum entries.
+#include "outside/Idtscan/IdtscanReader.h"
+
 #include "common/OutputLine.h"
-#include "interfaces/tools/IdtscanApi.h"
-#include "platform/Export.h"
 
 #include <cerrno>
 #include <cmath>
@@ -287,6 +287,8 @@ bool C_Idtscan::ReadStatement(const std::vector<std::string>& words, int32_t lin
   if (keyword == "Envelope") return ReadEnvelope(words, line);
   if (words.size() != 2) return Fail(line, "VoiceFile needs one file name.");
   if (m_current->IsVoiceMelody()) return Fail(line, "A second voice file.");
+  if (m_current->GetSampleCount() || m_current->GetDrumSample())
+    return Fail(line, "A voice-melody entry has no samples.");
   m_current->SetVoiceFile(words[1], line);
   return true;
 }
@@ -321,6 +323,7 @@ bool C_Idtscan::ReadSample(const std::vector<std::string>& words, int32_t line) 
   }
   if (m_current->IsDrum() && m_current->GetDrumSample())
     return Fail(line, "A drum has one sample.");
+  if (m_current->IsVoiceMelody()) return Fail(line, "A voice-melody entry has no samples.");
   C_IdtSample* sample = m_current->Made();
   sample->SetFileName(words[1].c_str());
   sample->SetSampleRate(static_cast<uint32_t>(rate));
@@ -357,8 +360,4 @@ bool C_Idtscan::FinishEntry() { return !m_current || m_current->HasContent(); }
 
 }  // namespace
 
-extern "C" PLATFORM_API int CreateIdtscanInstance(I_Idtscan** out, platform::HWND owner) {
-  if (!out) return 0;
-  *out = new (std::nothrow) C_Idtscan(owner);
-  return *out ? 1 : 0;
-}
+I_Idtscan* NewIdtscanReader(platform::HWND owner) { return new (std::nothrow) C_Idtscan(owner); }
