@@ -368,6 +368,28 @@ TEST(IDTCheck, ResourcesAndIndexesGoToTheHub) {
   EXPECT_EQ(indexes->GetFileAt(36, nullptr), nullptr);
 }
 
+// A tone melody (the 720-type chips) becomes a resource of kind 10 whose
+// one entry stands for the whole voice file.
+TEST(IDTCheck, ToneMelodyIsAnInstrumentResource) {
+  IdtWorld world;
+  WriteFiles(world);
+  ASSERT_TRUE(world.Read("Instrument 7\nVoiceFile tone.ins\n"));
+  EXPECT_TRUE(world.Check("R720"));
+  const std::string path = world.files / "tone.ins";
+  I_PrjStatResInfo* resource = world.hub.FindResInfo(path.c_str());
+  ASSERT_NE(resource, nullptr);
+  EXPECT_EQ(resource->GetIndex(), 10);
+  I_IdtInstrument* instrument = world.reader->GetInstrument(7);
+  EXPECT_EQ(instrument->GetType(), 1);
+  ASSERT_EQ(instrument->GetSampleCount(), 1u);
+  I_IdtSample* sample = instrument->GetSample(0);
+  EXPECT_EQ(sample->GetUnityNote(), 255);
+  EXPECT_EQ(sample->GetSampleRate(), 8000u);
+  EXPECT_EQ(sample->GetLoopStart(), 640);  // the tone start of item 0
+  EXPECT_EQ(sample->GetOneShot(), 1);
+  EXPECT_STREQ(world.Indexes()->GetFileAt(7, nullptr), path.c_str());
+}
+
 // A sample file already known as an instrument file (kind 10) is refused
 // as a sample on the 640-type chips and taken on the 720-type ones.
 TEST(IDTCheck, SecondUseOfAResourceByKind) {
