@@ -128,4 +128,30 @@ TEST_F(GeneratedSteps, ATableThatCannotBeWrittenShowsItsBoxAndFailsTheStep) {
   EXPECT_EQ(steps.GenerateMainInclude(), kStepFailed);
 }
 
+// The clock source of an earlier build must not be assembled under a new
+// clock: with the generator missing (none lies beside the test build
+// object) the box names it, the old source and object are gone, and the
+// assembling of the missing source is an error line that fails the build.
+TEST_F(GeneratedSteps, WithoutItsGeneratorTheOldClockSourceIsNotAssembled) {
+  Start("K640L330", "\tCHIP\tK640\n", 0);
+  C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
+  options->m_useSynthLib = 1;
+  options->m_synthLibFile = "ZSynK640x.lib";
+  const std::string source = out + "SysClk.asm.app", object = out + "SysClk.oc";
+  ASSERT_TRUE(platform::WriteWholeFile(source, "_SYSCLK_HZ:\tDL 8000000\n"));
+  ASSERT_TRUE(platform::WriteWholeFile(object, "an old clock object"));
+  host.window.counter = build;
+  C_BuildObjectPipelineSteps steps(*build);
+  steps.ResetCounters();
+  steps.GenerateClockAndTemplates(0);
+  EXPECT_EQ(boxes.boxes, std::vector<std::string>{"BK640x.dll: Load library 'GClk640H.dll' failed!!"});
+  EXPECT_FALSE(platform::FileExists(source));
+  EXPECT_FALSE(platform::FileExists(object));
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{source + ": Error: file not found!"});
+  // The window hands its lines to the build's counts, so the next stop
+  // check ends the build.
+  EXPECT_GT(steps.GetErrorCount(), 0);
+}
+
 }  // namespace
