@@ -36,9 +36,7 @@ std::string WithObjectExtension(const std::string& source) {
 
 }  // namespace
 
-// A file that cannot be read or written: a box with the problem's text,
-// owned by nobody.
-void ShowFileException(const std::string& message) {
+void C_IDEBuildK640::ShowFileException(const std::string& message) {
   platform::MessageBox(nullptr, message.substr(0, kFileExceptionTextMax).c_str(), "Error",
                        platform::MB_OK | platform::MB_ICONERROR);
 }
@@ -58,7 +56,7 @@ int32_t C_IDEBuildK640::WritePlayByIndexTables() {
   PlayByIndexEntries entries;
   if (tablesOn && m_resourceManager) entries = CollectPlayByIndexEntries(*m_resourceManager);
   const char* folder = m_project ? m_project->GetIntermediateFolder() : nullptr;
-  const C_PlayByIndexFiles files(folder ? folder : "", m_projectMode, ShowFileException);
+  const C_PlayByIndexFiles files(folder ? folder : "", m_projectMode, &C_IDEBuildK640::ShowFileException);
   PlayByIndexOutputs outputs;
   const bool written = files.Write(entries, tablesOn, config->GetEnableSIM() == 1, &outputs);
   m_playByIndexCount = static_cast<int32_t>(entries.internal.size() + entries.external.size());
@@ -93,7 +91,7 @@ int32_t C_IDEBuildK640::InsertMainIncludes() {
     const char* path = files.GetAt(i);
     if (!path || C_CUFilePath(path).GetFileName().CompareNoCase("main.asm") != 0) continue;
     if (!platform::FileExists(path)) return 0;
-    return InsertPlayByIndexInclude(path, ShowFileException);
+    return InsertPlayByIndexInclude(path, &C_IDEBuildK640::ShowFileException);
   }
   return 0;
 }

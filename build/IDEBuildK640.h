@@ -356,6 +356,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t AssemblePlayByIndexTables() override;
   int32_t InsertMainIncludes() override;
   int32_t WriteReservedAddrRanges() override;
+  // A file that cannot be read or written: a box with the problem's text
+  // (at most 780 characters), caption "Error", owned by no window.
+  static void ShowFileException(const std::string& message);
   // The template copies of a build step, for the build's chip and project.
   C_ProjectTemplates MakeBuildTemplates();
   C_CUString GetLockedPackagePath() const;

@@ -240,6 +240,12 @@ int32_t InsertPlayByIndexInclude(const std::string& mainAsm,
   }
   // Nothing to add: the user's file keeps its bytes and its time.
   if (!inserted) return 1;
+  // A read-only source is the user's decision: it is not replaced.
+  if (platform::IsReadOnly(mainAsm)) {
+    fileError("The file " + mainAsm + " is read-only; the include line of " + kPlayByIndexIniName +
+              " cannot be added.");
+    return 0;
+  }
   if (!platform::WriteWholeFile(mainAsm, text)) {
     fileError("The file " + mainAsm + " cannot be written: " + std::strerror(errno) + ".");
     return 0;

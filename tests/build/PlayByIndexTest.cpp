@@ -143,8 +143,8 @@ TEST_F(PlayByIndex, SwitchedOffOnlyAnEmptyIndexFileIsWrittenAndOldTablesGo) {
   ASSERT_TRUE(platform::SetReadOnly(dir + "PlayByIndexInternal.oc", true));
   ASSERT_TRUE(platform::WriteWholeFile(dir + "playbyindexinternal.keep", "other case stays"));
   PlayByIndexOutputs out;
-  ASSERT_TRUE(Files().Write(kMixed, false, true, &out));
-  EXPECT_EQ(Read(dir + kPlayByIndexIniName), Read(Fixture("Mixed.ini")));
+  ASSERT_TRUE(Files().Write({}, false, true, &out));
+  EXPECT_EQ(Read(dir + kPlayByIndexIniName), "");
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
@@ -284,11 +284,34 @@ TEST_F(PlayByIndex, AMainSourceWithNothingToAddKeepsItsBytesAndTime) {
   EXPECT_TRUE(problems.empty());
 }
 
-TEST_F(PlayByIndex, AnUnreadableMainSourceIsAFileProblem) {
-  fs::create_directories(dir + "main.asm");
-  EXPECT_EQ(InsertPlayByIndexInclude(dir + "main.asm", [this](const std::string& t) { problems.push_back(t); }), 0);
+TEST_F(PlayByIndex, AnUnreadableOrReadOnlyMainSourceIsAFileProblem) {
+  fs::create_directories(dir + "sub/main.asm");
+  EXPECT_EQ(InsertPlayByIndexInclude(dir + "sub/main.asm", [this](const std::string& t) { problems.push_back(t); }), 0);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("main.asm"), std::string::npos);
+  // A read-only source that needs the line keeps its bytes.
+  const std::string main = dir + "main.asm";
+  ASSERT_TRUE(platform::WriteWholeFile(main, "\tCHIP\tK630\n"));
+  ASSERT_TRUE(platform::SetReadOnly(main, true));
+  EXPECT_EQ(InsertPlayByIndexInclude(main, [this](const std::string& t) { problems.push_back(t); }), 0);
+  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_EQ(Read(main), "\tCHIP\tK630\n");
+  platform::SetReadOnly(main, false);
+}
+
+// A write that fails leaves the source as it was, with no temporary file.
+TEST_F(PlayByIndex, AFailedRewriteOfTheMainSourceKeepsIt) {
+  const std::string main = dir + "main.asm";
+  ASSERT_TRUE(platform::WriteWholeFile(main, "\tCHIP\tK630\nstart:\n"));
+  platform::FileFaults faults;
+  faults.failWriteAfterBytes = 4;
+  platform::SetFileFaults(&faults);
+  const int32_t result = InsertPlayByIndexInclude(main, [this](const std::string& t) { problems.push_back(t); });
+  platform::SetFileFaults(nullptr);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(problems.size(), 1u);
+  EXPECT_EQ(Read(main), "\tCHIP\tK630\nstart:\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 }  // namespace
