@@ -23,13 +23,6 @@ namespace {
 // The longest text of a file problem's box.
 constexpr size_t kFileExceptionTextMax = 780;
 
-// Removes a file that may be read-only.
-void DeleteWritable(const std::string& path) {
-  if (!platform::FileExists(path)) return;
-  platform::SetReadOnly(path, false);
-  platform::DeleteFile(path);
-}
-
 std::string WithObjectExtension(const std::string& source) {
   return C_CUFilePath(source.c_str()).GetPathWithoutExt().GetText() + std::string(".oc");
 }

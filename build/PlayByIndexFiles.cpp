@@ -1,5 +1,7 @@
 #include "build/PlayByIndexFiles.h"
 
+#include "build/BuildPipeline.h"
+
 #include "common/CUUtil.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
@@ -52,12 +54,6 @@ void AppendChannelTable(std::string& text, const char* where, const char* label,
 
 void AppendExternals(std::string& text, const std::vector<PlayByIndexEntry>& entries) {
   for (const PlayByIndexEntry& entry : entries) text += "\t.EXTERNAL " + Upper(entry.name) + "\n";
-}
-
-void DeleteWritable(const std::string& path) {
-  if (!platform::FileExists(path)) return;
-  platform::SetReadOnly(path, false);
-  platform::DeleteFile(path);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "build/ReservedAddrRanges.h"
 
+#include "build/BuildPipeline.h"
+
 #include "platform/File.h"
 
 #include <cinttypes>
@@ -32,11 +34,7 @@ bool WriteReservedAddrRangeFile(const std::string& path, const std::vector<Reser
   const std::string text = FormatReservedAddrRanges(ranges);
   if (text.empty()) {
     // No usable range: no source, and none of an earlier build either.
-    if (platform::FileExists(path)) {
-      platform::SetReadOnly(path, false);
-      platform::DeleteFile(path);
-    }
-    return true;
+    return DeleteWritable(path);
   }
   return platform::WriteWholeFile(path, text);
 }
