@@ -16,8 +16,6 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 
-#include <strings.h>
-
 namespace {
 
 // The longest text of a file problem's box.

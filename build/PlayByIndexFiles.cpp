@@ -52,6 +52,11 @@ void AppendChannelTable(std::string& text, const char* where, const char* label,
   for (const PlayByIndexEntry& entry : entries) text += "\tDB " + Hex(entry.flags, 2) + "\n";
 }
 
+// ": " and the system's reason of the last failure, when it gave one.
+std::string Reason() {
+  return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+}
+
 void AppendExternals(std::string& text, const std::vector<PlayByIndexEntry>& entries) {
   for (const PlayByIndexEntry& entry : entries) text += "\t.EXTERNAL " + Upper(entry.name) + "\n";
 }
@@ -159,11 +164,10 @@ void C_PlayByIndexFiles::Clean() const {
 }
 
 bool C_PlayByIndexFiles::WriteFile(const std::string& path, const std::string& text) const {
+  errno = 0;
   if (!path.empty() && platform::WriteWholeFile(path, text)) return true;
-  const int error = errno;
-  std::string message = "The file " + (path.empty() ? std::string("(no name)") : path) + " cannot be written";
-  if (error != 0 && !path.empty()) message += std::string(": ") + std::strerror(error);
-  if (m_fileError) m_fileError(message + ".");
+  const std::string name = path.empty() ? std::string("(no name)") : path;
+  if (m_fileError) m_fileError("The file " + name + " cannot be written" + Reason() + ".");
   return false;
 }
 
@@ -194,8 +198,9 @@ bool C_PlayByIndexFiles::Write(const PlayByIndexEntries& entries, bool tablesOn,
 int32_t InsertPlayByIndexInclude(const std::string& mainAsm,
                                  const std::function<void(const std::string&)>& fileError) {
   std::string bytes;
+  errno = 0;
   if (!platform::ReadWholeFile(mainAsm, &bytes)) {
-    fileError("The file " + mainAsm + " cannot be opened: " + std::strerror(errno) + ".");
+    fileError("The file " + mainAsm + " cannot be opened" + Reason() + ".");
     return 0;
   }
   // The lines with their own ends, so that a CRLF file stays one.
@@ -242,8 +247,9 @@ int32_t InsertPlayByIndexInclude(const std::string& mainAsm,
               " cannot be added.");
     return 0;
   }
+  errno = 0;
   if (!platform::WriteWholeFile(mainAsm, text)) {
-    fileError("The file " + mainAsm + " cannot be written: " + std::strerror(errno) + ".");
+    fileError("The file " + mainAsm + " cannot be written" + Reason() + ".");
     return 0;
   }
   return 1;
