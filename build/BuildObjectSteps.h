@@ -127,6 +127,16 @@ class I_PipelineBuildObject {
   // assembled, and the clock appended to its object. 1 (a missing or
   // refusing generator shows a box and the assembling reports the rest).
   virtual int32_t GenerateSysClkSource() = 0;
+  // ---- Generated sources (build/IDEBuildGenerated.cpp) --------------------
+  // Step 8: the play-by-index index file and tables; 0 after the file's box.
+  virtual int32_t WritePlayByIndexTables() = 0;
+  // Step 8: each table source that was written, assembled into its object.
+  virtual int32_t AssemblePlayByIndexTables() = 0;
+  // Step 9: the index include of a K630 main source (mode 0); 0 when it
+  // cannot be made.
+  virtual int32_t InsertMainIncludes() = 0;
+  // Step 13: the reserved-address-range source written and assembled.
+  virtual int32_t WriteReservedAddrRanges() = 0;
 
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
@@ -184,6 +194,10 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t RefreshCueWeaveSettings() override;
   int32_t AssembleCueWeaveSource() override;
   int32_t GenerateClockAndTemplates(int32_t rebuildAll) override;
+  int32_t GeneratePlayByIndexTables() override;
+  int32_t AssemblePlayByIndexSources() override;
+  int32_t GenerateMainInclude() override;
+  int32_t WriteReservedRanges() override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.

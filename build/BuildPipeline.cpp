@@ -25,14 +25,13 @@ void SendNumbered(I_BuildPipelineSteps& steps, int kind, platform::UINT id, ...)
   steps.SendLine(kind, text.c_str());
 }
 
-// Deletes a file that may be read-only; true when it is gone.
+}  // namespace
+
 bool DeleteWritable(const std::string& path) {
   if (!platform::PathFileExists(path)) return true;
   platform::SetReadOnly(path, false);
   return platform::DeleteFile(path);
 }
-
-}  // namespace
 
 bool ScanSystemIncludeConflicts(const std::vector<std::string>& systemFolders,
                                 const std::string& projectFolder,

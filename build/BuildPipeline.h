@@ -189,6 +189,10 @@ class C_BuildPipelineSteps : public I_BuildPipelineSteps {
   int32_t NotAvailable(const char* step);
 };
 
+// Deletes a generated file that may be read-only; true when it is gone
+// (or was never there).
+bool DeleteWritable(const std::string& path);
+
 // The system include scan of the build's step 2: every file of the system
 // include folders that the project shadows, by a file of the same name in
 // the project folder (first) or in one of the project's include folders,

@@ -352,6 +352,13 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t RefreshCueWeaveData() override;
   int32_t AssembleCueWeaveKernel() override;
   int32_t GenerateSysClkSource() override;
+  int32_t WritePlayByIndexTables() override;
+  int32_t AssemblePlayByIndexTables() override;
+  int32_t InsertMainIncludes() override;
+  int32_t WriteReservedAddrRanges() override;
+  // A file that cannot be read or written: a box with the problem's text
+  // (at most 780 characters), caption "Error", owned by no window.
+  static void ShowFileException(const std::string& message);
   // The template copies of a build step, for the build's chip and project.
   C_ProjectTemplates MakeBuildTemplates();
   C_CUString GetLockedPackagePath() const;
@@ -542,7 +549,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The play-by-index switch (1: on) and the external table's size in bytes.
   int32_t m_playByIndexValues[2] = {0, 0};
   C_CUString m_playByIndexFiles[2];       // the internal and the external table object
-  int32_t m_playByIndexCount = 0;
+  int32_t m_playByIndexCount = 0;         // equations in the index file (over 256: OVER_256_EQU)
   bool m_compileCountSent = false;  // this compile's count line is out
   // The ROM figures of the last build (saved in the project) and what the
   // resources take of them.

@@ -111,6 +111,12 @@ class I_VaEquEntry {
   virtual void SetLocation(int32_t location) = 0;                   // 3
   virtual const char* GetText() = 0;                                // 4
   virtual int32_t GetFileId() = 0;                                  // 5: see I_VaResMgr slot 38
+  // The equation's sound items in order (silences are not items): the id
+  // of the resource each plays (0 when the list has none of that name) and
+  // its channel (0, 1 or 2; -1 when not given). GetItem answers 0 for an
+  // index out of range and leaves the outputs alone then.
+  virtual int32_t GetItemCount() = 0;                               // 6
+  virtual int32_t GetItem(int32_t index, int32_t* resourceId, int32_t* channel) = 0;  // 7
 
  protected:
   ~I_VaEquEntry() = default;

@@ -213,6 +213,10 @@ int AssembleTranslation(const AsmParamBlock* block) {
   const std::string macros = library.empty() ? std::string() : platform::PathAppend(library, kChipMacroFile);
   if (!macros.empty() && platform::FileExists(macros)) assembler.Preinclude(macros);
   DefineNames(block, &assembler);
+  // The block's include folders, for INCLUDE lines that name a file only.
+  if (block->searchFolders) {
+    for (const std::string& folder : GroupFields(block->searchFolders)) assembler.AddIncludeFolder(folder);
+  }
   const bool ok = assembler.Assemble(SourcePath(block) + ".APP") && assembler.WriteObject(object);
   if (ok) return 1;
   int budget = block->errorBudget > 0 ? block->errorBudget : 1;

@@ -245,6 +245,7 @@ struct C_AsmAssembler::Impl {
   std::unordered_map<std::string, Macro> macros;  // upper-case name -> macro
   std::unordered_set<std::string> defines;        // upper-case predefined names
   std::vector<std::string> preincludes;
+  std::vector<std::string> includeFolders;  // for unquoted INCLUDE names, in order
   int lineIndex = -1;  // the line being assembled
   Expr expr;           // reused for each operand
   bool assembled = false;
@@ -296,6 +297,7 @@ struct C_AsmAssembler::Impl {
   void ParseLine(int file, int number, string_view text, int depth);
   bool IsOperation(string_view word);
   void Include(int file, string_view operand, int depth);
+  std::string FindInIncludeFolders(const std::string& name) const;
   void DeclareNames(const Line& line);
 
   // ---- phase 2: assembling ----
@@ -589,23 +591,39 @@ void C_AsmAssembler::Impl::DeclareNames(const Line& line) {
   }
 }
 
-// INCLUDE "path": the file's lines take the place of the INCLUDE line.
+// The first include folder that holds the file; empty when none does.
+std::string C_AsmAssembler::Impl::FindInIncludeFolders(const std::string& name) const {
+  for (const std::string& folder : includeFolders) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+    path += name;
+    if (platform::FileExists(path)) return path;
+  }
+  return {};
+}
+
+// INCLUDE "path": the file's lines take the place of the INCLUDE line. An
+// unquoted name is looked for in the include folders, in their order.
 void C_AsmAssembler::Impl::Include(int file, string_view operand, int depth) {
   const int index = static_cast<int>(lines.size() - 1);
-  if (operand.size() < 2 || operand.front() != '"' || operand.back() != '"') {
-    ErrorAt(index, "INCLUDE needs a quoted path");
-    return;
-  }
-  std::string path(operand.substr(1, operand.size() - 2));
-  if (path.empty()) {
-    ErrorAt(index, "INCLUDE needs a quoted path");
+  const bool quoted = operand.size() >= 2 && operand.front() == '"' && operand.back() == '"';
+  std::string path(quoted ? operand.substr(1, operand.size() - 2) : operand);
+  if (path.empty() || (!quoted && (path.find_first_of(" \t\"") != std::string::npos))) {
+    ErrorAt(index, "INCLUDE needs a quoted path or a file name");
     return;
   }
   if (depth >= kMaxIncludeDepth) {
     ErrorAt(index, "includes nest deeper than " + std::to_string(kMaxIncludeDepth) + " files");
     return;
   }
-  if (path[0] != '/') {
+  if (!quoted) {
+    const std::string found = FindInIncludeFolders(path);
+    if (found.empty()) {
+      ErrorAt(index, "the include file " + path + " is in none of the include folders");
+      return;
+    }
+    path = found;
+  } else if (path[0] != '/') {
     const std::string& from = files[file];
     const size_t slash = from.rfind('/');
     if (slash != std::string::npos) path = from.substr(0, slash + 1) + path;
@@ -1535,5 +1553,9 @@ void C_AsmAssembler::Define(const std::string& name) {
 }
 
 void C_AsmAssembler::Preinclude(const std::string& path) { m_impl->preincludes.push_back(path); }
+
+void C_AsmAssembler::AddIncludeFolder(const std::string& folder) {
+  if (!folder.empty()) m_impl->includeFolders.push_back(folder);
+}
 
 const std::vector<AsmDiagnostic>& C_AsmAssembler::Errors() const { return m_impl->errors; }

@@ -13,8 +13,10 @@
 // "name: SECTION" selects (and first makes) a section, ENDS returns to the
 // section before it; PUBLIC/.PUBLIC and EXTERN/.EXTERNAL take lists of
 // names; "name EQU expression"; DB and DW take lists of expressions (one
-// and two bytes), DS a count of zero bytes; INCLUDE "path" assembles that
-// file in place (a relative path from the including file's folder).
+// and two bytes), DL four bytes little-endian, DS a count of zero bytes;
+// INCLUDE "path" assembles that file in place (a relative path from the
+// including file's folder), INCLUDE name the first file of that name in
+// the include folders, in their order.
 //
 // Expressions: decimal numbers, "$"-prefixed and H-suffixed hexadecimal
 // numbers, symbols, + - * / and unary minus. A word that is declared as a
@@ -73,6 +75,9 @@ class C_AsmAssembler {
   // A file assembled ahead of the source, as if the source included it
   // first (the chip's macros). Before Assemble.
   void Preinclude(const std::string& path);
+  // A folder where an unquoted INCLUDE name is looked for, after those
+  // added before it. Before Assemble.
+  void AddIncludeFolder(const std::string& folder);
 
   // Writes the object file through a temporary file renamed over the
   // target, so that a failure leaves an earlier object as it was. Refused

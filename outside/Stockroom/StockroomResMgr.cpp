@@ -5,6 +5,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -21,6 +22,17 @@ std::string BaseNameOf(const std::string& path) {
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
+}
+
+std::string UpperText(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 uint32_t ReadLE32(const std::string& bytes, size_t at) {
@@ -122,6 +134,7 @@ int32_t C_StockroomResEntry::IsUsedBy(int32_t which) {
 
 void C_StockroomResList::Assign(const std::vector<S_NresResource>& resources) {
   m_entries.clear();
+  m_idByName.clear();
   m_cursor = 0;
   for (const S_NresResource& res : resources) {
     m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
@@ -152,6 +165,15 @@ bool C_StockroomResList::IsNamedByEquation(const C_StockroomResEntry& entry) con
     }
   }
   return false;
+}
+
+int32_t C_StockroomResList::IdOfName(const std::string& name) {
+  if (m_idByName.empty()) {
+    // The first resource of a name wins, as in a walk of the list.
+    for (const auto& entry : m_entries) m_idByName.emplace(UpperText(BaseNameOf(entry->Data().path)), entry->GetId());
+  }
+  const auto found = m_idByName.find(UpperText(name));
+  return found == m_idByName.end() ? 0 : found->second;
 }
 
 I_VaResEntry* C_StockroomResList::Find(const char* path) {
@@ -186,6 +208,7 @@ I_VaResEntry* C_StockroomResList::Create(const char* path) {
     return nullptr;
   }
   m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
+  m_idByName.clear();
   m_owner.MarkChanged();
   return m_entries.back().get();
 }
@@ -194,6 +217,7 @@ int32_t C_StockroomResList::DeleteById(int32_t id) {
   for (size_t i = 0; i < m_entries.size(); ++i) {
     if (m_entries[i]->GetId() != id) continue;
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+    m_idByName.clear();
     if (m_cursor > i) --m_cursor;
     m_owner.MarkChanged();
     return 1;
@@ -235,6 +259,45 @@ std::vector<S_NresEquation> C_StockroomEquList::Collect() const {
   std::vector<S_NresEquation> out;
   for (const auto& entry : m_entries) out.push_back(entry->Data());
   return out;
+}
+
+// The sound items of an equation text: "+"-separated terms, each
+// "[count*]name[<channel,...>]"; a term in brackets is a silence. The
+// channel is the trailing number of the first field (-1 when not given).
+int32_t C_StockroomEquEntry::GetItemCount() {
+  m_items.clear();
+  m_itemsRead = true;
+  auto* resources = static_cast<C_StockroomResList*>(m_owner.GetResourceList());
+  const std::string& text = m_equ.text;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('+', start);
+    if (end == std::string::npos) end = text.size();
+    std::string term = Trimmed(text.substr(start, end - start));
+    start = end + 1;
+    const size_t star = term.find('*');
+    if (star != std::string::npos) term = Trimmed(term.substr(star + 1));
+    if (term.empty() || term[0] == '[' || term[0] == '(') continue;
+    const size_t open = term.find('<');
+    int32_t channel = -1;
+    if (open != std::string::npos) {
+      std::string field = term.substr(open + 1, term.find_first_of(",>", open + 1) - open - 1);
+      field = Trimmed(field);
+      size_t digits = field.size();
+      while (digits > 0 && std::isdigit(static_cast<unsigned char>(field[digits - 1]))) --digits;
+      if (digits < field.size() && field.size() - digits < 6) channel = std::stoi(field.substr(digits));
+    }
+    const std::string name = Trimmed(term.substr(0, open));
+    m_items.emplace_back(resources ? resources->IdOfName(name) : 0, channel);
+  }
+  return static_cast<int32_t>(m_items.size());
+}
+
+int32_t C_StockroomEquEntry::GetItem(int32_t index, int32_t* resourceId, int32_t* channel) {
+  if (!m_itemsRead) GetItemCount();
+  if (index < 0 || static_cast<size_t>(index) >= m_items.size()) return 0;
+  if (resourceId) *resourceId = m_items[static_cast<size_t>(index)].first;
+  if (channel) *channel = m_items[static_cast<size_t>(index)].second;
+  return 1;
 }
 
 I_VaEquEntry* C_StockroomEquList::Find(const char* name) {

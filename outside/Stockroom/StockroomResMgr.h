@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class C_StockroomResMgr;
@@ -73,12 +74,17 @@ class C_StockroomResList final : public I_VaResList {
 
   int32_t KindOfFile(const std::string& path) const;
   std::vector<std::unique_ptr<C_StockroomResEntry>>& Entries() { return m_entries; }
+  // The id of the resource whose file name without extension is `name`
+  // (any case); 0 when there is none. The name index is made on first use
+  // after a change of the list.
+  int32_t IdOfName(const std::string& name);
 
  private:
   C_StockroomResMgr& m_owner;
   std::vector<std::unique_ptr<C_StockroomResEntry>> m_entries;
   size_t m_cursor = 0;
   int32_t m_nextId = 1;
+  std::unordered_map<std::string, int32_t> m_idByName;  // upper-cased names; empty: to be made
   std::vector<std::string> m_extensions[3];  // voice, melody, other; empty: defaults
 };
 
@@ -94,10 +100,15 @@ class C_StockroomEquEntry final : public I_VaEquEntry {
   void SetLocation(int32_t location) override;
   const char* GetText() override { return m_equ.text.c_str(); }
   int32_t GetFileId() override { return m_equ.fileId; }
+  int32_t GetItemCount() override;
+  int32_t GetItem(int32_t index, int32_t* resourceId, int32_t* channel) override;
 
  private:
   C_StockroomResMgr& m_owner;
   S_NresEquation m_equ;
+  // The sound items of the last GetItemCount: resource id and channel.
+  std::vector<std::pair<int32_t, int32_t>> m_items;
+  bool m_itemsRead = false;
 };
 
 class C_StockroomEquList final : public I_VaEquList {

@@ -1,6 +1,7 @@
 // VaCmd as a child process: usage errors exit 2, failures exit 1 with an
 // error line, and the example project is opened, run and saved unchanged.
 #include "HostTestSupport.h"
+#include "outside/ObjReader/ObjReader.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,11 @@ TEST(VaCmdProcessTest, AProjectThatCannotBeOpenedFailsWithItsReason) {
   EXPECT_NE(run.err.find("section [Project] has no ChipName"), std::string::npos) << run.err;
 }
 
+// Where a build of the examples stops today.
+const char kSubProjectPassLine[] =
+    "Error: The resource-locate processor (compiling the sub-project definition file) is not "
+    "available in this build.";
+
 TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   ExampleCopy copy;
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
@@ -109,15 +115,26 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_EQ(run.exitCode == 0, !HasErrorLine(run.err)) << run.err;
   EXPECT_NE(run.exitCode, 2);
   // The pipeline runs the steps that exist and ends at the first one whose
-  // work is not built yet, saying which.
+  // work is not built yet, saying which: the sub-project's definition pass
+  // needs the resource-locate processor.
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("Error: Writing the play-by-index tables is not available in this build."),
-            std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find(kSubProjectPassLine), std::string::npos) << run.err;
   // That is the only error line: the clock source was generated and
   // assembled on the way (its source kept through the removal of its old
   // outputs), and its object ends with the clock, 6.144 MHz for the example.
   EXPECT_EQ(run.err.find("Error"), run.err.rfind("Error")) << run.err;
+  // The play-by-index switch (MidiFormat = 1) is on: the index file (empty,
+  // the example has no equations yet) and the internal table, assembled;
+  // no external table, as the project has no external storage.
+  EXPECT_EQ(ReadFile(copy.Folder() + "Output/PlayByIndex.ini"), "");
+  C_ObjReader table;
+  ASSERT_TRUE(table.ReadFile(copy.Folder() + "Output/PlayByIndexInternal.oc")) << table.Error();
+  const int section = table.FindSection("INTERNAL_TABLE");
+  ASSERT_GE(section, 0);
+  EXPECT_EQ(table.Body(static_cast<uint32_t>(section)), std::string(2, '\0'));  // the count word
+  EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/PlayByIndexExternal.asm"));
+  // Main.asm names no K630: it stays as it was.
+  EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm"), ReadFile(std::string(VA_SOURCE_DIR) + "examples/demo/Main.asm"));
   std::string object;
   ASSERT_TRUE(platform::ReadWholeFile(copy.Folder() + "Output/SysClk.oc", &object));
   ASSERT_GE(object.size(), 4u);
@@ -138,9 +155,11 @@ TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
   ExampleCopy copy("cuedemo");
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("Error: Writing the play-by-index tables is not available in this build."),
-            std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find(kSubProjectPassLine), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Error"), run.err.rfind("Error")) << run.err;
+  // A CueWeave project gets the index file too; its switch is off.
+  EXPECT_TRUE(platform::FileExists(copy.Folder() + "Output/PlayByIndex.ini"));
+  EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/PlayByIndexInternal.asm"));
   EXPECT_EQ(run.err.find("Generate F/W Lib relation's Files Fail"), std::string::npos) << run.err;
   for (const char* made : {"Configuration.ini", "RamVar.ini", "FPN_SR.cwx", "CWText.txt",
                            "CWTable.h", "CWParam.h"}) {

@@ -6,6 +6,8 @@
 #include "common/OutputLine.h"
 #include "host/VaMessageBoxPolicy.h"
 #include "host/VaSession.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
+#include "interfaces/hub/SynthLibConfig.h"
 #include "platform/Module.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,23 @@ TEST_F(SessionTest, OpensTheExampleAndSavesItUnchanged) {
 
   EXPECT_EQ(session->Save(), kVaExitOk) << Text(err);
   EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
+}
+
+// The project file's synthesis-library section reaches the hub at open:
+// its MidiFormat (slot 41) switches the play-by-index tables on, and a
+// save keeps it.
+TEST_F(SessionTest, TheHubAnswersTheProjectsMidiFormatAndASaveKeepsIt) {
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  void* object = nullptr;
+  ASSERT_TRUE(session->GetHub().QueryInterface(kHubSynthLibConfig, &object));
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(static_cast<I_SynthLibConfigInfoMgr*>(object)->GetMidiFormat(), 1);
+  ASSERT_EQ(session->Save(), kVaExitOk) << Text(err);
+  session->Close();
+  C_CUIniFile saved;
+  saved.SetFileName(copy.Project().c_str());
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.GetInt("SynthLibConfigInfo", "MidiFormat", 0), 1);
 }
 
 TEST_F(SessionTest, AChangedOptionIsSavedAndReadBack) {

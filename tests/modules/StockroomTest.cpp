@@ -174,6 +174,39 @@ TEST_F(StockroomTest, ADefinitionRoundTripsWithEveryChange) {
   EXPECT_EQ(manager->GetChipSettings()->constant, 0xFF0101u);
 }
 
+// An equation's sound items: each names a resource by its file name (any
+// case) and may give a channel; silences are no items. A resource added
+// later is found by the next count.
+TEST_F(StockroomTest, EquationItemsNameResourcesAndChannels) {
+  const std::string path = Write("Items.nres",
+                                 "NRES\t1\n"
+                                 "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
+                                 "RES\tSounds/Song.mid\t3\t0\t0\t0\t0\t0\n"
+                                 "EQU\tMix\t1\t0\t1\t3*hello<CH2,8000> + [20msec] + Song + ([5msec]) + Later<1>\n");
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  I_VaResList* resources = manager->GetResourceList();
+  const int32_t hello = resources->Find((dir + "Sounds/Hello.wav").c_str())->GetId();
+  const int32_t song = resources->Find((dir + "Sounds/Song.mid").c_str())->GetId();
+  I_VaEquEntry* mix = manager->GetEquationList()->Find("Mix");
+  ASSERT_NE(mix, nullptr);
+  ASSERT_EQ(mix->GetItemCount(), 3);
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{hello, 2}, {song, -1}, {0, 1}};
+  for (int32_t i = 0; i < 3; ++i) {
+    int32_t id = -7, channel = -7;
+    ASSERT_EQ(mix->GetItem(i, &id, &channel), 1);
+    EXPECT_EQ(std::make_pair(id, channel), expected[static_cast<size_t>(i)]) << i;
+  }
+  int32_t untouched = 99;
+  EXPECT_EQ(mix->GetItem(3, &untouched, &untouched), 0);
+  EXPECT_EQ(mix->GetItem(-1, &untouched, &untouched), 0);
+  EXPECT_EQ(untouched, 99);
+  const int32_t later = resources->Create((dir + "Sounds/Later.wav").c_str())->GetId();
+  ASSERT_EQ(mix->GetItemCount(), 3);
+  int32_t id = 0, channel = 0;
+  ASSERT_EQ(mix->GetItem(2, &id, &channel), 1);
+  EXPECT_EQ(id, later);
+}
+
 TEST_F(StockroomTest, AMissingDefinitionIsAnEmptyOneAndTheFirstWriteMakesIt) {
   const std::string path = dir + "New.nres";
   ASSERT_EQ(manager->Open(path.c_str()), 1);

@@ -157,6 +157,41 @@ TEST_F(AsmAssemblerTest, AnIncludedFileIsAssembledInPlace) {
   EXPECT_EQ(LinkedBody(a.object, "CODE", {}), (Bytes{1, 2, 3, 2, 0}));
 }
 
+// An unquoted name is looked for in the include folders in their order:
+// the first that holds it wins; none holding it is an error.
+TEST_F(AsmAssemblerTest, AnUnquotedIncludeIsFoundInTheIncludeFolders) {
+  for (const char* sub : {"a", "b", "c"}) platform::CreateDirectories(folder / sub);
+  folder.Write("b/Index.ini", "Hello EQU 0005H\n");
+  folder.Write("c/Index.ini", "Hello EQU 0007H\n");
+  const struct {
+    std::vector<std::string> folders;
+    Bytes bytes;  // empty: the file is not found
+  } cases[] = {
+      {{"a", "b", "c"}, {0xA9, 0x05}},
+      {{"c", "b"}, {0xA9, 0x07}},
+      {{"a"}, {}},
+      {{}, {}},
+  };
+  const std::vector<std::string> missing = {
+      "t.APP(1): the include file Index.ini is in none of the include folders",
+      "t.APP(2): undefined symbol 'Hello'"};
+  for (const auto& c : cases) {
+    C_AsmAssembler assembler;
+    for (const std::string& sub : c.folders) assembler.AddIncludeFolder(folder / sub);
+    const std::string source = folder.Write("t.APP", "\tINCLUDE\t\tIndex.ini\n\tLDA\t#Hello\n");
+    const bool ok = assembler.Assemble(source) && assembler.WriteObject(folder / "t.oc");
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(ok) << ErrorLines(assembler).at(0);
+      C_ObjReader object;
+      ASSERT_TRUE(object.ReadFile(folder / "t.oc")) << object.Error();
+      EXPECT_EQ(BodyOf(object, "CODE"), c.bytes);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(ErrorLines(assembler), missing);
+    }
+  }
+}
+
 // Conditional blocks, macros and strings: each text and the CODE bytes it
 // gives ("DEMO" predefined). A branch not assembled is not read at all.
 TEST_F(AsmAssemblerTest, ConditionalsMacrosAndStrings) {
@@ -232,7 +267,7 @@ TEST_F(AsmAssemblerTest, ErrorsNameTheirLines) {
       {"X EQU Y\nY EQU X\n", {"t.APP(1): 'X' depends on itself", "t.APP(2): 'Y' depends on itself"}},
       {"\tINCLUDE \"gone.APP\"\n\tINCLUDE gone.APP\n",
        {"t.APP(1): cannot open the include file " + folder.Path() + "gone.APP",
-        "t.APP(2): INCLUDE needs a quoted path"}},
+        "t.APP(2): the include file gone.APP is in none of the include folders"}},
       {"\tLDA $12G\n\tDB 12AB\n", {"t.APP(1): bad hexadecimal number '$12G'", "t.APP(2): bad number '12AB'"}},
       {"\tDW 65536*65536\n\tDB " + std::string(100, '-') + "1\n\tDS 1000000H\n",
        {"t.APP(1): a value goes past 32 bits", "t.APP(2): an expression nests too deep",

@@ -1,6 +1,7 @@
 ; Demo: the program of the example project. It sets up the stack and the
 ; speaker, plays the greeting once and then waits in a loop, taking the
 ; greeting's steps from the table in Tables.asm.
+	CHIP	65C02
 	EXTERN	NextStep
 
 Start:
@@ -26,6 +27,9 @@ ifdef DEBUG
 	DB	"unterminated
 endif
 Idle:
+IFDEF WDTIMER
+	STA	WdtClear	; the watchdog runs: clear it each round
+ENDIF
 	JSR	NextStep
 	JMP	Idle
 
@@ -36,6 +40,7 @@ COMMAND_ADDR_TABLE:
 	DW	Greeting
 
 PlayIndex	EQU	$80
+WdtClear	EQU	$81
 ;**The following is audio external**
 ;**The following is sentence label**
 .EXTERNAL _$00000001$_
