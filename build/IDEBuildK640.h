@@ -426,8 +426,13 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t GenerateResourceInformation(int32_t force, int32_t* ran);
   int32_t AutoAdjustResourceLocations();  // 1 when there is nothing to adjust
   int32_t GenerateSentenceList(const AsmParamBlock& block, I_CUStringList* files);
-  // The chip-option defines of the mask option and the chip; none yet.
+  // The chip-option defines of the mask option, the chip, the synthesis
+  // library, the tables, the PWM timer and the definition file
+  // (build/ChipOptionDefines.h), appended to the list.
   void AddChipOptionDefines(I_CUStringList* defines);
+  // "FOURMIDI" or "TWOMIDI" when the chip's entry for the options'
+  // synthesis library asks for it; else empty.
+  C_CUString AskSynthMidiDefine() const;
 
   // Helpers of the passes and of the fill.
   int32_t MayGoOn() const;  // no cancel, no error, warnings below the maximum
