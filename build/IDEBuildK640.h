@@ -26,6 +26,7 @@
 #include <string>
 
 class I_ExtObjConverter;  // interfaces/outside/ExtObjConverter.h
+class C_ResLocateProcessor;  // build/ResLocateProcessor.h
 
 class C_IDEBuildK640 final : public C_BuildBase,
                              public I_PipelineBuildObject,
@@ -132,6 +133,24 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void HandModuleNames() override;
   // Slots 16 and 17 into the two output texts.
   void TakeOutputTexts() override;
+
+  // ---- The instrument table (build/IDEBuildIdt.cpp) ---------------------
+  // The IDT object of a program in external ROM: "_%IDT%.oc" in the
+  // external sub-project's folder when it has a current entry, else beside
+  // the project file under its name. 1, or 0 (path empty) without the
+  // external-ROM program flag.
+  int32_t GetIdtObjectPath(C_CUString& path);
+  // Writes the IDT source (the object path without extension + "_xxx.asm")
+  // through the resource-locate processor and assembles it into the
+  // object; 1 when both succeeded. A refused source gives the error line
+  // "Can't generate IDTable <source> file".
+  int32_t GenerateIdtTable();
+  // Hands the default instrument file of the synthesis configuration's size
+  // class (beside this library, "DefaultIDTFiles/...") to the processor;
+  // its answer, or 0 without the configuration or for another class.
+  int32_t UseDefaultIdtFile();
+  // The resource-locate processor, made on first use.
+  C_ResLocateProcessor& GetResLocateProcessor();
 
   // ---- File comparison (build/IDEBuildFiles.cpp) ----------------------
   // 1 when both files exist and hold the same bytes, else 0.
@@ -379,6 +398,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
                            C_CUStringList& arguments);
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
   friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
+  friend class C_GeneratedOutputsTestAccess;  // tests/build/GeneratedOutputsTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -555,4 +575,5 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_resourceTotals[2] = {0, 0};
   int32_t m_restRom[2] = {0, 0};
   C_CUString m_internalCodeImage;         // made by the internal folder's preparation
+  std::unique_ptr<C_ResLocateProcessor> m_resLocateProcessor;  // made on first use
 };

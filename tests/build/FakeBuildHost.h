@@ -101,7 +101,7 @@ class Folder : public I_BuildFolder {
   int32_t GetFilesText(char* buffer, int32_t size) override { return WriteMulti(files, buffer, size); }
   int32_t IsEnabledForChip(const char*) override { return 1; }
   int32_t HasLinkedOutput(const char*) override { return linked; }
-  int32_t HasCurrentEntry() override { return 0; }
+  int32_t HasCurrentEntry() override { return hasCurrentEntry; }
   int32_t AddFile(const char* path, int32_t) override {
     files.push_back(path);
     return 1;
@@ -133,7 +133,7 @@ class Folder : public I_BuildFolder {
   }
   void GetExtensionsOfKind(int32_t, I_CUStringList*) override {}
   void SetLocked(int32_t) override {}
-  void SetKeywordPath(const char*) override {}
+  void SetKeywordPath(const char* path) override { keywordPath = path ? path : "<null>"; }
   const char* GetDefaultExtension() override { return defaultExtension.c_str(); }
   int32_t RemoveFile(const char* path, int32_t index) override {
     std::vector<std::string>* list = &files;
@@ -186,6 +186,8 @@ class Folder : public I_BuildFolder {
   int32_t linked = 0;
   int32_t enabled = 1;
   std::string currentEntry;  // the folder's current entry (the template folder's template)
+  int32_t hasCurrentEntry = 0;  // what slot 27 answers
+  std::string keywordPath;     // the last path handed to slot 58
   std::string defaultExtension = ".asm";
 
  private:
