@@ -263,6 +263,8 @@ class I_LifecycleBuildObject {
   // The held synthesis service's library name for the project data once
   // it opens for the chip text; empty when it does not.
   virtual C_CUString AskSynthesisLibraryName() = 0;
+  // ---- The editor keyword document (build/IDEBuildKeywords.cpp) ----------
+  virtual void WriteKeywordXml() = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -325,6 +327,8 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t LoadLockedPackageService() override;
   int32_t PackLockArchive(I_CUStringList* files, const char* archivePath) override;
   int32_t RegenerateCueWeaveKernel() override;
+  // The editor keyword document (build/IDEBuildKeywords.cpp).
+  int32_t WriteKeywordDocument() override;
 
  private:
   ProjectTemplateContext MakeTemplateContext();

@@ -14,6 +14,7 @@
 #include "build/BuildBase.h"
 #include "build/BuildObjectSteps.h"
 #include "build/FirmwareLibrary.h"
+#include "build/KeywordDocument.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
@@ -151,6 +152,17 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t UseDefaultIdtFile();
   // The resource-locate processor, made on first use.
   C_ResLocateProcessor& GetResLocateProcessor();
+
+  // ---- The editor keyword document (build/IDEBuildKeywords.cpp) -------
+  // In a CueWeave project: the keyword path (the project's folder + the
+  // "R720_CWProgramInternal" keyword ini of "Loom.cfg") to every folder of
+  // the environment (slot 58), the document beside it with the extension
+  // ".xml", and the notice WM_USER+100 / 15 to the host window. Nothing
+  // without both keyword ini names; a document that cannot be written
+  // gives a warning line, and the notice goes out all the same.
+  void WriteKeywordXml() override;
+  // The keyword counts of the project (build/KeywordDocument.h).
+  KeywordCounts GetKeywordCounts();
 
   // ---- File comparison (build/IDEBuildFiles.cpp) ----------------------
   // 1 when both files exist and hold the same bytes, else 0.
@@ -399,6 +411,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
   friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
   friend class C_GeneratedOutputsTestAccess;  // tests/build/GeneratedOutputsTest.cpp
+  friend class C_KeywordTestAccess;           // tests/build/KeywordDocumentTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
