@@ -128,6 +128,19 @@ class I_PipelineBuildObject {
   // refusing generator shows a box and the assembling reports the rest).
   virtual int32_t GenerateSysClkSource() = 0;
 
+  // ---- The outputs at the end of a build (build/IDEBuildOutputs.cpp) -----
+  // The resource-manager service (null without one).
+  virtual I_VaResMgr* GetResourceList() = 0;
+  // Step 25: "ICEIOMap.ini" in the internal output folder; an information
+  // line when it cannot be written.
+  virtual void WriteIceIoMap() = 0;
+  // Step 26: the chip's check-list document beside this library, or the
+  // bare folder for a chip without one.
+  virtual void GetCheckListDocPath(C_CUString& path) = 0;
+  // Step 26: whether step 4 asked for the NRPN table, and the table.
+  virtual int32_t IsNrpnTableWanted() const = 0;
+  virtual void WriteNrpnTable() = 0;
+
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
 };
@@ -184,6 +197,9 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t RefreshCueWeaveSettings() override;
   int32_t AssembleCueWeaveSource() override;
   int32_t GenerateClockAndTemplates(int32_t rebuildAll) override;
+  // 25-26 (build/IDEBuildOutputs.cpp).
+  int32_t FinishBuildState() override;
+  int32_t WriteOutputFiles() override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.

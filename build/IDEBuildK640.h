@@ -28,6 +28,9 @@
 
 class I_ExtObjConverter;  // interfaces/outside/ExtObjConverter.h
 class C_ResLocateProcessor;  // build/ResLocateProcessor.h
+namespace platform {
+class AtomicFile;  // platform/File.h
+}
 
 class C_IDEBuildK640 final : public C_BuildBase,
                              public I_PipelineBuildObject,
@@ -163,6 +166,27 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void WriteKeywordXml() override;
   // The keyword counts of the project (build/KeywordDocument.h).
   KeywordCounts GetKeywordCounts();
+
+  // ---- The outputs at the end of a build (build/IDEBuildOutputs.cpp) --
+  // "ICEIOMap.ini" in the internal output folder through the pin mapping
+  // of the project's chip; the information line "Can't generate ICE
+  // mapping file <path>" when it cannot be written.
+  void WriteIceIoMap() override;
+  // The folder of this library + "CheckList_R720D.Doc" (R720C, R720L) for
+  // chips whose first five characters name one; the bare folder else.
+  void GetCheckListDocPath(C_CUString& path) override;
+  int32_t IsNrpnTableWanted() const override { return m_nrpnTable; }
+  // "NRPNTable.asm" in the internal output folder (build/IDEBuildNrpn.cpp):
+  // the header, then for each kind-9 resource whose linked symbol
+  // "_<file>_RES_@1@_" is known, its EQU line and the tables of its filter
+  // files "<path>__filter__.128" and ".129". Written whole or not at all;
+  // the filter files are deleted only after the table is in place.
+  void WriteNrpnTable() override;
+  // One table: "T_NRPN<1|2>_<name>:", the start address, a DL line per
+  // 32-bit offset of the filter file (offset + base, low half raised by
+  // 8000H when below it) and the end flag, also for a missing or unreadable
+  // file. false when writing failed.
+  static bool WriteNrpnFilterTable(platform::AtomicFile& out, const char* filterPath, uint32_t base);
 
   // ---- File comparison (build/IDEBuildFiles.cpp) ----------------------
   // 1 when both files exist and hold the same bytes, else 0.

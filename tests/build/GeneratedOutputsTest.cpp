@@ -4,6 +4,7 @@
 // three through the pipeline's steps 25 and 26.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "build/IDEBuildK640.h"
 #include "build/ResLocateProcessor.h"
 #include "common/OutputLine.h"
+#include "interfaces/hub/PrjStat.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/outside/IdtforgeApi.h"
 #include "platform/File.h"
@@ -211,6 +213,186 @@ TEST_F(GeneratedOutputsTest, DefaultInstrumentFileBySizeClass) {
     EXPECT_EQ(build->GetResLocateProcessor().GetInstrumentTableFile(), c.file) << c.sizeClass;
   }
   EXPECT_TRUE(host.window.lines.empty());
+}
+
+// ---- Steps 25 and 26: ICE map, map file, check-list document ---------------------
+
+std::string Golden(const std::string& name) {
+  return ReadFile(std::string(VA_FIXTURES_DIR) + "generated/" + name);
+}
+
+TEST_F(GeneratedOutputsTest, FinishingWritesTheIceMapOfACueWeaveProjectAndClearsTheMarks) {
+  C_BuildObjectPipelineSteps steps(*build);
+  C_CUString folder;
+  const struct {
+    const char* chip;
+    int32_t mode;
+    bool written;
+    const char* line;
+  } cases[] = {
+      {"R720D", 2, true, ""},
+      {"R720D", 0, false, ""},
+      {"NOSUCHCHIP", 2, false, "Can't generate ICE mapping file "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.chip) + " " + std::to_string(c.mode));
+    host.project.chip = host.project.variant = c.chip;
+    access->ProjectMode() = c.mode;
+    host.state.rebuild = 1;
+    host.window.lines.clear();
+    std::filesystem::remove(out + "ICEIOMap.ini");
+    EXPECT_EQ(steps.FinishBuildState(), kStepDone);
+    EXPECT_EQ(platform::FileExists(out + "ICEIOMap.ini"), c.written);
+    EXPECT_EQ(host.state.rebuild, 0);
+    const std::vector<std::string> info = host.window.Texts(OUTPUT_INFO);
+    if (*c.line) {
+      EXPECT_EQ(info, std::vector<std::string>{c.line + out + "ICEIOMap.ini"});
+    } else {
+      EXPECT_TRUE(host.window.lines.empty());
+    }
+  }
+}
+
+TEST_F(GeneratedOutputsTest, OutputFilesHandTheMapFileAndCopyTheCheckList) {
+  C_BuildObjectPipelineSteps steps(*build);
+  access->LibraryPath() = (root + "lib/B720x.so").c_str();
+  platform::CreateDirectories(root + "lib");
+  ASSERT_TRUE(platform::WriteWholeFile(root + "lib/CheckList_R720D.Doc", "check\n"));
+  env.Kind(kFolderInternalSource).linked = 1;
+  build->GetCurrentOptions()->m_upLinkedFileName = (out + "bin/Demo").c_str();
+  platform::CreateDirectories(out + "bin");
+  const std::string internal = steps.GetInternalOutput();
+  ASSERT_FALSE(internal.empty());
+  const std::string outputFolder = C_CUFilePath(internal.c_str()).GetFolder();
+  const std::string copy = outputFolder + "CheckList_R720D.Doc";
+  const std::string mapFile = C_CUFilePath(internal.c_str()).GetPathWithoutExt() + ".map";
+  const struct {
+    const char* chip;
+    int32_t mapOption;
+    bool mapExists;
+    bool copied;
+    bool handed;
+  } cases[] = {
+      {"r720d", 1, true, true, true},    // lower case finds the R720D document
+      {"R720S", 1, false, false, false}, // another variant: the bare folder, no copy
+      {"R720D", 0, true, true, false},   // the map file is not asked for
+      {"R720C", 1, true, false, true},   // the R720C document is not shipped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    host.project.chip = host.project.variant = c.chip;
+    build->GetCurrentOptions()->m_upMapFile = c.mapOption;
+    std::filesystem::remove(copy);
+    std::filesystem::remove(mapFile);
+    if (c.mapExists) {
+      ASSERT_TRUE(platform::WriteWholeFile(mapFile, "map"));
+    }
+    env.added.clear();
+    EXPECT_EQ(steps.WriteOutputFiles(), kStepDone);
+    EXPECT_EQ(platform::FileExists(copy), c.copied);
+    if (c.copied) {
+      EXPECT_EQ(ReadFile(copy), "check\n");
+    }
+    EXPECT_EQ(env.added, c.handed ? std::vector<std::string>{mapFile} : std::vector<std::string>{});
+    EXPECT_FALSE(platform::FileExists(out + "NRPNTable.asm"));  // not asked for at step 4
+  }
+  // A read-only old copy is replaced.
+  host.project.chip = host.project.variant = "R720D";
+  ASSERT_TRUE(platform::WriteWholeFile(copy, "old"));
+  platform::SetReadOnly(copy, true);
+  EXPECT_EQ(steps.WriteOutputFiles(), kStepDone);
+  EXPECT_EQ(ReadFile(copy), "check\n");
+  EXPECT_TRUE(Errors().empty());
+}
+
+// ---- Step 26: the NRPN table ------------------------------------------------------
+
+// A kind-9 resource whose linked symbol starts at (bank, address).
+void AddNrpnResource(C_ModuleStatInfoMgr& data, const std::string& path, const char* symbol,
+                     uint32_t bank, uint32_t address, int32_t flags = 2) {
+  I_PrjStatResInfo* item = data.AddResInfo(path.c_str(), "/p/main.asm", 1);
+  ASSERT_NE(item, nullptr);
+  item->SetIndex(9);
+  void* object = nullptr;
+  ASSERT_TRUE(item->QueryInterface(3, &object));
+  auto* main = static_cast<I_PrjStatResUIDInfo*>(object);
+  main->SetFlagsWord(flags);
+  main->RecordRange("_OTHER_", 0, 0, 0, 0);
+  main->RecordRange(symbol, bank, address, bank, address + 0x100);
+}
+
+std::string Offsets(std::initializer_list<uint32_t> offsets, size_t extra = 0) {
+  std::string bytes;
+  for (uint32_t v : offsets) {
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((v >> shift) & 0xFF);
+  }
+  return bytes + std::string(extra, '\x7F');
+}
+
+TEST_F(GeneratedOutputsTest, NrpnTableWithoutResourcesIsItsHeader) {
+  access->NrpnTable() = 1;
+  C_BuildObjectPipelineSteps steps(*build);
+  EXPECT_EQ(steps.WriteOutputFiles(), kStepDone);
+  EXPECT_EQ(ReadFile(out + "NRPNTable.asm"), Golden("NrpnHeaderOnly.asm"));
+}
+
+TEST_F(GeneratedOutputsTest, NrpnTablesFromTheFilterFiles) {
+  platform::CreateDirectories(root + "snd");
+  const std::string song = root + "snd/Song.mid";
+  ASSERT_TRUE(platform::WriteWholeFile(root + "snd/Song__filter__.128", Offsets({0x0010, 0x6000})));
+  // 9 bytes: two offsets and a piece that is no offset.
+  ASSERT_TRUE(platform::WriteWholeFile(root + "snd/Song__filter__.129", Offsets({0x0001, 0x9000}, 1)));
+  AddNrpnResource(host.projectData, song, "_Song.MID_RES_@1@_", 0x1, 0x2000);
+  // Not kind 9, without the symbol-list flag, without its symbol: nothing.
+  host.projectData.AddResInfo((root + "snd/Voice.wav").c_str(), "/p/main.asm", 2);
+  AddNrpnResource(host.projectData, root + "snd/Flagless.mid", "_Flagless.mid_RES_@1@_", 1, 0, 1);
+  AddNrpnResource(host.projectData, root + "snd/Nameless.mid", "_Other.mid_RES_@1@_", 1, 0);
+  ASSERT_TRUE(platform::WriteWholeFile(root + "snd/Flagless__filter__.128", Offsets({1})));
+  build->WriteNrpnTable();
+  std::string expected = Golden("NrpnTables.asm");
+  EXPECT_EQ(ReadFile(out + "NRPNTable.asm"), expected);
+  // The table is in place: its filter files go; the others stay.
+  EXPECT_FALSE(platform::FileExists(root + "snd/Song__filter__.128"));
+  EXPECT_FALSE(platform::FileExists(root + "snd/Song__filter__.129"));
+  EXPECT_TRUE(platform::FileExists(root + "snd/Flagless__filter__.128"));
+}
+
+TEST_F(GeneratedOutputsTest, AnUnreadableFilterFileStillEndsItsTable) {
+  // A folder in the filter file's place exists but cannot be read.
+  platform::CreateDirectories(root + "snd/Song__filter__.128");
+  platform::AtomicFile table;
+  ASSERT_TRUE(table.Open(out + "One.asm"));
+  EXPECT_TRUE(C_IDEBuildK640::WriteNrpnFilterTable(table, (root + "snd/Song__filter__.128").c_str(),
+                                                   0x00012000));
+  EXPECT_TRUE(C_IDEBuildK640::WriteNrpnFilterTable(table, (root + "snd/Song__filter__.129").c_str(),
+                                                   0x00012000));
+  ASSERT_TRUE(table.Commit());
+  EXPECT_EQ(ReadFile(out + "One.asm"),
+            "T_NRPN1_Song:\n\tDL 00012000H\t;start address\n\tDL FFFFFFFFH\t;End flag\n"
+            "T_NRPN2_Song:\n\tDL 00012000H\t;start address\n\tDL FFFFFFFFH\t;End flag\n");
+}
+
+TEST_F(GeneratedOutputsTest, AFailedTableWriteKeepsTheOldTableAndTheFilterFiles) {
+  platform::CreateDirectories(root + "snd");
+  const std::string filter = root + "snd/Song__filter__.128";
+  ASSERT_TRUE(platform::WriteWholeFile(filter, Offsets({0x10})));
+  AddNrpnResource(host.projectData, root + "snd/Song.mid", "_SONG.MID_RES_@1@_", 0x1, 0x2000);
+  ASSERT_TRUE(platform::WriteWholeFile(out + "NRPNTable.asm", "old"));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The header alone is larger than the limit.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    build->WriteNrpnTable();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(ReadFile(out + "NRPNTable.asm"), "old");
+  EXPECT_TRUE(platform::FileExists(filter));
 }
 
 }  // namespace
