@@ -305,6 +305,26 @@ TEST_F(GeneratedOutputsTest, OutputFilesHandTheMapFileAndCopyTheCheckList) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// Steps 25 and 26 in pipeline order for a CueWeave R720D project whose
+// synthesis configuration asked for the NRPN table at step 4.
+TEST_F(GeneratedOutputsTest, TheLastStepsOfACueWeaveBuild) {
+  host.project.chip = host.project.variant = "R720D";
+  access->ProjectMode() = 2;
+  access->NrpnTable() = 1;
+  access->LibraryPath() = (root + "lib/B720x.so").c_str();
+  platform::CreateDirectories(root + "lib");
+  ASSERT_TRUE(platform::CopyFile(VA_BIN_DIR "CheckList_R720D.Doc", root + "lib/CheckList_R720D.Doc", false));
+  env.Kind(kFolderInternalSource).linked = 1;
+  build->GetCurrentOptions()->m_upLinkedFileName = (out + "Demo").c_str();
+  C_BuildObjectPipelineSteps steps(*build);
+  EXPECT_EQ(steps.FinishBuildState(), kStepDone);
+  EXPECT_EQ(steps.WriteOutputFiles(), kStepDone);
+  EXPECT_TRUE(platform::FileExists(out + "ICEIOMap.ini"));
+  EXPECT_EQ(ReadFile(out + "CheckList_R720D.Doc"), ReadFile(VA_BIN_DIR "CheckList_R720D.Doc"));
+  EXPECT_EQ(ReadFile(out + "NRPNTable.asm"), Golden("NrpnHeaderOnly.asm"));
+  EXPECT_TRUE(host.window.lines.empty());
+}
+
 // ---- Step 26: the NRPN table ------------------------------------------------------
 
 // A kind-9 resource whose linked symbol starts at (bank, address).
