@@ -206,6 +206,8 @@ TEST(ChipOptionDefines, BuildObjectHandsThemToEveryAssemblyAfterTheDefineVariabl
   // Without the hardware PWM pin and with the library unknown to the chip.
   pinMap->SetPin8(9, 0, 0, 2, 0, 0, 0, &converted);
   options.m_synthLibFile = "Other.lib";
+  delete[] block.searchFolders;
+  block = AsmParamBlock{};
   build->FillAsmParams(&block, C_CUString("/p/main.asm"), C_CUString("/p/main.oc"), 1, 1);
   EXPECT_STREQ(block.asmContext->options->defineText,
                "DEMO,WDTIMER,LVREN,PULL_LOW,PLR_1M,Trim_OSC1,FW_PWM_TIMER_TIMER2");
