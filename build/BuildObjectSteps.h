@@ -138,6 +138,19 @@ class I_PipelineBuildObject {
   // Step 13: the reserved-address-range source written and assembled.
   virtual int32_t WriteReservedAddrRanges() = 0;
 
+  // ---- The outputs at the end of a build (build/IDEBuildOutputs.cpp) -----
+  // The resource-manager service (null without one).
+  virtual I_VaResMgr* GetResourceList() = 0;
+  // Step 25: "ICEIOMap.ini" in the internal output folder; an information
+  // line when it cannot be written.
+  virtual void WriteIceIoMap() = 0;
+  // Step 26: the chip's check-list document beside this library, or the
+  // bare folder for a chip without one.
+  virtual void GetCheckListDocPath(C_CUString& path) = 0;
+  // Step 26: whether step 4 asked for the NRPN table, and the table.
+  virtual int32_t IsNrpnTableWanted() const = 0;
+  virtual void WriteNrpnTable() = 0;
+
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
 };
@@ -198,6 +211,9 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t AssemblePlayByIndexSources() override;
   int32_t GenerateMainInclude() override;
   int32_t WriteReservedRanges() override;
+  // 25-26 (build/IDEBuildOutputs.cpp).
+  int32_t FinishBuildState() override;
+  int32_t WriteOutputFiles() override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.
@@ -277,6 +293,8 @@ class I_LifecycleBuildObject {
   // The held synthesis service's library name for the project data once
   // it opens for the chip text; empty when it does not.
   virtual C_CUString AskSynthesisLibraryName() = 0;
+  // ---- The editor keyword document (build/IDEBuildKeywords.cpp) ----------
+  virtual void WriteKeywordXml() = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -339,6 +357,8 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t LoadLockedPackageService() override;
   int32_t PackLockArchive(I_CUStringList* files, const char* archivePath) override;
   int32_t RegenerateCueWeaveKernel() override;
+  // The editor keyword document (build/IDEBuildKeywords.cpp).
+  int32_t WriteKeywordDocument() override;
 
  private:
   ProjectTemplateContext MakeTemplateContext();

@@ -14,10 +14,13 @@
 
 #include "build/BuildObjectSteps.h"
 #include "build/BuildStrings.h"
+#include "build/ChipOptionDefines.h"
 #include "build/IDEBuildK640.h"
 #include "build/OutputNames.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
+#include "interfaces/hub/FlexpinCurveRecord.h"
+#include "interfaces/hub/FlexpinPinMapInfo.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
 #include "platform/Module.h"
@@ -92,6 +95,19 @@ void ReferenceFiles(C_SrcFileLineList* refs, C_CUStringList& files) {
   }
 }
 
+// A pin converted to an output of PWM type 1 drives the hardware PWM: the
+// first such pin of the 32 decides.
+bool UsesHardwarePwm(I_FlexpinPinMapInfoMgr* pinMap) {
+  for (int32_t pin = 0; pin < 32; ++pin) {
+    uint16_t port = 0;
+    uint8_t portPin = 0, pwmType = 0, stopValue = 0, keepLevel = 0, multiPin = 0;
+    const S_FlexpinCurveRecord* record =
+        pinMap->GetPin8(pin, &port, &portPin, &pwmType, &stopValue, &keepLevel, &multiPin);
+    if (record && record->Convert == 1 && pwmType == 1) return true;
+  }
+  return false;
+}
+
 const char* EquationName(I_PrjStatAudioEquInfo* equation) {
   const char* name = equation->GetName();
   return (name && *name) ? name : equation->GetKey();
@@ -126,9 +142,38 @@ int32_t C_IDEBuildK640::GenerateSentenceList(const AsmParamBlock&, I_CUStringLis
   return 0;
 }
 
-void C_IDEBuildK640::AddChipOptionDefines(I_CUStringList*) {
-  // The defines that follow from the mask option and the chip join here
-  // once their step lands; until then an assembly gets none of them.
+void C_IDEBuildK640::AddChipOptionDefines(I_CUStringList* defines) {
+  ChipOptionFacts facts;
+  facts.chipName = ProjectChipName();
+  facts.mask = m_maskOption.GetBuffer();
+  facts.maskSize = m_maskOption.GetCurrentSize();
+  facts.synthMidiDefine = AskSynthMidiDefine();
+  facts.playByIndexCount = m_playByIndexCount;
+  void* object = nullptr;
+  if (m_projectData && m_projectData->QueryInterface(kHubFlexpinPinMap, &object) && object) {
+    auto* pinMap = static_cast<I_FlexpinPinMapInfoMgr*>(object);
+    facts.hasPwmObject = true;
+    const char* timer = pinMap->GetFirmwarePWMTimer();
+    facts.pwmTimer = timer ? timer : "";
+    facts.hardwarePwm = UsesHardwarePwm(pinMap);
+  }
+  facts.definitionFile = m_activeDefinitionFile.GetText();
+  ::AddChipOptionDefines(facts, defines,
+                         [this](int kind, const std::string& text) { SendLine(kind, text.c_str()); });
+}
+
+C_CUString C_IDEBuildK640::AskSynthMidiDefine() const {
+  if (!m_currentOptions) return C_CUString();
+  I_ChipItem* item = LookUpChipItem(ProjectChipName());
+  const char* define = nullptr;
+  if (I_ChipInfo* info = QueryServiceInterface4(item)) {
+    const C_CUString name = C_CUFilePath(m_currentOptions->m_synthLibFile.GetText()).GetFileName();
+    if (I_ChipSynthLibInfo* library = name.empty() ? nullptr : info->FindSynthLibrary(name.GetText())) {
+      define = GetSynthMidiDefine(library->GetFlags());
+    }
+  }
+  if (item) item->Release();
+  return C_CUString(define ? define : "");
 }
 
 // ---- Small helpers ------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "build/BuildBase.h"
 #include "build/BuildObjectSteps.h"
 #include "build/FirmwareLibrary.h"
+#include "build/KeywordDocument.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
@@ -26,6 +27,10 @@
 #include <string>
 
 class I_ExtObjConverter;  // interfaces/outside/ExtObjConverter.h
+class C_ResLocateProcessor;  // build/ResLocateProcessor.h
+namespace platform {
+class AtomicFile;  // platform/File.h
+}
 
 class C_IDEBuildK640 final : public C_BuildBase,
                              public I_PipelineBuildObject,
@@ -132,6 +137,56 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void HandModuleNames() override;
   // Slots 16 and 17 into the two output texts.
   void TakeOutputTexts() override;
+
+  // ---- The instrument table (build/IDEBuildIdt.cpp) ---------------------
+  // The IDT object of a program in external ROM: "_%IDT%.oc" in the
+  // external sub-project's folder when it has a current entry, else beside
+  // the project file under its name. 1, or 0 (path empty) without the
+  // external-ROM program flag.
+  int32_t GetIdtObjectPath(C_CUString& path);
+  // Writes the IDT source (the object path without extension + "_xxx.asm")
+  // through the resource-locate processor and assembles it into the
+  // object; 1 when both succeeded. A refused source gives the error line
+  // "Can't generate IDTable <source> file".
+  int32_t GenerateIdtTable();
+  // Hands the default instrument file of the synthesis configuration's size
+  // class (beside this library, "DefaultIDTFiles/...") to the processor;
+  // its answer, or 0 without the configuration or for another class.
+  int32_t UseDefaultIdtFile();
+  // The resource-locate processor, made on first use.
+  C_ResLocateProcessor& GetResLocateProcessor();
+
+  // ---- The editor keyword document (build/IDEBuildKeywords.cpp) -------
+  // In a CueWeave project: the keyword path (the project's folder + the
+  // "R720_CWProgramInternal" keyword ini of "Loom.cfg") to every folder of
+  // the environment (slot 58), the document beside it with the extension
+  // ".xml", and the notice WM_USER+100 / 15 to the host window. Nothing
+  // without both keyword ini names; a document that cannot be written
+  // gives a warning line, and the notice goes out all the same.
+  void WriteKeywordXml() override;
+  // The keyword counts of the project (build/KeywordDocument.h).
+  KeywordCounts GetKeywordCounts();
+
+  // ---- The outputs at the end of a build (build/IDEBuildOutputs.cpp) --
+  // "ICEIOMap.ini" in the internal output folder through the pin mapping
+  // of the project's chip; the information line "Can't generate ICE
+  // mapping file <path>" when it cannot be written.
+  void WriteIceIoMap() override;
+  // The folder of this library + "CheckList_R720D.Doc" (R720C, R720L) for
+  // chips whose first five characters name one; the bare folder else.
+  void GetCheckListDocPath(C_CUString& path) override;
+  int32_t IsNrpnTableWanted() const override { return m_nrpnTable; }
+  // "NRPNTable.asm" in the internal output folder (build/IDEBuildNrpn.cpp):
+  // the header, then for each kind-9 resource whose linked symbol
+  // "_<file>_RES_@1@_" is known, its EQU line and the tables of its filter
+  // files "<path>__filter__.128" and ".129". Written whole or not at all;
+  // the filter files are deleted only after the table is in place.
+  void WriteNrpnTable() override;
+  // One table: "T_NRPN<1|2>_<name>:", the start address, a DL line per
+  // 32-bit offset of the filter file (offset + base, low half raised by
+  // 8000H when below it) and the end flag, also for a missing or unreadable
+  // file. false when writing failed.
+  static bool WriteNrpnFilterTable(platform::AtomicFile& out, const char* filterPath, uint32_t base);
 
   // ---- File comparison (build/IDEBuildFiles.cpp) ----------------------
   // 1 when both files exist and hold the same bytes, else 0.
@@ -386,6 +441,8 @@ class C_IDEBuildK640 final : public C_BuildBase,
                            C_CUStringList& arguments);
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
   friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
+  friend class C_GeneratedOutputsTestAccess;  // tests/build/GeneratedOutputsTest.cpp
+  friend class C_KeywordTestAccess;           // tests/build/KeywordDocumentTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -433,8 +490,13 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t GenerateResourceInformation(int32_t force, int32_t* ran);
   int32_t AutoAdjustResourceLocations();  // 1 when there is nothing to adjust
   int32_t GenerateSentenceList(const AsmParamBlock& block, I_CUStringList* files);
-  // The chip-option defines of the mask option and the chip; none yet.
+  // The chip-option defines of the mask option, the chip, the synthesis
+  // library, the tables, the PWM timer and the definition file
+  // (build/ChipOptionDefines.h), appended to the list.
   void AddChipOptionDefines(I_CUStringList* defines);
+  // "FOURMIDI" or "TWOMIDI" when the chip's entry for the options'
+  // synthesis library asks for it; else empty.
+  C_CUString AskSynthMidiDefine() const;
 
   // Helpers of the passes and of the fill.
   int32_t MayGoOn() const;  // no cancel, no error, warnings below the maximum
@@ -557,4 +619,5 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_resourceTotals[2] = {0, 0};
   int32_t m_restRom[2] = {0, 0};
   C_CUString m_internalCodeImage;         // made by the internal folder's preparation
+  std::unique_ptr<C_ResLocateProcessor> m_resLocateProcessor;  // made on first use
 };

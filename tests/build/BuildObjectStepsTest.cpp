@@ -125,7 +125,11 @@ TEST_F(BuildObjectSteps, ANewProjectIsPreparedAndNamesTheStepsItSkips) {
   EXPECT_TRUE(Lines(OUTPUT_ERROR).empty());
   const std::vector<std::string> warnings = Lines(OUTPUT_WARNING);
   EXPECT_NE(std::find(warnings.begin(), warnings.end(),
-                      "Warning: The editor keyword document is not available in this build."),
+                      "Warning: The resource-locate processor is not available in this build."),
+            warnings.end());
+  // The keyword document is written for CueWeave projects only, silently.
+  EXPECT_EQ(std::find_if(warnings.begin(), warnings.end(),
+                         [](const std::string& line) { return line.find("keyword") != std::string::npos; }),
             warnings.end());
   // The folder set-up follows the chip table: K640L330's synthesis library
   // asks for the external sub-project.

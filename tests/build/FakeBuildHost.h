@@ -32,8 +32,12 @@ struct Line {
 // Records each output line; hands it to the build's counter when one is set.
 class OutputWindow : public platform::Window {
  public:
-  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) override {
     if (msg != WM_OUTPUT_LINE) return 0;
+    if (!lParam) {  // a notice without a line
+      notices.push_back(wParam);
+      return 0;
+    }
     const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
     const std::string file = line->file[0] ? std::string(line->file) + ": " : std::string();
     lines.push_back({line->kind, file + line->text});
@@ -57,6 +61,7 @@ class OutputWindow : public platform::Window {
   }
 
   std::vector<Line> lines;
+  std::vector<platform::WPARAM> notices;  // wParam of each notice without a line
   I_Build* counter = nullptr;
   std::function<void(const tagOutputLine&)> onLine;
 };
@@ -101,7 +106,7 @@ class Folder : public I_BuildFolder {
   int32_t GetFilesText(char* buffer, int32_t size) override { return WriteMulti(files, buffer, size); }
   int32_t IsEnabledForChip(const char*) override { return 1; }
   int32_t HasLinkedOutput(const char*) override { return linked; }
-  int32_t HasCurrentEntry() override { return 0; }
+  int32_t HasCurrentEntry() override { return hasCurrentEntry; }
   int32_t AddFile(const char* path, int32_t) override {
     files.push_back(path);
     return 1;
@@ -133,7 +138,7 @@ class Folder : public I_BuildFolder {
   }
   void GetExtensionsOfKind(int32_t, I_CUStringList*) override {}
   void SetLocked(int32_t) override {}
-  void SetKeywordPath(const char*) override {}
+  void SetKeywordPath(const char* path) override { keywordPath = path ? path : "<null>"; }
   const char* GetDefaultExtension() override { return defaultExtension.c_str(); }
   int32_t RemoveFile(const char* path, int32_t index) override {
     std::vector<std::string>* list = &files;
@@ -186,6 +191,8 @@ class Folder : public I_BuildFolder {
   int32_t linked = 0;
   int32_t enabled = 1;
   std::string currentEntry;  // the folder's current entry (the template folder's template)
+  int32_t hasCurrentEntry = 0;  // what slot 27 answers
+  std::string keywordPath;     // the last path handed to slot 58
   std::string defaultExtension = ".asm";
 
  private:

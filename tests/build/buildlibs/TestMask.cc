@@ -1,6 +1,7 @@
 // A mask-option library for the lifecycle tests. Its buffer is 8 bytes for
-// every chip except those whose name ends in "-SHORT", which get 2 bytes
-// (the size is the library's to decide). The defaults ask for the pre-code
+// every chip except those whose name ends in "-SHORT", which get 2 bytes,
+// and those ending in "-FOUR", which get 4 (the size is the library's to
+// decide). The defaults ask for the pre-code
 // adjustment: option bits set in bytes 0, 1 and 3.
 #include <cstdint>
 #include <cstring>
@@ -8,9 +9,15 @@
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-uint32_t SizeFor(const char* chip) {
+bool EndsWith(const char* chip, const char* suffix) {
   const size_t length = chip ? std::strlen(chip) : 0;
-  return length >= 6 && std::strcmp(chip + length - 6, "-SHORT") == 0 ? 2 : 8;
+  const size_t suffixLength = std::strlen(suffix);
+  return length >= suffixLength && std::strcmp(chip + length - suffixLength, suffix) == 0;
+}
+
+uint32_t SizeFor(const char* chip) {
+  if (EndsWith(chip, "-SHORT")) return 2;
+  return EndsWith(chip, "-FOUR") ? 4 : 8;
 }
 }  // namespace
 
