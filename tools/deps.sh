@@ -3,7 +3,7 @@
 # packages named as arguments are installed too (when missing).
 set -euo pipefail
 packages=(cmake ninja-build g++ make pkg-config ccache googletest libgtest-dev
-          libtinyxml-dev xxd bsdextrautils srecord libzip-dev cc65 midicsv "$@")
+          libtinyxml-dev xxd bsdextrautils srecord libzip-dev cc65 midicsv sox "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
