@@ -68,30 +68,30 @@ I_ResBinInsAgent* C_ResBinFileConverter::OpenInstrumentAgent(const char*, uint32
   return nullptr;
 }
 
-int C_ResBinFileConverter::Convert(I_PrjStatResInfo* res, const char* binaryPath,
-                                   C_ConvertToFile* writer, const char* chip) {
-  FilePtr stream = OpenBinary(binaryPath);
+int C_ResBinFileConverter::WriteAndCommit(I_PrjStatResInfo* res, FILE* stream,
+                                          C_ConvertToFile* writer, const char* chip) {
   // Nothing reaches the target unless the whole resource was written.
-  if (!stream || !WriteResource(res, stream.get(), writer, chip)) {
+  if (!WriteResource(res, stream, writer, chip)) {
     writer->Abandon();
     return 0;
   }
-  stream.reset();
   return writer->Finish() ? 1 : 0;
 }
 
 int C_ResBinFileConverter::ToAsm(I_PrjStatResInfo* res, const char* binaryPath,
                                  const char* asmPath, const char* chip) {
-  if (!OpenBinary(binaryPath)) return 0;
+  FilePtr stream = OpenBinary(binaryPath);
+  if (!stream) return 0;
   C_ConvertToAsmFile writer(asmPath);
-  return Convert(res, binaryPath, &writer, chip);
+  return WriteAndCommit(res, stream.get(), &writer, chip);
 }
 
 int C_ResBinFileConverter::ToObj(I_PrjStatResInfo* res, const char* binaryPath,
                                  const char* objectPath, const char* chip) {
-  if (!OpenBinary(binaryPath)) return 0;
+  FilePtr stream = OpenBinary(binaryPath);
+  if (!stream) return 0;
   C_ConvertToObjFile writer(objectPath, 0);
-  return Convert(res, binaryPath, &writer, chip);
+  return WriteAndCommit(res, stream.get(), &writer, chip);
 }
 
 C_CUString C_ResBinFileConverter::GetStartLabel(const char* name) {
@@ -148,6 +148,20 @@ int C_ResBinFileConverter::CopyRangeLabelLast(FILE* stream, C_ConvertToFile* wri
                                               S_BlockRule*) {
   if (!CopyBytes(stream, writer, GetRangeSize(range))) return 0;
   return label ? writer->WriteLabel(label) : 1;
+}
+
+int C_ResBinFileConverter::WriteInstrumentNames(I_ResBinInsAgent* agent,
+                                                C_ConvertToFile* writer) {
+  C_CUStringList publics, equates;
+  agent->GetPublicNames(&publics);
+  agent->GetEquateLines(&equates);
+  for (int32_t i = 0; i < publics.GetCount(); ++i) {
+    if (!writer->WritePublic(publics.GetAt(i))) return 0;
+  }
+  for (int32_t i = 0; i < equates.GetCount(); ++i) {
+    if (!writer->WriteLine(equates.GetAt(i))) return 0;
+  }
+  return 1;
 }
 
 int C_ResBinFileConverter::WriteRangeSection(C_ConvertToFile* writer, I_PrjStatAddrRange* range) {

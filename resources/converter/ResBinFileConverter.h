@@ -88,6 +88,8 @@ class C_ResBinFileConverter {
   int64_t ReadSome(FILE* stream, uint8_t* buffer, uint32_t size);
   // Copies `size` bytes of the stream as data (0xFF past its end).
   int CopyBytes(FILE* stream, C_ConvertToFile* writer, uint32_t size);
+  // The instrument file's public labels, then its equate lines.
+  static int WriteInstrumentNames(I_ResBinInsAgent* agent, C_ConvertToFile* writer);
   // The section of the range (its name upper-cased).
   static int WriteRangeSection(C_ConvertToFile* writer, I_PrjStatAddrRange* range);
   static C_CUString Upper(const C_CUString& text);
@@ -100,10 +102,10 @@ class C_ResBinFileConverter {
  private:
   int WriteRanges(I_PrjStatResInfo* res, FILE* stream, I_CUList<I_PrjStatAddrRange>* ranges,
                   C_ConvertToFile* writer, const char* chip);
-  // Opens the binary, writes the resource through the writer and commits
-  // the writer only when both worked.
-  int Convert(I_PrjStatResInfo* res, const char* binaryPath, C_ConvertToFile* writer,
-              const char* chip);
+  // Writes the resource through the writer and commits the writer only
+  // when that worked; otherwise the writer is abandoned.
+  int WriteAndCommit(I_PrjStatResInfo* res, FILE* stream, C_ConvertToFile* writer,
+                     const char* chip);
 };
 
 // True when the text begins with the prefix, compared without regard to

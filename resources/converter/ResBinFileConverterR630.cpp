@@ -44,16 +44,7 @@ int C_ResBinFileConverterR630::WriteInstrument(I_PrjStatResInfo* res, FILE* stre
   std::unique_ptr<I_ResBinInsAgent> agent(OpenInstrumentAgent(res->GetKey(), kTypeInstrument));
   if (!agent || !HasPrefixNoCase(agent->GetChipName().c_str(), "R630")) return 0;
   m_eof = 0;
-  if (!writer->WriteHeader(kChip)) return 0;
-  C_CUStringList publics, equates;
-  agent->GetPublicNames(&publics);
-  agent->GetEquateLines(&equates);
-  for (int32_t i = 0; i < publics.GetCount(); ++i) {
-    if (!writer->WritePublic(publics.GetAt(i))) return 0;
-  }
-  for (int32_t i = 0; i < equates.GetCount(); ++i) {
-    if (!writer->WriteLine(equates.GetAt(i))) return 0;
-  }
+  if (!writer->WriteHeader(kChip) || !WriteInstrumentNames(agent.get(), writer)) return 0;
   const int32_t parts = agent->GetPartCount();
   for (int32_t i = 0; i < parts; ++i) {
     std::string name;

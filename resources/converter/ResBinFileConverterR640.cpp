@@ -227,20 +227,6 @@ bool IsFamilyChip(const std::string& chip) {
          HasPrefixNoCase(name, "K630") || HasPrefixNoCase(name, "K720L");
 }
 
-// Writes the agent's public labels and equate lines.
-int WriteInstrumentNames(I_ResBinInsAgent* agent, C_ConvertToFile* writer) {
-  C_CUStringList publics, equates;
-  agent->GetPublicNames(&publics);
-  agent->GetEquateLines(&equates);
-  for (int32_t i = 0; i < publics.GetCount(); ++i) {
-    if (!writer->WritePublic(publics.GetAt(i))) return 0;
-  }
-  for (int32_t i = 0; i < equates.GetCount(); ++i) {
-    if (!writer->WriteLine(equates.GetAt(i))) return 0;
-  }
-  return 1;
-}
-
 }  // namespace
 
 int C_ResBinFileConverterR640::WriteInstrument(I_PrjStatResInfo* res, FILE* stream,

@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -284,6 +289,28 @@ TEST_F(StandInConversion, UnwritableOutputs) {
   EXPECT_EQ(LinesOf(window).back(), Line(3, "Convert " + wav + " failed!!"));
 }
 
+// A file-size limit cuts the write short: the conversion fails and the old
+// binary stays. Run in a child, whose limit does not reach the tests.
+TEST_F(StandInConversion, FileSizeLimitKeepsTheOldBinary) {
+  const std::string wav = dir.Write("Sounds/Long.wav", Wave(1, 1, 16, 8192));
+  dir.Write("out/Long.wav.rbf", "old");
+  auto converter = Make("K640L330");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool converted = ConvertEx(converter.get(), wav, 2);
+    _exit(converted ? 1 : ScratchFolder::Read(dir / "out/Long.wav.rbf") == "old" ? 0 : 2);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(platform::ListDirectory(dir / "out"), std::vector<std::string>{"Long.wav.rbf"});
+}
+
 // The 630 family writes its object from the binary beside the resource and
 // removes that binary on every path.
 TEST_F(StandInConversion, Family630SpecialAndText) {
@@ -481,15 +508,48 @@ TEST(ResConverterReport, EventsInstrumentsAndDrums) {
   EXPECT_EQ(std::count(window.lines[0].text.begin(), window.lines[0].text.end(), '-'), 9);
 }
 
-// With the LED check switched on, a passing check saves its cache beside
-// the output.
+// With the LED check switched on, the check runs on the MIDI file's action
+// events after the conversion: a pass saves its cache beside the output, a
+// failure gives the check's message and false.
 TEST_F(StandInConversion, LedCheckRunsAfterTheConversion) {
-  const std::string mid = dir.Write("Sounds/Tune.mid", Example("Tune.mid"));
-  hub.AddResInfo(mid.c_str(), nullptr, 0);
   void* config = nullptr;
   hub.QueryInterface(kHubSynthLibConfig, &config);
-  static_cast<I_SynthLibConfigInfoMgr*>(config)->SetLFFC_Enable(1);
+  auto* synth = static_cast<I_SynthLibConfigInfoMgr*>(config);
+  synth->SetLFFC_Enable(1);
+  synth->SetLFFCEventCount(2);
+  const int32_t on[] = {0x0102 | (1 << 16)}, off[] = {0x0102};
+  synth->SetLFFCEvent(0, 3, 10, 1, on);   // event 3/10 switches BP1.2 on
+  synth->SetLFFCEvent(1, 3, 11, 1, off);  // and 3/11 off
   auto converter = Make("K640L330");
-  ASSERT_TRUE(ConvertEx(converter.get(), mid, 9));
-  EXPECT_TRUE(platform::FileExists(dir / "out/LFFC.cache"));
+  struct Case {
+    int toggles;
+    bool passes;
+  };
+  for (const Case& c : {Case{2, true}, Case{7, false}}) {
+    SCOPED_TRACE(c.toggles);
+    window.lines.clear();
+    // NRPN selections with their data entry, 12 ticks (62.5 ms) apart.
+    std::string events;
+    for (int i = 0; i < c.toggles; ++i) {
+      events += std::string(1, i ? 12 : 0) + "\xB0\x63\x03" + std::string("\x00\xB0\x62", 3) +
+                static_cast<char>(i % 2 ? 11 : 10) + std::string("\x00\xB0\x06\x00", 4);
+    }
+    events += std::string("\x00\xFF\x2F\x00", 4);
+    const std::string mid = dir.Write(
+        "Sounds/Led" + std::to_string(c.toggles) + ".mid",
+        std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18) +
+            std::string{0, 0, 0, static_cast<char>(events.size())} + events);
+    hub.AddResInfo(mid.c_str(), nullptr, 0);
+    EXPECT_EQ(ConvertEx(converter.get(), mid, 9), c.passes);
+    const std::vector<Line> lines = LinesOf(window);
+    ASSERT_FALSE(lines.empty());
+    if (c.passes) {
+      EXPECT_TRUE(platform::FileExists(dir / "out/LFFC.cache"));
+      EXPECT_EQ(lines.back().first, 1);
+    } else {
+      EXPECT_EQ(lines.back().first, 3);
+      EXPECT_STREQ(lines.back().second.c_str(),
+                   hub.FindResInfo(mid.c_str())->GetFlashFrequencyCheck()->GetMessage());
+    }
+  }
 }
