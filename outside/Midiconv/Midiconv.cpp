@@ -1,14 +1,43 @@
-// Stand-in of the MIDI converter library: GetMidiInfo reads the header chunk
-// of a Standard MIDI File and the first set-tempo event (FF 51 03) of its
-// tracks. Every read is bounds-checked: a file that is not MIDI, is cut
-// short, uses SMPTE timing or holds a malformed event is refused.
+// Stand-in of the converter libraries that the resource-format catalogue
+// names: one source built once per format (CONVERTER_FORMAT selects it):
+//   Sndconv   (WAV, WIO, WAX): PCM mono 8 or 16 bits; the binary is the
+//             tag "WS08" or "WS16" and the samples unchanged;
+//   Midiconv  (MID): the checked Standard MIDI File bytes; also GetMidiInfo,
+//             the header chunk and the first set-tempo event (FF 51 03);
+//   Insconv   (INS and the instrument samples): the samples of an
+//             instrument sample as Sndconv writes them; instrument tables
+//             are refused, this stand-in has no part sizes for them;
+//   Frameconv (LFM): a 6-byte frame per entry of the frame file (a text
+//             file, one frame file name per line), then the end byte 0xFF;
+//   Rawconv   (BIN): the bytes unchanged.
+// The text export writes the binary as assembler text: the start label and
+// DB lines. Every read is bounds-checked; a file that is not of the format,
+// is cut short or holds a malformed event is refused with 0. Output goes to
+// a temporary file beside the target, renamed over it only on success.
+#include "interfaces/hub/ActionEvents.h"
+#include "interfaces/hub/PrjStat.h"
 #include "interfaces/outside/MidiInfoApi.h"
+#include "interfaces/tools/ResConverterApi.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
+
+// The formats this source is built for (CONVERTER_FORMAT).
+#define CONVERTER_WAV 1
+#define CONVERTER_MID 2
+#define CONVERTER_INS 3
+#define CONVERTER_LFM 4
+#define CONVERTER_BIN 5
+#ifndef CONVERTER_FORMAT
+#error "CONVERTER_FORMAT selects the library's format"
+#endif
 
 namespace {
 
@@ -71,21 +100,38 @@ int ChannelDataBytes(uint8_t status) {
   return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
 }
 
+// What a track walk reports: every set-tempo event and every channel
+// message, at its tick.
+struct S_TrackEvent {
+  uint32_t tick;
+  uint8_t status;  // 0xFF for a tempo event
+  uint8_t data1;
+  uint8_t data2;
+  uint32_t tempo;
+};
+using EventList = std::vector<S_TrackEvent>;
+
 // Walks one track's events. True when the track is well formed; *tempo is
-// set (and *found raised) at its first set-tempo event.
-bool ScanTrack(Reader track, bool* found, uint32_t* tempo) {
+// set (and *found raised) at its first set-tempo event. With `events`,
+// the tempo events and channel messages are appended.
+bool ScanTrack(Reader track, bool* found, uint32_t* tempo, EventList* events) {
   uint8_t running = 0;
+  uint32_t tick = 0;
   while (!track.AtEnd()) {
     uint32_t delta = 0;
     uint8_t status = 0;
     if (!track.Vlq(&delta) || !track.Byte(&status)) return false;
+    tick += delta;
     if (status == 0xFF) {
       uint8_t type = 0;
       uint32_t length = 0;
       if (!track.Byte(&type) || !track.Vlq(&length)) return false;
-      if (type == 0x51 && length == 3 && !*found) {
-        if (!track.Be(3, tempo)) return false;
+      if (type == 0x51 && length == 3) {
+        uint32_t value = 0;
+        if (!track.Be(3, &value)) return false;
+        if (!*found) *tempo = value;
         *found = true;
+        if (events) events->push_back({tick, 0xFF, 0, 0, value});
         continue;
       }
       if (!track.Skip(length)) return false;
@@ -94,20 +140,28 @@ bool ScanTrack(Reader track, bool* found, uint32_t* tempo) {
       uint32_t length = 0;
       if (!track.Vlq(&length) || !track.Skip(length)) return false;
       running = 0;
-    } else if (status & 0x80) {
-      if (status > 0xEF) return false;  // system common messages do not occur in files
-      running = status;
-      if (!track.Skip(static_cast<uint64_t>(ChannelDataBytes(status)))) return false;
     } else {
-      // Running status: this byte is the first data byte.
-      if (!running) return false;
-      if (!track.Skip(static_cast<uint64_t>(ChannelDataBytes(running) - 1))) return false;
+      uint8_t data[2] = {0, 0};
+      int have = 0;
+      if (status & 0x80) {
+        if (status > 0xEF) return false;  // system common messages do not occur in files
+        running = status;
+      } else {
+        // Running status: this byte is the first data byte.
+        if (!running) return false;
+        data[have++] = status;
+        status = running;
+      }
+      for (; have < ChannelDataBytes(status); ++have) {
+        if (!track.Byte(&data[have])) return false;
+      }
+      if (events) events->push_back({tick, status, data[0], data[1], 0});
     }
   }
   return true;
 }
 
-bool ReadMidiInfo(const std::string& bytes, MidiInfo* info) {
+bool ReadMidiInfo(const std::string& bytes, MidiInfo* info, EventList* events = nullptr) {
   Reader file(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   uint32_t headerLength = 0, format = 0, tracks = 0, division = 0;
   if (!file.Tag("MThd") || !file.Be(4, &headerLength) || headerLength < 6) return false;
@@ -128,7 +182,7 @@ bool ReadMidiInfo(const std::string& bytes, MidiInfo* info) {
     if (!isTrack) continue;
     ++trackChunks;
     Reader track(reinterpret_cast<const unsigned char*>(bytes.data()) + start, length);
-    if (!ScanTrack(track, &found, &tempo)) return false;
+    if (!ScanTrack(track, &found, &tempo, events)) return false;
   }
   if (trackChunks == 0) return false;
   info->format = format;
@@ -137,8 +191,234 @@ bool ReadMidiInfo(const std::string& bytes, MidiInfo* info) {
   return true;
 }
 
+
+// ---- Sound files --------------------------------------------------------------
+
+uint32_t Le(const std::string& bytes, size_t at, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+  return value;
+}
+
+// The samples of a RIFF WAVE file of PCM mono 8- or 16-bit data with at
+// most one cue point, tagged "WS08" or "WS16"; false for anything else.
+bool ConvertWave(const std::string& bytes, std::string* out) {
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+    return false;
+  const uint64_t riffEnd = std::min<uint64_t>(8 + uint64_t{Le(bytes, 4, 4)}, bytes.size());
+  bool haveFormat = false;
+  uint32_t bits = 0;
+  const char* dataStart = nullptr;
+  uint32_t dataSize = 0;
+  for (uint64_t at = 12; at + 8 <= riffEnd;) {
+    const uint32_t size = Le(bytes, static_cast<size_t>(at) + 4, 4);
+    const uint64_t body = at + 8;
+    if (body + size > riffEnd) return false;  // a chunk cut short
+    const std::string id = bytes.substr(static_cast<size_t>(at), 4);
+    const size_t b = static_cast<size_t>(body);
+    if (id == "fmt ") {
+      // Format 1 only: extensible (0xFFFE) and compressed data are refused.
+      if (size < 16 || Le(bytes, b, 2) != 1 || Le(bytes, b + 2, 2) != 1) return false;
+      bits = Le(bytes, b + 14, 2);
+      if (bits != 8 && bits != 16) return false;
+      if (Le(bytes, b + 12, 2) != bits / 8) return false;
+      haveFormat = true;
+    } else if (id == "data") {
+      dataStart = bytes.data() + b;
+      dataSize = size;
+    } else if (id == "cue ") {
+      if (size < 4 || Le(bytes, b, 4) > 1) return false;
+    }
+    at = body + size + (size & 1);
+  }
+  if (!haveFormat || !dataStart || dataSize % (bits / 8)) return false;
+  *out = (bits == 8 ? "WS08" : "WS16") + std::string(dataStart, dataSize);
+  return true;
+}
+
+// ---- MIDI files ---------------------------------------------------------------
+
+// The events of a checked MIDI file that go into its statistics entry:
+// NRPN selections (controller 99 the type, 98 the parameter) as action
+// events at their time in ms, program changes as instruments and notes of
+// channel 10 as drums (128 + note).
+void FillMidiEntry(const MidiInfo& info, EventList events, I_PrjStatResInfo* entry) {
+  std::stable_sort(events.begin(), events.end(),
+                   [](const S_TrackEvent& a, const S_TrackEvent& b) { return a.tick < b.tick; });
+  I_ActionEventMgr* actions = entry->GetActionEventMgr();
+  double ms = 0;
+  uint32_t lastTick = 0, tempo = kDefaultMicrosPerQuarter;
+  std::map<int, int> pendingType;  // per channel
+  for (const S_TrackEvent& e : events) {
+    ms += double(e.tick - lastTick) * tempo / 1000.0 / info.division;
+    lastTick = e.tick;
+    const int channel = e.status & 0x0F;
+    switch (e.status & 0xF0) {
+      case 0xF0:
+        tempo = e.tempo;
+        break;
+      case 0xB0:
+        if (e.data1 == 99) {
+          pendingType[channel] = e.data2;
+        } else if (e.data1 == 98 && pendingType.count(channel)) {
+          if (actions) actions->AddEvent(static_cast<uint32_t>(pendingType[channel]),
+                                         static_cast<uint32_t>(ms), "", e.data2);
+          pendingType.erase(channel);
+        }
+        break;
+      case 0xC0:
+        entry->AddID(e.data1);
+        break;
+      case 0x90:
+        if (channel == 9 && e.data2 > 0) entry->AddID(128u + e.data1);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool CheckMidi(const std::string& bytes, MidiInfo* info, EventList* events) {
+  return ReadMidiInfo(bytes, info, events) && info->format <= 1;
+}
+
+// ---- Frame lists --------------------------------------------------------------
+
+// One 6-byte frame per name line: the frame's number in three bytes and
+// room for the three address bytes; then 0xFF.
+bool ConvertFrameList(const std::string& text, std::string* out) {
+  size_t frames = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (line.find_first_not_of(" \t\r") != std::string::npos) {
+      out->append({char(frames & 0xFF), char((frames >> 8) & 0xFF), char((frames >> 16) & 0xFF),
+                   0, 0, 0});
+      ++frames;
+    }
+    at = end + 1;
+  }
+  if (frames == 0) return false;
+  out->push_back(char(0xFF));
+  return true;
+}
+
+// ---- Dispatch -----------------------------------------------------------------
+
+bool ReadResource(const char* path, std::string* bytes) {
+  return path && *path && platform::ReadWholeFile(platform::ResolvePathCase(path), bytes);
+}
+
+// The binary of the resource; false when it is not of the library's format.
+bool ConvertBytes(const std::string& bytes, std::string* out, I_PrjStatResInfo* entry) {
+  switch (CONVERTER_FORMAT) {
+    case CONVERTER_WAV:
+      return ConvertWave(bytes, out);
+    case CONVERTER_INS:
+      // Instrument samples convert as sounds; an instrument table is not a
+      // RIFF file, and this stand-in does not know its part sizes.
+      return ConvertWave(bytes, out);
+    case CONVERTER_MID: {
+      MidiInfo info = {};
+      EventList events;
+      if (!CheckMidi(bytes, &info, &events)) return false;
+      if (entry) FillMidiEntry(info, std::move(events), entry);
+      *out = bytes;
+      return true;
+    }
+    case CONVERTER_LFM:
+      return ConvertFrameList(bytes, out);
+    default:
+      *out = bytes;
+      return true;
+  }
+}
+
+// The binary as assembler text: the start label, then DB lines.
+std::string ToText(const char* resourcePath, const std::string& binary) {
+  std::string label = "_" + platform::SplitPath(resourcePath).name + platform::SplitPath(resourcePath).ext;
+  std::transform(label.begin(), label.end(), label.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::string text = "    PUBLIC  " + label + "\n" + label + ":\n";
+  for (size_t at = 0; at < binary.size(); at += 8) {
+    text += "    DB      ";
+    for (size_t i = at; i < std::min(binary.size(), at + 8); ++i) {
+      char item[8];
+      snprintf(item, sizeof item, i + 1 < std::min(binary.size(), at + 8) ? "%02XH, " : "%02XH",
+               static_cast<unsigned char>(binary[i]));
+      text += item;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// Converts and writes the output through a temporary file beside it.
+int32_t Convert(const char* resourcePath, const char* outputPath, I_PrjStatResInfo* entry,
+                bool asText) {
+  std::string bytes, binary;
+  if (!outputPath || !*outputPath || !ReadResource(resourcePath, &bytes)) return 0;
+  if (!ConvertBytes(bytes, &binary, entry)) return 0;
+  platform::AtomicFile out;
+  if (!out.Open(outputPath)) return 0;
+  if (!out.Write(asText ? ToText(resourcePath, binary) : binary)) return 0;
+  return out.Commit() ? 1 : 0;
+}
+
 }  // namespace
 
+extern "C" {
+
+PLATFORM_API int32_t ConvertResourceToBinaryByChipItem(platform::HWND, const char*,
+                                                       const char* resourcePath,
+                                                       const char* outputPath,
+                                                       I_PrjStatResInfo* entry) {
+  return Convert(resourcePath, outputPath, entry, false);
+}
+
+#ifndef CONVERTER_WITHOUT_EX
+PLATFORM_API int32_t ConvertResourceToBinaryByChipItemEx(platform::HWND, const char*,
+                                                         const char* resourcePath,
+                                                         const char* outputPath,
+                                                         ResConverterParams* params) {
+  if (!params) return 0;
+  return Convert(resourcePath, outputPath, params->entry, false);
+}
+
+PLATFORM_API int32_t ConvertResourceToBinaryByChipItemFPN(platform::HWND, const char*,
+                                                          const char* resourcePath,
+                                                          const char* outputPath,
+                                                          ResConverterParams* params) {
+  // The pin map changes nothing in this stand-in's binaries, but it must
+  // be there: this export is for projects that have one.
+  if (!params || !params->pinMapInfo) return 0;
+  return Convert(resourcePath, outputPath, params->entry, false);
+}
+#endif
+
+PLATFORM_API int32_t ConvertResourceByChipItem(platform::HWND, const char*,
+                                               const char* resourcePath, const char* outputPath,
+                                               I_PrjStatResInfo* entry) {
+  return Convert(resourcePath, outputPath, entry, true);
+}
+
+PLATFORM_API int32_t GetResourceEventInfo(platform::HWND, const char* resourcePath,
+                                          I_PrjStatResInfo* entry) {
+  std::string bytes, binary;
+  if (!ReadResource(resourcePath, &bytes)) return 2;
+  return ConvertBytes(bytes, &binary, entry) ? 1 : 2;
+}
+
+PLATFORM_API int32_t IsFiltered(platform::HWND, const char* resourcePath) {
+  std::string bytes, binary;
+  return ReadResource(resourcePath, &bytes) && ConvertBytes(bytes, &binary, nullptr) ? 1 : 0;
+}
+
+}  // extern "C"
+
+#if CONVERTER_FORMAT == CONVERTER_MID
 extern "C" PLATFORM_API int32_t GetMidiInfo(const char* path, MidiInfo* info) {
   if (!path || !*path || !info) return 0;
   std::string bytes;
@@ -148,3 +428,4 @@ extern "C" PLATFORM_API int32_t GetMidiInfo(const char* path, MidiInfo* info) {
   *info = read;
   return 1;
 }
+#endif

@@ -12,39 +12,9 @@
 #pragma once
 #include "common/CUList.h"
 #include "common/CUString.h"
+#include "interfaces/hub/ActionEvents.h"
 
 #include <cstdint>
-
-// Operations in slot order. No destructor slot: the manager destroys its
-// events.
-class I_ActionEvent {
- public:
-  virtual uint32_t GetId() const = 0;                      // 0
-  virtual uint32_t GetType() const = 0;                    // 1
-  virtual uint32_t SetType(uint32_t type) = 0;             // 2
-  // 3: the time in ms; in sample mode samples x 1000 / sample rate
-  // (0 for rate 0, 0xFFFFFFFF when the result does not fit).
-  virtual uint32_t GetTime() const = 0;
-  // 4: stores the time in ms and switches to ms mode.
-  virtual uint32_t SetTime(uint32_t ms) = 0;
-  // 5, 6: the text lives in the event; a null name sets empty text.
-  virtual const char* GetName() const = 0;
-  virtual const char* SetName(const char* name) = 0;
-  virtual uint32_t GetParam() const = 0;                   // 7
-  virtual uint32_t SetParam(uint32_t param) = 0;           // 8
-  // 9: the sample position; in ms mode sample rate x ms / 1000 (0 for
-  // rate 0, 0xFFFFFFFF when the result does not fit).
-  virtual uint32_t GetSamplePos() const = 0;
-  // 10: stores the sample position and switches to sample mode.
-  virtual uint32_t SetSamplePos(uint32_t pos) = 0;
-  virtual uint32_t GetSampleRate() const = 0;              // 11
-  virtual uint32_t SetSampleRate(uint32_t rate) = 0;       // 12
-  virtual uint32_t GetOwnerId() const = 0;                 // 13
-  virtual uint32_t SetOwnerId(uint32_t id) = 0;            // 14
-
- protected:
-  ~I_ActionEvent() = default;
-};
 
 class C_ActionEvent final : public I_ActionEvent, public C_CUItem {
  public:
@@ -84,21 +54,6 @@ class C_ActionEvent final : public I_ActionEvent, public C_CUItem {
   uint32_t m_param;
   uint32_t m_sampleRate;
   uint32_t m_ownerId = 0;
-};
-
-// Operations in slot order. No destructor slot.
-class I_ActionSilenceRegion {
- public:
-  virtual uint32_t GetId() const = 0;                      // 0
-  virtual uint32_t SetStart(uint32_t start) = 0;           // 1
-  virtual uint32_t GetStart() const = 0;                   // 2
-  virtual uint32_t SetEnd(uint32_t end) = 0;               // 3
-  virtual uint32_t GetEnd() const = 0;                     // 4
-  virtual uint32_t SetExtra(uint32_t value) = 0;           // 5
-  virtual uint32_t GetExtra() const = 0;                   // 6
-
- protected:
-  ~I_ActionSilenceRegion() = default;
 };
 
 class C_ActionSilenceRegion final : public I_ActionSilenceRegion, public C_CUItem {

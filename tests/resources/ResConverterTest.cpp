@@ -1,0 +1,555 @@
+// The resource converters: the choice by chip family, the calls into the
+// converter libraries (the real stand-ins, and test libraries named by a
+// catalogue of the test's own), the up-to-date test, the statistics, the
+// report lines and what a failure leaves behind.
+#include "common/MessageCapture.h"
+#include "common/ScratchFolder.h"
+#include "project/ModuleStatInfoMgr.h"
+#include "project/PrjStatResInfo.h"
+#include "resources/ObjectTestSupport.h"
+#include "resources/converter/ResBinFileConverter.h"
+#include "resources/converter/ResConverterMgr.h"
+#include "resources/converter/ResConverterR630.h"
+#include "resources/converter/ResConverterR720.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using Line = std::pair<int, std::string>;
+
+// The window's lines as (kind, text without the kind's prefix).
+std::vector<Line> LinesOf(const RecordingWindow& window) {
+  std::vector<Line> lines;
+  for (const RecordingWindow::Line& l : window.lines) {
+    std::string text = l.text;
+    for (const char* prefix : {"Error: ", "Warning: "}) {
+      if (text.starts_with(prefix)) text.erase(0, strlen(prefix));
+    }
+    lines.emplace_back(l.kind, text);
+  }
+  return lines;
+}
+
+// Converter libraries mapped into this process right now.
+std::vector<std::string> LoadedConverters() {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(maps, line);) {
+    const size_t slash = line.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string name = line.substr(slash + 1);
+    if (name.ends_with("conv.so") &&
+        std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  }
+  return names;
+}
+
+std::string Le(uint32_t v, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+// A RIFF WAVE file: format tag, channels, bits, `bytes` of data, `cues`
+// cue points; `cut` bytes taken off the end.
+std::string Wave(uint16_t format, uint16_t channels, uint16_t bits, uint32_t bytes,
+                 uint32_t cues = 0, size_t cut = 0) {
+  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  std::string body = "WAVEfmt " + Le(16, 4) + Le(format, 2) + Le(channels, 2) + Le(8000, 4) +
+                     Le(8000u * align, 4) + Le(align, 2) + Le(bits, 2);
+  std::string data;
+  for (uint32_t i = 0; i < bytes; ++i) data += static_cast<char>(i * 13 + 1);
+  body += "data" + Le(bytes, 4) + data;
+  if (cues) {
+    std::string cue = Le(cues, 4);
+    for (uint32_t i = 0; i < cues; ++i)
+      cue += Le(i + 1, 4) + Le(i, 4) + "data" + Le(0, 4) + Le(0, 4) + Le(i, 4);
+    body += "cue " + Le(static_cast<uint32_t>(cue.size()), 4) + cue;
+  }
+  std::string file = "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body;
+  return file.substr(0, file.size() - cut);
+}
+
+std::string Example(const std::string& name) {
+  return ScratchFolder::Read(std::string(VA_SOURCE_DIR) + "examples/demo/Sounds/" + name);
+}
+
+I_PrjStatResUIDInfo* MainPart(I_PrjStatResInfo* entry) {
+  void* out = nullptr;
+  entry->QueryInterface(kPrjStatMainPartId, &out);
+  return static_cast<I_PrjStatResUIDInfo*>(out);
+}
+
+// A project in a scratch folder converted through the real stand-ins of
+// the output folder.
+class StandInConversion : public testing::Test {
+ protected:
+  std::unique_ptr<C_ResConverter> Make(const char* chip, bool withHub = true) {
+    return std::unique_ptr<C_ResConverter>(
+        C_ResConverterMgr::CreateConverter(chip, &window, withHub ? &hub : nullptr, nullptr,
+                                           nullptr));
+  }
+  bool ConvertEx(C_ResConverter* converter, const std::string& resource, uint32_t kind) {
+    return converter->ConvertEx(resource.c_str(), (dir / "out/x.rbf").c_str(), nullptr, kind,
+                                &hub, nullptr);
+  }
+
+  ScopedModule module{OutputFolderModule()};
+  ScriptedBoxes boxes;
+  ScratchFolder dir;
+  RecordingWindow window;
+  C_ModuleStatInfoMgr hub;
+  bool made = platform::CreateDirectory(dir / "out") && platform::CreateDirectory(dir / "Sounds");
+};
+
+}  // namespace
+
+TEST(ResConverterMgr, ChoosesByTheChipFamily) {
+  ScopedModule module(OutputFolderModule());
+  struct Case {
+    const char* chip;
+    const char* kind;
+  };
+  const Case cases[] = {{"r390p", "R380"}, {"R380A", "R380"}, {"k370", "R380"},
+                        {"R370x", "R380"}, {"R6300", "R630"}, {"r630", "R630"},
+                        {"", "R720"},      {nullptr, "R720"}, {"R63", "R720"},
+                        {"K640L330", "R720"}};
+  for (const Case& c : cases) {
+    std::unique_ptr<C_ResConverter> converter(
+        C_ResConverterMgr::CreateConverter(c.chip, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(converter, nullptr);
+    const std::string kind = dynamic_cast<C_ResConverterR630*>(converter.get())   ? "R630"
+                             : dynamic_cast<C_ResConverterR380*>(converter.get()) ? "R380"
+                             : dynamic_cast<C_ResConverterR720*>(converter.get()) ? "R720"
+                                                                                  : "?";
+    EXPECT_EQ(kind, c.kind) << (c.chip ? c.chip : "(null)");
+  }
+}
+
+TEST_F(StandInConversion, UnknownExtensionGivesOneLineAndLoadsNothing) {
+  const std::string resource = dir.Write("Sounds/Notes.xyz", "text");
+  auto converter = Make("K640L330");
+  EXPECT_FALSE(ConvertEx(converter.get(), resource, 0));
+  EXPECT_EQ(LinesOf(window),
+            (std::vector<Line>{{3, "File extension of " + resource + " is not supported!"}}));
+  EXPECT_EQ(platform::GetLoadCounts("Sndconv.so").loads, 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The example's sounds become ".rbf" binaries and objects through the real
+// stand-ins; no converter library stays loaded.
+TEST_F(StandInConversion, ExampleSoundsEndToEnd) {
+  const std::string wav = dir.Write("Sounds/Hello.wav", Example("Hello.wav"));
+  const std::string mid = dir.Write("Sounds/Tune.mid", Example("Tune.mid"));
+  auto converter = Make("K640L330");
+  ASSERT_TRUE(ConvertEx(converter.get(), wav, 2));
+  ASSERT_TRUE(ConvertEx(converter.get(), mid, 9));
+  EXPECT_TRUE(LoadedConverters().empty());
+  EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + wav + " ....."},
+                                                {1, "Process " + mid + " ....."},
+                                                {1, "--> Event(s) defined: 003-010 "},
+                                                {1, "--> Instrument(s) used: 005 "}}));
+  const std::string wavBinary = ScratchFolder::Read(dir / "out/Hello.wav.rbf");
+  ASSERT_EQ(wavBinary.size(), 4u + 1600u);
+  EXPECT_EQ(wavBinary.substr(0, 4), "WS16");
+  EXPECT_EQ(ScratchFolder::Read(dir / "out/Tune.mid.rbf"), Example("Tune.mid"));
+  EXPECT_EQ(MainPart(hub.FindResInfo(wav.c_str()))->GetValue3(), 1604);
+  if (objtest::HaveTool("sox")) {
+    int status = -1;
+    objtest::Shell("sox '" + wav + "' -t raw '" + (dir / "raw") + "'", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(wavBinary.substr(4), ScratchFolder::Read(dir / "raw"));
+  }
+
+  // Placed in one range each, written as objects.
+  for (const auto& [resource, name] : {std::pair{wav, std::string("Hello.wav")},
+                                       std::pair{mid, std::string("Tune.mid")}}) {
+    I_PrjStatResInfo* entry = hub.FindResInfo(resource.c_str());
+    ASSERT_NE(entry, nullptr);
+    const std::string binary = ScratchFolder::Read(dir / ("out/" + name + ".rbf"));
+    MainPart(entry)->CreateAddrRange("DATA", 1, 0x8000,
+                                     1, 0x8000 + static_cast<uint32_t>(binary.size()) - 1);
+    C_ResBinFileConverter writer(&window);
+    const std::string object = dir / ("out/" + name + ".oc");
+    ASSERT_EQ(writer.ToObj(entry, (dir / ("out/" + name + ".rbf")).c_str(), object.c_str(),
+                           "65C02"),
+              1);
+    EXPECT_EQ(objtest::SectionBody(objtest::Read(object), "DATA"), binary);
+  }
+}
+
+TEST(ResConverterExample, TuneIsMadeFromItsCsv) {
+  if (!objtest::HaveTool("csvmidi")) GTEST_SKIP() << "csvmidi missing";
+  ScratchFolder dir;
+  int status = -1;
+  objtest::Shell("csvmidi '" + std::string(VA_SOURCE_DIR) + "examples/demo/Sounds/Tune.csv' '" +
+                     (dir / "Tune.mid") + "'",
+                 &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(ScratchFolder::Read(dir / "Tune.mid"), Example("Tune.mid"));
+}
+
+// A current binary is not made again; its size still reaches the entry,
+// and the event information is still read (except for types 10 and 11).
+TEST_F(StandInConversion, CurrentOutputOnlyRefreshesTheStatistics) {
+  const std::string wav = dir.Write("Sounds/Hello.wav", Wave(1, 1, 16, 64));
+  auto converter = Make("K640L330");
+  ASSERT_TRUE(ConvertEx(converter.get(), wav, 2));
+  // Kind 40 is the type of the binary's header tag "WS16".
+  platform::SetFileTime(wav, {1000, 0});
+  platform::SetFileTime(dir / "out/Hello.wav.rbf", {2000, 0});
+  MainPart(hub.FindResInfo(wav.c_str()))->SetValue3(0);
+  window.lines.clear();
+  const int loads = platform::GetLoadCounts("Sndconv.so").loads;
+  ASSERT_TRUE(ConvertEx(converter.get(), wav, 40));
+  EXPECT_TRUE(window.lines.empty());
+  EXPECT_EQ(MainPart(hub.FindResInfo(wav.c_str()))->GetValue3(), 68);
+  EXPECT_EQ(platform::GetLoadCounts("Sndconv.so").loads, loads + 1);  // the event information
+  // Kind 2 has no header tag: always converted again; so is a resource
+  // newer than its binary.
+  ASSERT_TRUE(ConvertEx(converter.get(), wav, 2));
+  EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + wav + " ....."}}));
+  window.lines.clear();
+  platform::SetFileTime(dir / "out/Hello.wav.rbf", {2000, 0});
+  platform::SetFileTime(wav, {3000, 0});
+  EXPECT_FALSE(ConvertEx(converter.get(), wav, 40));  // converted, but no library for type 40
+  EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + wav + " ....."},
+                                                {3, "Convert " + wav + " failed!!"}}));
+
+  // The 630 family: current against its object; an instrument table's
+  // event information is not read.
+  const std::string ins = dir.Write("Sounds/Piano.ins", "CINS630X 1\n");
+  dir.Write("out/Piano.ins.oc", "object");
+  platform::SetFileTime(ins, {1000, 0});
+  platform::SetFileTime(dir / "out/Piano.ins.oc", {2000, 0});
+  auto r630 = Make("R630");
+  const int insLoads = platform::GetLoadCounts("Insconv.so").loads;
+  EXPECT_TRUE(ConvertEx(r630.get(), ins, 10));
+  EXPECT_EQ(platform::GetLoadCounts("Insconv.so").loads, insLoads);
+}
+
+TEST_F(StandInConversion, BadWavesFailAndKeepTheOldBinary) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"not RIFF", "RIFX" + Wave(1, 1, 16, 8).substr(4)},
+      {"truncated", Wave(1, 1, 16, 8, 0, 3)},
+      {"stereo", Wave(1, 2, 16, 8)},
+      {"24-bit", Wave(1, 1, 24, 9)},
+      {"extensible", Wave(0xFFFE, 1, 16, 8)},
+      {"compressed", Wave(2, 1, 16, 8)},
+      {"two cue markers", Wave(1, 1, 16, 8, 2)},
+      {"empty", ""},
+  };
+  auto converter = Make("K640L330");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.lines.clear();
+    const std::string wav = dir.Write("Sounds/Bad.wav", c.bytes);
+    dir.Write("out/Bad.wav.rbf", "old");
+    EXPECT_FALSE(ConvertEx(converter.get(), wav, 2));
+    EXPECT_EQ(LinesOf(window).back(), Line(3, "Convert " + wav + " failed!!"));
+    EXPECT_EQ(ScratchFolder::Read(dir / "out/Bad.wav.rbf"), "old");
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"out", "Sounds"}));
+  EXPECT_EQ(platform::ListDirectory(dir / "out"), std::vector<std::string>{"Bad.wav.rbf"});
+  EXPECT_TRUE(LoadedConverters().empty());
+
+  // One cue marker and 8-bit data are fine.
+  for (const std::string& bytes : {Wave(1, 1, 16, 8, 1), Wave(1, 1, 8, 5)}) {
+    const std::string wav = dir.Write("Sounds/Good.wav", bytes);
+    EXPECT_TRUE(ConvertEx(converter.get(), wav, 2));
+  }
+  EXPECT_EQ(ScratchFolder::Read(dir / "out/Good.wav.rbf").substr(0, 4), "WS08");
+}
+
+TEST_F(StandInConversion, UnwritableOutputs) {
+  const std::string wav = dir.Write("Sounds/Hello.wav", Wave(1, 1, 16, 8));
+  auto converter = Make("K640L330");
+  platform::CreateDirectory(dir / "out/Hello.wav.rbf");  // a folder in its place
+  EXPECT_FALSE(ConvertEx(converter.get(), wav, 2));
+  EXPECT_TRUE(platform::IsDirectory(dir / "out/Hello.wav.rbf"));
+  dir.Write("file", "x");  // a file where its folder should be
+  EXPECT_FALSE(converter->ConvertEx(wav.c_str(), (dir / "file/x.rbf").c_str(), nullptr, 2, &hub,
+                                    nullptr));
+  EXPECT_EQ(ScratchFolder::Read(dir / "file"), "x");
+  EXPECT_EQ(LinesOf(window).back(), Line(3, "Convert " + wav + " failed!!"));
+}
+
+// A file-size limit cuts the write short: the conversion fails and the old
+// binary stays. Run in a child, whose limit does not reach the tests.
+TEST_F(StandInConversion, FileSizeLimitKeepsTheOldBinary) {
+  const std::string wav = dir.Write("Sounds/Long.wav", Wave(1, 1, 16, 8192));
+  dir.Write("out/Long.wav.rbf", "old");
+  auto converter = Make("K640L330");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool converted = ConvertEx(converter.get(), wav, 2);
+    _exit(converted ? 1 : ScratchFolder::Read(dir / "out/Long.wav.rbf") == "old" ? 0 : 2);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(platform::ListDirectory(dir / "out"), std::vector<std::string>{"Long.wav.rbf"});
+}
+
+// The 630 family writes its object from the binary beside the resource and
+// removes that binary on every path.
+TEST_F(StandInConversion, Family630SpecialAndText) {
+  const std::string wav = dir.Write("Sounds/hello.wav", Wave(1, 1, 16, 996));
+  auto converter = Make("R630");
+  const std::string object = dir / "out/hello.oc";
+  ASSERT_TRUE(converter->ConvertSpecial(wav.c_str(), object.c_str(), nullptr, 2, nullptr));
+  const C_ObjReader r = objtest::Read(object);
+  EXPECT_EQ(objtest::SectionBody(r, "AUDIO_DATA").size(), 1000u);
+  const auto& symbols = r.Symbols();
+  EXPECT_EQ(symbols[static_cast<size_t>(objtest::SymbolIndex(r, "_HELLO.WAV"))].value, 0u);
+  EXPECT_EQ(symbols[static_cast<size_t>(objtest::SymbolIndex(r, "_END_HELLO.WAV"))].value, 1000u);
+  EXPECT_FALSE(platform::FileExists(wav + ".rbf"));
+  EXPECT_EQ(hub.FindResInfo(wav.c_str())->GetIndex(), 6);  // kinds 1 and 2 convert as 6
+
+  const std::string bad = dir.Write("Sounds/bad.wav", Wave(1, 2, 16, 8));
+  EXPECT_FALSE(converter->ConvertSpecial(bad.c_str(), (dir / "out/bad.oc").c_str(), nullptr, 2,
+                                         nullptr));
+  EXPECT_EQ(platform::ListDirectory(dir / "Sounds"),
+            (std::vector<std::string>{"bad.wav", "hello.wav"}));
+
+  ASSERT_TRUE(converter->Convert(wav.c_str(), (dir / "out/x").c_str(), nullptr, 2, nullptr));
+  const std::string text = ScratchFolder::Read(dir / "out/hello.wav.app");
+  EXPECT_TRUE(text.starts_with("    CHIP 65816\n")) << text.substr(0, 40);
+}
+
+// ---- Libraries of the test's own catalogue ------------------------------------
+
+namespace {
+
+// A folder holding a copy of the catalogue library with its own table and
+// the test converter libraries; the converters look there.
+class OwnCatalogue : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::CopyFile(VA_BIN_DIR "Fmtcatalog.so", dir / "Fmtcatalog.so", false);
+    for (const char* name : {"Probeconv.so", "Failconv.so", "NoExconv.so"})
+      platform::CopyFile(std::string(VA_CONVLIBS_DIR) + name, dir / name, false);
+    dir.Write("Fmtcatalog.cfg",
+              "2, WAV, .WAV, Probeconv.dll\n6, MPM, .MPM, Probeconv.dll\n"
+              "9, MID, .MID, NoExconv.dll\n10, INS, .INS, Probeconv.dll\n"
+              "161, BIN, .BIN, Failconv.dll\n129, LFM, .LFM, Missingconv.dll\n");
+    anchor = platform::LoadLibrary((dir / "Fmtcatalog.so").c_str());
+    ASSERT_NE(anchor, nullptr);
+    scope = std::make_unique<ScopedModule>(anchor);
+  }
+  void TearDown() override {
+    scope.reset();
+    if (anchor) platform::FreeLibrary(anchor);
+  }
+  std::unique_ptr<C_ResConverter> Make(const char* chip, bool withHub) {
+    return std::unique_ptr<C_ResConverter>(C_ResConverterMgr::CreateConverter(
+        chip, &window, withHub ? &hub : nullptr, nullptr, nullptr));
+  }
+
+  ScratchFolder dir;
+  ScriptedBoxes boxes;
+  RecordingWindow window;
+  C_ModuleStatInfoMgr hub;
+  platform::HMODULE anchor = nullptr;
+  std::unique_ptr<ScopedModule> scope;
+};
+
+}  // namespace
+
+TEST_F(OwnCatalogue, ExportChoice) {
+  const std::string wav = dir.Write("a.wav", "any");
+  struct Case {
+    const char* chip;
+    bool withHub;
+    bool text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"K640", true, false, "fpn entry=1 pins=1 extra=1"},   // the hub has a pin map
+      {"R380", true, false, "fpn entry=1 pins=1 extra=1"},
+      {"K640", false, false, "ex entry=1 pins=0 extra=1"},   // no hub, no pin map
+      {"R630", true, false, "ex entry=1 pins=0 extra=1"},    // no FPN in this family
+      {"K640", true, true, "plain entry=1 pins=0 extra=0"},  // text mode
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chip) + (c.withHub ? " hub" : "") + (c.text ? " text" : ""));
+    auto converter = Make(c.chip, c.withHub);
+    const std::string base = dir / "out.rbf";
+    ASSERT_TRUE(c.text ? converter->Convert(wav.c_str(), base.c_str(), nullptr, 2, nullptr)
+                       : converter->ConvertEx(wav.c_str(), base.c_str(), nullptr, 2, &hub,
+                                              nullptr));
+    EXPECT_EQ(ScratchFolder::Read(dir / (c.text ? "a.wav.app" : "a.wav.rbf")), c.expected);
+    EXPECT_TRUE(LoadedConverters().empty());
+  }
+  // The 630 family's own text export.
+  auto r630 = Make("R630", true);
+  ASSERT_TRUE(r630->Convert(wav.c_str(), (dir / "x").c_str(), nullptr, 10, nullptr));
+  EXPECT_EQ(ScratchFolder::Read(dir / "a.wav.app"), "text entry=1 pins=0 extra=0");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(OwnCatalogue, WithoutTheExExportThePlainCallGetsTheEntry) {
+  const std::string mid = dir.Write("Tune.mid", Example("Tune.mid"));
+  auto converter = Make("K640", false);
+  C_PrjStatResInfo entry(mid.c_str(), nullptr);
+  ASSERT_TRUE(converter->ConvertEx(mid.c_str(), (dir / "x.rbf").c_str(), nullptr, 9, nullptr,
+                                   &entry));
+  EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + mid + " ....."},
+                                                {1, "--> Event(s) defined: 003-010 "},
+                                                {1, "--> Instrument(s) used: 005 "}}));
+  EXPECT_EQ(entry.GetIndex(), 9);
+  EXPECT_TRUE(boxes.boxes.empty());
+  const std::string symbols = objtest::Shell("readelf -sW '" + (dir / "NoExconv.so") + "'");
+  EXPECT_EQ(symbols.find("ChipItemEx"), std::string::npos);
+  EXPECT_EQ(symbols.find("UNIQUE"), std::string::npos);
+  EXPECT_NE(symbols.find("ConvertResourceToBinaryByChipItem"), std::string::npos);
+}
+
+// A library that answers 0 after writing must not leave a binary newer than
+// its source; one that wrote nothing leaves the old binary alone.
+TEST_F(OwnCatalogue, FailedLibraryLeavesNoFreshOutput) {
+  const std::string bin = dir.Write("data.bin", "raw");
+  auto converter = Make("K640", true);
+  dir.Write("data.bin.rbf", "old");
+  EXPECT_FALSE(converter->ConvertEx(bin.c_str(), (dir / "x").c_str(), nullptr, 161, &hub,
+                                    nullptr));
+  EXPECT_FALSE(platform::FileExists(dir / "data.bin.rbf"));
+  EXPECT_EQ(LinesOf(window).back(), Line(3, "Convert " + bin + " failed!!"));
+
+  // A missing library: one box, the failure line, nothing written.
+  window.lines.clear();
+  const std::string lfm = dir.Write("frames.lfm", "a.wav\n");
+  dir.Write("frames.lfm.rbf", "old");
+  EXPECT_FALSE(converter->ConvertEx(lfm.c_str(), (dir / "x").c_str(), nullptr, 129, &hub,
+                                    nullptr));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Resource converter");
+  EXPECT_EQ(ScratchFolder::Read(dir / "frames.lfm.rbf"), "old");
+  EXPECT_EQ(LinesOf(window),
+            (std::vector<Line>{{1, "Process " + lfm + " ....."},
+                               {3, "Convert " + lfm + " failed!!"}}));
+}
+
+TEST(ResConverterCatalogue, MissingCatalogueLibrary) {
+  ScratchFolder dir;
+  platform::CopyFile(std::string(VA_CONVLIBS_DIR) + "Probeconv.so", dir / "Probeconv.so", false);
+  platform::HMODULE anchor = platform::LoadLibrary((dir / "Probeconv.so").c_str());
+  ASSERT_NE(anchor, nullptr);
+  {
+    ScopedModule module(anchor);
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    auto converter = std::unique_ptr<C_ResConverter>(
+        C_ResConverterMgr::CreateConverter("K640", &window, nullptr, nullptr, nullptr));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Fmtcatalog Reader");
+    const std::string wav = dir.Write("a.wav", "x");
+    EXPECT_FALSE(converter->ConvertEx(wav.c_str(), (dir / "x").c_str(), nullptr, 2, nullptr,
+                                      nullptr));
+    EXPECT_EQ(LinesOf(window),
+              (std::vector<Line>{{3, "File extension of " + wav + " is not supported!"}}));
+    converter.reset();  // releases nothing it does not hold
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+  }
+  platform::FreeLibrary(anchor);
+}
+
+// ---- Report lines --------------------------------------------------------------
+
+TEST(ResConverterReport, EventsInstrumentsAndDrums) {
+  ScopedModule module(OutputFolderModule());
+  RecordingWindow window;
+  C_ResConverterR720 converter(&window, "K640", nullptr, nullptr, nullptr);
+  C_PrjStatResInfo entry("x.mid", nullptr);
+  for (uint32_t i = 0; i < 8; ++i) entry.GetActionEventMgr()->AddEvent(i + 1, i * 10, "", i + 20);
+  entry.GetActionEventMgr()->AddEvent(200, 5, "", 1);  // not an action event type
+  for (uint32_t i = 0; i < 15; ++i) entry.AddID(i * 3);
+  for (uint32_t note : {35u, 36u, 42u}) entry.AddID(128 + note);
+  converter.ReportEvents(&entry);
+  const std::string cont22(22, ' '), cont24(24, ' '), cont18(18, ' ');
+  EXPECT_EQ(LinesOf(window),
+            (std::vector<Line>{
+                {1, "--> Event(s) defined: 001-020 002-021 003-022 004-023 005-024 006-025 "
+                    "007-026 "},
+                {1, cont22 + "008-027 "},
+                {1, "--> Instrument(s) used: 000 003 006 009 012 015 018 021 024 027 030 033 "
+                    "036 039 "},
+                {1, cont24 + "042 "},
+                {1, "--> Drum(s) used: 035 036 042 "}}));
+
+  // Exactly seven events: one line; nothing at all: no line.
+  window.lines.clear();
+  C_PrjStatResInfo seven("y.mid", nullptr);
+  for (uint32_t i = 0; i < 7; ++i) seven.GetActionEventMgr()->AddEvent(3, i, "", 10);
+  converter.ReportEvents(&seven);
+  C_PrjStatResInfo none("z.mid", nullptr);
+  converter.ReportEvents(&none);
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(std::count(window.lines[0].text.begin(), window.lines[0].text.end(), '-'), 9);
+}
+
+// With the LED check switched on, the check runs on the MIDI file's action
+// events after the conversion: a pass saves its cache beside the output, a
+// failure gives the check's message and false.
+TEST_F(StandInConversion, LedCheckRunsAfterTheConversion) {
+  void* config = nullptr;
+  hub.QueryInterface(kHubSynthLibConfig, &config);
+  auto* synth = static_cast<I_SynthLibConfigInfoMgr*>(config);
+  synth->SetLFFC_Enable(1);
+  synth->SetLFFCEventCount(2);
+  const int32_t on[] = {0x0102 | (1 << 16)}, off[] = {0x0102};
+  synth->SetLFFCEvent(0, 3, 10, 1, on);   // event 3/10 switches BP1.2 on
+  synth->SetLFFCEvent(1, 3, 11, 1, off);  // and 3/11 off
+  auto converter = Make("K640L330");
+  struct Case {
+    int toggles;
+    bool passes;
+  };
+  for (const Case& c : {Case{2, true}, Case{7, false}}) {
+    SCOPED_TRACE(c.toggles);
+    window.lines.clear();
+    // NRPN selections with their data entry, 12 ticks (62.5 ms) apart.
+    std::string events;
+    for (int i = 0; i < c.toggles; ++i) {
+      events += std::string(1, i ? 12 : 0) + "\xB0\x63\x03" + std::string("\x00\xB0\x62", 3) +
+                static_cast<char>(i % 2 ? 11 : 10) + std::string("\x00\xB0\x06\x00", 4);
+    }
+    events += std::string("\x00\xFF\x2F\x00", 4);
+    const std::string mid = dir.Write(
+        "Sounds/Led" + std::to_string(c.toggles) + ".mid",
+        std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk", 18) +
+            std::string{0, 0, 0, static_cast<char>(events.size())} + events);
+    hub.AddResInfo(mid.c_str(), nullptr, 0);
+    EXPECT_EQ(ConvertEx(converter.get(), mid, 9), c.passes);
+    const std::vector<Line> lines = LinesOf(window);
+    ASSERT_FALSE(lines.empty());
+    if (c.passes) {
+      EXPECT_TRUE(platform::FileExists(dir / "out/LFFC.cache"));
+      EXPECT_EQ(lines.back().first, 1);
+    } else {
+      EXPECT_EQ(lines.back().first, 3);
+      EXPECT_STREQ(lines.back().second.c_str(),
+                   hub.FindResInfo(mid.c_str())->GetFlashFrequencyCheck()->GetMessage());
+    }
+  }
+}
