@@ -111,6 +111,13 @@ class I_PrjStatResUIDInfo {
   // Sizes (slots 8 and 10).
   int32_t SetPass0Size(int32_t size) { return SetValue3(size); }
   int32_t SetPass1Size(int32_t size) { return SetValue4(size); }
+  // The converted size of a resource is its pass-0 size (slots 7, 8); the
+  // reserved size that its definition gives, -1 or 0 when none (slots 11,
+  // 12).
+  int32_t GetConvertedSize() { return GetValue3(); }
+  int32_t SetConvertedSize(int32_t size) { return SetValue3(size); }
+  int32_t GetReservedSize() { return GetValue5(); }
+  int32_t SetReservedSize(int32_t size) { return SetValue5(size); }
   // Record a placed range (slot 14) and the placed blocks (slot 15).
   int32_t RecordRange(const char* name, uint32_t startBank, uint32_t startAddress,
                       uint32_t endBank, uint32_t endAddress) {
