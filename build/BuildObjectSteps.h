@@ -263,6 +263,13 @@ class I_LifecycleBuildObject {
   // The held synthesis service's library name for the project data once
   // it opens for the chip text; empty when it does not.
   virtual C_CUString AskSynthesisLibraryName() = 0;
+  // ---- The resource steps (build/IDEBuildResources.cpp) -------------------
+  // The resource companion made anew for the project.
+  virtual void RemakeResourceCompanion() = 0;
+  // The project's definition files: the active one chosen and opened.
+  virtual void OpenProjectDefinitionFiles() = 0;
+  // The chip name and the chip settings record to the resource manager.
+  virtual void HandChipSettingsToResourceManager() = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -325,6 +332,11 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t LoadLockedPackageService() override;
   int32_t PackLockArchive(I_CUStringList* files, const char* archivePath) override;
   int32_t RegenerateCueWeaveKernel() override;
+
+  // The resource steps (build/IDEBuildResources.cpp).
+  int32_t RemakeResourceLocateProcessor() override;
+  int32_t SetupDefinitionFiles() override;
+  int32_t HandChipSettings() override;
 
  private:
   ProjectTemplateContext MakeTemplateContext();

@@ -14,6 +14,7 @@
 #include "build/BuildBase.h"
 #include "build/BuildObjectSteps.h"
 #include "build/FirmwareLibrary.h"
+#include "build/BuildResourceMgr.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
@@ -22,6 +23,7 @@
 #include "project/ModuleStatInfoMgr.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -550,4 +552,24 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_resourceTotals[2] = {0, 0};
   int32_t m_restRom[2] = {0, 0};
   C_CUString m_internalCodeImage;         // made by the internal folder's preparation
+
+  // ---- The resource steps (build/IDEBuildResources.cpp) ----------------------
+ public:
+  void RemakeResourceCompanion() override;
+  void OpenProjectDefinitionFiles() override;
+  void HandChipSettingsToResourceManager() override;
+  // The resource companion of the open project; null before a project is
+  // created or opened.
+  C_BuildResourceMgr* GetResourceCompanion() { return m_resourceCompanion.get(); }
+  // The converters the next companion is made with (tests; null: none).
+  void SetResourceConverterFactory(
+      std::function<std::unique_ptr<I_ResourceFileConverters>()> factory) {
+    m_converterFactory = std::move(factory);
+  }
+  // The project file's layout is the current one (its stamp, by chip).
+  bool HasCurrentProjectLayout();
+
+ private:
+  std::unique_ptr<C_BuildResourceMgr> m_resourceCompanion;
+  std::function<std::unique_ptr<I_ResourceFileConverters>()> m_converterFactory;
 };
