@@ -28,6 +28,8 @@
 #include <string>
 
 class I_ExtObjConverter;  // interfaces/outside/ExtObjConverter.h
+class I_VaResEntry;
+struct ResSettingsRecord;
 
 class C_IDEBuildK640 final : public C_BuildBase,
                              public I_PipelineBuildObject,
@@ -381,6 +383,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
                            C_CUStringList& arguments);
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
   friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
+  friend class C_ResourceInfoTestAccess;  // tests/build/ResourceInfoTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -568,6 +571,29 @@ class C_IDEBuildK640 final : public C_BuildBase,
   }
   // The project file's layout is the current one (its stamp, by chip).
   bool HasCurrentProjectLayout();
+
+  // ---- Resource information (build/IDEBuildResourceInfo.cpp) -------------
+  // The ".uid" path of the active definition into the buffer; 0 after an
+  // error line when it does not fit.
+  int32_t GetResourceDefinitionPath(char* buffer, size_t size);
+  // The definition's resources and equations into the statistics (the
+  // full run when forced, newer or changed, else only the dropped entries
+  // go); *regenerated (may be null) tells which. Always 1.
+  int32_t GenerateResourceInfo(int32_t force, int32_t* regenerated);
+  // The definition brought into line with what the sources use, with what
+  // the chip cannot honour switched back.
+  void AutoAdjustResources();
+  // The companion's conversion of both lists into the folder; 0 without
+  // doing anything once the build must stop.
+  int32_t RunResourceConversion(const char* folder, I_CUStringList* first, I_CUStringList* second,
+                                int32_t* changed, int32_t force);
+
+ private:
+  // NSC and VEL that the chip does not support switched off, with their
+  // warnings, in the entry and in the record (when given, the values come
+  // from there).
+  void AdjustSoundProperties(I_VaResEntry* entry, const char* name, ResSettingsRecord* record,
+                             bool quoteClosed);
 
  private:
   std::unique_ptr<C_BuildResourceMgr> m_resourceCompanion;

@@ -201,6 +201,14 @@ class I_PrjStatResInfo {
   virtual ResSettingsRecord* GetSettingsRecord() = 0;      // 28, owned by the statistic
   virtual I_FlashFrequencyCheck* GetFlashFrequencyCheck() = 0;  // 29, owned by the statistic
 
+  // The meanings the build engine gives these slots: the external storage
+  // index of the resource (slots 10, 11; 0 or -1: none) and whether the
+  // resource stays in the chip (slots 24, 25; 1 internal).
+  int32_t GetStorageIndex() { return GetValue6(); }
+  int32_t SetStorageIndex(int32_t index) { return SetValue6(index); }
+  int32_t IsInternal() { return GetValue7(); }
+  int32_t SetInternal(int32_t internal) { return SetValue7(internal); }
+
  protected:
   ~I_PrjStatResInfo() = default;
 };
@@ -226,6 +234,10 @@ class I_PrjStatAudioEquInfo {
   virtual int32_t GetSrcFileCount() = 0;                   // 14
   virtual int32_t SetValue7(int32_t value) = 0;            // 15
   virtual int32_t GetValue7() = 0;                         // 16
+
+  // Whether the equation stays in the chip (slots 15, 16; 1 internal).
+  int32_t IsInternal() { return GetValue7(); }
+  int32_t SetInternal(int32_t internal) { return SetValue7(internal); }
 
  protected:
   ~I_PrjStatAudioEquInfo() = default;

@@ -1,0 +1,325 @@
+// The resource information of a build over a resource manager of the test:
+// the full and the quick generation, the switched-back locations and sound
+// properties with their warnings, the auto-adjust after assembling, and
+// the guard of the conversion.
+#include "FakeBuildHost.h"
+
+#include "build/IDEBuildK640.h"
+#include "interfaces/outside/VaResMgr.h"
+#include "resources/melody/ResSettingsRecord.h"
+
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace buildtest;
+
+class C_ResourceInfoTestAccess {
+ public:
+  explicit C_ResourceInfoTestAccess(C_IDEBuildK640* build) : b(build) {}
+  I_VaResMgr*& ResourceManager() { return b->m_resourceManager; }
+  C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
+  int32_t& ErrorCount() { return b->m_errorCount; }
+  std::string GeneratedFile(const char* uid) {
+    return b->OutputOf(b->m_folders[kFolderInternalResource], uid).GetText();
+  }
+
+ private:
+  C_IDEBuildK640* b;
+};
+
+namespace {
+
+class Entry : public I_VaResEntry {
+ public:
+  Entry(int32_t id, std::string path, int32_t kind) : id(id), path(std::move(path)), kind(kind) {}
+  int32_t GetKind() override { return kind; }
+  int32_t GetId() override { return id; }
+  const char* GetPath() override { return path.c_str(); }
+  void SetLocation(int32_t value) override { location = value; }
+  int32_t GetLocation() override { return location; }
+  int32_t GetStorageIndex() override { return storage; }
+  void SetStorageIndex(int32_t value) override { storage = value; }
+  int32_t TestState(int32_t bit) override { return (state >> bit) & 1; }
+  void SetState(int32_t bit, int32_t on) override {
+    state = on ? (state | (1 << bit)) : (state & ~(1 << bit));
+  }
+  int32_t GetFileKind() override { return fileKind; }
+  void SetFileKind(int32_t value) override { fileKind = value; }
+  void SetFileTime(int64_t) override {}
+  int64_t GetFileTime() override { return 0; }
+  int32_t GetProperty(int32_t which) override { return properties[which]; }
+  void SetProperty(int32_t which, int32_t value) override { properties[which] = value; }
+  int32_t IsUsed() override { return 0; }
+  void SetSize(int32_t) override {}
+  int32_t IsUsedBy(int32_t) override { return 0; }
+  void SetNewFlag(int32_t value) override { newFlag = value; }
+  int32_t GetDetail() override { return 0; }
+  int32_t GetSize() override { return 0; }
+
+  int32_t id;
+  std::string path;
+  int32_t kind, location = 0, storage = 0, state = 0, fileKind = 0, newFlag = -1;
+  int32_t properties[3] = {0, 0, 0};
+};
+
+class Resources : public I_VaResList {
+ public:
+  int32_t GetCount() override { return static_cast<int32_t>(entries.size()); }
+  I_VaResEntry* Find(const char* path) override {
+    for (auto& e : entries) {
+      if (strcasecmp(e->path.c_str(), path) == 0) return e.get();
+    }
+    return nullptr;
+  }
+  I_VaResEntry* Create(const char* path) override {
+    const std::string ext = C_CUFilePath(path).GetExt().GetText();
+    const int32_t kind = strcasecmp(ext.c_str(), ".wav") == 0 ? 2 : strcasecmp(ext.c_str(), ".mid") == 0 ? 3 : 0;
+    if (!kind || Find(path)) return nullptr;
+    entries.push_back(std::make_unique<Entry>(nextId++, path, kind));
+    return entries.back().get();
+  }
+  int32_t DeleteById(int32_t id) override {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+      if ((*it)->id == id) {
+        entries.erase(it);
+        return 1;
+      }
+    }
+    return 0;
+  }
+  void SetExtensions(int32_t, I_CUStringList*) override {}
+  I_VaResEntry* GetNext() override {
+    return cursor < entries.size() ? entries[cursor++].get() : nullptr;
+  }
+  void ResetToHead() override { cursor = 0; }
+
+  Entry* Add(const std::string& path, int32_t kind) {
+    entries.push_back(std::make_unique<Entry>(nextId++, path, kind));
+    return entries.back().get();
+  }
+  std::vector<std::unique_ptr<Entry>> entries;
+  size_t cursor = 0;
+  int32_t nextId = 1;
+};
+
+class Equations : public I_VaEquList {
+ public:
+  struct Equ : I_VaEquEntry {
+    int32_t IsEnabled() override { return enabled; }
+    const char* GetName() override { return name.c_str(); }
+    int32_t GetLocation() override { return location; }
+    void SetLocation(int32_t value) override { location = value; }
+    const char* GetText() override { return text.c_str(); }
+    int32_t GetFileId() override { return 1; }
+    std::string name, text;
+    int32_t enabled = 1, location = 0;
+  };
+  int32_t GetCount() override { return static_cast<int32_t>(list.size()); }
+  I_VaEquEntry* Find(const char*) override { return nullptr; }
+  I_VaEquEntry* GetNext() override { return cursor < list.size() ? &list[cursor++] : nullptr; }
+  void ResetToHead() override { cursor = 0; }
+  std::vector<Equ> list;
+  size_t cursor = 0;
+};
+
+class Manager : public I_VaResMgr {
+ public:
+  void Release() override {}
+  int32_t Open(const char*) override { return 1; }
+  int32_t Write(const char*) override { return 1; }
+  int32_t EndConversion() override { return 1; }
+  int32_t SetChip(const char*) override { return 1; }
+  int32_t GetSoundFolderCount() override { return 0; }
+  const char* GetSoundFolder(int32_t) override { return ""; }
+  I_VaResList* GetResourceList() override { return &resources; }
+  I_VaEquList* GetEquationList() override { return &equations; }
+  int32_t Import(const char*, const void*) override { return 0; }
+  int32_t Refresh() override { return 1; }
+  void SetInternalRomShare(int32_t) override {}
+  int32_t UsesDefinitionFolder() override { return 0; }
+  const char* GetDefinitionFolder() override { return ""; }
+  void SetOwnerWindow(platform::HWND) override {}
+  I_VaResList* GetResInfoContainer() override { return &resources; }
+  const char* GetFileName(int32_t) override { return "Talk.nres"; }
+  int32_t IsChanged() override { return changed; }
+  void OnBuildDone(int32_t) override {}
+  VaChipSettings* GetChipSettings() override { return &settings; }
+  int32_t Command(int32_t, const void*, int32_t) override { return 0; }
+
+  Resources resources;
+  Equations equations;
+  VaChipSettings settings{};
+  int32_t changed = 0;
+};
+
+class ResourceInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    build = new C_IDEBuildK640(&env);
+    projectFile.SetFileName("/p/Talk.prj");
+    build->Attach(&host, &projectFile);
+    access = std::make_unique<C_ResourceInfoTestAccess>(build);
+    saved = access->ResourceManager();
+    access->ResourceManager() = &manager;
+    access->ActiveDefinitionFile() = "/p/Talk.nres";
+    host.window.counter = build;
+    host.window.lines.clear();
+  }
+  void TearDown() override {
+    access->ResourceManager() = saved;
+    build->Release();
+  }
+  I_PrjStatResInfo* Statistic(const std::string& key) {
+    return host.projectData.FindResInfo(key.c_str());
+  }
+  static I_PrjStatResUIDInfo* Main(I_PrjStatResInfo* item) {
+    void* out = nullptr;
+    item->QueryInterface(kPrjStatMainPartId, &out);
+    return static_cast<I_PrjStatResUIDInfo*>(out);
+  }
+
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+  std::unique_ptr<C_ResourceInfoTestAccess> access;
+  I_VaResMgr* saved = nullptr;
+  Manager manager;
+};
+
+}  // namespace
+
+TEST_F(ResourceInfoTest, UidPathKeepsTheFoldersCaseAndRefusesWhatDoesNotFit) {
+  access->ActiveDefinitionFile() = "/Proj/Sounds.NRES/Talk.NRES";
+  char buffer[256];
+  ASSERT_EQ(build->GetResourceDefinitionPath(buffer, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, "/Proj/Sounds.NRES/Talk.uid");
+  access->ActiveDefinitionFile() = ("/" + std::string(260, 'a') + ".nres").c_str();
+  EXPECT_EQ(build->GetResourceDefinitionPath(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), 1u);
+}
+
+TEST_F(ResourceInfoTest, AChipWithoutExternalStorageNscOrVelSwitchesThemBack) {
+  Entry* voice = manager.resources.Add("/p/snd/Hello.wav", kVaResKindVoice);
+  voice->location = 1;
+  voice->storage = 3;
+  voice->properties[kVaResPropNscSwitch] = 1;
+  voice->properties[kVaResPropNscLevel] = 2;
+  voice->properties[kVaResPropVelLevel] = 3;
+  Entry* dropped = manager.resources.Add("/p/snd/Old.wav", kVaResKindVoice);
+  dropped->state = 1 << 2;
+  Equations::Equ equation;
+  equation.name = "Greeting";
+  equation.text = "Hello";
+  equation.location = 1;
+  manager.equations.list.push_back(equation);
+
+  int32_t ran = -1;
+  EXPECT_EQ(build->GenerateResourceInfo(0, &ran), 1);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(host.window.Texts(OUTPUT_WARNING),
+            (std::vector<std::string>{
+                "Warning: Equation (Greeting) auto adjusted location from \"External\" to \"Internal\"",
+                "Warning: Resource (Hello) auto adjusted location from \"External\" to \"Internal\"",
+                "Warning: Resource (Hello) auto adjusted NSC from \"Level2\" to \"Off\"",
+                "Warning: Resource (Hello) auto adjusted VEL from \"Level3\" to \"Off\""}));
+  EXPECT_EQ(voice->location, 0);
+  EXPECT_EQ(voice->properties[kVaResPropNscSwitch], 0);
+  EXPECT_EQ(voice->properties[kVaResPropNscLevel], 0);
+  EXPECT_EQ(voice->properties[kVaResPropVelLevel], 0);
+  I_PrjStatResInfo* item = Statistic("/p/snd/Hello.wav");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetStorageIndex(), 0);
+  EXPECT_EQ(item->IsInternal(), 1);
+  EXPECT_EQ(Main(item)->GetMemory(), 0);
+  EXPECT_EQ(item->GetSettingsRecord()->NscLevel, 0);
+  EXPECT_EQ(manager.resources.Find("/p/snd/Old.wav"), nullptr) << "state bit 2 is deleted";
+  EXPECT_EQ(Statistic("/p/snd/Old.wav"), nullptr);
+  // The equation's systematizing reports its own error here: the test has
+  // no equation parser library.
+  EXPECT_EQ(host.window.Texts().back(), "/p/Talk.nres : 1 error(s), 4 warning(s)");
+}
+
+TEST_F(ResourceInfoTest, TheQuickPathOnlyDeletesTheDroppedEntries) {
+  char pattern[] = "/tmp/resinfoXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = std::string(pattern) + "/";
+  access->ActiveDefinitionFile() = (root + "Talk.nres").c_str();
+  const std::string uid = root + "Talk.uid";
+  ASSERT_TRUE(platform::WriteWholeFile(uid, "u"));
+  manager.resources.Add(root + "Keep.wav", kVaResKindVoice);
+  int32_t ran = -1;
+  ASSERT_EQ(build->GenerateResourceInfo(1, &ran), 1);  // the full run; the ".uid" is known now
+  host.projectData.AddResInfo("/p/Other.wav", uid.c_str(), 3);
+  const std::string generated = access->GeneratedFile(uid.c_str());
+  ASSERT_FALSE(generated.empty());
+  ASSERT_TRUE(platform::WriteWholeFile(generated, "g"));
+  platform::FileTime old{1000, 0};
+  platform::SetFileTime(uid, old);
+  host.window.lines.clear();
+
+  manager.resources.Add(root + "Gone.wav", kVaResKindVoice)->state = 1 << 2;
+  EXPECT_EQ(build->GenerateResourceInfo(0, &ran), 1);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(host.window.Texts(), std::vector<std::string>{"Generating resource information ...."})
+      << "no count line on the quick path";
+  EXPECT_EQ(manager.resources.Find((root + "Gone.wav").c_str()), nullptr);
+  EXPECT_NE(manager.resources.Find((root + "Keep.wav").c_str()), nullptr);
+  EXPECT_NE(Statistic("/p/Other.wav"), nullptr) << "the statistics stay";
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+TEST_F(ResourceInfoTest, AutoAdjustAddsMarksDropsAndWarnsWithoutClosingQuote) {
+  // Used by a source: state bit 1; kind 2 with an external location and NSC.
+  I_PrjStatResInfo* used = host.projectData.AddResInfo("/p/snd/Used.wav", "Main.asm", 4);
+  used->SetIndex(2);
+  Main(used)->SetMemory(1);
+  used->GetSettingsRecord()->NscSwitch = 1;
+  used->GetSettingsRecord()->NscLevel = 4;
+  Entry* usedEntry = manager.resources.Add("/p/snd/Used.wav", kVaResKindVoice);
+  // Only the definition refers to it: dropped from the statistics.
+  host.projectData.AddResInfo("/p/snd/Orphan.wav", "/p/Talk.uid", static_cast<uint32_t>(-1));
+  Entry* orphan = manager.resources.Add("/p/snd/Orphan.wav", kVaResKindVoice);
+  orphan->state = (1 << 1) | (1 << 2);
+  // Not in the definition: created, marked for the next full generation.
+  host.projectData.AddResInfo("/p/snd/New.mid", "Main.asm", 7)->SetIndex(9);
+  // A MIDI silence of the sources is never added.
+  host.projectData.AddResInfo("/p/snd/_MIDI_SIL_1.mid", "Main.asm", 8)->SetIndex(9);
+  host.projectData.AddResInfo("/p/snd/A_MIDI_SIL.mid", "Main.asm", 9)->SetIndex(9);
+
+  build->AutoAdjustResources();
+  EXPECT_EQ(host.window.Texts(OUTPUT_WARNING),
+            (std::vector<std::string>{
+                "Warning: Resource (Used) auto adjusted LOCATION from \"External\" to \"Internal",
+                "Warning: Resource (Used) auto adjusted NSC from \"Level4\" to \"Off"}));
+  EXPECT_EQ(usedEntry->TestState(1), 1);
+  EXPECT_EQ(usedEntry->location, 0);
+  EXPECT_EQ(usedEntry->properties[kVaResPropNscSwitch], 0);
+  EXPECT_EQ(orphan->state, 0);
+  EXPECT_EQ(Statistic("/p/snd/Orphan.wav"), nullptr);
+  Entry* created = static_cast<Entry*>(manager.resources.Find("/p/snd/New.mid"));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->state, (1 << 1) | (1 << 2));
+  EXPECT_EQ(created->newFlag, 0);
+  EXPECT_EQ(manager.resources.Find("/p/snd/_MIDI_SIL_1.mid"), nullptr);
+  EXPECT_NE(manager.resources.Find("/p/snd/A_MIDI_SIL.mid"), nullptr);
+}
+
+TEST_F(ResourceInfoTest, ConversionDoesNothingOnceAnErrorIsCounted) {
+  build->RemakeResourceCompanion();
+  C_CUStringList first, second;
+  access->ErrorCount() = 1;
+  EXPECT_EQ(build->RunResourceConversion("/tmp/", &first, &second, nullptr, 0), 0);
+  access->ErrorCount() = 0;
+  EXPECT_EQ(build->RunResourceConversion("/tmp/", &first, &second, nullptr, 0), 1);
+}
