@@ -127,6 +127,19 @@ class I_PipelineBuildObject {
   // assembled, and the clock appended to its object. 1 (a missing or
   // refusing generator shows a box and the assembling reports the rest).
   virtual int32_t GenerateSysClkSource() = 0;
+  // ---- The resource steps (build/IDEBuildResourceSteps.cpp) ---------------
+  // Step 17 up to the replaced-size check: auto-adjust, the lists of files
+  // to process, the information, the conversion and the checks. 1 on
+  // success.
+  virtual int32_t RunResourceSteps() = 0;
+  // Step 17's replaced-size check and step 19's event index check.
+  virtual int32_t CheckReplacedResourceSizes() = 0;
+  virtual int32_t CheckUsedEventIndexes() = 0;
+  // Step 18: placing the resources (0: the placement failed), the ROM
+  // figures of a failed placement, and the processing of the placed ones.
+  virtual int32_t LocateProjectResources() = 0;
+  virtual int32_t GetResourceRomFigures(RomUseFigures* figures) = 0;
+  virtual int32_t ProcessProjectResources() = 0;
 
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
@@ -184,6 +197,13 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t RefreshCueWeaveSettings() override;
   int32_t AssembleCueWeaveSource() override;
   int32_t GenerateClockAndTemplates(int32_t rebuildAll) override;
+  // The resource steps (build/IDEBuildResourceSteps.cpp).
+  int32_t GenerateResourceInformation() override;
+  int32_t CheckReplacedSizes() override;
+  int32_t LocateResources() override;
+  int32_t GetRomUseFigures(RomUseFigures* figures) override;
+  int32_t ConvertResources() override;
+  int32_t CheckEventIndex() override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.

@@ -583,6 +583,17 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The definition brought into line with what the sources use, with what
   // the chip cannot honour switched back.
   void AutoAdjustResources();
+  // ---- The resource steps of a build (build/IDEBuildResourceSteps.cpp) ----
+  int32_t RunResourceSteps() override;
+  int32_t CheckReplacedResourceSizes() override;
+  int32_t CheckUsedEventIndexes() override;
+  int32_t LocateProjectResources() override;
+  int32_t GetResourceRomFigures(RomUseFigures* figures) override;
+  int32_t ProcessProjectResources() override;
+  // The LED flash check of the equations with their alias names, and the
+  // instrument and drum index check; 1 when the build may go on.
+  int32_t MapAliasNames();
+  int32_t CheckIDT();
   // The companion's conversion of both lists into the folder; 0 without
   // doing anything once the build must stop.
   int32_t RunResourceConversion(const char* folder, I_CUStringList* first, I_CUStringList* second,

@@ -5,6 +5,8 @@
 #include "FakeBuildHost.h"
 
 #include "build/IDEBuildK640.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "resources/melody/ActionEventMgr.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "resources/melody/ResSettingsRecord.h"
 
@@ -27,6 +29,7 @@ class C_ResourceInfoTestAccess {
   I_VaResMgr*& ResourceManager() { return b->m_resourceManager; }
   C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
   int32_t& ErrorCount() { return b->m_errorCount; }
+  int32_t& ProjectMode() { return b->m_projectMode; }
   std::string GeneratedFile(const char* uid) {
     return b->OutputOf(b->m_folders[kFolderInternalResource], uid).GetText();
   }
@@ -322,4 +325,74 @@ TEST_F(ResourceInfoTest, ConversionDoesNothingOnceAnErrorIsCounted) {
   EXPECT_EQ(build->RunResourceConversion("/tmp/", &first, &second, nullptr, 0), 0);
   access->ErrorCount() = 0;
   EXPECT_EQ(build->RunResourceConversion("/tmp/", &first, &second, nullptr, 0), 1);
+}
+
+TEST_F(ResourceInfoTest, EventIndexCheckByTheHighestTable) {
+  struct Case {
+    const char* what;
+    int32_t mode, maxIndex, tables;
+    std::vector<uint32_t> indexes;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"no event table: every index below 208 but 207", 0, -2, 0, {0, 206, 207, 208, 300},
+       {"/p/snd/E.wav: Error: Used event index = 0. No defined any event table.",
+        "/p/snd/E.wav: Error: Used event index = 206. No defined any event table."}},
+      {"a table up to 3", 0, 3, 0, {3, 4},
+       {"/p/snd/E.wav: Error: Used event index = 4. Max event table = 3"}},
+      {"CueWeave with 4 tables", 2, -2, 4, {0, 3, 4},
+       {"/p/snd/E.wav: Error: Used event index = 4. Max event table = 3"}},
+  };
+  for (const Case& c : cases) {
+    host.projectData.ClearUserCmdIndexInfo();
+    if (c.maxIndex != -2) host.projectData.SetUserCmdIndexInfo("Main.asm", 1, c.maxIndex);
+    access->ProjectMode() = c.mode;
+    void* cueWeave = nullptr;
+    host.projectData.QueryInterface(kHubCueWeaveInfo, &cueWeave);
+    static_cast<I_CueWeaveInfoMgr2*>(cueWeave)->SetEventNum(c.tables);
+    host.projectData.RemoveResInfo("/p/snd/E.wav");
+    I_PrjStatResInfo* resource = host.projectData.AddResInfo("/p/snd/E.wav", "Main.asm", 1);
+    for (uint32_t index : c.indexes) resource->GetActionEventMgr()->AddEvent(1, index, "", index);
+    host.window.lines.clear();
+    EXPECT_EQ(build->CheckUsedEventIndexes(), c.errors.empty() ? 1 : 0) << c.what;
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), c.errors) << c.what;
+  }
+}
+
+TEST_F(ResourceInfoTest, ReplacedSizeCheckReportsOversizeAndTakesTheNewSize) {
+  env.Kind(kFolderExternalDefinition).files = {"/p/Ext.nres"};
+  struct Row {
+    const char* key;
+    const char* replacement;
+    int32_t memory, pass, flags, limit, actual;
+    int32_t limitAfter;
+  } rows[] = {
+      {"/p/snd/Over.wav", "/p/new/Over.wav", 1, 0, 1, 10, 11, 11},
+      {"/p/snd/Equal.wav", "/p/new/Equal.wav", 1, 0, 1, 10, 10, 10},
+      {"/p/snd/Internal.wav", "/p/new/Internal.wav", 0, 0, 1, 10, 11, 10},
+      {"/p/snd/Unused.wav", "/p/new/Unused.wav", 1, 0, 0, 10, 11, 10},
+      {"/p/snd/Plain.wav", "", 1, 0, 1, 10, 11, 10},
+  };
+  std::vector<I_PrjStatResUIDInfo*> parts;
+  for (const Row& r : rows) {
+    I_PrjStatResInfo* resource = host.projectData.AddResInfo(r.key, "Main.asm", 1);
+    if (*r.replacement) resource->SetReplaceName(r.replacement);
+    I_PrjStatResUIDInfo* part = Main(resource);
+    part->SetMemory(r.memory);
+    part->SetValue2(r.pass);
+    part->SetFlagsWord(r.flags);
+    part->SetReservedSize(r.limit);
+    part->SetConvertedSize(r.actual);
+    parts.push_back(part);
+  }
+  EXPECT_EQ(build->CheckReplacedResourceSizes(), 0);
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{
+                "/p/Ext.nres: Error: Replaced file /p/new/Over.wav for /p/snd/Over.wav is over size"});
+  for (size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_EQ(parts[i]->GetReservedSize(), rows[i].limitAfter) << rows[i].key;
+  }
+  // Without a companion definition there is nothing to compare against.
+  env.Kind(kFolderExternalDefinition).files.clear();
+  parts[0]->SetReservedSize(1);
+  EXPECT_EQ(build->CheckReplacedResourceSizes(), 1);
 }
