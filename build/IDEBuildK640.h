@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -594,6 +595,15 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // instrument and drum index check; 1 when the build may go on.
   int32_t MapAliasNames();
   int32_t CheckIDT();
+  // The alias table of the sound preview tool ("Auditionkit.ini" in the
+  // output folder, else in its parent): alias name to source name.
+  static std::map<std::string, std::string> LoadAliasNames(const std::string& outputFolder);
+
+ private:
+  void ReportFlashCheckFailure(I_PrjStatAudioEquInfo* equation, const char* message,
+                               const char* outputFolder);
+
+ public:
   // The companion's conversion of both lists into the folder; 0 without
   // doing anything once the build must stop.
   int32_t RunResourceConversion(const char* folder, I_CUStringList* first, I_CUStringList* second,

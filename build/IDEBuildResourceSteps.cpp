@@ -72,17 +72,6 @@ int32_t C_IDEBuildK640::RunResourceSteps() {
   return 1;
 }
 
-int32_t C_IDEBuildK640::MapAliasNames() {
-  // The equations' LED flash check needs the LED check's replay of each
-  // equation and the preview tool's alias table.
-  if (!m_projectData || !m_projectData->GetAudioEquInfoList() ||
-      m_projectData->GetAudioEquInfoList()->GetCount() == 0) {
-    return 1;
-  }
-  ReportNotAvailable("The LED flash check of the audio equations");
-  return 0;
-}
-
 int32_t C_IDEBuildK640::CheckIDT() {
   // Nothing to check without resources that play instruments.
   I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;

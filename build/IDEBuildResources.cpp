@@ -83,6 +83,7 @@ void C_IDEBuildK640::OpenProjectDefinitionFiles() {
     }
   } else {
     C_CUIniFile projectFile(m_projectPath.GetText());
+    projectFile.Load();
     const char* section = folder->GetName();
     const C_CUString active =
         C_CUFilePath(FirstField(section ? projectFile.GetString(section, "Active_File", 0, 0)

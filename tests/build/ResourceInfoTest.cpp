@@ -30,6 +30,9 @@ class C_ResourceInfoTestAccess {
   C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
   int32_t& ErrorCount() { return b->m_errorCount; }
   int32_t& ProjectMode() { return b->m_projectMode; }
+  void ReportFlashCheckFailure(I_PrjStatAudioEquInfo* e, const char* message, const char* folder) {
+    b->ReportFlashCheckFailure(e, message, folder);
+  }
   std::string GeneratedFile(const char* uid) {
     return b->OutputOf(b->m_folders[kFolderInternalResource], uid).GetText();
   }
@@ -395,4 +398,75 @@ TEST_F(ResourceInfoTest, ReplacedSizeCheckReportsOversizeAndTakesTheNewSize) {
   env.Kind(kFolderExternalDefinition).files.clear();
   parts[0]->SetReservedSize(1);
   EXPECT_EQ(build->CheckReplacedResourceSizes(), 1);
+}
+
+TEST(AliasNames, ReadUntilEitherKeyIsMissingLaterPairsReplace) {
+  char pattern[] = "/tmp/aliasXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = std::string(pattern) + "/";
+  const std::string out = root + "Output/";
+  platform::CreateDirectories(out);
+  struct Case {
+    const char* what;
+    bool inParent;
+    std::string body;
+    std::map<std::string, std::string> expected;
+  } cases[] = {
+      {"no source key of index 001", false,
+       "File000SrcName=Bell\nFile000DstName=Bell_v2\nFile001DstName=X\nFile002SrcName=Y\n"
+       "File002DstName=Z\n",
+       {{"Bell_v2", "Bell"}}},
+      {"index 1 without its destination", true,
+       "File000SrcName=Bell\nFile000DstName=Bell_v2\nFile001SrcName=Drum\n",
+       {{"Bell_v2", "Bell"}}},
+      {"a later pair of the same destination replaces", false,
+       "File000SrcName=A\nFile000DstName=D\nFile001SrcName=B\nFile001DstName=D\n",
+       {{"D", "B"}}},
+      {"a gap at index 0", false, "File001SrcName=A\nFile001DstName=D\n", {}},
+  };
+  for (const Case& c : cases) {
+    platform::DeleteFile(out + "Auditionkit.ini");
+    platform::DeleteFile(root + "Auditionkit.ini");
+    ASSERT_TRUE(platform::WriteWholeFile((c.inParent ? root : out) + "Auditionkit.ini",
+                                         "[Alias Name Mapping]\n" + c.body));
+    EXPECT_EQ(C_IDEBuildK640::LoadAliasNames(out), c.expected) << c.what;
+  }
+  platform::DeleteFile(out + "Auditionkit.ini");
+  platform::DeleteFile(root + "Auditionkit.ini");
+  EXPECT_TRUE(C_IDEBuildK640::LoadAliasNames(out).empty()) << "no file: no mapping";
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+TEST_F(ResourceInfoTest, AFailedFlashCheckNamesTheDefinitionLineAndTheAlias) {
+  char pattern[] = "/tmp/ledXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string out = std::string(pattern) + "/";
+  ASSERT_TRUE(platform::WriteWholeFile(
+      out + "Auditionkit.ini", "[Alias Name Mapping]\nFile000SrcName=Bell\nFile000DstName=Bell_v2\n"));
+  struct Case {
+    const char* name;
+    const char* file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Bell_v2", "/p/Talk.NRES",
+       {"/p/Talk.NRES: (12) LED flash frequency check fail in equation \"Bell\"",
+        "Error: too often(Bell_v2)"}},
+      {"bell_v2", "/p/Talk.uid",
+       {"/p/Talk.uid: (12) LED flash frequency check fail in equation \"bell_v2\"",
+        "Error: too often(bell_v2)"}},
+      {"Bell_v2", "/p/Main.asm", {"Error: too often(Bell_v2)"}},
+  };
+  void* face = nullptr;
+  host.projectData.QueryInterface(kHubInfoMgr2, &face);
+  auto* hub2 = static_cast<I_ModuleStatInfoMgr2*>(face);
+  for (const Case& c : cases) {
+    I_PrjStatAudioEquInfo* equation = hub2->AddAudioEquInfoWithName("Bell+Beep", c.name, c.file, 12);
+    host.window.lines.clear();
+    access->ReportFlashCheckFailure(equation, "too often", out.c_str());
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), c.lines) << c.name << " " << c.file;
+    hub2->RemoveAudioEquInfoByKeyAndName("Bell+Beep", c.name);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(out, ignored);
 }
