@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class C_PartfactsLoader;
 class C_ResourceLocator;
@@ -60,6 +62,24 @@ class C_MissingResourceConverters final : public I_ResourceFileConverters {
                    const char* source, const char* target, int32_t typeCode) override;
   bool AssembleBinary(const char* chipName, platform::HWND owner, I_PrjStatResInfo* resource,
                       const char* input, const char* output) override;
+};
+
+// The instrument table that the IDT check reads (the project's own, read
+// by the instrument-table reader) and the default table of the chip family.
+// Indexes 0-127 are instruments, 128-255 drums.
+class I_BuildInstrumentTable {
+ public:
+  virtual ~I_BuildInstrumentTable() = default;
+  virtual bool HasEntry(int32_t index) = 0;
+  // The entry's number as the user sees it, and the table file defining it.
+  virtual int32_t GetEntryNumber(int32_t index) = 0;
+  virtual std::string GetTableFileName(int32_t index) = 0;
+  // The sample names of an instrument; the one sample of a drum.
+  virtual std::vector<std::string> GetSamples(int32_t index) = 0;
+  virtual bool HasLinkedItem(int32_t index) = 0;
+  virtual void Enable(int32_t index, bool on) = 0;
+  // Whether the chosen default table defines the index.
+  virtual bool DefaultDefines(int32_t index) = 0;
 };
 
 // Type codes of the conversion rules.
@@ -124,6 +144,11 @@ class C_BuildResourceMgr {
   C_CUStringList& GetProducedFiles() { return m_producedFiles; }
   void SetFreshInformation(int32_t fresh) { m_freshInformation = fresh; }
   int32_t HasFreshInformation() const { return m_freshInformation; }
+  // The instrument table read for the IDT check; null while there is none.
+  I_BuildInstrumentTable* GetInstrumentTable() { return m_instrumentTable.get(); }
+  void SetInstrumentTable(std::unique_ptr<I_BuildInstrumentTable> table) {
+    m_instrumentTable = std::move(table);
+  }
   int32_t GetStateFlag() const { return m_stateFlag; }
   void SetStateFlag(int32_t flag) { m_stateFlag = flag; }
 
@@ -151,4 +176,5 @@ class C_BuildResourceMgr {
   C_CUStringList m_producedFiles;
   int32_t m_freshInformation = 0;
   int32_t m_stateFlag = 0;
+  std::unique_ptr<I_BuildInstrumentTable> m_instrumentTable;
 };

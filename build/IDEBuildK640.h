@@ -595,6 +595,15 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // instrument and drum index check; 1 when the build may go on.
   int32_t MapAliasNames();
   int32_t CheckIDT();
+  // Whether the chip family falls back on default instrument tables.
+  int32_t IsDefaultIdtChip();
+  // Hands the default instrument file of the project to the companion; 0
+  // when there is none.
+  int32_t UseDefaultIdtFile();
+  // Who chooses the default instrument file (tests; unset: not available).
+  void SetDefaultIdtChooser(std::function<int32_t()> chooser) {
+    m_defaultIdtChooser = std::move(chooser);
+  }
   // The alias table of the sound preview tool ("Auditionkit.ini" in the
   // output folder, else in its parent): alias name to source name.
   static std::map<std::string, std::string> LoadAliasNames(const std::string& outputFolder);
@@ -619,4 +628,5 @@ class C_IDEBuildK640 final : public C_BuildBase,
  private:
   std::unique_ptr<C_BuildResourceMgr> m_resourceCompanion;
   std::function<std::unique_ptr<I_ResourceFileConverters>()> m_converterFactory;
+  std::function<int32_t()> m_defaultIdtChooser;
 };

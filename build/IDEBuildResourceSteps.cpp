@@ -72,19 +72,6 @@ int32_t C_IDEBuildK640::RunResourceSteps() {
   return 1;
 }
 
-int32_t C_IDEBuildK640::CheckIDT() {
-  // Nothing to check without resources that play instruments.
-  I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;
-  bool usesInstruments = false;
-  for (int32_t i = 0; resources && i < resources->GetCount(); ++i) {
-    I_CUElementList<uint32_t>* ids = resources->GetAt(i)->GetIDList();
-    if (ids && ids->GetCount() > 0) usesInstruments = true;
-  }
-  if (!usesInstruments) return 1;
-  ReportNotAvailable("The instrument and drum index check");
-  return 0;
-}
-
 int32_t C_IDEBuildK640::CheckReplacedResourceSizes() {
   I_BuildFolder* companionFolder = m_folders[kFolderExternalDefinition];
   const C_CUString file = FirstFileOf(companionFolder);

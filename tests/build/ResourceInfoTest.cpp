@@ -6,6 +6,7 @@
 
 #include "build/IDEBuildK640.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/InstrumentIndexInfo.h"
 #include "resources/melody/ActionEventMgr.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "resources/melody/ResSettingsRecord.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ class C_ResourceInfoTestAccess {
   C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
   int32_t& ErrorCount() { return b->m_errorCount; }
   int32_t& ProjectMode() { return b->m_projectMode; }
+  C_CUString& UserConfiguration() { return b->m_userConfigurationPath; }
+  int32_t InstrumentFlag() { return b->m_instrumentFlag; }
   void ReportFlashCheckFailure(I_PrjStatAudioEquInfo* e, const char* message, const char* folder) {
     b->ReportFlashCheckFailure(e, message, folder);
   }
@@ -469,4 +473,119 @@ TEST_F(ResourceInfoTest, AFailedFlashCheckNamesTheDefinitionLineAndTheAlias) {
   }
   std::error_code ignored;
   std::filesystem::remove_all(out, ignored);
+}
+
+namespace {
+
+// An instrument table of the test: entries with their samples.
+class Table : public I_BuildInstrumentTable {
+ public:
+  struct Row {
+    std::vector<std::string> samples;
+    bool linked = false;
+    bool enabled = true;
+  };
+  bool HasEntry(int32_t index) override { return rows.count(index) != 0; }
+  int32_t GetEntryNumber(int32_t index) override { return index >= 128 ? index - 128 : index; }
+  std::string GetTableFileName(int32_t) override { return "/p/Talk.idt"; }
+  std::vector<std::string> GetSamples(int32_t index) override { return rows[index].samples; }
+  bool HasLinkedItem(int32_t index) override { return rows[index].linked; }
+  void Enable(int32_t index, bool on) override { rows[index].enabled = on; }
+  bool DefaultDefines(int32_t index) override { return defaults.count(index) != 0; }
+  std::map<int32_t, Row> rows;
+  std::set<int32_t> defaults;
+};
+
+}  // namespace
+
+class IdtCheckTest : public ResourceInfoTest {
+ protected:
+  void SetUp() override {
+    ResourceInfoTest::SetUp();
+    build->RemakeResourceCompanion();
+    auto owned = std::make_unique<Table>();
+    table = owned.get();
+    build->GetResourceCompanion()->SetInstrumentTable(std::move(owned));
+    void* object = nullptr;
+    host.projectData.QueryInterface(kHubInstrumentIndexInfo, &object);
+    indexes = static_cast<I_InstrumentIndexInfo*>(object);
+  }
+  void Define(uint32_t index, std::vector<std::string> samples, bool linked = false) {
+    indexes->SetIndex(index, "/p/Talk.idt", 0);
+    table->rows[static_cast<int32_t>(index)] = {std::move(samples), linked, true};
+  }
+  void Use(const char* key, std::vector<uint32_t> ids) {
+    I_PrjStatResInfo* resource = host.projectData.AddResInfo(key, "Main.asm", 1);
+    for (uint32_t id : ids) resource->AddID(id);
+  }
+  void Level(int level) {
+    const std::string path = "/tmp/idtcheck_user.ini";
+    platform::WriteWholeFile(path, "[CheckIDT]\nUnsedInstrumentWarningLevel=" + std::to_string(level) + "\n");
+    access->UserConfiguration() = path.c_str();
+  }
+  Table* table = nullptr;
+  I_InstrumentIndexInfo* indexes = nullptr;
+};
+
+TEST_F(IdtCheckTest, AnUndefinedIndexFallsBackOnTheDefaultTableOnlyForItsFamilies) {
+  struct Case {
+    const char* chip;
+    int32_t result;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"K640L330", 1, {"/p/snd/Song.mid: Used Instrument Index = 5.  IDTable used default Ins Table."}},
+      {"R720T100", 0, {"/p/snd/Song.mid: Error: Used Instrument Index = 5. IDTable not defined Ins Table."}},
+  };
+  for (const Case& c : cases) {
+    host.project.chip = c.chip;
+    table->defaults = {5};
+    int chosen = 0;
+    build->SetDefaultIdtChooser([&chosen] { return ++chosen; });
+    host.projectData.RemoveResInfo("/p/snd/Song.mid");
+    Use("/p/snd/Song.mid", {5, 300});  // 300 is no index
+    host.window.lines.clear();
+    EXPECT_EQ(build->CheckIDT(), c.result) << c.chip;
+    EXPECT_EQ(host.window.Texts(), c.lines) << c.chip;
+    EXPECT_EQ(access->InstrumentFlag(), c.result) << c.chip;
+  }
+}
+
+TEST_F(IdtCheckTest, AnUndefinedDrumShowsItsDrumNumber) {
+  host.project.chip = "R720T100";
+  Use("/p/snd/Beat.mid", {130});
+  EXPECT_EQ(build->CheckIDT(), 0);
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{
+                "/p/snd/Beat.mid: Error: Used Drum Index = 2. IDTable not defined Drum Table"});
+}
+
+TEST_F(IdtCheckTest, UnusedIndexesByWarningLevel) {
+  // 1 is played; 2 is defined and shares its only sample with the played
+  // drum 129; 3 has a sample of its own.
+  Define(1, {"/p/s/piano.wav"});
+  Define(2, {"/p/s/kick.wav"});
+  Define(3, {"/p/s/organ.wav"});
+  Define(129, {"/p/s/kick.wav"});
+  Use("/p/snd/Song.mid", {1, 129});
+  host.projectData.AddResInfo("/p/s/organ.wav", nullptr, 0);
+  struct Case {
+    int level;
+    std::vector<std::string> warnings;
+    bool organEnabled;
+  } cases[] = {
+      {0, {"/p/Talk.idt: Warning: Not used Instrument Index = 2",
+           "/p/Talk.idt: Warning: Not used Instrument Index = 3"}, true},
+      {1, {"/p/Talk.idt: Warning: Not used Instrument Index = 2",
+           "/p/Talk.idt: Warning: Not used Instrument Index = 3"}, true},
+      {2, {"/p/Talk.idt: Warning: Not used Instrument Index = 3"}, true},
+      {3, {}, false},
+  };
+  for (const Case& c : cases) {
+    Level(c.level);
+    table->rows[3].enabled = true;
+    host.window.lines.clear();
+    EXPECT_EQ(build->CheckIDT(), 1) << c.level;
+    EXPECT_EQ(host.window.Texts(OUTPUT_WARNING), c.warnings) << c.level;
+    EXPECT_EQ(table->rows[3].enabled, c.organEnabled) << c.level;
+  }
 }
