@@ -572,6 +572,15 @@ class C_IDEBuildK640 final : public C_BuildBase,
   }
   // The project file's layout is the current one (its stamp, by chip).
   bool HasCurrentProjectLayout();
+  // The older layout's definitions converted into ".nres" files of the
+  // internal folder (the sub-folders' too), the project saved anew.
+  void ConvertOlderDefinitions();
+  std::string ResolveOlderDefinition(const char* value);
+  // The resource manager's definition written over the target through a
+  // temporary file; 0 after an error line, the old file kept.
+  int32_t WriteDefinitionSafely(const std::string& target);
+  // The 290-byte settings record of an import.
+  void FillImportRecord(void* buffer);
 
   // ---- Resource information (build/IDEBuildResourceInfo.cpp) -------------
   // The ".uid" path of the active definition into the buffer; 0 after an

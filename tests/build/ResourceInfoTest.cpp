@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <memory>
@@ -588,4 +589,138 @@ TEST_F(IdtCheckTest, UnusedIndexesByWarningLevel) {
     EXPECT_EQ(host.window.Texts(OUTPUT_WARNING), c.warnings) << c.level;
     EXPECT_EQ(table->rows[3].enabled, c.organEnabled) << c.level;
   }
+}
+
+namespace {
+
+// A resource manager that records what a conversion hands it.
+class ImportingManager : public Manager {
+ public:
+  int32_t Open(const char* path) override {
+    opened.push_back(path);
+    return 1;
+  }
+  int32_t Import(const char* oldPath, const void* record) override {
+    imported = oldPath;
+    recordBytes.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + 290);
+    return importResult;
+  }
+  int32_t Command(int32_t code, const void* parameter, int32_t) override {
+    if (code == kVaResCmdImportSubFolder) subFolders.push_back(static_cast<const char*>(parameter));
+    return 1;
+  }
+  int32_t Write(const char* path) override {
+    return platform::WriteWholeFile(path, "NRES\t1\n") ? 1 : 0;
+  }
+  int32_t EndConversion() override {
+    ++ended;
+    return 1;
+  }
+  std::vector<std::string> opened, subFolders;
+  std::string imported;
+  std::vector<uint8_t> recordBytes;
+  int32_t importResult = 1;
+  int ended = 0;
+};
+
+}  // namespace
+
+class OlderLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/olderXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = std::string(pattern) + "/";
+    host.project.chip = host.project.variant = "K640L330";
+  }
+  void TearDown() override {
+    if (build) {
+      access->ResourceManager() = saved;
+      build->Release();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  void Open(const std::string& projectText) {
+    ASSERT_TRUE(platform::WriteWholeFile(root + "Old.prj", projectText));
+    build = new C_IDEBuildK640(&env);
+    projectFile.SetFileName((root + "Old.prj").c_str());
+    build->Attach(&host, &projectFile);
+    access = std::make_unique<C_ResourceInfoTestAccess>(build);
+    saved = access->ResourceManager();
+    access->ResourceManager() = &manager;
+    host.window.lines.clear();
+    build->OpenProjectDefinitionFiles();
+  }
+  std::string root;
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+  std::unique_ptr<C_ResourceInfoTestAccess> access;
+  I_VaResMgr* saved = nullptr;
+  ImportingManager manager;
+};
+
+TEST_F(OlderLayoutTest, InternalAndSubFolderDefinitionsBecomeNresFilesAndTheActiveOneIsChosen) {
+  for (const char* f : {"Talk.uid", "A.uid", "B.uid"}) {
+    ASSERT_TRUE(platform::WriteWholeFile(root + f, "old"));
+  }
+  // An ".nres" of the new name is there already: it stays until the new
+  // one replaces it.
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Talk.nres", "kept"));
+  Open("[Project]\nChipName=K640L330\n"
+       "[Internal - Definition File]\nFile1=Talk.uid\n"
+       "[External - Definition File]\nActiveSubFolder=1\nUserSubFolder1=A\nUserSubFolder2=B\n"
+       "[External - Definition File - A]\nFile1=A.uid\n"
+       "[External - Definition File - B]\nFile1=B.uid\n");
+  EXPECT_EQ(manager.imported, root + "Talk.uid");
+  EXPECT_EQ(manager.subFolders, (std::vector<std::string>{root + "A.uid", root + "B.uid"}));
+  EXPECT_EQ(env.Kind(kFolderInternalResource).files,
+            (std::vector<std::string>{root + "Talk.nres", root + "Talk_A.nres", root + "Talk_B.nres"}));
+  EXPECT_STREQ(build->GetNresName(), (root + "Talk_B.nres").c_str());
+  EXPECT_EQ(manager.ended, 1);
+
+  // The settings record, field by field (little-endian).
+  ASSERT_EQ(manager.recordBytes.size(), 290u);
+  auto word = [&](size_t offset) {
+    int32_t v = 0;
+    std::memcpy(&v, manager.recordBytes.data() + offset, 4);
+    return v;
+  };
+  EXPECT_EQ(word(4), 9);
+  EXPECT_EQ(word(28), 1);
+  EXPECT_EQ(word(32), 1);
+  EXPECT_EQ(word(36), 1);
+  EXPECT_EQ(manager.recordBytes[44], 1);
+  EXPECT_EQ(manager.recordBytes[45] | manager.recordBytes[46] | manager.recordBytes[47], 0);
+  for (size_t i = 56; i < 290; ++i) ASSERT_EQ(manager.recordBytes[i], 0) << i;
+}
+
+TEST_F(OlderLayoutTest, AFailedImportKeepsTheOldNres) {
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Talk.dat", "old"));
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Talk.nres", "kept"));
+  manager.importResult = 0;
+  Open("[Project]\nChipName=K640L330\n[Internal - Definition File]\nFile1=Talk.dat\n");
+  std::string kept;
+  ASSERT_TRUE(platform::ReadWholeFile(root + "Talk.nres", &kept));
+  EXPECT_EQ(kept, "kept");
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), 1u);
+}
+
+TEST_F(OlderLayoutTest, WithoutASubFolderKeyOnlyTheInternalDefinitionBecomesActive) {
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Talk", "old"));  // no extension
+  Open("[Project]\nChipName=K640L330\n[Internal - Definition File]\nFile1=Talk\n");
+  EXPECT_STREQ(build->GetNresName(), (root + "Talk.nres").c_str());
+  EXPECT_TRUE(manager.subFolders.empty());
+}
+
+TEST_F(OlderLayoutTest, TheCurrentLayoutActivatesTheNamedFileOrTheFirst) {
+  // A valid stamp of the current layout, as the example project carries.
+  const std::string stamp = "[Project]\nChipName=K640L330\nSDSVersion = FC,FE,FF,07\n";
+  env.Kind(kFolderInternalResource).files = {"/p/One.nres", "/p/Two.NRES"};
+  Open(stamp + "[Resources]\nActive_File=/elsewhere/two.nres, x\n");
+  EXPECT_STREQ(build->GetNresName(), "/p/Two.NRES");
+  EXPECT_EQ(manager.opened, std::vector<std::string>{"/p/Two.NRES"});
+  EXPECT_TRUE(manager.imported.empty());
 }
