@@ -6,6 +6,7 @@
 #include "interfaces/host/HostObjects.h"
 #include "interfaces/outside/ChipInfo.h"
 #include "platform/File.h"
+#include "platform/Module.h"
 #include "resources/locator/ResourceLocatorK640H.h"
 #include "resources/locator/ResourceLocatorR640.h"
 #include "resources/locator/ResourceLocatorR720.h"
@@ -186,7 +187,39 @@ C_BuildResourceMgr::C_BuildResourceMgr(I_ModuleStatInfoMgr* projectData, I_Build
       m_converters(converters ? std::move(converters)
                               : std::make_unique<C_MissingResourceConverters>()) {}
 
-C_BuildResourceMgr::~C_BuildResourceMgr() = default;
+C_BuildResourceMgr::~C_BuildResourceMgr() {
+  if (m_idtscan) m_idtscan->Release();
+  m_idtscan = nullptr;
+  if (m_idtscanModule) platform::FreeLibrary(m_idtscanModule);
+}
+
+int32_t C_BuildResourceMgr::LoadIdtscan() {
+  C_CUString folder = m_libraryFolder;
+  if (folder.empty()) GetModuleDirectory(folder, 1);
+  const C_CUString path = folder + "Idtscan.Dll";
+  m_idtscanModule = platform::LoadLibrary(path.GetText());
+  auto create = m_idtscanModule
+                    ? platform::GetProc<CreateIdtscanInstanceFn>(m_idtscanModule, "CreateIdtscanInstance")
+                    : nullptr;
+  m_idtscan = nullptr;
+  if (create) create(&m_idtscan, m_owner);
+  if (m_idtscan) return 1;
+  // A library that makes no service is as missing as one that is not there.
+  if (m_idtscanModule) platform::FreeLibrary(m_idtscanModule);
+  m_idtscanModule = nullptr;
+  ShowMessageBoxF(m_owner, path.GetText(), "%s",
+                  0x10, "ZIZ Ovozod not found !! Please specify ZIZ Ovozod location!");
+  return 0;
+}
+
+int32_t C_BuildResourceMgr::CheckIdtFile(const char* idtPath) {
+  if (!m_idtscan && !LoadIdtscan()) return 0;
+  m_idtscan->SetIndexRange(0, 127);
+  if (!m_idtscan->Read(idtPath)) return 0;
+  // The checker of the read table comes with the instrument tables.
+  SendLine(OUTPUT_ERROR, "The IDT checker is not available in this build.");
+  return 0;
+}
 
 C_CUString C_BuildResourceMgr::GetChipName() const {
   const char* name = m_project ? m_project->GetChipName() : nullptr;

@@ -14,6 +14,7 @@
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "interfaces/hub/ModuleStatInfoMgr.h"
+#include "platform/Module.h"
 #include "platform/Window.h"
 
 #include <cstdint>
@@ -82,6 +83,32 @@ class I_BuildInstrumentTable {
   virtual bool DefaultDefines(int32_t index) = 0;
 };
 
+// The instrument-table reader made by the library "Idtscan.Dll" through
+// its export CreateIdtscanInstance (address of the service member, owner
+// window). Operations by slot; only those the build calls are named.
+class I_IdtscanService {
+ public:
+  virtual void Release() = 0;                                    // 0
+  virtual int32_t Read(const char* idtPath) = 0;                 // 1: non-zero on success
+  virtual int32_t Reserved2() { return 0; }                      // 2
+  virtual int32_t Reserved3() { return 0; }                      // 3
+  virtual void* GetInstrument(int32_t index) = 0;                // 4: null when undefined
+  virtual void* GetDrum(int32_t index) = 0;                      // 5
+  virtual int32_t Reserved6() { return 0; }                      // 6
+  virtual int32_t Reserved7() { return 0; }                      // 7
+  virtual void InstrumentTaken(int32_t index) = 0;               // 8
+  virtual void DrumTaken(int32_t index) = 0;                     // 9
+  virtual int32_t Reserved10() { return 0; }                     // 10
+  virtual int32_t Reserved11() { return 0; }                     // 11
+  virtual int32_t Reserved12() { return 0; }                     // 12
+  virtual int32_t Reserved13() { return 0; }                     // 13
+  virtual void SetIndexRange(int32_t first, int32_t last) = 0;   // 14
+
+ protected:
+  ~I_IdtscanService() = default;
+};
+using CreateIdtscanInstanceFn = void (*)(I_IdtscanService** service, platform::HWND owner);
+
 // Type codes of the conversion rules.
 constexpr int32_t kResTypeMidi = 9;        // ".MID", ".KAR": needs its id list
 constexpr int32_t kResTypeSilence = 11;    // converted only when the target is missing
@@ -144,6 +171,17 @@ class C_BuildResourceMgr {
   C_CUStringList& GetProducedFiles() { return m_producedFiles; }
   void SetFreshInformation(int32_t fresh) { m_freshInformation = fresh; }
   int32_t HasFreshInformation() const { return m_freshInformation; }
+  // ---- The instrument-table reader -------------------------------------------
+  // Loads the reader library from the folder (empty: this library's) and
+  // makes its service. 0 after the box when the library, its export or the
+  // service is missing; the module is freed and the member cleared then.
+  int32_t LoadIdtscan();
+  // Reads the IDT file and hands it to the IDT checker; 0 on failure.
+  int32_t CheckIdtFile(const char* idtPath);
+  // The folder the reader library is looked for in (tests).
+  void SetLibraryFolder(const char* folder) { m_libraryFolder = folder ? folder : ""; }
+  bool HasIdtscan() const { return m_idtscan != nullptr; }
+
   // The instrument table read for the IDT check; null while there is none.
   I_BuildInstrumentTable* GetInstrumentTable() { return m_instrumentTable.get(); }
   void SetInstrumentTable(std::unique_ptr<I_BuildInstrumentTable> table) {
@@ -177,4 +215,7 @@ class C_BuildResourceMgr {
   int32_t m_freshInformation = 0;
   int32_t m_stateFlag = 0;
   std::unique_ptr<I_BuildInstrumentTable> m_instrumentTable;
+  I_IdtscanService* m_idtscan = nullptr;
+  platform::HMODULE m_idtscanModule = nullptr;
+  C_CUString m_libraryFolder;
 };

@@ -453,3 +453,28 @@ TEST(BuildResourceMgr, MarkForAssemblyAndTheFileLists) {
   w.manager->ClearFileLists();
   EXPECT_EQ(w.manager->GetFileList(0).GetCount(), 0);
 }
+
+TEST(BuildResourceMgr, AReaderLibraryWithoutItsServiceIsMissing) {
+  struct Case {
+    const char* what;
+    std::string folder;
+  } cases[] = {
+      {"the factory gives no service", VA_BUILDLIBS_DIR "idtscan/"},
+      {"no library", VA_BUILDLIBS_DIR "nowhere/"},
+  };
+  for (const Case& c : cases) {
+    BoxRecorder boxes;
+    ResourceWorld w;
+    w.manager->SetLibraryFolder(c.folder.c_str());
+    EXPECT_EQ(w.manager->CheckIdtFile("/p/Talk.idt"), 0) << c.what;
+    EXPECT_FALSE(w.manager->HasIdtscan()) << c.what;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes.boxes[0], c.folder +
+                                  "Idtscan.Dll: ZIZ Ovozod not found !! Please specify ZIZ Ovozod "
+                                  "location!");
+    // A second check tries again and says so again; nothing is called on
+    // a service that is not there.
+    EXPECT_EQ(w.manager->CheckIdtFile("/p/Talk.idt"), 0) << c.what;
+    EXPECT_EQ(boxes.boxes.size(), 2u) << c.what;
+  }
+}
