@@ -39,18 +39,6 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
   return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
 }
 
-I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* resource) {
-  void* out = nullptr;
-  if (!resource || !resource->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
-  return static_cast<I_PrjStatResUIDInfo*>(out);
-}
-
-I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* equation) {
-  void* out = nullptr;
-  if (!equation || !equation->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
-  return static_cast<I_PrjStatResUIDInfo*>(out);
-}
-
 // A position moved by an offset: whole banks first, then the rest; an
 // address pushed past the window's end goes on in the next bank.
 void MoveOn(uint32_t* bank, uint32_t* address, uint32_t offset) {
@@ -171,6 +159,18 @@ bool C_MissingResourceConverters::AssembleBinary(const char*, platform::HWND own
   text += ").";
   SendOutputLine(owner, OUTPUT_ERROR, text.c_str(), nullptr, 0);
   return false;
+}
+
+I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* resource) {
+  void* out = nullptr;
+  if (!resource || !resource->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
+  return static_cast<I_PrjStatResUIDInfo*>(out);
+}
+
+I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* equation) {
+  void* out = nullptr;
+  if (!equation || !equation->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
+  return static_cast<I_PrjStatResUIDInfo*>(out);
 }
 
 // ---- The companion ----------------------------------------------------------------------
@@ -463,33 +463,19 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
     }
     if (changed) *changed = 1;
     if (count == 0) SendLine(OUTPUT_INFO, "Resource converting...");
-    if (type == kResTypeBinary) {
-      // The binary is the resource itself; a copy that fails keeps the old
-      // target and stores no size.
-      uint64_t length = 0;
-      if (!CopyOver(source, target) || !platform::GetFileSize(target, &length)) {
-        SendLineF(OUTPUT_ERROR, "%s resource converting failed!!", source.c_str());
-        ++errors;
-        continue;
-      }
-      part->SetConvertedSize(static_cast<int32_t>(length));
-      m_producedFiles.Add(target.c_str());
-      ++count;
-      continue;
-    }
-    // The converter writes a temporary file beside the target, which
-    // replaces the target only when the conversion succeeded.
+    // A binary is the resource itself and is copied; any other resource is
+    // converted. Either writes beside the target first, so that a failure
+    // keeps the old target and stores no size.
     const std::string temporary = target + ".new";
-    if (!ConvertResource(nullptr, source.c_str(), temporary.c_str(), type) ||
-        !platform::FileExists(temporary) || !platform::RenameReplace(temporary, target)) {
-      platform::DeleteFile(temporary);
-      SendLineF(OUTPUT_ERROR, "%s resource converting failed!!", source.c_str());
-      ++errors;
-      continue;
-    }
-    resource->SetChanged(0);
+    const bool written =
+        type == kResTypeBinary
+            ? CopyOver(source, target)
+            : ConvertResource(nullptr, source.c_str(), temporary.c_str(), type) &&
+                  platform::FileExists(temporary) && platform::RenameReplace(temporary, target);
+    if (type != kResTypeBinary) platform::DeleteFile(temporary);
     uint64_t length = 0;
-    if (!platform::GetFileSize(target, &length)) {
+    if (written && type != kResTypeBinary) resource->SetChanged(0);
+    if (!written || !platform::GetFileSize(target, &length)) {
       SendLineF(OUTPUT_ERROR, "%s resource converting failed!!", source.c_str());
       ++errors;
       continue;
@@ -497,6 +483,7 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
     part->SetConvertedSize(static_cast<int32_t>(length));
     m_producedFiles.Add(target.c_str());
     ++count;
+    if (type == kResTypeBinary) continue;
     CheckReservedSize(part, source.c_str(), &errors);
   }
   if (count) SendLine(OUTPUT_INFO, "");

@@ -27,6 +27,10 @@ class C_ResourceLocator;
 class I_BuildProject;
 class I_ChipItem;
 
+// The main part of a resource or an equation statistic; null without one.
+I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* resource);
+I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* equation);
+
 // ROM positions are (bank, address) pairs; a bank is seen through the
 // window 0x8000-0xFFFF. Internal banks are 0x00-0x7F, external ones start
 // at 0x80.

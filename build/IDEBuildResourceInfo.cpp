@@ -26,18 +26,6 @@ constexpr int32_t kStateDropped = 2;  // state bit 2: deleted by the next full g
 
 bool IsSoundKind(int32_t kind) { return kind == kVaResKindVoice || kind == kVaResKindMelody; }
 
-I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* resource) {
-  void* out = nullptr;
-  if (!resource || !resource->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
-  return static_cast<I_PrjStatResUIDInfo*>(out);
-}
-
-I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* equation) {
-  void* out = nullptr;
-  if (!equation || !equation->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
-  return static_cast<I_PrjStatResUIDInfo*>(out);
-}
-
 template <typename Face>
 Face* HubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
   void* object = nullptr;

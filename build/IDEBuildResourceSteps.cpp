@@ -15,18 +15,6 @@
 
 namespace {
 
-I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* resource) {
-  void* out = nullptr;
-  if (!resource || !resource->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
-  return static_cast<I_PrjStatResUIDInfo*>(out);
-}
-
-I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* equation) {
-  void* out = nullptr;
-  if (!equation || !equation->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
-  return static_cast<I_PrjStatResUIDInfo*>(out);
-}
-
 constexpr int32_t kUsedFlag = 1;          // the flags word's bit of a used statistic
 constexpr int32_t kEventIndexLimit = 0xD0;  // indexes from here on are not table entries
 constexpr int32_t kEventIndexSpecial = 0xCF;
