@@ -150,6 +150,19 @@ class I_PipelineBuildObject {
   // Step 26: whether step 4 asked for the NRPN table, and the table.
   virtual int32_t IsNrpnTableWanted() const = 0;
   virtual void WriteNrpnTable() = 0;
+  // ---- The resource steps (build/IDEBuildResourceSteps.cpp) ---------------
+  // Step 17 up to the replaced-size check: auto-adjust, the lists of files
+  // to process, the information, the conversion and the checks. 1 on
+  // success.
+  virtual int32_t RunResourceSteps() = 0;
+  // Step 17's replaced-size check and step 19's event index check.
+  virtual int32_t CheckReplacedResourceSizes() = 0;
+  virtual int32_t CheckUsedEventIndexes() = 0;
+  // Step 18: placing the resources (0: the placement failed), the ROM
+  // figures of a failed placement, and the processing of the placed ones.
+  virtual int32_t LocateProjectResources() = 0;
+  virtual int32_t GetResourceRomFigures(RomUseFigures* figures) = 0;
+  virtual int32_t ProcessProjectResources() = 0;
 
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
@@ -214,6 +227,13 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   // 25-26 (build/IDEBuildOutputs.cpp).
   int32_t FinishBuildState() override;
   int32_t WriteOutputFiles() override;
+  // The resource steps (build/IDEBuildResourceSteps.cpp).
+  int32_t GenerateResourceInformation() override;
+  int32_t CheckReplacedSizes() override;
+  int32_t LocateResources() override;
+  int32_t GetRomUseFigures(RomUseFigures* figures) override;
+  int32_t ConvertResources() override;
+  int32_t CheckEventIndex() override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.
@@ -295,6 +315,13 @@ class I_LifecycleBuildObject {
   virtual C_CUString AskSynthesisLibraryName() = 0;
   // ---- The editor keyword document (build/IDEBuildKeywords.cpp) ----------
   virtual void WriteKeywordXml() = 0;
+  // ---- The resource steps (build/IDEBuildResources.cpp) -------------------
+  // The resource companion made anew for the project.
+  virtual void RemakeResourceCompanion() = 0;
+  // The project's definition files: the active one chosen and opened.
+  virtual void OpenProjectDefinitionFiles() = 0;
+  // The chip name and the chip settings record to the resource manager.
+  virtual void HandChipSettingsToResourceManager() = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -359,6 +386,11 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t RegenerateCueWeaveKernel() override;
   // The editor keyword document (build/IDEBuildKeywords.cpp).
   int32_t WriteKeywordDocument() override;
+
+  // The resource steps (build/IDEBuildResources.cpp).
+  int32_t RemakeResourceLocateProcessor() override;
+  int32_t SetupDefinitionFiles() override;
+  int32_t HandChipSettings() override;
 
  private:
   ProjectTemplateContext MakeTemplateContext();

@@ -123,18 +123,13 @@ int32_t C_IDEBuildK640::CallResourceLocateProcessor(const char* operation) {
   return 0;
 }
 
-int32_t C_IDEBuildK640::GenerateResourceInformation(int32_t, int32_t* ran) {
-  if (ran) *ran = 0;
-  ReportNotAvailable("Resource information generation");
-  return 0;
+int32_t C_IDEBuildK640::GenerateResourceInformation(int32_t force, int32_t* ran) {
+  return GenerateResourceInfo(force, ran);
 }
 
 int32_t C_IDEBuildK640::AutoAdjustResourceLocations() {
-  // Without a resource manager or a definition file there is nothing to
-  // adjust.
-  if (!m_resourceManager || m_activeDefinitionFile.empty()) return 1;
-  ReportNotAvailable("Resource location auto-adjust");
-  return 0;
+  AutoAdjustResources();
+  return 1;
 }
 
 int32_t C_IDEBuildK640::GenerateSentenceList(const AsmParamBlock&, I_CUStringList*) {

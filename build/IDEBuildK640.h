@@ -15,6 +15,7 @@
 #include "build/BuildObjectSteps.h"
 #include "build/FirmwareLibrary.h"
 #include "build/KeywordDocument.h"
+#include "build/BuildResourceMgr.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
@@ -23,6 +24,8 @@
 #include "project/ModuleStatInfoMgr.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,6 +34,8 @@ class C_ResLocateProcessor;  // build/ResLocateProcessor.h
 namespace platform {
 class AtomicFile;  // platform/File.h
 }
+class I_VaResEntry;
+struct ResSettingsRecord;
 
 class C_IDEBuildK640 final : public C_BuildBase,
                              public I_PipelineBuildObject,
@@ -443,6 +448,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
   friend class C_GeneratedOutputsTestAccess;  // tests/build/GeneratedOutputsTest.cpp
   friend class C_KeywordTestAccess;           // tests/build/KeywordDocumentTest.cpp
+  friend class C_ResourceInfoTestAccess;  // tests/build/ResourceInfoTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -620,4 +626,86 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_restRom[2] = {0, 0};
   C_CUString m_internalCodeImage;         // made by the internal folder's preparation
   std::unique_ptr<C_ResLocateProcessor> m_resLocateProcessor;  // made on first use
+
+  // ---- The resource steps (build/IDEBuildResources.cpp) ----------------------
+ public:
+  void RemakeResourceCompanion() override;
+  void OpenProjectDefinitionFiles() override;
+  void HandChipSettingsToResourceManager() override;
+  // The resource companion of the open project; null before a project is
+  // created or opened.
+  C_BuildResourceMgr* GetResourceCompanion() { return m_resourceCompanion.get(); }
+  // The converters the next companion is made with (tests; null: none).
+  void SetResourceConverterFactory(
+      std::function<std::unique_ptr<I_ResourceFileConverters>()> factory) {
+    m_converterFactory = std::move(factory);
+  }
+  // The project file's layout is the current one (its stamp, by chip).
+  bool HasCurrentProjectLayout();
+  // The older layout's definitions converted into ".nres" files of the
+  // internal folder (the sub-folders' too), the project saved anew.
+  void ConvertOlderDefinitions();
+  std::string ResolveOlderDefinition(const char* value);
+  // The resource manager's definition written over the target through a
+  // temporary file; 0 after an error line, the old file kept.
+  int32_t WriteDefinitionSafely(const std::string& target);
+  // The 290-byte settings record of an import.
+  void FillImportRecord(void* buffer);
+
+  // ---- Resource information (build/IDEBuildResourceInfo.cpp) -------------
+  // The ".uid" path of the active definition into the buffer; 0 after an
+  // error line when it does not fit.
+  int32_t GetResourceDefinitionPath(char* buffer, size_t size);
+  // The definition's resources and equations into the statistics (the
+  // full run when forced, newer or changed, else only the dropped entries
+  // go); *regenerated (may be null) tells which. Always 1.
+  int32_t GenerateResourceInfo(int32_t force, int32_t* regenerated);
+  // The definition brought into line with what the sources use, with what
+  // the chip cannot honour switched back.
+  void AutoAdjustResources();
+  // ---- The resource steps of a build (build/IDEBuildResourceSteps.cpp) ----
+  int32_t RunResourceSteps() override;
+  int32_t CheckReplacedResourceSizes() override;
+  int32_t CheckUsedEventIndexes() override;
+  int32_t LocateProjectResources() override;
+  int32_t GetResourceRomFigures(RomUseFigures* figures) override;
+  int32_t ProcessProjectResources() override;
+  // The LED flash check of the equations with their alias names, and the
+  // instrument and drum index check; 1 when the build may go on.
+  int32_t MapAliasNames();
+  int32_t CheckIDT();
+  // Whether the chip family falls back on default instrument tables.
+  int32_t IsDefaultIdtChip();
+  // Hands the default instrument file of the project to the companion; 0
+  // when there is none.
+  int32_t UseDefaultIdtFile();
+  // Who chooses the default instrument file (tests; unset: not available).
+  void SetDefaultIdtChooser(std::function<int32_t()> chooser) {
+    m_defaultIdtChooser = std::move(chooser);
+  }
+  // The alias table of the sound preview tool ("Auditionkit.ini" in the
+  // output folder, else in its parent): alias name to source name.
+  static std::map<std::string, std::string> LoadAliasNames(const std::string& outputFolder);
+
+ private:
+  void ReportFlashCheckFailure(I_PrjStatAudioEquInfo* equation, const char* message,
+                               const char* outputFolder);
+
+ public:
+  // The companion's conversion of both lists into the folder; 0 without
+  // doing anything once the build must stop.
+  int32_t RunResourceConversion(const char* folder, I_CUStringList* first, I_CUStringList* second,
+                                int32_t* changed, int32_t force);
+
+ private:
+  // NSC and VEL that the chip does not support switched off, with their
+  // warnings, in the entry and in the record (when given, the values come
+  // from there).
+  void AdjustSoundProperties(I_VaResEntry* entry, const char* name, ResSettingsRecord* record,
+                             bool quoteClosed);
+
+ private:
+  std::unique_ptr<C_BuildResourceMgr> m_resourceCompanion;
+  std::function<std::unique_ptr<I_ResourceFileConverters>()> m_converterFactory;
+  std::function<int32_t()> m_defaultIdtChooser;
 };

@@ -111,6 +111,13 @@ class I_PrjStatResUIDInfo {
   // Sizes (slots 8 and 10).
   int32_t SetPass0Size(int32_t size) { return SetValue3(size); }
   int32_t SetPass1Size(int32_t size) { return SetValue4(size); }
+  // The converted size of a resource is its pass-0 size (slots 7, 8); the
+  // reserved size that its definition gives, -1 or 0 when none (slots 11,
+  // 12).
+  int32_t GetConvertedSize() { return GetValue3(); }
+  int32_t SetConvertedSize(int32_t size) { return SetValue3(size); }
+  int32_t GetReservedSize() { return GetValue5(); }
+  int32_t SetReservedSize(int32_t size) { return SetValue5(size); }
   // Record a placed range (slot 14) and the placed blocks (slot 15).
   int32_t RecordRange(const char* name, uint32_t startBank, uint32_t startAddress,
                       uint32_t endBank, uint32_t endAddress) {
@@ -194,6 +201,14 @@ class I_PrjStatResInfo {
   virtual ResSettingsRecord* GetSettingsRecord() = 0;      // 28, owned by the statistic
   virtual I_FlashFrequencyCheck* GetFlashFrequencyCheck() = 0;  // 29, owned by the statistic
 
+  // The meanings the build engine gives these slots: the external storage
+  // index of the resource (slots 10, 11; 0 or -1: none) and whether the
+  // resource stays in the chip (slots 24, 25; 1 internal).
+  int32_t GetStorageIndex() { return GetValue6(); }
+  int32_t SetStorageIndex(int32_t index) { return SetValue6(index); }
+  int32_t IsInternal() { return GetValue7(); }
+  int32_t SetInternal(int32_t internal) { return SetValue7(internal); }
+
  protected:
   ~I_PrjStatResInfo() = default;
 };
@@ -219,6 +234,10 @@ class I_PrjStatAudioEquInfo {
   virtual int32_t GetSrcFileCount() = 0;                   // 14
   virtual int32_t SetValue7(int32_t value) = 0;            // 15
   virtual int32_t GetValue7() = 0;                         // 16
+
+  // Whether the equation stays in the chip (slots 15, 16; 1 internal).
+  int32_t IsInternal() { return GetValue7(); }
+  int32_t SetInternal(int32_t internal) { return SetValue7(internal); }
 
  protected:
   ~I_PrjStatAudioEquInfo() = default;

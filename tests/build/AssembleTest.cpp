@@ -698,11 +698,12 @@ TEST_F(AssembleTest, ResourceInformationTakesThePlaceOfTheDefinitionPass) {
   access->ResourceManager() = &manager;
   access->ActiveDefinitionFile() = "/p/Talk.nres";
   int32_t ran = -1;
-  EXPECT_EQ(access->RunDefinitionPass(0, &ran), 0);
-  EXPECT_EQ(ran, 0);
-  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
-            std::vector<std::string>{
-                "Error: Resource information generation is not available in this build."});
+  // The project data does not know the ".uid" yet: the full generation runs.
+  EXPECT_EQ(access->RunDefinitionPass(0, &ran), 1);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(host.window.Texts(), (std::vector<std::string>{"Generating resource information ....",
+                                                           "Talk.nres", "",
+                                                           "/p/Talk.nres : 0 error(s), 0 warning(s)"}));
 }
 
 TEST_F(AssembleTest, ExternalDefinitionPassNeedsBothFolders) {

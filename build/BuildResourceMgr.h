@@ -1,0 +1,225 @@
+// The build object's companion for the project's sound resources: it turns
+// each resource file into its resource binary (".rbf"), places the
+// resources in the chip's ROM banks and reports where they went, measures
+// the ROM bytes they take and assembles the resource binaries into objects.
+// It also keeps what the build's resource steps hand between them: the two
+// lists of files to process, the files its last conversion produced, the
+// fresh-information and state flags.
+//
+// The converters of single files and of resource binaries are reached
+// through I_ResourceFileConverters; the build object gives the real ones
+// once they are part of the build, and until then a stand-in that reports
+// them missing.
+#pragma once
+#include "common/CUString.h"
+#include "common/CUStringList.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
+#include "platform/Module.h"
+#include "platform/Window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class C_PartfactsLoader;
+class C_ResourceLocator;
+class I_BuildProject;
+class I_ChipItem;
+
+// The main part of a resource or an equation statistic; null without one.
+I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* resource);
+I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* equation);
+
+// ROM positions are (bank, address) pairs; a bank is seen through the
+// window 0x8000-0xFFFF. Internal banks are 0x00-0x7F, external ones start
+// at 0x80.
+struct RomRanges {
+  uint32_t internalStartBank = 0;
+  uint32_t internalStartAddress = 0;
+  uint32_t internalEndBank = 0;
+  uint32_t internalEndAddress = 0;
+  uint32_t externalStartBank = 0;
+  uint32_t externalStartAddress = 0;
+  uint32_t externalEndBank = 0;
+  uint32_t externalEndAddress = 0;
+};
+
+// Converts single resource files and resource binaries.
+class I_ResourceFileConverters {
+ public:
+  virtual ~I_ResourceFileConverters() = default;
+  // One resource file of the type code into the target; false on failure
+  // (the converter has reported why).
+  virtual bool ConvertFile(const char* chipName, platform::HWND owner, I_ModuleStatInfoMgr* hub,
+                           const char* source, const char* target, int32_t typeCode) = 0;
+  // One resource binary into its object; false on failure.
+  virtual bool AssembleBinary(const char* chipName, platform::HWND owner,
+                              I_PrjStatResInfo* resource, const char* input,
+                              const char* output) = 0;
+};
+
+// The converters while the build has none: every call reports the missing
+// converter as an error line and fails.
+class C_MissingResourceConverters final : public I_ResourceFileConverters {
+ public:
+  bool ConvertFile(const char* chipName, platform::HWND owner, I_ModuleStatInfoMgr* hub,
+                   const char* source, const char* target, int32_t typeCode) override;
+  bool AssembleBinary(const char* chipName, platform::HWND owner, I_PrjStatResInfo* resource,
+                      const char* input, const char* output) override;
+};
+
+// The instrument table that the IDT check reads (the project's own, read
+// by the instrument-table reader) and the default table of the chip family.
+// Indexes 0-127 are instruments, 128-255 drums.
+class I_BuildInstrumentTable {
+ public:
+  virtual ~I_BuildInstrumentTable() = default;
+  virtual bool HasEntry(int32_t index) = 0;
+  // The entry's number as the user sees it, and the table file defining it.
+  virtual int32_t GetEntryNumber(int32_t index) = 0;
+  virtual std::string GetTableFileName(int32_t index) = 0;
+  // The sample names of an instrument; the one sample of a drum.
+  virtual std::vector<std::string> GetSamples(int32_t index) = 0;
+  virtual bool HasLinkedItem(int32_t index) = 0;
+  virtual void Enable(int32_t index, bool on) = 0;
+  // Whether the chosen default table defines the index.
+  virtual bool DefaultDefines(int32_t index) = 0;
+};
+
+// The instrument-table reader made by the library "Idtscan.Dll" through
+// its export CreateIdtscanInstance (address of the service member, owner
+// window). Operations by slot; only those the build calls are named.
+class I_IdtscanService {
+ public:
+  virtual void Release() = 0;                                    // 0
+  virtual int32_t Read(const char* idtPath) = 0;                 // 1: non-zero on success
+  virtual int32_t Reserved2() { return 0; }                      // 2
+  virtual int32_t Reserved3() { return 0; }                      // 3
+  virtual void* GetInstrument(int32_t index) = 0;                // 4: null when undefined
+  virtual void* GetDrum(int32_t index) = 0;                      // 5
+  virtual int32_t Reserved6() { return 0; }                      // 6
+  virtual int32_t Reserved7() { return 0; }                      // 7
+  virtual void InstrumentTaken(int32_t index) = 0;               // 8
+  virtual void DrumTaken(int32_t index) = 0;                     // 9
+  virtual int32_t Reserved10() { return 0; }                     // 10
+  virtual int32_t Reserved11() { return 0; }                     // 11
+  virtual int32_t Reserved12() { return 0; }                     // 12
+  virtual int32_t Reserved13() { return 0; }                     // 13
+  virtual void SetIndexRange(int32_t first, int32_t last) = 0;   // 14
+
+ protected:
+  ~I_IdtscanService() = default;
+};
+using CreateIdtscanInstanceFn = void (*)(I_IdtscanService** service, platform::HWND owner);
+
+// Type codes of the conversion rules.
+constexpr int32_t kResTypeMidi = 9;        // ".MID", ".KAR": needs its id list
+constexpr int32_t kResTypeSilence = 11;    // converted only when the target is missing
+constexpr int32_t kResTypeBinary = 0xA1;   // ".BIN": copied, never converted
+
+// The main part's flags word: bit value 2 marks a resource to assemble (and
+// the only ones the locator takes); bit value 4 puts the resource under the
+// reserved-size check of the definition file.
+constexpr int32_t kResFlagAssemble = 2;
+constexpr int32_t kResFlagReserveChecked = 4;
+
+class C_BuildResourceMgr {
+ public:
+  // All borrowed; converters null: C_MissingResourceConverters.
+  C_BuildResourceMgr(I_ModuleStatInfoMgr* projectData, I_BuildProject* project,
+                     platform::HWND owner, C_PartfactsLoader* chipInfoLoader, void* options,
+                     std::unique_ptr<I_ResourceFileConverters> converters = nullptr);
+  ~C_BuildResourceMgr();
+  C_BuildResourceMgr(const C_BuildResourceMgr&) = delete;
+  C_BuildResourceMgr& operator=(const C_BuildResourceMgr&) = delete;
+
+  // Places the resources (three placements: audio, silence data,
+  // instruments) and reports the ranges; 1, or 0 after the locator's
+  // reason.
+  int32_t LocateResources(RomRanges ranges, uint32_t offset);
+  // Places them again without lines over the whole ROM and measures the
+  // bytes they take; the recorded ranges stay as they were. 1, or 0.
+  int32_t QueryResourceRomUse(RomRanges ranges, uint32_t offset, uint32_t* internalFigure,
+                              uint32_t* externalFigure);
+  // Brings the ".rbf" of each named resource up to date in the folder;
+  // *changed (may be null) becomes 1 when any resource was touched. 1 when
+  // no error was reported.
+  int32_t ConvertRbfResources(const char* outputFolder, I_CUStringList* names, int32_t* changed,
+                              int32_t force);
+  bool ConvertResource(const char* text, const char* source, const char* target, int32_t typeCode);
+  // Assembles the marked resources' binaries: mode 1 (locked) only those
+  // outside internal ROM, into the object folder; otherwise internal ones
+  // into the rbf folder and the others into the object folder. 1 when
+  // every assembly succeeded.
+  int32_t AssembleRbf(const char* rbfFolder, const char* objectFolder, const char* unused,
+                      int32_t mode);
+  // Marks each named resource for assembly (and for the locator).
+  void MarkForAssembly(C_CUStringList names);
+  int32_t CopyRelatedNames(I_CUStringList* list);
+
+  I_PrjStatResInfoList* GetProjectResources();
+  I_PrjStatAudioEquInfoList* GetAudioEquations();
+  I_CUElementList<I_PrjStatResInfo*>* GetSourceResources(const char* sourceFile);
+  I_CUElementList<I_PrjStatAudioEquInfo*>* GetSourceEquations(const char* sourceFile);
+
+  // ---- What the build's steps hand between them ---------------------------
+  // The two lists of files to process (internal, external).
+  C_CUStringList& GetFileList(int index) { return m_fileLists[index ? 1 : 0]; }
+  // Takes a list back into the matching list of files to process (entries
+  // not yet there).
+  void AddFileList(int index, I_CUStringList* list);
+  // Both lists emptied (a default instrument table was chosen).
+  void ClearFileLists();
+  // What the last conversion wrote.
+  C_CUStringList& GetProducedFiles() { return m_producedFiles; }
+  void SetFreshInformation(int32_t fresh) { m_freshInformation = fresh; }
+  int32_t HasFreshInformation() const { return m_freshInformation; }
+  // ---- The instrument-table reader -------------------------------------------
+  // Loads the reader library from the folder (empty: this library's) and
+  // makes its service. 0 after the box when the library, its export or the
+  // service is missing; the module is freed and the member cleared then.
+  int32_t LoadIdtscan();
+  // Reads the IDT file and hands it to the IDT checker; 0 on failure.
+  int32_t CheckIdtFile(const char* idtPath);
+  // The folder the reader library is looked for in (tests).
+  void SetLibraryFolder(const char* folder) { m_libraryFolder = folder ? folder : ""; }
+  bool HasIdtscan() const { return m_idtscan != nullptr; }
+
+  // The instrument table read for the IDT check; null while there is none.
+  I_BuildInstrumentTable* GetInstrumentTable() { return m_instrumentTable.get(); }
+  void SetInstrumentTable(std::unique_ptr<I_BuildInstrumentTable> table) {
+    m_instrumentTable = std::move(table);
+  }
+  int32_t GetStateFlag() const { return m_stateFlag; }
+  void SetStateFlag(int32_t flag) { m_stateFlag = flag; }
+
+  // Set by the build right before LocateResources.
+  uint32_t m_externalOffset = 0;
+  // Non-zero: a missing reserved size is filled in with a warning.
+  int32_t m_autoReserve = 0;
+
+ private:
+  C_CUString GetChipName() const;
+  std::unique_ptr<C_ResourceLocator> CreateLocator() const;
+  void SendLine(int kind, const char* text) const;
+  void SendLineF(int kind, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  // The reserved-size check of one converted resource.
+  void CheckReservedSize(I_PrjStatResUIDInfo* part, const char* source, int32_t* errors);
+
+  platform::HWND m_owner;
+  I_ModuleStatInfoMgr* m_projectData;
+  I_BuildProject* m_project;
+  C_CUStringList m_relatedSources;
+  C_PartfactsLoader* m_chipInfoLoader;
+  void* m_options;
+  std::unique_ptr<I_ResourceFileConverters> m_converters;
+  C_CUStringList m_fileLists[2];
+  C_CUStringList m_producedFiles;
+  int32_t m_freshInformation = 0;
+  int32_t m_stateFlag = 0;
+  std::unique_ptr<I_BuildInstrumentTable> m_instrumentTable;
+  I_IdtscanService* m_idtscan = nullptr;
+  platform::HMODULE m_idtscanModule = nullptr;
+  C_CUString m_libraryFolder;
+};

@@ -1,0 +1,370 @@
+// The resource information of a build: the project's definition (".nres"
+// with its ".uid") turned into resource statistics, with every location and
+// sound property that the chip cannot honour switched back; the location
+// auto-adjust after the sources were assembled; and the guarded start of
+// the resource conversion.
+#include "build/IDEBuildK640.h"
+
+#include "build/BuildStrings.h"
+#include "common/CUUtil.h"
+#include "common/OutputLine.h"
+#include "common/ResFileTypes.h"
+#include "common/ResSystematizer.h"
+#include "interfaces/outside/VaResMgr.h"
+#include "platform/File.h"
+#include "resources/melody/ResSettingsRecord.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kStateUsed = 1;     // state bit 1 of a resource entry
+constexpr int32_t kStateDropped = 2;  // state bit 2: deleted by the next full generation
+
+bool IsSoundKind(int32_t kind) { return kind == kVaResKindVoice || kind == kVaResKindMelody; }
+
+template <typename Face>
+Face* HubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
+  void* object = nullptr;
+  if (!hub || !hub->QueryInterface(id, &object)) return nullptr;
+  return static_cast<Face*>(object);
+}
+
+C_CUString BaseName(const char* path) { return C_CUFilePath(path).GetName(); }
+
+// The hub's type code of a resource file: by its extension, else the
+// definition's own file kind.
+int32_t TypeCodeOf(I_VaResEntry* entry) {
+  const uint32_t byExtension = GetResTypeByExtension(C_CUFilePath(entry->GetPath()).GetExt().GetText());
+  return byExtension ? static_cast<int32_t>(byExtension) : entry->GetFileKind();
+}
+
+// Every entry id with the state bit, in list order.
+std::vector<int32_t> IdsWithState(I_VaResList* list, int32_t bit) {
+  std::vector<int32_t> ids;
+  list->ResetToHead();
+  while (I_VaResEntry* entry = list->GetNext()) {
+    if (entry->TestState(bit)) ids.push_back(entry->GetId());
+  }
+  return ids;
+}
+
+}  // namespace
+
+int32_t C_IDEBuildK640::GetResourceDefinitionPath(char* buffer, size_t size) {
+  if (!buffer || size == 0) return 0;
+  buffer[0] = '\0';
+  C_CUString path;
+  if (!m_resourceManager) {
+    I_BuildFolder* folder = m_folders[kFolderInternalResource];
+    const char* entry = folder ? folder->GetCurrentEntry(-1, 0) : nullptr;
+    path = entry ? entry : "";
+  } else if (m_resourceManager->UsesDefinitionFolder()) {
+    const char* folder = m_resourceManager->GetDefinitionFolder();
+    path = C_CUString(folder ? folder : "") + BaseName(m_activeDefinitionFile.GetText()) + ".uid";
+  } else {
+    // Only the final ".nres" goes: the folders keep their case.
+    path = m_activeDefinitionFile;
+    const size_t length = path.size();
+    if (length >= 5 && strcasecmp(path.GetText() + length - 5, ".nres") == 0) {
+      path = C_CUString(std::string(path.GetText(), length - 5).c_str()) + ".uid";
+    }
+  }
+  if (path.size() >= size) {
+    SendLineF(OUTPUT_ERROR, "The definition path is too long: %s", path.GetText());
+    return 0;
+  }
+  std::memcpy(buffer, path.GetText(), path.size() + 1);
+  return 1;
+}
+
+void C_IDEBuildK640::AdjustSoundProperties(I_VaResEntry* entry, const char* name,
+                                           ResSettingsRecord* record, bool quoteClosed) {
+  VaChipSettings* settings = m_resourceManager->GetChipSettings();
+  int32_t nscSwitch = record ? record->NscSwitch : entry->GetProperty(kVaResPropNscSwitch);
+  int32_t nscLevel = record ? record->NscLevel : entry->GetProperty(kVaResPropNscLevel);
+  int32_t velLevel = record ? record->VelLevel : entry->GetProperty(kVaResPropVelLevel);
+  const char* close = quoteClosed ? "\"" : "";
+  if (settings && !settings->nscSupported && nscSwitch) {
+    SendLineF(OUTPUT_WARNING, "Resource (%s) auto adjusted NSC from \"Level%d\" to \"Off%s", name,
+              nscLevel, close);
+    nscSwitch = 0;
+    nscLevel = 0;
+  }
+  if (settings && !settings->velSupported && velLevel) {
+    SendLineF(OUTPUT_WARNING, "Resource (%s) auto adjusted VEL from \"Level%d\" to \"Off%s", name,
+              velLevel, close);
+    velLevel = 0;
+  }
+  entry->SetProperty(kVaResPropNscSwitch, nscSwitch);
+  entry->SetProperty(kVaResPropNscLevel, nscLevel);
+  entry->SetProperty(kVaResPropVelLevel, velLevel);
+  if (record) {
+    record->NscSwitch = nscSwitch;
+    record->NscLevel = static_cast<uint16_t>(nscLevel);
+    record->VelLevel = static_cast<uint8_t>(velLevel);
+  }
+}
+
+int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated) {
+  EnsureOutputFolders();
+  if (regenerated) *regenerated = 0;
+  I_BuildFolder* folder = m_folders[kFolderInternalResource];
+  if (!folder || !m_resourceManager || m_activeDefinitionFile.empty()) return 1;
+  char uid[kBuildPathBufferSize] = {};
+  if (!GetResourceDefinitionPath(uid, sizeof uid)) return 1;
+  SendLine(OUTPUT_INFO, "Generating resource information ....");
+  m_resourceManager->Refresh();
+  const bool forced = (m_projectData && !m_projectData->FindSrcFileInfo(uid)) ||
+                      m_resourceManager->IsChanged() ||
+                      (m_buildState && m_buildState->HasChangedFiles());
+  const C_CUString generated = OutputOf(folder, uid);
+  I_VaResList* resources = m_resourceManager->GetResourceList();
+
+  if (!force && !forced && platform::FileExists(generated.GetText()) &&
+      !IsFileNewer(uid, generated.GetText())) {
+    // Quick path: only the entries dropped since go.
+    if (resources) {
+      for (int32_t id : IdsWithState(resources, kStateDropped)) resources->DeleteById(id);
+    }
+    return 1;
+  }
+
+  if (regenerated) *regenerated = 1;
+  SendLine(OUTPUT_INFO, C_CUFilePath(m_activeDefinitionFile.GetText()).GetFileName().GetText());
+  const char* objectExtension = folder->GetObjectExtension();
+  if (m_host) m_host->RegisterOutput(uid, objectExtension, 5, nullptr);
+
+  // The search folders: the sound folders first (in reverse order), then
+  // the usual ones.
+  C_CUStringList searchFolders;
+  AddPassArguments(uid, searchFolders);
+  C_CUStringList ignored;
+  RebuildResourceManagerFolders(ignored);
+  for (int32_t i = 0; i < m_resourceManagerFolders.GetCount(); ++i) {
+    searchFolders.InsertAt(0, m_resourceManagerFolders.GetAt(i));
+  }
+  platform::DeleteFile(generated.GetText());
+
+  if (m_projectData) {
+    m_projectData->RemoveSrcFile(uid);
+    // Every statistic but the kinds that the sources alone make.
+    C_CUStringList keys;
+    if (I_PrjStatResInfoList* list = m_projectData->GetResInfoList()) {
+      for (int32_t i = 0; i < list->GetCount(); ++i) {
+        const int32_t kind = list->GetAt(i)->GetIndex();
+        if (kind != 10 && kind != 25 && kind != 26) keys.Add(list->GetAt(i)->GetKey());
+      }
+    }
+    for (int32_t i = 0; i < keys.GetCount(); ++i) m_projectData->RemoveResInfo(keys.GetAt(i));
+    // The equations, with the statistics of the files that refer to them.
+    C_CUStringList equations, files;
+    if (I_PrjStatAudioEquInfoList* list = m_projectData->GetAudioEquInfoList()) {
+      for (int32_t i = 0; i < list->GetCount(); ++i) {
+        I_PrjStatAudioEquInfo* equation = list->GetAt(i);
+        equations.Add(equation->GetKey());
+        if (C_SrcFileLineList* refs = equation->GetSourceRefs()) {
+          for (int32_t r = 0; r < refs->GetCount(); ++r) {
+            const char* file = refs->GetAt(r)->GetFileName();
+            if (file && !IsStringInList(file, &files)) files.Add(file);
+          }
+        }
+      }
+    }
+    for (int32_t i = 0; i < files.GetCount(); ++i) m_projectData->RemoveSrcFile(files.GetAt(i));
+    for (int32_t i = 0; i < equations.GetCount(); ++i) {
+      m_projectData->RemoveAudioEquInfo(equations.GetAt(i));
+    }
+  }
+
+  VaChipSettings* settings = m_resourceManager->GetChipSettings();
+  const bool external = settings && settings->externalStorage;
+  I_VaEquList* equationList = m_resourceManager->GetEquationList();
+  auto* hub2 = HubObject<I_ModuleStatInfoMgr2>(m_projectData, kHubInfoMgr2);
+  if (equationList && hub2) {
+    equationList->ResetToHead();
+    while (I_VaEquEntry* equation = equationList->GetNext()) {
+      if (!equation->IsEnabled()) continue;
+      if (!external && equation->GetLocation()) {
+        equation->SetLocation(0);
+        SendLineF(OUTPUT_WARNING,
+                  "Equation (%s) auto adjusted location from \"External\" to \"Internal\"",
+                  equation->GetName());
+      }
+      const char* file = m_resourceManager->GetFileName(equation->GetFileId());
+      if (!file || !*file) continue;
+      I_PrjStatAudioEquInfo* item = hub2->AddAudioEquInfoWithName(file, equation->GetName(), uid, -1);
+      if (I_PrjStatResUIDInfo* part = MainPartOf(item)) {
+        part->SetFlagsWord(part->GetFlagsWord() | 1);
+        part->SetMemory(equation->GetLocation() ? 1 : 0);
+        part->SetText(equation->GetText());
+        item->SetInternal(1);
+      }
+    }
+  }
+
+  if (resources && m_projectData) {
+    std::vector<int32_t> dropped;
+    resources->ResetToHead();
+    while (I_VaResEntry* entry = resources->GetNext()) {
+      if (entry->TestState(kStateUsed)) entry->SetState(kStateUsed, 0);
+      if (entry->TestState(kStateDropped)) {
+        dropped.push_back(entry->GetId());
+        continue;
+      }
+      if (!IsSoundKind(entry->GetKind())) continue;
+      I_PrjStatResInfo* item = m_projectData->AddResInfo(entry->GetPath(), uid, -1);
+      I_PrjStatResUIDInfo* part = MainPartOf(item);
+      if (!part) continue;
+      item->SetIndex(TypeCodeOf(entry));
+      part->SetFlagsWord(part->GetFlagsWord() | 1);
+      const C_CUString name = BaseName(entry->GetPath());
+      int32_t storage = entry->GetStorageIndex();
+      if (!external) {
+        storage = 0;
+        if (entry->GetLocation()) {
+          entry->SetLocation(0);
+          SendLineF(OUTPUT_WARNING,
+                    "Resource (%s) auto adjusted location from \"External\" to \"Internal\"",
+                    name.GetText());
+        }
+      }
+      part->SetMemory(entry->GetLocation() ? 1 : 0);
+      item->SetStorageIndex(storage);
+      if (entry->GetKind() == kVaResKindVoice) {
+        AdjustSoundProperties(entry, name.GetText(), nullptr, true);
+        if (ResSettingsRecord* record = item->GetSettingsRecord()) {
+          record->NscSwitch = entry->GetProperty(kVaResPropNscSwitch);
+          record->NscLevel = static_cast<uint16_t>(entry->GetProperty(kVaResPropNscLevel));
+          record->VelLevel = static_cast<uint8_t>(entry->GetProperty(kVaResPropVelLevel));
+        }
+      }
+      item->SetInternal(storage == 0 || storage == -1 ? 1 : 0);
+    }
+    for (int32_t id : dropped) resources->DeleteById(id);
+  }
+
+  // The enabled equations become resource records.
+  if (equationList && m_projectData) {
+    C_ResSystematizer systematizer(m_hwndOwner, ProjectChipName(), m_projectData);
+    equationList->ResetToHead();
+    while (I_VaEquEntry* equation = equationList->GetNext()) {
+      if (!equation->IsEnabled()) continue;
+      C_ResInfo info;
+      info.SetProperty1(-1);
+      info.SetProperty2(-1);
+      info.SetProperty3(-1);
+      info.SetProperty4(-1);
+      info.SetProperty5(0);
+      I_EquationItemList* items = nullptr;
+      systematizer.Systematize(equation->GetName(), m_activeDefinitionFile.GetText(), -1, &info, 3,
+                               &searchFolders, &items, nullptr);
+      if (items) items->Release();
+    }
+  }
+
+  if (m_resourceCompanion) m_resourceCompanion->SetFreshInformation(1);
+  // The files that the last conversion produced are outputs of the
+  // source folders from now on.
+  if (m_resourceCompanion && m_host) {
+    C_CUStringList& produced = m_resourceCompanion->GetProducedFiles();
+    for (int32_t kind : {kFolderInternalSource, kFolderExternalSource}) {
+      I_BuildFolder* source = m_folders[kind];
+      if (!source) continue;
+      for (int32_t i = 0; i < produced.GetCount(); ++i) {
+        std::string extensions = std::string(source->GetObjectExtension()) + '\0' + '\0';
+        m_host->RemoveOutputs(produced.GetAt(i), extensions.data(), 5, GetFolderDisplayName(source));
+      }
+    }
+  }
+  SendLine(OUTPUT_INFO, "");
+  m_stateFlags |= kStateInternal | kStateExternal;
+  SendLineF(OUTPUT_INFO, "%s : %d error(s), %d warning(s)", m_activeDefinitionFile.GetText(), m_errorCount,
+            m_warningCount);
+  return 1;
+}
+
+void C_IDEBuildK640::AutoAdjustResources() {
+  if (!m_resourceManager || m_activeDefinitionFile.empty() || !m_projectData) return;
+  I_VaResList* resources = m_resourceManager->GetResourceList();
+  I_PrjStatResInfoList* statistics = m_projectData->GetResInfoList();
+  VaChipSettings* settings = m_resourceManager->GetChipSettings();
+  const bool external = settings && settings->externalStorage;
+  C_CUStringList removal;
+  if (resources && statistics) {
+    for (int32_t i = 0; i < statistics->GetCount(); ++i) {
+      I_PrjStatResInfo* item = statistics->GetAt(i);
+      const char* name = item->GetKey();
+      const C_CUString base = BaseName(name);
+      I_PrjStatResUIDInfo* part = MainPartOf(item);
+      C_SrcFileLineList* refs = item->GetSourceRefs();
+      const int32_t refCount = refs ? refs->GetCount() : 0;
+      bool usedBySource = false;
+      for (int32_t r = 0; r < refCount; ++r) {
+        if (refs->GetAt(r)->GetLineNo() != static_cast<uint32_t>(-1)) usedBySource = true;
+      }
+      // Adjusts an entry of a sound kind from the item.
+      auto adjust = [&](I_VaResEntry* entry) {
+        if (!part) return;
+        if (!external && part->GetMemory()) {
+          SendLineF(OUTPUT_WARNING,
+                    "Resource (%s) auto adjusted LOCATION from \"External\" to \"Internal",
+                    base.GetText());
+          part->SetMemory(0);
+        }
+        entry->SetFileKind(item->GetIndex());
+        entry->SetLocation(part->GetMemory());
+        entry->SetStorageIndex(item->GetStorageIndex());
+        if (entry->GetKind() == kVaResKindVoice) {
+          AdjustSoundProperties(entry, base.GetText(), item->GetSettingsRecord(), false);
+        }
+      };
+      I_VaResEntry* entry = resources->Find(name);
+      if (entry) {
+        if (refCount == 0 ||
+            (refCount == 1 && refs->GetAt(0)->GetLineNo() == static_cast<uint32_t>(-1))) {
+          if (!IsStringInList(name, &removal)) removal.Add(name);
+        }
+        if (IsStringInList(name, &removal)) {
+          entry->SetState(kStateUsed, 0);
+          entry->SetState(kStateDropped, 0);
+        } else if (usedBySource) {
+          entry->SetState(kStateUsed, 1);
+        }
+        if (IsSoundKind(entry->GetKind())) adjust(entry);
+        continue;
+      }
+      const int32_t kind = item->GetIndex();
+      if (kind == 10 || kind == 25 || kind == 26 || kind == 11) continue;
+      if (kind == 9 && strncasecmp(base.GetText(), "_MIDI_SIL", 9) == 0) continue;
+      entry = resources->Create(name);
+      if (!entry) continue;
+      platform::FileTime time;
+      if (platform::GetFileTime(name, &time)) entry->SetFileTime(time.seconds);
+      if (IsSoundKind(entry->GetKind())) {
+        adjust(entry);
+        entry->SetNewFlag(0);
+        entry->SetState(kStateUsed, 1);
+        entry->SetState(kStateDropped, 1);
+      }
+    }
+  }
+  for (int32_t i = 0; i < removal.GetCount(); ++i) m_projectData->RemoveResInfo(removal.GetAt(i));
+  if (I_PrjStatAudioEquInfoList* equations = m_projectData->GetAudioEquInfoList()) {
+    for (int32_t i = 0; i < equations->GetCount(); ++i) equations->GetAt(i)->SetInternal(1);
+  }
+}
+
+int32_t C_IDEBuildK640::RunResourceConversion(const char* folder, I_CUStringList* first,
+                                              I_CUStringList* second, int32_t* changed,
+                                              int32_t force) {
+  if (m_cancel || m_errorCount != 0 || MaxWarnings() <= m_warningCount) return 0;
+  if (!m_resourceCompanion) return 0;
+  C_CUStringList joined;
+  joined.AddList(first);
+  joined.AddList(second);
+  return m_resourceCompanion->ConvertRbfResources(folder, &joined, changed, force);
+}

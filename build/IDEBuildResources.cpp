@@ -1,0 +1,324 @@
+// The build object's resource steps at project opening: the resource
+// companion, the project's definition files and the chip settings that the
+// resource manager works with.
+#include "build/IDEBuildK640.h"
+
+#include "common/CUIniFile.h"
+#include "common/CUUtil.h"
+#include "common/PartfactsLoader.h"
+#include "interfaces/outside/ChipInfo.h"
+#include "common/OutputLine.h"
+#include "interfaces/outside/VaResMgr.h"
+#include "platform/File.h"
+#include "project/SDSVersion.h"
+
+#include <strings.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool StartsNoCase(const char* text, const char* prefix) {
+  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// The chips that keep resources in the 720 banks (and, for the resource
+// manager, support NSC).
+bool Is720BankFamily(const char* chip) {
+  static const char* const kExcluded[] = {"R720L020", "R720L030", "R720L035", "R720L040",
+                                          "R720L050", "R720L060", "R720L070", "R720L080",
+                                          "R720L100", "R720L121"};
+  for (const char* name : kExcluded) {
+    if (chip && strcasecmp(chip, name) == 0) return false;
+  }
+  return StartsNoCase(chip, "R720") || StartsNoCase(chip, "K720H") || StartsNoCase(chip, "K720J");
+}
+
+bool Is640Family(const char* chip) {
+  return StartsNoCase(chip, "R640") || StartsNoCase(chip, "K640") || StartsNoCase(chip, "K630") ||
+         StartsNoCase(chip, "K720L");
+}
+
+// The first field of a list value ("a, b, ..."), trimmed.
+C_CUString FirstField(const char* value) {
+  std::string text = value ? value : "";
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos) text.resize(comma);
+  const size_t begin = text.find_first_not_of(" \t");
+  const size_t end = text.find_last_not_of(" \t");
+  return begin == std::string::npos ? C_CUString("")
+                                    : C_CUString(text.substr(begin, end - begin + 1).c_str());
+}
+
+struct ChipItemRelease {
+  void operator()(I_ChipItem* item) const {
+    if (item) item->Release();
+  }
+};
+using ChipItemPtr = std::unique_ptr<I_ChipItem, ChipItemRelease>;
+
+// The settings an older definition is imported with: 290 bytes, zero but
+// for these fields (32-bit little-endian each, but the byte at 44).
+struct DefinitionImportRecord {
+  int32_t synthesisEntry;       // 0: the configuration's first entry (50 without one)
+  int32_t nine;                 // 4
+  int32_t soundValueA;          // 8: the chip sound service's first value
+  int32_t pairFirst;            // 12: its pair query
+  int32_t pairSecond;           // 16
+  int32_t synthesisValue;       // 20: the configuration's 16-bit value (1 without one)
+  int32_t externalRom;          // 24
+  int32_t one[3];               // 28, 32, 36
+  int32_t nscSupported;         // 40
+  uint8_t flag;                 // 44: 1
+  uint8_t zero[3];              // 45
+  int32_t soundValueB;          // 48: the chip sound service's second value
+  int32_t velSupported;         // 52
+  uint8_t rest[290 - 56];
+};
+static_assert(sizeof(DefinitionImportRecord) == 290 || sizeof(DefinitionImportRecord) == 292);
+static_assert(offsetof(DefinitionImportRecord, synthesisValue) == 20);
+static_assert(offsetof(DefinitionImportRecord, externalRom) == 24);
+static_assert(offsetof(DefinitionImportRecord, nscSupported) == 40);
+static_assert(offsetof(DefinitionImportRecord, flag) == 44);
+static_assert(offsetof(DefinitionImportRecord, soundValueB) == 48);
+static_assert(offsetof(DefinitionImportRecord, velSupported) == 52);
+constexpr size_t kImportRecordSize = 290;
+
+// The path with its extension (if any) replaced.
+std::string WithExtension(const std::string& path, const char* extension) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? path.substr(0, dot) : path) + extension;
+}
+
+}  // namespace
+
+void C_IDEBuildK640::RemakeResourceCompanion() {
+  m_resourceCompanion.reset();
+  std::unique_ptr<I_ResourceFileConverters> converters;
+  if (m_converterFactory) converters = m_converterFactory();
+  m_resourceCompanion = std::make_unique<C_BuildResourceMgr>(
+      m_projectData, m_project, m_hwndOwner, m_chipInfoLoader.get(), m_currentOptions,
+      std::move(converters));
+}
+
+bool C_IDEBuildK640::HasCurrentProjectLayout() {
+  if (!platform::FileExists(m_projectPath.GetText())) return true;
+  const char* chip = ProjectChipName();
+  const bool r720 = StartsNoCase(chip, "R720");
+  if (!r720 && !Is640Family(chip)) return true;
+  uint32_t major = 0, minor = 0, build = 0;
+  if (!ReadSDSVersion(m_projectPath.GetText(), "Project", "SDSVersion", &major, &minor, &build)) {
+    return false;
+  }
+  // The stamp's digits are the version's: 2.80 is major 2, minor 0x80.
+  const uint32_t first = r720 ? 2 : 1;
+  return major > first || (major == first && minor >= 0x80);
+}
+
+void C_IDEBuildK640::OpenProjectDefinitionFiles() {
+  I_BuildFolder* folder = m_folders[kFolderInternalResource];
+  if (!folder) return;
+  if (!HasCurrentProjectLayout()) {
+    if (m_resourceManager) ConvertOlderDefinitions();
+  } else {
+    C_CUIniFile projectFile(m_projectPath.GetText());
+    projectFile.Load();
+    const char* section = folder->GetName();
+    const C_CUString active =
+        C_CUFilePath(FirstField(section ? projectFile.GetString(section, "Active_File", 0, 0)
+                                        : nullptr)
+                         .GetText())
+            .GetFileName();
+    C_CUStringList files;
+    folder->GetFiles(&files);
+    if (active.empty()) {
+      if (files.GetCount() > 0) m_activeDefinitionFile = files.GetAt(0);
+    } else if (files.GetCount() == 0) {
+      m_activeDefinitionFile = "";
+    } else {
+      m_activeDefinitionFile = files.GetAt(0);
+      for (int32_t i = 0; i < files.GetCount(); ++i) {
+        if (C_CUFilePath(files.GetAt(i)).GetFileName().CompareNoCase(active.GetText()) == 0) {
+          m_activeDefinitionFile = files.GetAt(i);
+          break;
+        }
+      }
+    }
+  }
+  if (!m_activeDefinitionFile.empty() && m_resourceManager) {
+    m_resourceManager->Open(m_activeDefinitionFile.GetText());
+  }
+}
+
+void C_IDEBuildK640::HandChipSettingsToResourceManager() {
+  if (!m_resourceManager) return;
+  const char* chip = ProjectChipName();
+  m_resourceManager->SetChip(chip ? chip : "");
+  VaChipSettings* settings = m_resourceManager->GetChipSettings();
+  if (!settings) return;
+  settings->nscSupported = Is720BankFamily(chip) ? 1 : 0;
+  settings->midiPolyphony = 0;
+  settings->externalStorage = m_externalRom ? 1 : 0;
+  settings->constant = 0xFF0101;
+  settings->projectPath = m_projectPath.GetText();
+  settings->velSupported = 0;
+}
+
+// ---- The older project layout ------------------------------------------------------
+
+// Resolves a "File1" value: its first field against the project file's
+// folder, else its second field as it is; empty when neither names a file.
+std::string C_IDEBuildK640::ResolveOlderDefinition(const char* value) {
+  const std::string text = value ? value : "";
+  const size_t comma = text.find(',');
+  C_CUString first = FirstField(text.c_str());
+  if (!first.empty() && ResolvePath(m_projectPath.GetText(), first, CHECK_FILE, 0)) {
+    return first.GetText();
+  }
+  if (comma == std::string::npos) return "";
+  const C_CUString second = FirstField(text.substr(comma + 1).c_str());
+  return platform::FileExists(second.GetText()) ? second.GetText() : "";
+}
+
+int32_t C_IDEBuildK640::WriteDefinitionSafely(const std::string& target) {
+  // The definition goes to a temporary file first: a failure leaves the
+  // file of that name as it was.
+  const std::string temporary = target + ".new";
+  if (m_resourceManager->Write(temporary.c_str()) && platform::RenameReplace(temporary, target)) {
+    return 1;
+  }
+  platform::DeleteFile(temporary);
+  SendLineF(OUTPUT_ERROR, "The definition file %s could not be written; the old file is kept.",
+            target.c_str());
+  return 0;
+}
+
+void C_IDEBuildK640::FillImportRecord(void* buffer) {
+  DefinitionImportRecord record{};
+  record.synthesisEntry = 50;
+  record.nine = 9;
+  record.synthesisValue = 1;
+  void* object = nullptr;
+  if (m_projectData && m_projectData->QueryInterface(kHubSynthLibConfig, &object) && object) {
+    auto* synth = static_cast<I_SynthLibConfigInfoMgr*>(object);
+    I_CUElementList<E_ResType>* formats = synth->GetSpeechFormatList(0);
+    E_ResType first{};
+    if (formats && formats->GetAt(0, &first)) record.synthesisEntry = static_cast<int32_t>(first);
+    record.synthesisValue = synth->GetChannelNum();
+  }
+  ChipItemPtr item(LookUpChipItem(ProjectChipName()));
+  if (I_ChipInfo* info = QueryServiceInterface4(item.get())) {
+    record.soundValueA = info->GetEquationOption();
+    info->GetVolumeLimits(&record.pairFirst, &record.pairSecond);
+    record.soundValueB = static_cast<int32_t>(info->GetRamSize());
+  }
+  record.externalRom = m_externalRom ? 1 : 0;
+  record.one[0] = record.one[1] = record.one[2] = 1;
+  if (VaChipSettings* settings = m_resourceManager->GetChipSettings()) {
+    record.nscSupported = settings->nscSupported;
+    record.velSupported = settings->velSupported;
+  }
+  record.flag = 1;
+  std::memcpy(buffer, &record, kImportRecordSize);
+}
+
+void C_IDEBuildK640::ConvertOlderDefinitions() {
+  I_BuildFolder* folder = m_folders[kFolderInternalResource];
+  C_CUIniFile projectFile(m_projectPath.GetText());
+  projectFile.Load();
+  const std::string oldDefinition =
+      ResolveOlderDefinition(projectFile.GetString("Internal - Definition File", "File1", 0, 0));
+  if (oldDefinition.empty()) return;
+  const std::string definition = WithExtension(oldDefinition, ".nres");
+  m_resourceManager->Open(definition.c_str());
+  HandChipSettingsToResourceManager();
+  if (folder) folder->AddFile(definition.c_str(), -1);
+
+  ChipItemPtr item(LookUpChipItem(ProjectChipName()));
+  if (!item) {
+    SendLineF(OUTPUT_ERROR, "The chip %s is not known: %s is not converted.", ProjectChipName(),
+              oldDefinition.c_str());
+    return;
+  }
+  if (item->GetExtRomSize() != 0) m_externalRom = 1;
+  uint8_t record[kImportRecordSize];
+  bool imported = false;
+  if (I_ChipInfo* info = QueryServiceInterface4(item.get())) {
+    if (I_VaResList* resources = m_resourceManager->GetResourceList()) {
+      C_CUStringList audio(info->GetAudioExtensions());
+      if (audio.GetCount() == 0) audio.Add(".wav");
+      resources->SetExtensions(0, &audio);
+      resources->SetExtensions(1, info->GetMidiExtensions());
+      resources->SetExtensions(2, info->GetOtherExtensions());
+    }
+    C_CUStringList folders;
+    folders.Add(C_CUFilePath(oldDefinition.c_str()).GetFolder().GetText());
+    folders.Add(C_CUFilePath(m_projectPath.GetText()).GetFolder().GetText());
+    GetProjectIncludeFolders(folders);
+    m_resourceManager->Command(kVaResCmdSearchFolders, &folders, 0);
+    FillImportRecord(record);
+    imported = m_resourceManager->Import(oldDefinition.c_str(), record) &&
+               WriteDefinitionSafely(definition);
+    if (!imported) {
+      SendLineF(OUTPUT_ERROR, "The definition %s could not be converted.", oldDefinition.c_str());
+    }
+  }
+
+  // The user sub-folders of the external definition, each a file of its own.
+  std::string active;
+  if (imported) {
+    const std::string base = definition.substr(0, definition.size() - 5);
+    const int32_t activeIndex = projectFile.GetInt("External - Definition File", "ActiveSubFolder", 0) + 1;
+    for (int32_t index = 1;; ++index) {
+      const std::string key = "UserSubFolder" + std::to_string(index);
+      const char* value = projectFile.GetString("External - Definition File", key.c_str(), 0, 0);
+      if (!value || !*value) break;
+      const std::string name = value;  // the next reading replaces the text
+      const std::string section = std::string("External - Definition File - ") + name;
+      const std::string file = ResolveOlderDefinition(projectFile.GetString(section.c_str(), "File1", 0, 0));
+      if (file.empty()) continue;
+      const std::string target = base + "_" + name + ".nres";
+      if (!m_resourceManager->Command(kVaResCmdImportSubFolder, file.c_str(), 0) ||
+          !WriteDefinitionSafely(target)) {
+        continue;
+      }
+      if (folder) folder->AddFile(target.c_str(), -1);
+      if (index == activeIndex) active = target;
+    }
+  }
+  m_resourceManager->EndConversion();
+  m_activeDefinitionFile = "";
+  m_activeDefinitionFile = active.empty() ? definition.c_str() : active.c_str();
+  if (imported) {
+    // The project is saved at once in the current layout.
+    C_CUIniFile store(m_projectPath.GetText());
+    store.Load();
+    if (SaveProject(&store) && !store.Save()) {
+      SendLineF(OUTPUT_ERROR, "The project file %s could not be saved.", m_projectPath.GetText());
+    }
+  }
+  if (m_hwndOwner) platform::PostMessage(m_hwndOwner, WM_OUTPUT_LINE, 4, 0);
+}
+
+// ---- The lifecycle's side ------------------------------------------------------------
+
+int32_t C_BuildObjectLifecycleSteps::RemakeResourceLocateProcessor() {
+  m_build.RemakeResourceCompanion();
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::SetupDefinitionFiles() {
+  m_build.OpenProjectDefinitionFiles();
+  return 1;
+}
+
+int32_t C_BuildObjectLifecycleSteps::HandChipSettings() {
+  m_build.HandChipSettingsToResourceManager();
+  return 1;
+}

@@ -1,0 +1,726 @@
+// The resource information of a build over a resource manager of the test:
+// the full and the quick generation, the switched-back locations and sound
+// properties with their warnings, the auto-adjust after assembling, and
+// the guard of the conversion.
+#include "FakeBuildHost.h"
+
+#include "build/IDEBuildK640.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/InstrumentIndexInfo.h"
+#include "resources/melody/ActionEventMgr.h"
+#include "interfaces/outside/VaResMgr.h"
+#include "resources/melody/ResSettingsRecord.h"
+
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace buildtest;
+
+class C_ResourceInfoTestAccess {
+ public:
+  explicit C_ResourceInfoTestAccess(C_IDEBuildK640* build) : b(build) {}
+  I_VaResMgr*& ResourceManager() { return b->m_resourceManager; }
+  C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
+  int32_t& ErrorCount() { return b->m_errorCount; }
+  int32_t& ProjectMode() { return b->m_projectMode; }
+  C_CUString& UserConfiguration() { return b->m_userConfigurationPath; }
+  int32_t InstrumentFlag() { return b->m_instrumentFlag; }
+  void ReportFlashCheckFailure(I_PrjStatAudioEquInfo* e, const char* message, const char* folder) {
+    b->ReportFlashCheckFailure(e, message, folder);
+  }
+  std::string GeneratedFile(const char* uid) {
+    return b->OutputOf(b->m_folders[kFolderInternalResource], uid).GetText();
+  }
+
+ private:
+  C_IDEBuildK640* b;
+};
+
+namespace {
+
+class Entry : public I_VaResEntry {
+ public:
+  Entry(int32_t id, std::string path, int32_t kind) : id(id), path(std::move(path)), kind(kind) {}
+  int32_t GetKind() override { return kind; }
+  int32_t GetId() override { return id; }
+  const char* GetPath() override { return path.c_str(); }
+  void SetLocation(int32_t value) override { location = value; }
+  int32_t GetLocation() override { return location; }
+  int32_t GetStorageIndex() override { return storage; }
+  void SetStorageIndex(int32_t value) override { storage = value; }
+  int32_t TestState(int32_t bit) override { return (state >> bit) & 1; }
+  void SetState(int32_t bit, int32_t on) override {
+    state = on ? (state | (1 << bit)) : (state & ~(1 << bit));
+  }
+  int32_t GetFileKind() override { return fileKind; }
+  void SetFileKind(int32_t value) override { fileKind = value; }
+  void SetFileTime(int64_t) override {}
+  int64_t GetFileTime() override { return 0; }
+  int32_t GetProperty(int32_t which) override { return properties[which]; }
+  void SetProperty(int32_t which, int32_t value) override { properties[which] = value; }
+  int32_t IsUsed() override { return 0; }
+  void SetSize(int32_t) override {}
+  int32_t IsUsedBy(int32_t) override { return 0; }
+  void SetNewFlag(int32_t value) override { newFlag = value; }
+  int32_t GetDetail() override { return 0; }
+  int32_t GetSize() override { return 0; }
+
+  int32_t id;
+  std::string path;
+  int32_t kind, location = 0, storage = 0, state = 0, fileKind = 0, newFlag = -1;
+  int32_t properties[3] = {0, 0, 0};
+};
+
+class Resources : public I_VaResList {
+ public:
+  int32_t GetCount() override { return static_cast<int32_t>(entries.size()); }
+  I_VaResEntry* Find(const char* path) override {
+    for (auto& e : entries) {
+      if (strcasecmp(e->path.c_str(), path) == 0) return e.get();
+    }
+    return nullptr;
+  }
+  I_VaResEntry* Create(const char* path) override {
+    const std::string ext = C_CUFilePath(path).GetExt().GetText();
+    const int32_t kind = strcasecmp(ext.c_str(), ".wav") == 0 ? 2 : strcasecmp(ext.c_str(), ".mid") == 0 ? 3 : 0;
+    if (!kind || Find(path)) return nullptr;
+    entries.push_back(std::make_unique<Entry>(nextId++, path, kind));
+    return entries.back().get();
+  }
+  int32_t DeleteById(int32_t id) override {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+      if ((*it)->id == id) {
+        entries.erase(it);
+        return 1;
+      }
+    }
+    return 0;
+  }
+  void SetExtensions(int32_t, I_CUStringList*) override {}
+  I_VaResEntry* GetNext() override {
+    return cursor < entries.size() ? entries[cursor++].get() : nullptr;
+  }
+  void ResetToHead() override { cursor = 0; }
+
+  Entry* Add(const std::string& path, int32_t kind) {
+    entries.push_back(std::make_unique<Entry>(nextId++, path, kind));
+    return entries.back().get();
+  }
+  std::vector<std::unique_ptr<Entry>> entries;
+  size_t cursor = 0;
+  int32_t nextId = 1;
+};
+
+class Equations : public I_VaEquList {
+ public:
+  struct Equ : I_VaEquEntry {
+    int32_t IsEnabled() override { return enabled; }
+    const char* GetName() override { return name.c_str(); }
+    int32_t GetLocation() override { return location; }
+    void SetLocation(int32_t value) override { location = value; }
+    const char* GetText() override { return text.c_str(); }
+    int32_t GetFileId() override { return 1; }
+    std::string name, text;
+    int32_t enabled = 1, location = 0;
+  };
+  int32_t GetCount() override { return static_cast<int32_t>(list.size()); }
+  I_VaEquEntry* Find(const char*) override { return nullptr; }
+  I_VaEquEntry* GetNext() override { return cursor < list.size() ? &list[cursor++] : nullptr; }
+  void ResetToHead() override { cursor = 0; }
+  std::vector<Equ> list;
+  size_t cursor = 0;
+};
+
+class Manager : public I_VaResMgr {
+ public:
+  void Release() override {}
+  int32_t Open(const char*) override { return 1; }
+  int32_t Write(const char*) override { return 1; }
+  int32_t EndConversion() override { return 1; }
+  int32_t SetChip(const char*) override { return 1; }
+  int32_t GetSoundFolderCount() override { return 0; }
+  const char* GetSoundFolder(int32_t) override { return ""; }
+  I_VaResList* GetResourceList() override { return &resources; }
+  I_VaEquList* GetEquationList() override { return &equations; }
+  int32_t Import(const char*, const void*) override { return 0; }
+  int32_t Refresh() override { return 1; }
+  void SetInternalRomShare(int32_t) override {}
+  int32_t UsesDefinitionFolder() override { return 0; }
+  const char* GetDefinitionFolder() override { return ""; }
+  void SetOwnerWindow(platform::HWND) override {}
+  I_VaResList* GetResInfoContainer() override { return &resources; }
+  const char* GetFileName(int32_t) override { return "Talk.nres"; }
+  int32_t IsChanged() override { return changed; }
+  void OnBuildDone(int32_t) override {}
+  VaChipSettings* GetChipSettings() override { return &settings; }
+  int32_t Command(int32_t, const void*, int32_t) override { return 0; }
+
+  Resources resources;
+  Equations equations;
+  VaChipSettings settings{};
+  int32_t changed = 0;
+};
+
+class ResourceInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    build = new C_IDEBuildK640(&env);
+    projectFile.SetFileName("/p/Talk.prj");
+    build->Attach(&host, &projectFile);
+    access = std::make_unique<C_ResourceInfoTestAccess>(build);
+    saved = access->ResourceManager();
+    access->ResourceManager() = &manager;
+    access->ActiveDefinitionFile() = "/p/Talk.nres";
+    host.window.counter = build;
+    host.window.lines.clear();
+  }
+  void TearDown() override {
+    access->ResourceManager() = saved;
+    build->Release();
+  }
+  I_PrjStatResInfo* Statistic(const std::string& key) {
+    return host.projectData.FindResInfo(key.c_str());
+  }
+  static I_PrjStatResUIDInfo* Main(I_PrjStatResInfo* item) {
+    void* out = nullptr;
+    item->QueryInterface(kPrjStatMainPartId, &out);
+    return static_cast<I_PrjStatResUIDInfo*>(out);
+  }
+
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+  std::unique_ptr<C_ResourceInfoTestAccess> access;
+  I_VaResMgr* saved = nullptr;
+  Manager manager;
+};
+
+}  // namespace
+
+TEST_F(ResourceInfoTest, UidPathKeepsTheFoldersCaseAndRefusesWhatDoesNotFit) {
+  access->ActiveDefinitionFile() = "/Proj/Sounds.NRES/Talk.NRES";
+  char buffer[256];
+  ASSERT_EQ(build->GetResourceDefinitionPath(buffer, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, "/Proj/Sounds.NRES/Talk.uid");
+  access->ActiveDefinitionFile() = ("/" + std::string(260, 'a') + ".nres").c_str();
+  EXPECT_EQ(build->GetResourceDefinitionPath(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), 1u);
+}
+
+TEST_F(ResourceInfoTest, AChipWithoutExternalStorageNscOrVelSwitchesThemBack) {
+  Entry* voice = manager.resources.Add("/p/snd/Hello.wav", kVaResKindVoice);
+  voice->location = 1;
+  voice->storage = 3;
+  voice->properties[kVaResPropNscSwitch] = 1;
+  voice->properties[kVaResPropNscLevel] = 2;
+  voice->properties[kVaResPropVelLevel] = 3;
+  Entry* dropped = manager.resources.Add("/p/snd/Old.wav", kVaResKindVoice);
+  dropped->state = 1 << 2;
+  Equations::Equ equation;
+  equation.name = "Greeting";
+  equation.text = "Hello";
+  equation.location = 1;
+  manager.equations.list.push_back(equation);
+
+  int32_t ran = -1;
+  EXPECT_EQ(build->GenerateResourceInfo(0, &ran), 1);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(host.window.Texts(OUTPUT_WARNING),
+            (std::vector<std::string>{
+                "Warning: Equation (Greeting) auto adjusted location from \"External\" to \"Internal\"",
+                "Warning: Resource (Hello) auto adjusted location from \"External\" to \"Internal\"",
+                "Warning: Resource (Hello) auto adjusted NSC from \"Level2\" to \"Off\"",
+                "Warning: Resource (Hello) auto adjusted VEL from \"Level3\" to \"Off\""}));
+  EXPECT_EQ(voice->location, 0);
+  EXPECT_EQ(voice->properties[kVaResPropNscSwitch], 0);
+  EXPECT_EQ(voice->properties[kVaResPropNscLevel], 0);
+  EXPECT_EQ(voice->properties[kVaResPropVelLevel], 0);
+  I_PrjStatResInfo* item = Statistic("/p/snd/Hello.wav");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetStorageIndex(), 0);
+  EXPECT_EQ(item->IsInternal(), 1);
+  EXPECT_EQ(Main(item)->GetMemory(), 0);
+  EXPECT_EQ(item->GetSettingsRecord()->NscLevel, 0);
+  EXPECT_EQ(manager.resources.Find("/p/snd/Old.wav"), nullptr) << "state bit 2 is deleted";
+  EXPECT_EQ(Statistic("/p/snd/Old.wav"), nullptr);
+  // The equation's systematizing reports its own error here: the test has
+  // no equation parser library.
+  EXPECT_EQ(host.window.Texts().back(), "/p/Talk.nres : 1 error(s), 4 warning(s)");
+}
+
+TEST_F(ResourceInfoTest, TheQuickPathOnlyDeletesTheDroppedEntries) {
+  char pattern[] = "/tmp/resinfoXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = std::string(pattern) + "/";
+  access->ActiveDefinitionFile() = (root + "Talk.nres").c_str();
+  const std::string uid = root + "Talk.uid";
+  ASSERT_TRUE(platform::WriteWholeFile(uid, "u"));
+  manager.resources.Add(root + "Keep.wav", kVaResKindVoice);
+  int32_t ran = -1;
+  ASSERT_EQ(build->GenerateResourceInfo(1, &ran), 1);  // the full run; the ".uid" is known now
+  host.projectData.AddResInfo("/p/Other.wav", uid.c_str(), 3);
+  const std::string generated = access->GeneratedFile(uid.c_str());
+  ASSERT_FALSE(generated.empty());
+  ASSERT_TRUE(platform::WriteWholeFile(generated, "g"));
+  platform::FileTime old{1000, 0};
+  platform::SetFileTime(uid, old);
+  host.window.lines.clear();
+
+  manager.resources.Add(root + "Gone.wav", kVaResKindVoice)->state = 1 << 2;
+  EXPECT_EQ(build->GenerateResourceInfo(0, &ran), 1);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(host.window.Texts(), std::vector<std::string>{"Generating resource information ...."})
+      << "no count line on the quick path";
+  EXPECT_EQ(manager.resources.Find((root + "Gone.wav").c_str()), nullptr);
+  EXPECT_NE(manager.resources.Find((root + "Keep.wav").c_str()), nullptr);
+  EXPECT_NE(Statistic("/p/Other.wav"), nullptr) << "the statistics stay";
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+TEST_F(ResourceInfoTest, AutoAdjustAddsMarksDropsAndWarnsWithoutClosingQuote) {
+  // Used by a source: state bit 1; kind 2 with an external location and NSC.
+  I_PrjStatResInfo* used = host.projectData.AddResInfo("/p/snd/Used.wav", "Main.asm", 4);
+  used->SetIndex(2);
+  Main(used)->SetMemory(1);
+  used->GetSettingsRecord()->NscSwitch = 1;
+  used->GetSettingsRecord()->NscLevel = 4;
+  Entry* usedEntry = manager.resources.Add("/p/snd/Used.wav", kVaResKindVoice);
+  // Only the definition refers to it: dropped from the statistics.
+  host.projectData.AddResInfo("/p/snd/Orphan.wav", "/p/Talk.uid", static_cast<uint32_t>(-1));
+  Entry* orphan = manager.resources.Add("/p/snd/Orphan.wav", kVaResKindVoice);
+  orphan->state = (1 << 1) | (1 << 2);
+  // Not in the definition: created, marked for the next full generation.
+  host.projectData.AddResInfo("/p/snd/New.mid", "Main.asm", 7)->SetIndex(9);
+  // A MIDI silence of the sources is never added.
+  host.projectData.AddResInfo("/p/snd/_MIDI_SIL_1.mid", "Main.asm", 8)->SetIndex(9);
+  host.projectData.AddResInfo("/p/snd/A_MIDI_SIL.mid", "Main.asm", 9)->SetIndex(9);
+
+  build->AutoAdjustResources();
+  EXPECT_EQ(host.window.Texts(OUTPUT_WARNING),
+            (std::vector<std::string>{
+                "Warning: Resource (Used) auto adjusted LOCATION from \"External\" to \"Internal",
+                "Warning: Resource (Used) auto adjusted NSC from \"Level4\" to \"Off"}));
+  EXPECT_EQ(usedEntry->TestState(1), 1);
+  EXPECT_EQ(usedEntry->location, 0);
+  EXPECT_EQ(usedEntry->properties[kVaResPropNscSwitch], 0);
+  EXPECT_EQ(orphan->state, 0);
+  EXPECT_EQ(Statistic("/p/snd/Orphan.wav"), nullptr);
+  Entry* created = static_cast<Entry*>(manager.resources.Find("/p/snd/New.mid"));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->state, (1 << 1) | (1 << 2));
+  EXPECT_EQ(created->newFlag, 0);
+  EXPECT_EQ(manager.resources.Find("/p/snd/_MIDI_SIL_1.mid"), nullptr);
+  EXPECT_NE(manager.resources.Find("/p/snd/A_MIDI_SIL.mid"), nullptr);
+}
+
+TEST_F(ResourceInfoTest, ConversionDoesNothingOnceAnErrorIsCounted) {
+  build->RemakeResourceCompanion();
+  C_CUStringList first, second;
+  access->ErrorCount() = 1;
+  EXPECT_EQ(build->RunResourceConversion("/tmp/", &first, &second, nullptr, 0), 0);
+  access->ErrorCount() = 0;
+  EXPECT_EQ(build->RunResourceConversion("/tmp/", &first, &second, nullptr, 0), 1);
+}
+
+TEST_F(ResourceInfoTest, EventIndexCheckByTheHighestTable) {
+  struct Case {
+    const char* what;
+    int32_t mode, maxIndex, tables;
+    std::vector<uint32_t> indexes;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"no event table: every index below 208 but 207", 0, -2, 0, {0, 206, 207, 208, 300},
+       {"/p/snd/E.wav: Error: Used event index = 0. No defined any event table.",
+        "/p/snd/E.wav: Error: Used event index = 206. No defined any event table."}},
+      {"a table up to 3", 0, 3, 0, {3, 4},
+       {"/p/snd/E.wav: Error: Used event index = 4. Max event table = 3"}},
+      {"CueWeave with 4 tables", 2, -2, 4, {0, 3, 4},
+       {"/p/snd/E.wav: Error: Used event index = 4. Max event table = 3"}},
+  };
+  for (const Case& c : cases) {
+    host.projectData.ClearUserCmdIndexInfo();
+    if (c.maxIndex != -2) host.projectData.SetUserCmdIndexInfo("Main.asm", 1, c.maxIndex);
+    access->ProjectMode() = c.mode;
+    void* cueWeave = nullptr;
+    host.projectData.QueryInterface(kHubCueWeaveInfo, &cueWeave);
+    static_cast<I_CueWeaveInfoMgr2*>(cueWeave)->SetEventNum(c.tables);
+    host.projectData.RemoveResInfo("/p/snd/E.wav");
+    I_PrjStatResInfo* resource = host.projectData.AddResInfo("/p/snd/E.wav", "Main.asm", 1);
+    for (uint32_t index : c.indexes) resource->GetActionEventMgr()->AddEvent(1, index, "", index);
+    host.window.lines.clear();
+    EXPECT_EQ(build->CheckUsedEventIndexes(), c.errors.empty() ? 1 : 0) << c.what;
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), c.errors) << c.what;
+  }
+}
+
+TEST_F(ResourceInfoTest, ReplacedSizeCheckReportsOversizeAndTakesTheNewSize) {
+  env.Kind(kFolderExternalDefinition).files = {"/p/Ext.nres"};
+  struct Row {
+    const char* key;
+    const char* replacement;
+    int32_t memory, pass, flags, limit, actual;
+    int32_t limitAfter;
+  } rows[] = {
+      {"/p/snd/Over.wav", "/p/new/Over.wav", 1, 0, 1, 10, 11, 11},
+      {"/p/snd/Equal.wav", "/p/new/Equal.wav", 1, 0, 1, 10, 10, 10},
+      {"/p/snd/Internal.wav", "/p/new/Internal.wav", 0, 0, 1, 10, 11, 10},
+      {"/p/snd/Unused.wav", "/p/new/Unused.wav", 1, 0, 0, 10, 11, 10},
+      {"/p/snd/Plain.wav", "", 1, 0, 1, 10, 11, 10},
+  };
+  std::vector<I_PrjStatResUIDInfo*> parts;
+  for (const Row& r : rows) {
+    I_PrjStatResInfo* resource = host.projectData.AddResInfo(r.key, "Main.asm", 1);
+    if (*r.replacement) resource->SetReplaceName(r.replacement);
+    I_PrjStatResUIDInfo* part = Main(resource);
+    part->SetMemory(r.memory);
+    part->SetValue2(r.pass);
+    part->SetFlagsWord(r.flags);
+    part->SetReservedSize(r.limit);
+    part->SetConvertedSize(r.actual);
+    parts.push_back(part);
+  }
+  EXPECT_EQ(build->CheckReplacedResourceSizes(), 0);
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{
+                "/p/Ext.nres: Error: Replaced file /p/new/Over.wav for /p/snd/Over.wav is over size"});
+  for (size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_EQ(parts[i]->GetReservedSize(), rows[i].limitAfter) << rows[i].key;
+  }
+  // Without a companion definition there is nothing to compare against.
+  env.Kind(kFolderExternalDefinition).files.clear();
+  parts[0]->SetReservedSize(1);
+  EXPECT_EQ(build->CheckReplacedResourceSizes(), 1);
+}
+
+TEST(AliasNames, ReadUntilEitherKeyIsMissingLaterPairsReplace) {
+  char pattern[] = "/tmp/aliasXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = std::string(pattern) + "/";
+  const std::string out = root + "Output/";
+  platform::CreateDirectories(out);
+  struct Case {
+    const char* what;
+    bool inParent;
+    std::string body;
+    std::map<std::string, std::string> expected;
+  } cases[] = {
+      {"no source key of index 001", false,
+       "File000SrcName=Bell\nFile000DstName=Bell_v2\nFile001DstName=X\nFile002SrcName=Y\n"
+       "File002DstName=Z\n",
+       {{"Bell_v2", "Bell"}}},
+      {"index 1 without its destination", true,
+       "File000SrcName=Bell\nFile000DstName=Bell_v2\nFile001SrcName=Drum\n",
+       {{"Bell_v2", "Bell"}}},
+      {"a later pair of the same destination replaces", false,
+       "File000SrcName=A\nFile000DstName=D\nFile001SrcName=B\nFile001DstName=D\n",
+       {{"D", "B"}}},
+      {"a gap at index 0", false, "File001SrcName=A\nFile001DstName=D\n", {}},
+  };
+  for (const Case& c : cases) {
+    platform::DeleteFile(out + "Auditionkit.ini");
+    platform::DeleteFile(root + "Auditionkit.ini");
+    ASSERT_TRUE(platform::WriteWholeFile((c.inParent ? root : out) + "Auditionkit.ini",
+                                         "[Alias Name Mapping]\n" + c.body));
+    EXPECT_EQ(C_IDEBuildK640::LoadAliasNames(out), c.expected) << c.what;
+  }
+  platform::DeleteFile(out + "Auditionkit.ini");
+  platform::DeleteFile(root + "Auditionkit.ini");
+  EXPECT_TRUE(C_IDEBuildK640::LoadAliasNames(out).empty()) << "no file: no mapping";
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+TEST_F(ResourceInfoTest, AFailedFlashCheckNamesTheDefinitionLineAndTheAlias) {
+  char pattern[] = "/tmp/ledXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string out = std::string(pattern) + "/";
+  ASSERT_TRUE(platform::WriteWholeFile(
+      out + "Auditionkit.ini", "[Alias Name Mapping]\nFile000SrcName=Bell\nFile000DstName=Bell_v2\n"));
+  struct Case {
+    const char* name;
+    const char* file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"Bell_v2", "/p/Talk.NRES",
+       {"/p/Talk.NRES: (12) LED flash frequency check fail in equation \"Bell\"",
+        "Error: too often(Bell_v2)"}},
+      {"bell_v2", "/p/Talk.uid",
+       {"/p/Talk.uid: (12) LED flash frequency check fail in equation \"bell_v2\"",
+        "Error: too often(bell_v2)"}},
+      {"Bell_v2", "/p/Main.asm", {"Error: too often(Bell_v2)"}},
+  };
+  void* face = nullptr;
+  host.projectData.QueryInterface(kHubInfoMgr2, &face);
+  auto* hub2 = static_cast<I_ModuleStatInfoMgr2*>(face);
+  for (const Case& c : cases) {
+    I_PrjStatAudioEquInfo* equation = hub2->AddAudioEquInfoWithName("Bell+Beep", c.name, c.file, 12);
+    host.window.lines.clear();
+    access->ReportFlashCheckFailure(equation, "too often", out.c_str());
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), c.lines) << c.name << " " << c.file;
+    hub2->RemoveAudioEquInfoByKeyAndName("Bell+Beep", c.name);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(out, ignored);
+}
+
+namespace {
+
+// An instrument table of the test: entries with their samples.
+class Table : public I_BuildInstrumentTable {
+ public:
+  struct Row {
+    std::vector<std::string> samples;
+    bool linked = false;
+    bool enabled = true;
+  };
+  bool HasEntry(int32_t index) override { return rows.count(index) != 0; }
+  int32_t GetEntryNumber(int32_t index) override { return index >= 128 ? index - 128 : index; }
+  std::string GetTableFileName(int32_t) override { return "/p/Talk.idt"; }
+  std::vector<std::string> GetSamples(int32_t index) override { return rows[index].samples; }
+  bool HasLinkedItem(int32_t index) override { return rows[index].linked; }
+  void Enable(int32_t index, bool on) override { rows[index].enabled = on; }
+  bool DefaultDefines(int32_t index) override { return defaults.count(index) != 0; }
+  std::map<int32_t, Row> rows;
+  std::set<int32_t> defaults;
+};
+
+}  // namespace
+
+class IdtCheckTest : public ResourceInfoTest {
+ protected:
+  void SetUp() override {
+    ResourceInfoTest::SetUp();
+    build->RemakeResourceCompanion();
+    auto owned = std::make_unique<Table>();
+    table = owned.get();
+    build->GetResourceCompanion()->SetInstrumentTable(std::move(owned));
+    void* object = nullptr;
+    host.projectData.QueryInterface(kHubInstrumentIndexInfo, &object);
+    indexes = static_cast<I_InstrumentIndexInfo*>(object);
+  }
+  void Define(uint32_t index, std::vector<std::string> samples, bool linked = false) {
+    indexes->SetIndex(index, "/p/Talk.idt", 0);
+    table->rows[static_cast<int32_t>(index)] = {std::move(samples), linked, true};
+  }
+  void Use(const char* key, std::vector<uint32_t> ids) {
+    I_PrjStatResInfo* resource = host.projectData.AddResInfo(key, "Main.asm", 1);
+    for (uint32_t id : ids) resource->AddID(id);
+  }
+  void Level(int level) {
+    const std::string path = "/tmp/idtcheck_user.ini";
+    platform::WriteWholeFile(path, "[CheckIDT]\nUnsedInstrumentWarningLevel=" + std::to_string(level) + "\n");
+    access->UserConfiguration() = path.c_str();
+  }
+  Table* table = nullptr;
+  I_InstrumentIndexInfo* indexes = nullptr;
+};
+
+TEST_F(IdtCheckTest, AnUndefinedIndexFallsBackOnTheDefaultTableOnlyForItsFamilies) {
+  struct Case {
+    const char* chip;
+    int32_t result;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"K640L330", 1, {"/p/snd/Song.mid: Used Instrument Index = 5.  IDTable used default Ins Table."}},
+      {"R720T100", 0, {"/p/snd/Song.mid: Error: Used Instrument Index = 5. IDTable not defined Ins Table."}},
+  };
+  for (const Case& c : cases) {
+    host.project.chip = c.chip;
+    table->defaults = {5};
+    int chosen = 0;
+    build->SetDefaultIdtChooser([&chosen] { return ++chosen; });
+    host.projectData.RemoveResInfo("/p/snd/Song.mid");
+    Use("/p/snd/Song.mid", {5, 300});  // 300 is no index
+    host.window.lines.clear();
+    EXPECT_EQ(build->CheckIDT(), c.result) << c.chip;
+    EXPECT_EQ(host.window.Texts(), c.lines) << c.chip;
+    EXPECT_EQ(access->InstrumentFlag(), c.result) << c.chip;
+  }
+}
+
+TEST_F(IdtCheckTest, AnUndefinedDrumShowsItsDrumNumber) {
+  host.project.chip = "R720T100";
+  Use("/p/snd/Beat.mid", {130});
+  EXPECT_EQ(build->CheckIDT(), 0);
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{
+                "/p/snd/Beat.mid: Error: Used Drum Index = 2. IDTable not defined Drum Table"});
+}
+
+TEST_F(IdtCheckTest, UnusedIndexesByWarningLevel) {
+  // 1 is played; 2 is defined and shares its only sample with the played
+  // drum 129; 3 has a sample of its own.
+  Define(1, {"/p/s/piano.wav"});
+  Define(2, {"/p/s/kick.wav"});
+  Define(3, {"/p/s/organ.wav"});
+  Define(129, {"/p/s/kick.wav"});
+  Use("/p/snd/Song.mid", {1, 129});
+  host.projectData.AddResInfo("/p/s/organ.wav", nullptr, 0);
+  struct Case {
+    int level;
+    std::vector<std::string> warnings;
+    bool organEnabled;
+  } cases[] = {
+      {0, {"/p/Talk.idt: Warning: Not used Instrument Index = 2",
+           "/p/Talk.idt: Warning: Not used Instrument Index = 3"}, true},
+      {1, {"/p/Talk.idt: Warning: Not used Instrument Index = 2",
+           "/p/Talk.idt: Warning: Not used Instrument Index = 3"}, true},
+      {2, {"/p/Talk.idt: Warning: Not used Instrument Index = 3"}, true},
+      {3, {}, false},
+  };
+  for (const Case& c : cases) {
+    Level(c.level);
+    table->rows[3].enabled = true;
+    host.window.lines.clear();
+    EXPECT_EQ(build->CheckIDT(), 1) << c.level;
+    EXPECT_EQ(host.window.Texts(OUTPUT_WARNING), c.warnings) << c.level;
+    EXPECT_EQ(table->rows[3].enabled, c.organEnabled) << c.level;
+  }
+}
+
+namespace {
+
+// A resource manager that records what a conversion hands it.
+class ImportingManager : public Manager {
+ public:
+  int32_t Open(const char* path) override {
+    opened.push_back(path);
+    return 1;
+  }
+  int32_t Import(const char* oldPath, const void* record) override {
+    imported = oldPath;
+    recordBytes.assign(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + 290);
+    return importResult;
+  }
+  int32_t Command(int32_t code, const void* parameter, int32_t) override {
+    if (code == kVaResCmdImportSubFolder) subFolders.push_back(static_cast<const char*>(parameter));
+    return 1;
+  }
+  int32_t Write(const char* path) override {
+    return platform::WriteWholeFile(path, "NRES\t1\n") ? 1 : 0;
+  }
+  int32_t EndConversion() override {
+    ++ended;
+    return 1;
+  }
+  std::vector<std::string> opened, subFolders;
+  std::string imported;
+  std::vector<uint8_t> recordBytes;
+  int32_t importResult = 1;
+  int ended = 0;
+};
+
+}  // namespace
+
+class OlderLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/olderXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = std::string(pattern) + "/";
+    host.project.chip = host.project.variant = "K640L330";
+  }
+  void TearDown() override {
+    if (build) {
+      access->ResourceManager() = saved;
+      build->Release();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  void Open(const std::string& projectText) {
+    ASSERT_TRUE(platform::WriteWholeFile(root + "Old.prj", projectText));
+    build = new C_IDEBuildK640(&env);
+    projectFile.SetFileName((root + "Old.prj").c_str());
+    build->Attach(&host, &projectFile);
+    access = std::make_unique<C_ResourceInfoTestAccess>(build);
+    saved = access->ResourceManager();
+    access->ResourceManager() = &manager;
+    host.window.lines.clear();
+    build->OpenProjectDefinitionFiles();
+  }
+  std::string root;
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+  std::unique_ptr<C_ResourceInfoTestAccess> access;
+  I_VaResMgr* saved = nullptr;
+  ImportingManager manager;
+};
+
+TEST_F(OlderLayoutTest, InternalAndSubFolderDefinitionsBecomeNresFilesAndTheActiveOneIsChosen) {
+  for (const char* f : {"Talk.uid", "A.uid", "B.uid"}) {
+    ASSERT_TRUE(platform::WriteWholeFile(root + f, "old"));
+  }
+  // An ".nres" of the new name is there already: it stays until the new
+  // one replaces it.
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Talk.nres", "kept"));
+  Open("[Project]\nChipName=K640L330\n"
+       "[Internal - Definition File]\nFile1=Talk.uid\n"
+       "[External - Definition File]\nActiveSubFolder=1\nUserSubFolder1=A\nUserSubFolder2=B\n"
+       "[External - Definition File - A]\nFile1=A.uid\n"
+       "[External - Definition File - B]\nFile1=B.uid\n");
+  EXPECT_EQ(manager.imported, root + "Talk.uid");
+  EXPECT_EQ(manager.subFolders, (std::vector<std::string>{root + "A.uid", root + "B.uid"}));
+  EXPECT_EQ(env.Kind(kFolderInternalResource).files,
+            (std::vector<std::string>{root + "Talk.nres", root + "Talk_A.nres", root + "Talk_B.nres"}));
+  EXPECT_STREQ(build->GetNresName(), (root + "Talk_B.nres").c_str());
+  EXPECT_EQ(manager.ended, 1);
+
+  // The settings record, field by field (little-endian).
+  ASSERT_EQ(manager.recordBytes.size(), 290u);
+  auto word = [&](size_t offset) {
+    int32_t v = 0;
+    std::memcpy(&v, manager.recordBytes.data() + offset, 4);
+    return v;
+  };
+  EXPECT_EQ(word(4), 9);
+  EXPECT_EQ(word(28), 1);
+  EXPECT_EQ(word(32), 1);
+  EXPECT_EQ(word(36), 1);
+  EXPECT_EQ(manager.recordBytes[44], 1);
+  EXPECT_EQ(manager.recordBytes[45] | manager.recordBytes[46] | manager.recordBytes[47], 0);
+  for (size_t i = 56; i < 290; ++i) ASSERT_EQ(manager.recordBytes[i], 0) << i;
+}
+
+TEST_F(OlderLayoutTest, AFailedImportKeepsTheOldNres) {
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Talk.dat", "old"));
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Talk.nres", "kept"));
+  manager.importResult = 0;
+  Open("[Project]\nChipName=K640L330\n[Internal - Definition File]\nFile1=Talk.dat\n");
+  std::string kept;
+  ASSERT_TRUE(platform::ReadWholeFile(root + "Talk.nres", &kept));
+  EXPECT_EQ(kept, "kept");
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), 1u);
+}
+
+TEST_F(OlderLayoutTest, WithoutASubFolderKeyOnlyTheInternalDefinitionBecomesActive) {
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Talk", "old"));  // no extension
+  Open("[Project]\nChipName=K640L330\n[Internal - Definition File]\nFile1=Talk\n");
+  EXPECT_STREQ(build->GetNresName(), (root + "Talk.nres").c_str());
+  EXPECT_TRUE(manager.subFolders.empty());
+}
+
+TEST_F(OlderLayoutTest, TheCurrentLayoutActivatesTheNamedFileOrTheFirst) {
+  // A valid stamp of the current layout, as the example project carries.
+  const std::string stamp = "[Project]\nChipName=K640L330\nSDSVersion = FC,FE,FF,07\n";
+  env.Kind(kFolderInternalResource).files = {"/p/One.nres", "/p/Two.NRES"};
+  Open(stamp + "[Resources]\nActive_File=/elsewhere/two.nres, x\n");
+  EXPECT_STREQ(build->GetNresName(), "/p/Two.NRES");
+  EXPECT_EQ(manager.opened, std::vector<std::string>{"/p/Two.NRES"});
+  EXPECT_TRUE(manager.imported.empty());
+}
