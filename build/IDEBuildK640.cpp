@@ -211,12 +211,6 @@ int32_t C_IDEBuildK640::LockProject() {
   return C_ProjectLifecycle(steps).LockProject();
 }
 
-int32_t C_IDEBuildK640::CheckUpToDate() {
-  // Without the up-to-date checks the only safe answer is "build needed".
-  ReportNotAvailable("CheckUpToDate");
-  return 1;
-}
-
 int32_t C_IDEBuildK640::CreateOptionPages(platform::HWND, platform::HWND* pages, char* tabNames,
                                           int32_t tabNamesSize) {
   if (pages) {
@@ -228,11 +222,6 @@ int32_t C_IDEBuildK640::CreateOptionPages(platform::HWND, platform::HWND* pages,
 }
 
 void C_IDEBuildK640::ApplyOptions(I_BuildProject*) { ReportNotAvailable("ApplyOptions"); }
-
-int32_t C_IDEBuildK640::OnFileSaved(const char*, int32_t) {
-  ReportNotAvailable("OnFileSaved");
-  return 0;
-}
 
 int32_t C_IDEBuildK640::CheckFileName(char* buffer) {
   if (!buffer) return 0;
@@ -280,11 +269,6 @@ char* C_IDEBuildK640::GetObjectFileName(char* buffer) {
   return buffer;
 }
 
-int32_t C_IDEBuildK640::Clean(int32_t) {
-  ReportNotAvailable("Clean");
-  return 0;
-}
-
 int32_t C_IDEBuildK640::CheckProjectFiles(I_BuildSettingsStore*) {
   ReportNotAvailable("CheckProjectFiles");
   return 0;
@@ -298,10 +282,6 @@ int32_t C_IDEBuildK640::SetActiveSubProject(const char*, int32_t, int32_t) {
 int32_t C_IDEBuildK640::SelectFolderType(const char*, int32_t) {
   ReportNotAvailable("SelectFolderType");
   return 0;
-}
-
-void C_IDEBuildK640::SwitchSubProject(int32_t, int32_t, int32_t) {
-  ReportNotAvailable("SwitchSubProject");
 }
 
 int32_t C_IDEBuildK640::FindFile(const char*, const char*, int32_t, I_CUStringList*) {
@@ -346,11 +326,6 @@ void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList*) {
 }
 
 void C_IDEBuildK640::RefreshProgramInfoNow(int32_t) { ReportNotAvailable("RefreshProgramInfoNow"); }
-
-int32_t C_IDEBuildK640::CleanFolderOutputs(int32_t, I_BuildFolder*) {
-  ReportNotAvailable("CleanFolderOutputs");
-  return -1;
-}
 
 void C_IDEBuildK640::GetTargetTypes(I_CUStringList*, I_BuildProjectFile*) {
   ReportNotAvailable("GetTargetTypes");

@@ -91,7 +91,6 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void RefreshProgramInfoNow(int32_t staleMark) override;                       // 70
   int32_t OpenServicePage(const char* pageName) override;                       // 72
   int32_t TakeRebuildFlag(int32_t clear) override;                              // 73
-  int32_t CleanFolderOutputs(int32_t mode, I_BuildFolder* folder) override;     // 75
   void GetTargetTypes(I_CUStringList* list, I_BuildProjectFile* projectFile) override;  // 76
   I_BuildOptions* GetOptions() override { return m_currentOptions; }            // 77
   C_CUString& GetInternalOutputName(C_CUString& result, I_BuildFolder* folder) override;  // 78
@@ -102,6 +101,15 @@ class C_IDEBuildK640 final : public C_BuildBase,
                       const C_CUString& outputFile,
                       const C_CUString& defaultObjectExt) override;             // 83
   int32_t IsFolderUpToDate(int32_t all, I_BuildFolder* folder, I_CUStringList* out) override;  // 84
+  // 27, 28: the base's removal of outputs, then the family's rules (one
+  // CueWeave file per project, the definition file follows its folder).
+  void AddFile(const char* path, int32_t folderKind, int32_t hostValueA,
+               int32_t hostValueB) override;
+  void OnFileChanged(const char* path, int32_t folderKind, int32_t subProjectIndex,
+                     int32_t unused) override;
+  // 87: the base's name; a source of the internal folder carries the
+  // active definition file's name ("main_songs.oc").
+  int32_t GetOutputName(I_BuildFolder* folder, C_CUString& out, const char* sourcePath) override;
   int32_t CheckDependencies(int32_t force, I_BuildFolder* folder, I_CUStringList* out,
                             const char* targetPath, I_CUStringList* libraries) override;  // 85
   int32_t ReservedG() override { return 1; }                                    // 86
@@ -379,6 +387,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
                            C_CUStringList& arguments);
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
   friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
+  friend class C_UpToDateTestAccess;  // tests/build/UpToDateTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -550,4 +559,31 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_resourceTotals[2] = {0, 0};
   int32_t m_restRom[2] = {0, 0};
   C_CUString m_internalCodeImage;         // made by the internal folder's preparation
+
+  // ---- Up-to-date checks and cleaning (build/IDEBuildUpToDate.cpp) ------
+  // 1 when a source folder (internal, external, and the external
+  // sub-project's when it holds files) has a source to assemble.
+  int32_t AnyFolderHasStaleSources();
+  int32_t ActiveExternalSubProjectHasFiles();
+  // The internal folder's own objects (the extra object, the template or
+  // locate file, the system-clock object) and the listed resources' and
+  // equations' objects join `out`; 1 when one is newer than the target.
+  int32_t AddInternalObjects(I_BuildFolder* folder, I_CUStringList* out, const char* target);
+  int32_t AddResourceObjects(I_CUStringList* out, const char* target);
+  // Clean's steps; each 1, or -1 when a deletion failed.
+  int32_t CleanFolders(int32_t mode);
+  int32_t CleanExternalObject(int32_t mode);
+  int32_t CleanResourceOutputs(int32_t mode);
+  int32_t CleanObjectNames(int32_t mode);
+  // The internal folder's generated extensions, then ".oc", ".lst", ".app".
+  void InternalOutputExtensions(C_CUStringList& list);
+  // Deletes the file and its ".lst" sibling, each deletion reported; a
+  // deletion that fails gives an error line and -1.
+  int32_t RemoveReportedFile(const C_CUString& path);
+
+  // ---- File events (build/IDEBuildFileEvents.cpp) ----------------------
+  // Makes the file the active definition file (null or empty: none).
+  void ActivateDefinitionFile(const char* path);
+  // Has the host remove the files generated from one source of the folder.
+  void RemoveGeneratedFiles(I_BuildFolder* folder, const char* path);
 };

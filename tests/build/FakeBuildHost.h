@@ -115,8 +115,7 @@ class Folder : public I_BuildFolder {
   int32_t HasSubProjects() override { return subFolders.empty() ? 0 : 1; }
   int32_t ExcludesCommonFiles() override { return 0; }
   void GetSourceExtensions(I_CUStringList* list) override {
-    list->Add(".asm");
-    list->Add(".cws");
+    for (const std::string& ext : sourceExtensions) list->Add(ext.c_str());
   }
   int32_t GetSelectedSubFolder() override { return subFolders.empty() ? -1 : selected; }
   void SelectSubFolder(int32_t index) override { selected = index; }
@@ -187,6 +186,7 @@ class Folder : public I_BuildFolder {
   int32_t enabled = 1;
   std::string currentEntry;  // the folder's current entry (the template folder's template)
   std::string defaultExtension = ".asm";
+  std::vector<std::string> sourceExtensions = {".asm", ".cws"};
 
  private:
   static int32_t Text(const char* text, char* buffer, int32_t size) {
@@ -311,12 +311,14 @@ class State : public I_BuildState {
   void SetRebuildNeeded(int32_t needed) override { rebuild = needed; }
   void SetRelinkNeeded(int32_t) override {}
   void OnBuildDone(int32_t) override {}
-  int32_t HasChangedFiles() override { return 0; }
-  int32_t HasChangedSettings() override { return 0; }
+  int32_t HasChangedFiles() override { return reassembleMark; }
+  int32_t HasChangedSettings() override { return relinkMark; }
   int32_t ForcesKind1() override { return 0; }
   int32_t ForcesKind2() override { return 0; }
 
   int32_t rebuild = 0;
+  int32_t reassembleMark = 0;
+  int32_t relinkMark = 0;
 };
 
 class Paths : public I_BuildPaths {
@@ -355,7 +357,14 @@ class Host : public I_BuildHost {
     buffer[kBuildPathBufferSize - 1] = '\0';
     return 1;
   }
-  int32_t RemoveOutputsOfList(I_CUStringList*, const char*, int32_t, const char*) override { return 1; }
+  int32_t RemoveOutputsOfList(I_CUStringList* bases, const char* extensions, int32_t mode,
+                              const char* folder) override {
+    int32_t answer = 1;
+    for (int32_t i = 0; bases && i < bases->GetCount(); ++i) {
+      if (RemoveOutputs(bases->GetAt(i), extensions, mode, folder) == -1) answer = -1;
+    }
+    return answer;
+  }
   int32_t RemoveOutputs(const char* base, const char* extensions, int32_t mode, const char*) override {
     removed.push_back(std::string(base) + "#" + std::to_string(mode));
     std::string joined;
