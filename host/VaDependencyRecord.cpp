@@ -59,6 +59,8 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
       (path == "reassemble" ? read.reassemble : read.relink) = true;
     } else if (tag == "source") {
       current = &records[VaDependencyKey(path)];
+      *current = S_VaSourceDependencies{};
+      current->source = path;
     } else if (tag == "include" && current) {
       current->includedFiles.push_back(path);
     } else if (tag == "used" && current) {
@@ -73,9 +75,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   return true;
 }
 
-std::string FormatVaDependencyRecord(const VaDependencyMap& records,
-                                     const std::map<std::string, std::string>& sourcePaths,
-                                     const S_VaBuildMarks& marks) {
+std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks) {
   // A path that holds a line break or a tab cannot be written; its source
   // is left out and so counts as out of date.
   auto writable = [](const std::string& path) {
@@ -85,8 +85,7 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records,
   if (marks.reassemble) text += "mark\treassemble\n";
   if (marks.relink) text += "mark\trelink\n";
   for (const auto& [key, dependencies] : records) {
-    const auto named = sourcePaths.find(key);
-    const std::string& source = named != sourcePaths.end() ? named->second : key;
+    const std::string& source = dependencies.source.empty() ? key : dependencies.source;
     const bool allWritable =
         writable(source) &&
         std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(), writable) &&

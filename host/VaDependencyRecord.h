@@ -20,6 +20,7 @@
 #include <vector>
 
 struct S_VaSourceDependencies {
+  std::string source;  // the path as the build named it
   std::vector<std::string> includedFiles;
   std::vector<std::string> usedFiles;
 };
@@ -42,7 +43,5 @@ std::string VaDependencyKey(const std::string& path);
 bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
                              S_VaBuildMarks& marks);
 
-// The record text of the map (sources in key order, their original paths).
-std::string FormatVaDependencyRecord(const VaDependencyMap& records,
-                                     const std::map<std::string, std::string>& sourcePaths,
-                                     const S_VaBuildMarks& marks);
+// The record text of the map (sources in key order) and the marks.
+std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks);

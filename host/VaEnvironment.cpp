@@ -115,7 +115,7 @@ void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList
   if (!source) return;
   const std::string key = KeyOf(source);
   S_VaSourceDependencies& results = m_asmResults[key];
-  m_sourcePaths[key] = source;
+  results.source = source;
   m_recordChanged = true;
   CopyFields(includeList, results.includedFiles);
   CopyFields(usedFiles, results.usedFiles);
@@ -141,7 +141,6 @@ int32_t C_VaEnvironment::LoadDependencyRecord(const std::string& path, S_VaBuild
   VaDependencyMap records;
   if (!ParseVaDependencyRecord(bytes, records, marks)) return 0;
   m_asmResults.swap(records);
-  m_sourcePaths.clear();
   return 1;
 }
 
@@ -149,7 +148,7 @@ int32_t C_VaEnvironment::SaveDependencyRecord(const std::string& path,
                                               const S_VaBuildMarks& marks, bool marksChanged) {
   if (!m_recordChanged && !marksChanged) return 1;
   if (!platform::WriteWholeFile(path,
-                                FormatVaDependencyRecord(m_asmResults, m_sourcePaths, marks))) {
+                                FormatVaDependencyRecord(m_asmResults, marks))) {
     return 0;
   }
   m_recordChanged = false;

@@ -66,6 +66,5 @@ class C_VaEnvironment final : public I_BuildEnv {
   int32_t m_walk = 0;
   C_CUStringList m_outputFiles;
   VaDependencyMap m_asmResults;                     // by source path, lower case
-  std::map<std::string, std::string> m_sourcePaths;  // the same keys: the path as given
   bool m_recordChanged = false;
 };

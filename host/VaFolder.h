@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// What the translator appends to a source's path for its output.
+constexpr const char kVaTranslationSuffix[] = ".APP";
+
 // The section names of the seven folder kinds, by kind.
 extern const char* const kVaFolderNames[kFolderKindCount];
 
