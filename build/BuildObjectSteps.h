@@ -263,6 +263,9 @@ class I_LifecycleBuildObject {
   // The held synthesis service's library name for the project data once
   // it opens for the chip text; empty when it does not.
   virtual C_CUString AskSynthesisLibraryName() = 0;
+  // ---- Project information (build/IDEBuildProjectInfo.cpp) -------------
+  virtual int32_t PublishProjectInfo(int32_t pending) = 0;
+  virtual int32_t NotifyResourceFolders() = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -313,6 +316,8 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t UpgradeCueWeaveSettings() override;
   int32_t HandLibraryFileToCueWeave(const char* libraryFile) override;
   int32_t SetSynthesisMode(int32_t cueWeave) override;
+  int32_t PublishProjectInfo(int32_t pending) override { return m_build.PublishProjectInfo(pending); }
+  int32_t PostRefreshNotice() override { return m_build.NotifyResourceFolders(); }
   int32_t ApplySynthesisLibraryEntry() override;
 
   // Templates and folders (build/IDEBuildTemplates.cpp).

@@ -295,18 +295,6 @@ int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_
   return 0;
 }
 
-int32_t C_IDEBuildK640::PublishProjectInfo(int32_t) {
-  ReportNotAvailable("PublishProjectInfo");
-  return 0;
-}
-
-int32_t C_IDEBuildK640::RefreshProjectInfo() {
-  ReportNotAvailable("RefreshProjectInfo");
-  return 0;
-}
-
-void C_IDEBuildK640::OnFileSavedNotify(const char*) { ReportNotAvailable("OnFileSavedNotify"); }
-
 int32_t C_IDEBuildK640::WriteTempSettings(const char** path) {
   if (path) *path = nullptr;
   ReportNotAvailable("WriteTempSettings");

@@ -388,6 +388,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
   friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
   friend class C_UpToDateTestAccess;  // tests/build/UpToDateTest.cpp
+  friend class C_ProjectInfoTestAccess;  // tests/build/ProjectInfoTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -586,4 +587,26 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void ActivateDefinitionFile(const char* path);
   // Has the host remove the files generated from one source of the folder.
   void RemoveGeneratedFiles(I_BuildFolder* folder, const char* path);
+
+  // ---- Project information (build/IDEBuildProjectInfo.cpp) --------------
+  // The host's four settings objects (ids 7, 3, 6, 8 of its project data).
+  struct HostSettings {
+    I_SynthLibConfigInfoMgr* synthLib = nullptr;
+    I_CueWeaveInfoMgr2* cueWeave = nullptr;
+    I_CueWeaveInfoMgr2* cueWeave2 = nullptr;
+    I_FlexpinPinMapInfoMgr* flexpin = nullptr;
+    int32_t Complete() const;
+  };
+  HostSettings AskHostSettings() const;
+  // 1 when a compared setting of the host differs from the build's copy
+  // (the CueWeave settings only in a CueWeave project).
+  int32_t SettingsChanged(const HostSettings& host) const;
+  void CopyHostSettings(const HostSettings& host);
+
+ public:
+  // The resource manager's search folders: the definition file's folder,
+  // the project's, the project's include folders; then the notice
+  // (WM_OUTPUT_LINE, wParam 17) to the owner window. Nothing without a
+  // resource manager or an active definition file. 1.
+  int32_t NotifyResourceFolders() override;
 };

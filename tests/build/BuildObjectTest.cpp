@@ -217,8 +217,8 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {46, [](I_Build3* b, Environment&) { return b->GetProjectTypeCode(); }, 3, nullptr},
       {47, [&](I_Build3* b, Environment&) { return b->GetLibraryModules(0, 0, text, sizeof(text)); }, 0,
        "GetLibraryModules"},
-      {48, [](I_Build3* b, Environment&) { return b->PublishProjectInfo(1); }, 0, "PublishProjectInfo"},
-      {49, [](I_Build3* b, Environment&) { return b->RefreshProjectInfo(); }, 0, "RefreshProjectInfo"},
+      {48, [](I_Build3* b, Environment&) { return b->PublishProjectInfo(1); }, 1, nullptr},
+      {49, [](I_Build3* b, Environment&) { return b->RefreshProjectInfo(); }, 1, nullptr},
       {50, [](I_Build3* b, Environment&) { return b->DetachProjectInfo(); }, 1, nullptr},
       // An unknown chip is no relation of A: the main window is told.
       {51, [](I_Build3* b, Environment&) { return b->ChangeChip("A", "B"); }, 1, nullptr},

@@ -32,8 +32,13 @@ struct Line {
 // Records each output line; hands it to the build's counter when one is set.
 class OutputWindow : public platform::Window {
  public:
-  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                               platform::LPARAM lParam) override {
     if (msg != WM_OUTPUT_LINE) return 0;
+    if (lParam == 0) {  // a notice, not a line
+      notices.push_back(static_cast<int>(wParam));
+      return 0;
+    }
     const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
     const std::string file = line->file[0] ? std::string(line->file) + ": " : std::string();
     lines.push_back({line->kind, file + line->text});
@@ -57,6 +62,7 @@ class OutputWindow : public platform::Window {
   }
 
   std::vector<Line> lines;
+  std::vector<int> notices;  // wParam of each WM_OUTPUT_LINE without a line
   I_Build* counter = nullptr;
   std::function<void(const tagOutputLine&)> onLine;
 };
