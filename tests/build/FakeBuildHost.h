@@ -9,6 +9,7 @@
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "interfaces/host/BuildInterface.h"
+#include "interfaces/outside/VaResMgr.h"
 #include "platform/MessageBox.h"
 #include "project/ModuleStatInfoMgr.h"
 
@@ -395,6 +396,46 @@ class Host : public I_BuildHost {
   std::string outputFolder;  // with its trailing separator; empty: the host gives none
   std::vector<std::string> registered;
   int32_t removeAnswer = 1;
+};
+
+// A resource manager that answers its sound folders, its definition
+// folder and whether it changed, and records the search folders it is
+// handed (command 4).
+class ResMgr : public I_VaResMgr {
+ public:
+  void Release() override {}
+  int32_t Open(const char*) override { return 1; }
+  int32_t Write(const char*) override { return 1; }
+  int32_t EndConversion() override { return 1; }
+  int32_t SetChip(const char*) override { return 1; }
+  int32_t GetSoundFolderCount() override { return static_cast<int32_t>(folders.size()); }
+  const char* GetSoundFolder(int32_t i) override { return folders[static_cast<size_t>(i)].c_str(); }
+  I_VaResList* GetResourceList() override { return nullptr; }
+  I_VaEquList* GetEquationList() override { return nullptr; }
+  int32_t Import(const char*, const void*) override { return 0; }
+  int32_t Refresh() override { return 1; }
+  void SetInternalRomShare(int32_t) override {}
+  int32_t UsesDefinitionFolder() override { return usesDefinitionFolder; }
+  const char* GetDefinitionFolder() override { return definitionFolder.c_str(); }
+  void SetOwnerWindow(platform::HWND) override {}
+  I_VaResList* GetResInfoContainer() override { return nullptr; }
+  const char* GetFileName(int32_t) override { return ""; }
+  int32_t IsChanged() override { return changed; }
+  void OnBuildDone(int32_t) override {}
+  VaChipSettings* GetChipSettings() override { return nullptr; }
+  int32_t Command(int32_t code, const void* parameter, int32_t) override {
+    if (code != kVaResCmdSearchFolders) return 0;
+    const auto* list = static_cast<const I_CUStringList*>(parameter);
+    searchFolders.clear();
+    for (int32_t i = 0; list && i < list->GetCount(); ++i) searchFolders.push_back(list->GetAt(i));
+    return 1;
+  }
+
+  std::vector<std::string> folders;
+  std::string definitionFolder;
+  int32_t usesDefinitionFolder = 0;
+  int32_t changed = 0;
+  std::vector<std::string> searchFolders;
 };
 
 // Records every message box and answers its default button.

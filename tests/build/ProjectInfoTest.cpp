@@ -36,39 +36,6 @@ T* Object(I_ModuleStatInfoMgr& hub, int32_t id) {
   return static_cast<T*>(object);
 }
 
-// A resource manager that records the folders it was handed.
-class FolderResMgr : public I_VaResMgr {
- public:
-  void Release() override {}
-  int32_t Open(const char*) override { return 1; }
-  int32_t Write(const char*) override { return 1; }
-  int32_t EndConversion() override { return 1; }
-  int32_t SetChip(const char*) override { return 1; }
-  int32_t GetSoundFolderCount() override { return 0; }
-  const char* GetSoundFolder(int32_t) override { return ""; }
-  I_VaResList* GetResourceList() override { return nullptr; }
-  I_VaEquList* GetEquationList() override { return nullptr; }
-  int32_t Import(const char*, const void*) override { return 0; }
-  int32_t Refresh() override { return 1; }
-  void SetInternalRomShare(int32_t) override {}
-  int32_t UsesDefinitionFolder() override { return 0; }
-  const char* GetDefinitionFolder() override { return ""; }
-  void SetOwnerWindow(platform::HWND) override {}
-  I_VaResList* GetResInfoContainer() override { return nullptr; }
-  const char* GetFileName(int32_t) override { return ""; }
-  int32_t IsChanged() override { return 0; }
-  void OnBuildDone(int32_t) override {}
-  VaChipSettings* GetChipSettings() override { return nullptr; }
-  int32_t Command(int32_t code, const void* parameter, int32_t) override {
-    if (code != kVaResCmdSearchFolders) return 0;
-    const auto* list = static_cast<const I_CUStringList*>(parameter);
-    folders.clear();
-    for (int32_t i = 0; list && i < list->GetCount(); ++i) folders.push_back(list->GetAt(i));
-    return 1;
-  }
-  std::vector<std::string> folders;
-};
-
 // A build object over a host of its own, both sides' settings objects at hand.
 struct World {
   World() {
@@ -179,7 +146,7 @@ TEST_F(ProjectInfoTest, APendingCopyRunsOnceAndIsCleared) {
 }
 
 TEST_F(ProjectInfoTest, ResourceFoldersGoToTheManagerWithTheirNotice) {
-  FolderResMgr manager;
+  ResMgr manager;
   struct Case {
     bool withManager;
     const char* definition;
@@ -191,12 +158,12 @@ TEST_F(ProjectInfoTest, ResourceFoldersGoToTheManagerWithTheirNotice) {
     w->access->ResourceManager() = c.withManager ? &manager : nullptr;
     w->access->ActiveDefinitionFile() = c.definition;
     w->host.window.notices.clear();
-    manager.folders.clear();
+    manager.searchFolders.clear();
     w->build->OnFileSavedNotify("/work/demo/Main.asm");
     w->host.window.PumpMessages();
     EXPECT_EQ(w->host.window.notices, c.notified ? std::vector<int>{17} : std::vector<int>{});
     if (c.notified) {
-      EXPECT_EQ(manager.folders, (std::vector<std::string>{"/work/demo/defs/", "/work/demo/",
+      EXPECT_EQ(manager.searchFolders, (std::vector<std::string>{"/work/demo/defs/", "/work/demo/",
                                                            "/proj/inc/", "/proj/more/"}));
     }
   }

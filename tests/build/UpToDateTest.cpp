@@ -40,34 +40,6 @@ class C_UpToDateTestAccess {
 
 namespace {
 
-// A resource manager that answers only whether its definition changed.
-class ChangeResMgr : public I_VaResMgr {
- public:
-  void Release() override {}
-  int32_t Open(const char*) override { return 1; }
-  int32_t Write(const char*) override { return 1; }
-  int32_t EndConversion() override { return 1; }
-  int32_t SetChip(const char*) override { return 1; }
-  int32_t GetSoundFolderCount() override { return 0; }
-  const char* GetSoundFolder(int32_t) override { return ""; }
-  I_VaResList* GetResourceList() override { return nullptr; }
-  I_VaEquList* GetEquationList() override { return nullptr; }
-  int32_t Import(const char*, const void*) override { return 0; }
-  int32_t Refresh() override { return 1; }
-  void SetInternalRomShare(int32_t) override {}
-  int32_t UsesDefinitionFolder() override { return 0; }
-  const char* GetDefinitionFolder() override { return ""; }
-  void SetOwnerWindow(platform::HWND) override {}
-  I_VaResList* GetResInfoContainer() override { return nullptr; }
-  const char* GetFileName(int32_t) override { return ""; }
-  int32_t IsChanged() override { return changed; }
-  void OnBuildDone(int32_t) override {}
-  VaChipSettings* GetChipSettings() override { return nullptr; }
-  int32_t Command(int32_t, const void*, int32_t) override { return 0; }
-
-  int32_t changed = 0;
-};
-
 class Temp {
  public:
   Temp() {
@@ -132,7 +104,7 @@ class UpToDateTest : public ::testing::Test {
   C_IDEBuildK640* build = nullptr;
   std::unique_ptr<C_UpToDateTestAccess> access;
   I_VaResMgr* savedManager = nullptr;
-  ChangeResMgr manager;
+  ResMgr manager;
   std::string source, object, linked;
 };
 
