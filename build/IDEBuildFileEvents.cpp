@@ -6,10 +6,15 @@
 #include "build/OutputNames.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,4 +168,36 @@ void C_IDEBuildK640::SwitchSubProject(int32_t, int32_t, int32_t newIndex) {
   }
   m_activeSubProject = newIndex;
   if (m_buildState) m_buildState->SetRebuildNeeded(1);
+}
+
+// ---- The temporary settings file ---------------------------------------------
+
+void C_IDEBuildK640::RemoveTempSettings() {
+  if (!m_tempSettingsPath.empty()) platform::DeleteFile(m_tempSettingsPath.GetText());
+  m_tempSettingsPath.Empty();
+}
+
+int32_t C_IDEBuildK640::WriteTempSettings(const char** path) {
+  if (path) *path = nullptr;
+  RemoveTempSettings();
+  // A file of its own in the shared temporary folder: two builds never
+  // write the same one, and nothing that waits at a fixed name is followed.
+  std::string name = platform::GetTempPath() + "prjsettingXXXXXX.bin";
+  const int handle = mkstemps(name.data(), 4);
+  if (handle < 0) {
+    SendLineF(OUTPUT_ERROR, "Cannot make a temporary settings file in %s.",
+              platform::GetTempPath().c_str());
+    return 0;
+  }
+  close(handle);
+  C_CUIniFile settings;
+  settings.SetFileName(name.c_str());
+  if (!m_currentOptions || !m_currentOptions->Save(&settings) || !settings.Save()) {
+    SendFileLine(OUTPUT_ERROR, name.c_str(), "Cannot write the temporary settings file.");
+    platform::DeleteFile(name);
+    return 0;
+  }
+  m_tempSettingsPath = name.c_str();
+  if (path) *path = m_tempSettingsPath.GetText();
+  return 1;
 }

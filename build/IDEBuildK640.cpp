@@ -64,6 +64,7 @@ C_IDEBuildK640::C_IDEBuildK640(I_BuildEnv* environment) : C_BuildBase(environmen
 }
 
 C_IDEBuildK640::~C_IDEBuildK640() {
+  RemoveTempSettings();
   m_chipInfoLoader.reset();
   m_mainWindow = nullptr;
   ReleaseOptions();
@@ -295,11 +296,6 @@ int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_
   return 0;
 }
 
-int32_t C_IDEBuildK640::WriteTempSettings(const char** path) {
-  if (path) *path = nullptr;
-  ReportNotAvailable("WriteTempSettings");
-  return 0;
-}
 
 int32_t C_IDEBuildK640::QueryK720HChip(int32_t, int32_t, int32_t, int32_t) {
   ReportNotAvailable("QueryK720HChip");

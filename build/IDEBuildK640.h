@@ -83,7 +83,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   const char* GetNresName() override { return m_activeDefinitionFile.GetText(); }  // 54
   void OnFileSavedNotify(const char* path) override;                            // 55
   I_VaResMgr* GetResourceList() override { return m_resourceManager; }          // 56
-  int32_t WriteTempSettings(const char** path) override;                        // 57
+  // 57: the current options into a new file of the temporary folder
+  // ("prjsetting<unique>.bin"); *path is its path, valid until the next
+  // call; the previous file is removed. 0 with an error line on failure.
+  int32_t WriteTempSettings(const char** path) override;
   int32_t QueryK720HChip(int32_t valueA, int32_t valueB, int32_t valueC,
                          int32_t valueD) override;                              // 59
   void RefreshProgramInfo() override;                                           // 67
@@ -587,6 +590,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void ActivateDefinitionFile(const char* path);
   // Has the host remove the files generated from one source of the folder.
   void RemoveGeneratedFiles(I_BuildFolder* folder, const char* path);
+  // Deletes the last temporary settings file (WriteTempSettings).
+  void RemoveTempSettings();
+  C_CUString m_tempSettingsPath;  // the written-settings buffer; owned file
 
   // ---- Project information (build/IDEBuildProjectInfo.cpp) --------------
   // The host's four settings objects (ids 7, 3, 6, 8 of its project data).

@@ -233,7 +233,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {57, [](I_Build3* b, Environment&) {
          const char* path = "x";
          return b->WriteTempSettings(&path) + (path == nullptr ? 0 : 5);
-       }, 0, "WriteTempSettings"},
+       }, 6, nullptr},
       {58, [](I_Build3* b, Environment&) {
          I_ChipCfgMgr* cfg = nullptr;
          b->GetChipCfgMgr(&cfg);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 using namespace buildtest;
 
@@ -39,6 +40,11 @@ class C_UpToDateTestAccess {
 };
 
 namespace {
+
+std::string ReadText(const std::string& path) {
+  std::string text;
+  return platform::ReadWholeFile(path, &text) ? text : std::string();
+}
 
 class Temp {
  public:
@@ -392,6 +398,38 @@ TEST_F(UpToDateTest, SwitchingSubProjectMarksReassemblyOnlyOnChange) {
   build->SwitchSubProject(0, 0, 0);
   EXPECT_EQ(host.state.rebuild, 1);
   EXPECT_EQ(host.removed, std::vector<std::string>{"/p/s2.asm#5"});
+}
+
+// ---- The temporary settings file --------------------------------------------------
+
+TEST_F(UpToDateTest, TemporarySettingsGetAFileOfTheirOwn) {
+  // A link planted at the old fixed name is never followed.
+  const std::string planted = platform::GetTempPath() + "prjsetting.bin";
+  const std::string target = temp.path + "victim";
+  std::ofstream(target) << "keep\n";
+  std::error_code ignored;
+  std::filesystem::remove(planted, ignored);
+  const bool linked = !symlink(target.c_str(), planted.c_str());
+
+  Environment otherEnv;
+  C_IDEBuildK640* other = new C_IDEBuildK640(&otherEnv);
+  Host otherHost;
+  other->Attach(&otherHost, &projectFile);
+  const char* first = nullptr;
+  const char* second = nullptr;
+  ASSERT_EQ(build->WriteTempSettings(&first), 1);
+  ASSERT_EQ(other->WriteTempSettings(&second), 1);
+  const std::string firstPath = first;
+  EXPECT_NE(firstPath, std::string(second));
+  EXPECT_TRUE(platform::FileExists(firstPath));
+  EXPECT_TRUE(platform::FileExists(second));
+  // A new file replaces the build's previous one.
+  ASSERT_EQ(build->WriteTempSettings(&first), 1);
+  EXPECT_NE(firstPath, std::string(first));
+  EXPECT_FALSE(platform::FileExists(firstPath));
+  other->Release();  // its file goes with it
+  EXPECT_EQ(ReadText(target), "keep\n");
+  if (linked) std::filesystem::remove(planted, ignored);
 }
 
 }  // namespace
