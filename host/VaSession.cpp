@@ -115,7 +115,12 @@ int C_VaSession::Open() {
   C_VaBuildState& state = m_host->GetState();
   const S_VaBuildMarks whileOpening = state.GetMarks();
   S_VaBuildMarks joined = marks;
-  joined.reassemble = joined.reassemble || whileOpening.reassemble;
+  // A project file written after the record (not by VaCmd, which writes
+  // the record again after it) may change the defines: every source is
+  // assembled again.
+  joined.reassemble = joined.reassemble || whileOpening.reassemble ||
+                      (platform::FileExists(DependencyRecordPath()) &&
+                       IsFileNewer(m_project.GetProjectPath().c_str(), DependencyRecordPath().c_str()));
   joined.relink = joined.relink || whileOpening.relink;
   state.SetMarks(joined, joined.reassemble != marks.reassemble || joined.relink != marks.relink);
   return kVaExitOk;
@@ -127,13 +132,14 @@ std::string C_VaSession::DependencyRecordPath() {
          project.GetName().GetText() + ".dep";
 }
 
-void C_VaSession::SaveDependencyRecord() {
+void C_VaSession::SaveDependencyRecord(bool always) {
   // What this process assembled is kept for the next one; a record that
   // cannot be written only costs a rebuild later.
   const std::string path = DependencyRecordPath();
   platform::CreateDirectories(C_CUFilePath(path.c_str()).GetFolder().GetText());
   const C_VaBuildState& state = m_host->GetState();
-  if (!m_environment->SaveDependencyRecord(path, state.GetMarks(), state.MarksChanged())) {
+  if (!m_environment->SaveDependencyRecord(path, state.GetMarks(),
+                                           always || state.MarksChanged())) {
     m_window.Print(OUTPUT_WARNING, "Warning: Cannot write the dependency record " + path + ".");
   }
 }
@@ -232,6 +238,9 @@ int C_VaSession::Save() {
           m_projectFile.GetErrorText());
     return kVaExitFailed;
   }
+  // The record follows VaCmd's own save, so that the save is not taken
+  // for a hand edit by the next process.
+  if (platform::FileExists(DependencyRecordPath())) SaveDependencyRecord(true);
   return kVaExitOk;
 }
 

@@ -60,8 +60,9 @@ class C_VaSession {
   // The dependency record of the project: "<name>.dep" in the intermediate
   // folder.
   std::string DependencyRecordPath();
-  // Writes the record; a warning line when it cannot be written.
-  void SaveDependencyRecord();
+  // Writes the record when it changed (always: in any case); a warning
+  // line when it cannot be written.
+  void SaveDependencyRecord(bool always = false);
   // Hands the window's posted messages to it after each call into the build.
   void AfterCall();
   void Error(const std::string& text);

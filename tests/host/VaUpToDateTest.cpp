@@ -120,6 +120,26 @@ TEST(VaCmdUpToDateTest, AFinishedBuildIsUpToDateUntilAFileChanges) {
   EXPECT_EQ(run.out.find("up to date"), std::string::npos) << run.out;
 }
 
+TEST(VaCmdUpToDateTest, AHandEditedProjectFileMarksReassemblyButVaCmdsOwnSaveDoesNot) {
+  ExampleCopy copy;
+  MakeBuilt(copy);
+  // VaCmd's own save leaves the project up to date.
+  RunResult run = RunVaCmd("--save build '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+  run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+  // A later write by another hand marks every source, and the mark stays
+  // until a build succeeds.
+  SetTime(copy.Project(), 1600000300);
+  SetTime(copy.Folder() + "Output/Demo.dep", 1600000250);
+  for (int i = 0; i < 2; ++i) {
+    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.out.find("up to date"), std::string::npos) << i;
+    EXPECT_NE(ReadFile(copy.Folder() + "Output/Demo.dep").find("mark\treassemble\n"),
+              std::string::npos);
+  }
+}
+
 TEST(VaCmdUpToDateTest, ADamagedRecordWarnsAndCountsAsOutOfDate) {
   ExampleCopy copy;
   MakeBuilt(copy);
