@@ -47,6 +47,7 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
 
 TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
   const std::string header = "VaCmd dependency record 1\n";
+  static const char kWithNul[] = "source\t/p/a\0.asm\nend\n";
   const std::vector<std::string> bad = {
       "",                                                   // empty
       kGood.substr(0, kGood.size() - 4),                    // cut before "end"
@@ -59,7 +60,7 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
       header + "object\t/p/a.oc\nend\n",                    // unknown tag
       header + "mark\tall\nend\n",                          // unknown mark
       header + "end\nsource\t/p/a.asm\n",                   // text after the end
-      header + std::string("source\t/p/a\0.asm\nend\n", 23),  // a NUL byte
+      header + std::string(kWithNul, sizeof kWithNul - 1),    // a NUL byte
   };
   for (const std::string& bytes : bad) {
     SCOPED_TRACE(bytes);
