@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr const char* kBuilderCaption = "Builder";
@@ -858,7 +860,9 @@ int32_t C_BuildBase::CollectStaleFiles(int32_t all, I_BuildFolder* folder, I_CUS
     CheckDependencyTimes(file, true);
     char output[kBuildPathBufferSize] = {};
     ForwardFolderMessage(folder, file, kindText, output);
-    if (checkOutputTime && IsFileTimeInFuture(output)) {
+    // A source that is its own output (it carries the output extension, or
+    // the output folder is its folder) is never deleted as an output.
+    if (checkOutputTime && IsFileTimeInFuture(output) && !IsSameFile(output, file)) {
       // An output from the future would look up to date for ever.
       OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_OUTPUT_TIME_AHEAD, output);
       DeleteFileIfExists(output);
@@ -896,4 +900,176 @@ int32_t C_BuildBase::IsFolderUpToDate(int32_t all, I_BuildFolder* folder, I_CUSt
     }
   }
   return out->GetCount() > 0 ? 1 : 2;
+}
+
+bool C_BuildBase::IsSameFile(const char* pathA, const char* pathB) {
+  if (!pathA || !pathB || !*pathA || !*pathB) return false;
+  struct stat a {};
+  struct stat b {};
+  if (stat(platform::ToNativePath(pathA).c_str(), &a) != 0) return false;
+  if (stat(platform::ToNativePath(pathB).c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+namespace {
+
+// The library's path: the name itself when it exists, else the first of
+// the folders that holds it.
+C_CUString FindInFolders(const char* name, const C_CUStringList& folders) {
+  if (!name || !*name) return C_CUString();
+  if (platform::FileExists(name)) return C_CUString(name);
+  for (int32_t i = 0; i < folders.GetCount(); ++i) {
+    C_CUString path = C_CUString(folders.GetAt(i)) + C_CUFilePath(name).GetFileName();
+    if (platform::FileExists(path.GetText())) return path;
+  }
+  return C_CUString();
+}
+
+}  // namespace
+
+int32_t C_BuildBase::CheckDependencies(int32_t force, I_BuildFolder* folder, I_CUStringList* out,
+                                       const char* targetPath, I_CUStringList* libraries) {
+  if (!folder || !folder->HasLinkedOutput(ProjectChipName())) return 0;
+  C_CUStringList files;
+  CollectFolderFiles(folder, &files);
+  C_CUStringList extensions;
+  folder->GetSourceExtensions(&extensions);
+  C_CUStringList outputs;
+  CollectStaleFiles(1, folder, &files, &extensions, &outputs, 2, OUTPUT_ERROR, 0);
+  for (int32_t i = 0; out && i < outputs.GetCount(); ++i) {
+    if (!IsStringInList(outputs.GetAt(i), out)) out->Add(outputs.GetAt(i));
+  }
+  if (outputs.GetCount() == 0) return 0;
+  if (force) return 1;
+  const char* target = targetPath ? targetPath : "";
+  if (IsAnyFileNewer(&outputs, target)) return 1;
+  if (!libraries) return 0;
+  C_CUStringList folders;
+  AddProjectLibraryFolders(folders);
+  for (int32_t i = 0; i < libraries->GetCount(); ++i) {
+    const C_CUString library = FindInFolders(libraries->GetAt(i), folders);
+    if (!library.empty() && IsFileNewer(library.GetText(), target)) return 1;
+  }
+  return 0;
+}
+
+// ---- Cleaning ---------------------------------------------------------------
+
+void C_BuildBase::CollectItemNames(const char* source, I_CUStringList* out) {
+  if (!m_projectData || !source || !out) return;
+  auto addNames = [&](const char* file) {
+    I_PrjStatSrcFileInfo* info = m_projectData->FindSrcFileInfo(file);
+    if (!info) return false;
+    I_CUElementList<I_PrjStatResInfo*>* items = info->GetResInfoList();
+    for (int32_t i = 0; items && i < items->GetCount(); ++i) {
+      I_PrjStatResInfo* item = nullptr;
+      if (!items->GetAt(i, &item) || !item) continue;
+      const char* name = item->GetKey();
+      if (name && *name && !IsStringInList(name, out)) out->Add(name);
+    }
+    return true;
+  };
+  if (!addNames(source) || !m_env) return;
+  C_CUStringList includes;
+  AppendMultiString(includes, [&](char* buffer, int32_t size) {
+    return m_env->GetIncludedFiles(source, buffer, size);
+  });
+  for (int32_t i = 0; i < includes.GetCount(); ++i) addNames(includes.GetAt(i));
+}
+
+int32_t C_BuildBase::RemoveOutputsSparingSources(I_BuildFolder* folder, I_CUStringList* bases,
+                                                 C_CUStringList& extensions, int32_t mode,
+                                                 I_CUStringList* sources, bool asList) {
+  if (!m_host || !bases || bases->GetCount() == 0 || extensions.GetCount() == 0) return 1;
+  const char* display = GetFolderDisplayName(folder);
+  // Each base whose outputs would name one of the folder's sources keeps
+  // that extension: it gets a call of its own without it.
+  C_CUStringList whole;
+  int32_t result = 1;
+  for (int32_t i = 0; i < bases->GetCount(); ++i) {
+    const char* base = bases->GetAt(i);
+    C_CUStringList kept;
+    for (int32_t e = 0; e < extensions.GetCount(); ++e) {
+      char output[kBuildPathBufferSize] = {};
+      ForwardFolderMessage(folder, base, extensions.GetAt(e), output);
+      bool isSource = false;
+      for (int32_t f = 0; output[0] && sources && f < sources->GetCount() && !isSource; ++f) {
+        isSource = IsSameFile(output, sources->GetAt(f));
+      }
+      if (!isSource) kept.Add(extensions.GetAt(e));
+    }
+    if (kept.GetCount() == extensions.GetCount()) {
+      whole.Add(base);
+    } else if (kept.GetCount() > 0) {
+      std::unique_ptr<char[]> multi(NewMultiString(&kept));
+      if (m_host->RemoveOutputs(base, multi.get(), mode, display) == -1) result = -1;
+    }
+  }
+  if (whole.GetCount() == 0) return result;
+  std::unique_ptr<char[]> multi(NewMultiString(&extensions));
+  const int32_t answer = asList
+                             ? m_host->RemoveOutputsOfList(&whole, multi.get(), mode, display)
+                             : m_host->RemoveOutputs(whole.GetAt(0), multi.get(), mode, display);
+  return answer == -1 ? -1 : result;
+}
+
+int32_t C_BuildBase::CleanFolderOutputs(int32_t mode, I_BuildFolder* folder) {
+  if (!folder) return 1;
+  int32_t result = 1;
+  C_CUStringList files;
+  AppendMultiString(files, [folder](char* buffer, int32_t size) {
+    return folder->GetFilesText(buffer, size);
+  });
+  if (files.GetCount() > 0) {
+    C_CUStringList extensions;
+    folder->GetSourceExtensions(&extensions);
+    C_CUStringList bases;
+    CollectStaleFiles(1, folder, &files, &extensions, &bases, 0, kCleanMessageKind, 1);
+    for (int32_t i = 0; i < files.GetCount(); ++i) CollectItemNames(files.GetAt(i), &bases);
+    C_CUStringList generated;
+    ReadFolderExtensions(folder, generated);
+    if (RemoveOutputsSparingSources(folder, &bases, generated, mode, &files, true) == -1) {
+      result = -1;
+    }
+  }
+  if (folder->HasLinkedOutput(ProjectChipName())) {
+    C_CUStringList outputExtensions;
+    GetFolderOutputExtensions(folder, outputExtensions);
+    C_CUString linked;
+    GetInternalOutputName(linked, folder);
+    if (outputExtensions.GetCount() > 0 && !linked.empty()) {
+      C_CUStringList one;
+      one.Add(C_CUFilePath(linked.GetText()).GetPathWithoutExt().GetText());
+      if (RemoveOutputsSparingSources(folder, &one, outputExtensions, mode, &files, false) == -1) {
+        result = -1;
+      }
+    }
+  }
+  return result;
+}
+
+int32_t C_BuildBase::Clean(int32_t mode) {
+  int32_t result = 1;
+  if (m_env) {
+    for (I_BuildFolder* folder = m_env->FirstFolder(); folder; folder = m_env->NextFolder()) {
+      if (CleanFolderOutputs(mode, folder) == -1) result = -1;
+    }
+  }
+  if (!m_env || !m_host || !m_env->HasToolInfo()) return result;
+  char linked[kBuildPathBufferSize] = {};
+  CheckFileName(linked);
+  linked[sizeof(linked) - 1] = '\0';
+  if (!linked[0]) return result;
+  C_CUStringList extensions;
+  AppendMultiString(extensions, [this](char* buffer, int32_t size) {
+    return m_env->GetOutputExtensions(buffer, size);
+  });
+  std::unique_ptr<char[]> multi(NewMultiString(&extensions));
+  const C_CUString base = C_CUFilePath(linked).GetPathWithoutExt();
+  static const char kNoExtensions[2] = {'\0', '\0'};
+  if (m_host->RemoveOutputs(base.GetText(), multi ? multi.get() : kNoExtensions, mode, nullptr) ==
+      -1) {
+    return -1;
+  }
+  return result;
 }

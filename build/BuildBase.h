@@ -55,6 +55,9 @@ class C_BuildBase : public I_Build3 {
                int32_t hostValueB) override;                                    // 27
   void OnFileChanged(const char* path, int32_t folderKind, int32_t subProjectIndex,
                      int32_t unused) override;                                  // 28
+  // 29: every folder's generated files (slot 75), then the linked output's
+  // files; 1, or -1 when a deletion failed (every one is still asked for).
+  int32_t Clean(int32_t mode) override;
   int32_t CountMessage(const tagOutputLine* line) override;                     // 30
   int32_t GetTargetTypesText(char* buffer, int32_t bufferSize,
                              I_BuildProjectFile* projectFile) override;         // 31
@@ -75,6 +78,10 @@ class C_BuildBase : public I_Build3 {
   void ReservedF() override {}                                                  // 69
   uint32_t TakeNotifyFlag(int32_t clear) override;                              // 71
   I_Build3* DeletingDestructor(uint32_t flags) override;                        // 74
+  // 75: the generated files of the folder's sources and of the items they
+  // name, then the folder's linked outputs; 1, or -1 when a deletion failed.
+  // A folder's own source is never among them.
+  int32_t CleanFolderOutputs(int32_t mode, I_BuildFolder* folder) override;
   void GetTargetTypes(I_CUStringList* list, I_BuildProjectFile* projectFile) override;  // 76
   I_BuildToolResolver* GetMaskOptionProvider() override;                        // 79
   int32_t OnAssembleDone(AsmParamBlock*) override { return 1; }                 // 80
@@ -86,6 +93,12 @@ class C_BuildBase : public I_Build3 {
   // the sources to assemble (out of date, or all with `all` set); 2 when
   // there are none.
   int32_t IsFolderUpToDate(int32_t all, I_BuildFolder* folder, I_CUStringList* out) override;
+  // 85: the objects of the folder's sources join `out` (each once); 1 when
+  // there is one and `force` is set, or one of them or of the named
+  // libraries (looked up in the project's library folders) is newer than
+  // the target or the target is missing; else 0.
+  int32_t CheckDependencies(int32_t force, I_BuildFolder* folder, I_CUStringList* out,
+                            const char* targetPath, I_CUStringList* libraries) override;
   // 83: the common part of the link block (window, chip, object files and
   // their count, the output name, the search folders, the budgets). The
   // three texts are new[] texts that the block's owner frees.
@@ -127,6 +140,12 @@ class C_BuildBase : public I_Build3 {
   static bool IsFileTimeInFuture(const char* path);
   // Sets the file's last-write time to now; failures are ignored.
   static void TouchFileTime(const char* path);
+  // Appends to `out` (each once) the names of the resources that the
+  // source's statistics list, then those of each of its include files.
+  void CollectItemNames(const char* source, I_CUStringList* out);
+  // True when the two paths name one file on disk (same device and inode);
+  // false when either does not exist.
+  static bool IsSameFile(const char* pathA, const char* pathB);
 
   // The folders of a link, each appended to the list: the tool library
   // folders of the paths object (its slot 1), the project's library folders
@@ -235,6 +254,16 @@ class C_BuildBase : public I_Build3 {
   // the file system finds them and without regard to case; otherwise an
   // error line naming the path and that file, and 0.
   int32_t CheckOutputsSpareProjectFiles(const C_CUStringList& outputs) const;
+  // The message kind of the sources that a clean finds missing.
+  static constexpr int kCleanMessageKind = 6;
+  // Has the host remove the outputs of each base with each extension
+  // (through its list operation with asList, else for the one base), except
+  // an output that is one of `sources` on disk: a base with such an output
+  // gets a call of its own without that extension. 1, or -1 when the host
+  // failed a deletion.
+  int32_t RemoveOutputsSparingSources(I_BuildFolder* folder, I_CUStringList* bases,
+                                      C_CUStringList& extensions, int32_t mode,
+                                      I_CUStringList* sources, bool asList);
   // Checks one text against a limit; an error line and 0 when too long.
   int32_t CheckLength(const char* what, const char* text, size_t limit) const;
 

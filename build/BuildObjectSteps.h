@@ -322,6 +322,9 @@ class I_LifecycleBuildObject {
   virtual void OpenProjectDefinitionFiles() = 0;
   // The chip name and the chip settings record to the resource manager.
   virtual void HandChipSettingsToResourceManager() = 0;
+  // ---- Project information (build/IDEBuildProjectInfo.cpp) -------------
+  virtual int32_t PublishProjectInfo(int32_t pending) = 0;
+  virtual int32_t NotifyResourceFolders() = 0;
 
  protected:
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
@@ -372,6 +375,8 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t UpgradeCueWeaveSettings() override;
   int32_t HandLibraryFileToCueWeave(const char* libraryFile) override;
   int32_t SetSynthesisMode(int32_t cueWeave) override;
+  int32_t PublishProjectInfo(int32_t pending) override { return m_build.PublishProjectInfo(pending); }
+  int32_t PostRefreshNotice() override { return m_build.NotifyResourceFolders(); }
   int32_t ApplySynthesisLibraryEntry() override;
 
   // Templates and folders (build/IDEBuildTemplates.cpp).

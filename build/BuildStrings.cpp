@@ -28,6 +28,7 @@ const platform::StringResource kBuildStrings[] = {
      "operation?"},
     {IDS_BUILD_OUTPUT_TIME_AHEAD,
      "File time of file %s is over system time. Deleted for normal operation."},
+    {IDS_BUILD_REMOVE_OLD_FILE, "Remove old file [%s]."},
 };
 
 const size_t kBuildStringCount = sizeof(kBuildStrings) / sizeof(kBuildStrings[0]);

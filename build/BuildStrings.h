@@ -22,6 +22,7 @@ constexpr platform::UINT IDS_BUILD_TOO_MANY_ERRORS = 10045;
 constexpr platform::UINT IDS_BUILD_SOURCE_TIME_AHEAD = 10046;
 // "File time of file %s is over system time. Deleted for normal operation."
 constexpr platform::UINT IDS_BUILD_OUTPUT_TIME_AHEAD = 10047;
+constexpr platform::UINT IDS_BUILD_REMOVE_OLD_FILE = 42245;     // "Remove old file [%s]."
 
 // The table, sorted by number.
 extern const platform::StringResource kBuildStrings[];

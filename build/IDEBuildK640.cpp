@@ -65,6 +65,7 @@ C_IDEBuildK640::C_IDEBuildK640(I_BuildEnv* environment) : C_BuildBase(environmen
 }
 
 C_IDEBuildK640::~C_IDEBuildK640() {
+  RemoveTempSettings();
   m_chipInfoLoader.reset();
   m_mainWindow = nullptr;
   ReleaseOptions();
@@ -212,12 +213,6 @@ int32_t C_IDEBuildK640::LockProject() {
   return C_ProjectLifecycle(steps).LockProject();
 }
 
-int32_t C_IDEBuildK640::CheckUpToDate() {
-  // Without the up-to-date checks the only safe answer is "build needed".
-  ReportNotAvailable("CheckUpToDate");
-  return 1;
-}
-
 int32_t C_IDEBuildK640::CreateOptionPages(platform::HWND, platform::HWND* pages, char* tabNames,
                                           int32_t tabNamesSize) {
   if (pages) {
@@ -229,11 +224,6 @@ int32_t C_IDEBuildK640::CreateOptionPages(platform::HWND, platform::HWND* pages,
 }
 
 void C_IDEBuildK640::ApplyOptions(I_BuildProject*) { ReportNotAvailable("ApplyOptions"); }
-
-int32_t C_IDEBuildK640::OnFileSaved(const char*, int32_t) {
-  ReportNotAvailable("OnFileSaved");
-  return 0;
-}
 
 int32_t C_IDEBuildK640::CheckFileName(char* buffer) {
   if (!buffer) return 0;
@@ -281,11 +271,6 @@ char* C_IDEBuildK640::GetObjectFileName(char* buffer) {
   return buffer;
 }
 
-int32_t C_IDEBuildK640::Clean(int32_t) {
-  ReportNotAvailable("Clean");
-  return 0;
-}
-
 int32_t C_IDEBuildK640::CheckProjectFiles(I_BuildSettingsStore*) {
   ReportNotAvailable("CheckProjectFiles");
   return 0;
@@ -301,10 +286,6 @@ int32_t C_IDEBuildK640::SelectFolderType(const char*, int32_t) {
   return 0;
 }
 
-void C_IDEBuildK640::SwitchSubProject(int32_t, int32_t, int32_t) {
-  ReportNotAvailable("SwitchSubProject");
-}
-
 int32_t C_IDEBuildK640::FindFile(const char*, const char*, int32_t, I_CUStringList*) {
   ReportNotAvailable("FindFile");
   return 0;
@@ -316,23 +297,6 @@ int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_
   return 0;
 }
 
-int32_t C_IDEBuildK640::PublishProjectInfo(int32_t) {
-  ReportNotAvailable("PublishProjectInfo");
-  return 0;
-}
-
-int32_t C_IDEBuildK640::RefreshProjectInfo() {
-  ReportNotAvailable("RefreshProjectInfo");
-  return 0;
-}
-
-void C_IDEBuildK640::OnFileSavedNotify(const char*) { ReportNotAvailable("OnFileSavedNotify"); }
-
-int32_t C_IDEBuildK640::WriteTempSettings(const char** path) {
-  if (path) *path = nullptr;
-  ReportNotAvailable("WriteTempSettings");
-  return 0;
-}
 
 int32_t C_IDEBuildK640::QueryK720HChip(int32_t, int32_t, int32_t, int32_t) {
   ReportNotAvailable("QueryK720HChip");
@@ -347,11 +311,6 @@ void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList*) {
 }
 
 void C_IDEBuildK640::RefreshProgramInfoNow(int32_t) { ReportNotAvailable("RefreshProgramInfoNow"); }
-
-int32_t C_IDEBuildK640::CleanFolderOutputs(int32_t, I_BuildFolder*) {
-  ReportNotAvailable("CleanFolderOutputs");
-  return -1;
-}
 
 void C_IDEBuildK640::GetTargetTypes(I_CUStringList*, I_BuildProjectFile*) {
   ReportNotAvailable("GetTargetTypes");

@@ -93,7 +93,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   const char* GetNresName() override { return m_activeDefinitionFile.GetText(); }  // 54
   void OnFileSavedNotify(const char* path) override;                            // 55
   I_VaResMgr* GetResourceList() override { return m_resourceManager; }          // 56
-  int32_t WriteTempSettings(const char** path) override;                        // 57
+  // 57: the current options into a new file of the temporary folder
+  // ("prjsetting<unique>.bin"); *path is its path, valid until the next
+  // call; the previous file is removed. 0 with an error line on failure.
+  int32_t WriteTempSettings(const char** path) override;
   int32_t QueryK720HChip(int32_t valueA, int32_t valueB, int32_t valueC,
                          int32_t valueD) override;                              // 59
   void RefreshProgramInfo() override;                                           // 67
@@ -101,7 +104,6 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void RefreshProgramInfoNow(int32_t staleMark) override;                       // 70
   int32_t OpenServicePage(const char* pageName) override;                       // 72
   int32_t TakeRebuildFlag(int32_t clear) override;                              // 73
-  int32_t CleanFolderOutputs(int32_t mode, I_BuildFolder* folder) override;     // 75
   void GetTargetTypes(I_CUStringList* list, I_BuildProjectFile* projectFile) override;  // 76
   I_BuildOptions* GetOptions() override { return m_currentOptions; }            // 77
   C_CUString& GetInternalOutputName(C_CUString& result, I_BuildFolder* folder) override;  // 78
@@ -112,6 +114,15 @@ class C_IDEBuildK640 final : public C_BuildBase,
                       const C_CUString& outputFile,
                       const C_CUString& defaultObjectExt) override;             // 83
   int32_t IsFolderUpToDate(int32_t all, I_BuildFolder* folder, I_CUStringList* out) override;  // 84
+  // 27, 28: the base's removal of outputs, then the family's rules (one
+  // CueWeave file per project, the definition file follows its folder).
+  void AddFile(const char* path, int32_t folderKind, int32_t hostValueA,
+               int32_t hostValueB) override;
+  void OnFileChanged(const char* path, int32_t folderKind, int32_t subProjectIndex,
+                     int32_t unused) override;
+  // 87: the base's name; a source of the internal folder carries the
+  // active definition file's name ("main_songs.oc").
+  int32_t GetOutputName(I_BuildFolder* folder, C_CUString& out, const char* sourcePath) override;
   int32_t CheckDependencies(int32_t force, I_BuildFolder* folder, I_CUStringList* out,
                             const char* targetPath, I_CUStringList* libraries) override;  // 85
   int32_t ReservedG() override { return 1; }                                    // 86
@@ -449,6 +460,8 @@ class C_IDEBuildK640 final : public C_BuildBase,
   friend class C_GeneratedOutputsTestAccess;  // tests/build/GeneratedOutputsTest.cpp
   friend class C_KeywordTestAccess;           // tests/build/KeywordDocumentTest.cpp
   friend class C_ResourceInfoTestAccess;  // tests/build/ResourceInfoTest.cpp
+  friend class C_UpToDateTestAccess;  // tests/build/UpToDateTest.cpp
+  friend class C_ProjectInfoTestAccess;  // tests/build/ProjectInfoTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -708,4 +721,56 @@ class C_IDEBuildK640 final : public C_BuildBase,
   std::unique_ptr<C_BuildResourceMgr> m_resourceCompanion;
   std::function<std::unique_ptr<I_ResourceFileConverters>()> m_converterFactory;
   std::function<int32_t()> m_defaultIdtChooser;
+
+  // ---- Up-to-date checks and cleaning (build/IDEBuildUpToDate.cpp) ------
+  // 1 when a source folder (internal, external, and the external
+  // sub-project's when it holds files) has a source to assemble.
+  int32_t AnyFolderHasStaleSources();
+  int32_t ActiveExternalSubProjectHasFiles();
+  // The internal folder's own objects (the extra object, the template or
+  // locate file, the system-clock object) and the listed resources' and
+  // equations' objects join `out`; 1 when one is newer than the target.
+  int32_t AddInternalObjects(I_BuildFolder* folder, I_CUStringList* out, const char* target);
+  int32_t AddResourceObjects(I_CUStringList* out, const char* target);
+  // Clean's steps; each 1, or -1 when a deletion failed.
+  int32_t CleanFolders(int32_t mode);
+  int32_t CleanExternalObject(int32_t mode);
+  int32_t CleanResourceOutputs(int32_t mode);
+  int32_t CleanObjectNames(int32_t mode);
+  // The internal folder's generated extensions, then ".oc", ".lst", ".app".
+  void InternalOutputExtensions(C_CUStringList& list);
+  // Deletes the file and its ".lst" sibling, each deletion reported; a
+  // deletion that fails gives an error line and -1.
+  int32_t RemoveReportedFile(const C_CUString& path);
+
+  // ---- File events (build/IDEBuildFileEvents.cpp) ----------------------
+  // Makes the file the active definition file (null or empty: none).
+  void ActivateDefinitionFile(const char* path);
+  // Has the host remove the files generated from one source of the folder.
+  void RemoveGeneratedFiles(I_BuildFolder* folder, const char* path);
+  // Deletes the last temporary settings file (WriteTempSettings).
+  void RemoveTempSettings();
+  C_CUString m_tempSettingsPath;  // the written-settings buffer; owned file
+
+  // ---- Project information (build/IDEBuildProjectInfo.cpp) --------------
+  // The host's four settings objects (ids 7, 3, 6, 8 of its project data).
+  struct HostSettings {
+    I_SynthLibConfigInfoMgr* synthLib = nullptr;
+    I_CueWeaveInfoMgr2* cueWeave = nullptr;
+    I_CueWeaveInfoMgr2* cueWeave2 = nullptr;
+    I_FlexpinPinMapInfoMgr* flexpin = nullptr;
+    int32_t Complete() const;
+  };
+  HostSettings AskHostSettings() const;
+  // 1 when a compared setting of the host differs from the build's copy
+  // (the CueWeave settings only in a CueWeave project).
+  int32_t SettingsChanged(const HostSettings& host) const;
+  void CopyHostSettings(const HostSettings& host);
+
+ public:
+  // The resource manager's search folders: the definition file's folder,
+  // the project's, the project's include folders; then the notice
+  // (WM_OUTPUT_LINE, wParam 17) to the owner window. Nothing without a
+  // resource manager or an active definition file. 1.
+  int32_t NotifyResourceFolders() override;
 };

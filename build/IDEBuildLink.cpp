@@ -36,12 +36,6 @@ void AddIfExists(C_CUStringList& list, const C_CUString& path) {
   if (!path.empty() && FileExists(path.GetText())) list.Add(path.GetText());
 }
 
-bool HoldsNoCase(I_CUStringList* list, const char* text) {
-  for (int32_t i = 0; list && i < list->GetCount(); ++i) {
-    if (C_CUString(list->GetAt(i)).CompareNoCase(text) == 0) return true;
-  }
-  return false;
-}
 
 // Entries of a multi-string (0 for null).
 uint32_t CountMultiString(const char* text) {
@@ -266,25 +260,6 @@ void C_IDEBuildK640::BuildLinkList(C_CUStringList& list) {
   if (m_externalSubProject) {
     AddIfExists(list, C_CUFilePath(m_projectPath.GetText()).GetPathWithoutExt() + "_%IDT%.oc");
   }
-}
-
-int32_t C_IDEBuildK640::CheckDependencies(int32_t, I_BuildFolder* folder, I_CUStringList* out,
-                                          const char*, I_CUStringList*) {
-  // Until the up-to-date checks compare times, a folder with a linked
-  // output always asks for a new link, which is never wrong, only slower.
-  // Its sources' objects join the link.
-  if (!folder || !folder->HasLinkedOutput(ProjectChipName())) return 0;
-  C_CUStringList files;
-  CollectFolderFiles(folder, &files);
-  C_CUStringList extensions;
-  folder->GetSourceExtensions(&extensions);
-  for (int32_t i = 0; i < files.GetCount(); ++i) {
-    const char* file = files.GetAt(i);
-    if (!HoldsNoCase(&extensions, C_CUFilePath(file).GetExt().GetText())) continue;
-    const C_CUString object = OutputOf(folder, file);
-    if (out && !object.empty() && !HoldsNoCase(out, object.GetText())) out->Add(object.GetText());
-  }
-  return 1;
 }
 
 // ---- Around the link -------------------------------------------------------------

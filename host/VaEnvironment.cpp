@@ -1,6 +1,8 @@
 #include "host/VaEnvironment.h"
 
 #include "common/CUUtil.h"
+#include "platform/File.h"
+#include "platform/Path.h"
 #include "interfaces/outside/ChipInfo.h"
 
 #include <algorithm>
@@ -9,17 +11,14 @@
 
 namespace {
 
-std::string KeyOf(const char* path) {
-  std::string key = path ? path : "";
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return key;
-}
+std::string KeyOf(const char* path) { return VaDependencyKey(path ? path : ""); }
 
 // The fields of a list that the assembler library separates with commas or
-// semicolons. The text belongs to the library, so it is copied here.
-void CopyFields(const char* text, C_CUStringList& list) {
-  list.RemoveAll();
+// semicolons. The text belongs to the library, so it is copied here. The
+// library hands paths in upper case: each is kept as the file system names
+// it, so that its time can be read.
+void CopyFields(const char* text, std::vector<std::string>& list) {
+  list.clear();
   if (!text) return;
   std::string field;
   for (const char* p = text;; ++p) {
@@ -27,7 +26,7 @@ void CopyFields(const char* text, C_CUStringList& list) {
       C_CUString trimmed(field);
       trimmed.TrimLeft();
       trimmed.TrimRight();
-      if (!trimmed.empty()) list.Add(trimmed.GetText());
+      if (!trimmed.empty()) list.push_back(platform::ResolvePathCase(trimmed.GetText()));
       field.clear();
       if (*p == '\0') break;
     } else {
@@ -38,6 +37,17 @@ void CopyFields(const char* text, C_CUStringList& list) {
 
 int32_t WriteList(C_CUStringList* list, char* buffer, int32_t size) {
   return static_cast<int32_t>(StringListToMultiString(list, buffer, buffer && size > 0 ? size : 0));
+}
+
+int32_t WriteVector(const std::vector<std::string>* files, char* buffer, int32_t size) {
+  C_CUStringList list;
+  for (size_t i = 0; files && i < files->size(); ++i) list.Add((*files)[i].c_str());
+  return WriteList(&list, buffer, size);
+}
+
+bool AnyNewer(const std::vector<std::string>& files, const char* output) {
+  return std::any_of(files.begin(), files.end(),
+                     [output](const std::string& file) { return IsFileNewer(file.c_str(), output); });
 }
 
 }  // namespace
@@ -92,10 +102,10 @@ int32_t C_VaEnvironment::GetOutputExtensions(char* buffer, int32_t bufferSize) {
 int32_t C_VaEnvironment::IsOutputOutOfDate(const char* source, const char* output) {
   if (!output || !FileExists(output)) return 1;
   if (source && IsFileNewer(source, output)) return 1;
+  // Without a record nothing says which files the output was made from.
   auto found = m_asmResults.find(KeyOf(source));
-  if (found == m_asmResults.end()) return 0;
-  return (IsAnyFileNewer(&found->second.includedFiles, output) ||
-          IsAnyFileNewer(&found->second.usedFiles, output))
+  if (found == m_asmResults.end()) return 1;
+  return (AnyNewer(found->second.includedFiles, output) || AnyNewer(found->second.usedFiles, output))
              ? 1
              : 0;
 }
@@ -103,24 +113,46 @@ int32_t C_VaEnvironment::IsOutputOutOfDate(const char* source, const char* outpu
 void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList,
                                      const char* usedFiles) {
   if (!source) return;
-  AsmResults& results = m_asmResults[KeyOf(source)];
+  const std::string key = KeyOf(source);
+  S_VaSourceDependencies& results = m_asmResults[key];
+  results.source = source;
+  m_recordChanged = true;
   CopyFields(includeList, results.includedFiles);
   CopyFields(usedFiles, results.usedFiles);
 }
 
 int32_t C_VaEnvironment::GetIncludedFiles(const char* source, char* buffer, int32_t bufferSize) {
   auto found = m_asmResults.find(KeyOf(source));
-  C_CUStringList empty;
-  return WriteList(found == m_asmResults.end() ? &empty : &found->second.includedFiles, buffer,
-                   bufferSize);
+  return WriteVector(found == m_asmResults.end() ? nullptr : &found->second.includedFiles, buffer,
+                     bufferSize);
 }
 
 int32_t C_VaEnvironment::GetDataDependencies(const char* source, char* buffer,
                                              int32_t bufferSize) {
   auto found = m_asmResults.find(KeyOf(source));
-  C_CUStringList empty;
-  return WriteList(found == m_asmResults.end() ? &empty : &found->second.usedFiles, buffer,
-                   bufferSize);
+  return WriteVector(found == m_asmResults.end() ? nullptr : &found->second.usedFiles, buffer,
+                     bufferSize);
+}
+
+int32_t C_VaEnvironment::LoadDependencyRecord(const std::string& path, S_VaBuildMarks& marks) {
+  marks = S_VaBuildMarks{};
+  std::string bytes;
+  if (!platform::FileExists(path) || !platform::ReadWholeFile(path, &bytes)) return 1;
+  VaDependencyMap records;
+  if (!ParseVaDependencyRecord(bytes, records, marks)) return 0;
+  m_asmResults.swap(records);
+  return 1;
+}
+
+int32_t C_VaEnvironment::SaveDependencyRecord(const std::string& path,
+                                              const S_VaBuildMarks& marks, bool marksChanged) {
+  if (!m_recordChanged && !marksChanged) return 1;
+  if (!platform::WriteWholeFile(path,
+                                FormatVaDependencyRecord(m_asmResults, marks))) {
+    return 0;
+  }
+  m_recordChanged = false;
+  return 1;
 }
 
 int32_t C_VaEnvironment::IndexOfOutput(const char* name) const {

@@ -6,6 +6,7 @@
 #pragma once
 #include "common/CUIniFile.h"
 #include "common/CUStringList.h"
+#include "host/VaDependencyRecord.h"
 #include "host/VaFolder.h"
 #include "interfaces/host/HostObjects.h"
 
@@ -21,6 +22,15 @@ class C_VaEnvironment final : public I_BuildEnv {
                   const std::string& toolFolder);
 
   C_VaFolder* FolderOfKind(int32_t kind) const;
+  // The dependency record of an earlier process: 1 when it was read or
+  // there is none yet; 0 when it is malformed (it is then ignored, so that
+  // every source counts as out of date).
+  int32_t LoadDependencyRecord(const std::string& path, S_VaBuildMarks& marks);
+  // Writes the record with the marks (a temporary file, then renamed) when
+  // an assembly or the marks changed it since it was read; 1 on success or
+  // when unchanged.
+  int32_t SaveDependencyRecord(const std::string& path, const S_VaBuildMarks& marks,
+                               bool marksChanged);
   // The folder that holds the file, or null; with `listed`, the folder's
   // own text of the file.
   C_VaFolder* FindFolderOfFile(const std::string& path, std::string* listed = nullptr) const;
@@ -47,10 +57,6 @@ class C_VaEnvironment final : public I_BuildEnv {
   int32_t AddFile(const char* name, int32_t valueA, int32_t valueB) override;       // 20
 
  private:
-  struct AsmResults {
-    C_CUStringList includedFiles;
-    C_CUStringList usedFiles;
-  };
   int32_t IndexOfOutput(const char* name) const;
 
   C_VaToolResolver m_assemblerResolver;
@@ -59,5 +65,6 @@ class C_VaEnvironment final : public I_BuildEnv {
   std::unique_ptr<C_VaFolder> m_folders[kFolderKindCount];
   int32_t m_walk = 0;
   C_CUStringList m_outputFiles;
-  std::map<std::string, AsmResults> m_asmResults;  // by source path, lower case
+  VaDependencyMap m_asmResults;                     // by source path, lower case
+  bool m_recordChanged = false;
 };

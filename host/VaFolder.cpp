@@ -143,7 +143,17 @@ int32_t C_VaFolder::IsToBeBuilt() {
 }
 
 int32_t C_VaFolder::GetGeneratedExtensions(char* buffer, int32_t bufferSize) {
-  return WriteMultiString({".oc", ".lst", ".app"}, buffer, bufferSize);
+  // The translator's output of a source is the source's path with ".APP"
+  // appended: it lies beside the source (VaHost removes it there).
+  C_CUStringList extensions;
+  for (const char* ext : {".oc", ".lst", ".app"}) extensions.Add(ext);
+  C_CUStringList sources;
+  GetSourceExtensions(&sources);
+  for (int32_t i = 0; i < sources.GetCount(); ++i) {
+    extensions.Add((std::string(sources.GetAt(i)) + kVaTranslationSuffix).c_str());
+  }
+  return static_cast<int32_t>(
+      StringListToMultiString(&extensions, buffer, buffer && bufferSize > 0 ? bufferSize : 0));
 }
 
 int32_t C_VaFolder::GetOutputExtensions(char* buffer, int32_t bufferSize) {

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// What the translator appends to a source's path for its output.
+constexpr const char kVaTranslationSuffix[] = ".APP";
+
 // The section names of the seven folder kinds, by kind.
 extern const char* const kVaFolderNames[kFolderKindCount];
 
@@ -93,7 +96,12 @@ class C_VaFolder final : public I_BuildFolder {
   const char* GetSubFolderName(int32_t index) override;                              // 46
   int32_t GetSubFolderCount() override { return static_cast<int32_t>(m_subFolders.size()); }  // 47
   I_CUStringList* GetSubFolderFiles(int32_t index) override;                         // 51
-  void GetExtensionsOfKind(int32_t, I_CUStringList*) override {}                     // 54
+  // 54: kinds 1 and 2 (a reassembly or a relink mark) force every source:
+  // a link takes only objects newer than its output, so a relink
+  // reassembles too.
+  void GetExtensionsOfKind(int32_t kind, I_CUStringList* list) override {
+    if (kind == 1 || kind == 2) GetSourceExtensions(list);
+  }
   void SetLocked(int32_t locked) override { m_locked = locked ? 1 : 0; }             // 55
   void SetKeywordPath(const char* path) override { m_keywordPath = path ? path : ""; }  // 58
 

@@ -143,9 +143,19 @@ int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, in
   C_CUStringList list;
   MultiStringToStringList(extensions, &list);
   const std::string stem = OutputFolder(folderDisplayName) + BaseNameOf(baseName);
+  // A translation (the source's path with ".APP") lies beside its source.
+  const std::string name(baseName);
+  const size_t slash = name.find_last_of("/\\");
+  const std::string besideSource =
+      slash == std::string::npos ? std::string() : name.substr(0, slash + 1) + BaseNameOf(baseName);
   int32_t result = 1;
   for (int32_t i = 0; i < list.GetCount(); ++i) {
-    const std::string path = stem + list.GetAt(i);
+    const std::string ext = list.GetAt(i);
+    const bool translation = ext.size() > strlen(kVaTranslationSuffix) &&
+                             ext.compare(ext.size() - strlen(kVaTranslationSuffix),
+                                         std::string::npos, kVaTranslationSuffix) == 0;
+    if (translation && besideSource.empty()) continue;
+    const std::string path = (translation ? besideSource : stem) + ext;
     // An output name that happens to name the project file or a source is
     // never deleted.
     const std::string kept = FileExists(path.c_str()) ? ProjectFileAt(path) : std::string();

@@ -52,21 +52,40 @@ class C_VaOutputWindow final : public platform::Window {
   int32_t m_filesChangedNotices = 0;
 };
 
+// The build state's marks: operation 1 or 2 with a non-zero value marks
+// every source for reassembly or the program for a new link. The mark
+// queries (13, 17) and the forcing queries (23, 24) answer them. VaCmd
+// keeps them in the dependency record, so that a later process sees them.
 class C_VaBuildState final : public I_BuildState {
  public:
   void SetBuildNeeded(int32_t needed) override { m_buildNeeded = needed; }      // 0
-  void SetRebuildNeeded(int32_t needed) override { m_rebuildNeeded = needed; }  // 1
-  void SetRelinkNeeded(int32_t needed) override { m_relinkNeeded = needed; }    // 2
+  void SetRebuildNeeded(int32_t needed) override { Set(m_marks.reassemble, needed); }  // 1
+  void SetRelinkNeeded(int32_t needed) override { Set(m_marks.relink, needed); }  // 2
   void OnBuildDone(int32_t) override { ++m_buildsDone; }                        // 5
-  int32_t HasChangedFiles() override { return 0; }                              // 13
-  int32_t HasChangedSettings() override { return 0; }                           // 17
-  int32_t ForcesKind1() override { return 0; }                                  // 23
-  int32_t ForcesKind2() override { return 0; }                                  // 24
+  int32_t HasChangedFiles() override { return m_marks.reassemble ? 1 : 0; }     // 13
+  int32_t HasChangedSettings() override { return m_marks.relink ? 1 : 0; }      // 17
+  int32_t ForcesKind1() override { return m_marks.reassemble ? 1 : 0; }         // 23
+  int32_t ForcesKind2() override { return m_marks.relink ? 1 : 0; }             // 24
+
+  const S_VaBuildMarks& GetMarks() const { return m_marks; }
+  // Replaces the marks (those of the record); `changed` tells whether they
+  // differ from what the record holds.
+  void SetMarks(const S_VaBuildMarks& marks, bool changed) {
+    m_marks = marks;
+    m_marksChanged = changed;
+  }
+  bool MarksChanged() const { return m_marksChanged; }
 
   int32_t m_buildNeeded = 0;
-  int32_t m_rebuildNeeded = 0;
-  int32_t m_relinkNeeded = 0;
   int32_t m_buildsDone = 0;
+
+ private:
+  void Set(bool& mark, int32_t value) {
+    if (mark != (value != 0)) m_marksChanged = true;
+    mark = value != 0;
+  }
+  S_VaBuildMarks m_marks;
+  bool m_marksChanged = false;
 };
 
 // System include and library folders: VaCmd's "include" and "lib" folders

@@ -5,6 +5,7 @@
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "common/PartfactsLoader.h"
+#include "platform/File.h"
 
 #include <climits>
 #include <cstdlib>
@@ -105,7 +106,71 @@ int C_VaSession::Open() {
     Error("Cannot open project " + std::string(m_projectFile.GetFileName()) + ".");
     return kVaExitFailed;
   }
+  S_VaBuildMarks marks;
+  if (!m_environment->LoadDependencyRecord(DependencyRecordPath(), marks)) {
+    m_window.Print(OUTPUT_WARNING, "Warning: The dependency record " + DependencyRecordPath() +
+                                       " is damaged; every source counts as out of date.");
+  }
+  // Marks set while the project was opened join those of the record.
+  C_VaBuildState& state = m_host->GetState();
+  const S_VaBuildMarks whileOpening = state.GetMarks();
+  S_VaBuildMarks joined = marks;
+  // A project file written after the record (not by VaCmd, which writes
+  // the record again after it) may change the defines: every source is
+  // assembled again.
+  joined.reassemble = joined.reassemble || whileOpening.reassemble ||
+                      (platform::FileExists(DependencyRecordPath()) &&
+                       IsFileNewer(m_project.GetProjectPath().c_str(), DependencyRecordPath().c_str()));
+  joined.relink = joined.relink || whileOpening.relink;
+  state.SetMarks(joined, joined.reassemble != marks.reassemble || joined.relink != marks.relink);
   return kVaExitOk;
+}
+
+std::string C_VaSession::DependencyRecordPath() {
+  const C_CUFilePath project(m_project.GetProjectPath().c_str());
+  return std::string(m_project.GetIntermediateFolder()) +
+         project.GetName().GetText() + ".dep";
+}
+
+void C_VaSession::SaveDependencyRecord(bool always) {
+  // What this process assembled is kept for the next one; a record that
+  // cannot be written only costs a rebuild later.
+  const std::string path = DependencyRecordPath();
+  platform::CreateDirectories(C_CUFilePath(path.c_str()).GetFolder().GetText());
+  const C_VaBuildState& state = m_host->GetState();
+  if (!m_environment->SaveDependencyRecord(path, state.GetMarks(),
+                                           always || state.MarksChanged())) {
+    m_window.Print(OUTPUT_WARNING, "Warning: Cannot write the dependency record " + path + ".");
+  }
+}
+
+int C_VaSession::RunBuildIfNeeded() {
+  m_window.ResetCounts();
+  const int32_t needed = m_build->CheckUpToDate();
+  AfterCall();
+  if (needed != 1 && m_window.GetErrorLines() == 0) {
+    m_window.Print(OUTPUT_INFO,
+                   std::string(C_CUFilePath(m_project.GetProjectPath().c_str()).GetName().GetText()) +
+                       ": up to date.");
+    return kVaExitOk;
+  }
+  return RunBuild(0) == 1 ? kVaExitOk : kVaExitFailed;
+}
+
+int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
+  C_VaBuildState& state = m_host->GetState();
+  const S_VaBuildMarks before = state.GetMarks();
+  const int32_t result = m_build->Build(rebuildAll, nullptr);
+  // Only a good build has made what the marks asked for; a failed or
+  // cancelled one keeps them for the next build.
+  if (result == 1) {
+    state.SetRebuildNeeded(0);
+    state.SetRelinkNeeded(0);
+  } else {
+    if (before.reassemble) state.SetRebuildNeeded(1);
+    if (before.relink) state.SetRelinkNeeded(1);
+  }
+  return result;
 }
 
 int C_VaSession::RunCompile() {
@@ -131,21 +196,25 @@ int C_VaSession::RunCommand() {
   int32_t result = 0;
   switch (m_options.command) {
     case E_VaCommand::kBuild:
-      result = m_build->Build(0, nullptr);
+      result = RunBuildIfNeeded() == kVaExitOk ? 1 : 0;
       break;
     case E_VaCommand::kRebuild:
-      result = m_build->Build(1, nullptr);
+      result = RunBuild(1);
       break;
     case E_VaCommand::kClean:
       // A failed clean answers -1, a refused one 0.
       result = m_build->Clean(0);
       break;
-    case E_VaCommand::kCompile:
-      return RunCompile();
+    case E_VaCommand::kCompile: {
+      const int code = RunCompile();
+      SaveDependencyRecord();
+      return code;
+    }
     default:
       return kVaExitUsage;
   }
   AfterCall();
+  SaveDependencyRecord();
   return result == 1 ? kVaExitOk : kVaExitFailed;
 }
 
@@ -169,6 +238,9 @@ int C_VaSession::Save() {
           m_projectFile.GetErrorText());
     return kVaExitFailed;
   }
+  // The record follows VaCmd's own save, so that the save is not taken
+  // for a hand edit by the next process.
+  if (platform::FileExists(DependencyRecordPath())) SaveDependencyRecord(true);
   return kVaExitOk;
 }
 

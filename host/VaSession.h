@@ -52,6 +52,17 @@ class C_VaSession {
   int LoadProjectFile();
   int CreateBuildObject();
   int RunCompile();
+  // `build`: the build runs only when the build object asks for it (or its
+  // check sent an error line); otherwise "<project>: up to date.".
+  int RunBuildIfNeeded();
+  // Build (slot 8); the build state's marks are cleared only by a good one.
+  int32_t RunBuild(int32_t rebuildAll);
+  // The dependency record of the project: "<name>.dep" in the intermediate
+  // folder.
+  std::string DependencyRecordPath();
+  // Writes the record when it changed (always: in any case); a warning
+  // line when it cannot be written.
+  void SaveDependencyRecord(bool always = false);
   // Hands the window's posted messages to it after each call into the build.
   void AfterCall();
   void Error(const std::string& text);

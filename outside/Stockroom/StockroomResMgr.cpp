@@ -452,9 +452,39 @@ const char* C_StockroomResMgr::GetFileName(int32_t fileId) {
   return fileId == 1 ? m_path.c_str() : "";
 }
 
+namespace {
+
+std::string StampOf(const std::string& definition) { return definition + ".stamp"; }
+
+// True when the file's last write is after the time (a file that cannot be
+// read is not).
+bool WrittenAfter(const std::string& path, const platform::FileTime& time) {
+  platform::FileTime written;
+  if (!platform::GetFileTime(path, &written)) return false;
+  return written.seconds > time.seconds ||
+         (written.seconds == time.seconds && written.nanoseconds > time.nanoseconds);
+}
+
+}  // namespace
+
+int32_t C_StockroomResMgr::IsChanged() {
+  if (m_changed) return 1;
+  platform::FileTime stamp;
+  if (m_path.empty() || !platform::GetFileTime(StampOf(m_path), &stamp)) return 0;
+  if (WrittenAfter(m_path, stamp)) return 1;
+  for (const auto& entry : m_resources.Entries()) {
+    if (WrittenAfter(entry->Data().path, stamp)) return 1;
+  }
+  return 0;
+}
+
 void C_StockroomResMgr::OnBuildDone(int32_t) {
   m_chipSettings.warningCount = 0;
   m_chipSettings.errorCount = 0;
+  m_changed = false;
+  if (!m_path.empty() && !platform::WriteWholeFile(StampOf(m_path), "")) {
+    Warning("Cannot write the stamp " + StampOf(m_path) + ".");
+  }
 }
 
 int32_t C_StockroomResMgr::Command(int32_t code, const void* parameter, int32_t) {

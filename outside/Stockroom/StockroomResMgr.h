@@ -150,8 +150,12 @@ class C_StockroomResMgr final : public I_VaResMgr {
   void SetOwnerWindow(platform::HWND owner) override { m_owner = owner; }  // 36
   I_VaResList* GetResInfoContainer() override { return &m_resources; }  // 37
   const char* GetFileName(int32_t fileId) override;                 // 38
-  int32_t IsChanged() override { return m_changed ? 1 : 0; }        // 39
-  void OnBuildDone(int32_t value) override;                         // 40
+  // 39: changed in memory, or the definition file or one of its resource
+  // files written after the stamp that the last slot 40 left beside the
+  // definition ("<definition>.stamp"), so that a later process sees it.
+  int32_t IsChanged() override;
+  // 40: clears the counts and the change, and stamps the definition.
+  void OnBuildDone(int32_t value) override;
   VaChipSettings* GetChipSettings() override { return &m_chipSettings; }  // 41
   int32_t Command(int32_t code, const void* parameter, int32_t zero) override;  // 43
 

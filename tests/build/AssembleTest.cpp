@@ -72,35 +72,7 @@ class C_AssembleTestAccess {
 
 namespace {
 
-// A resource manager that only answers its folders.
-class FolderResMgr : public I_VaResMgr {
- public:
-  void Release() override {}
-  int32_t Open(const char*) override { return 1; }
-  int32_t Write(const char*) override { return 1; }
-  int32_t EndConversion() override { return 1; }
-  int32_t SetChip(const char*) override { return 1; }
-  int32_t GetSoundFolderCount() override { return static_cast<int32_t>(folders.size()); }
-  const char* GetSoundFolder(int32_t i) override { return folders[static_cast<size_t>(i)].c_str(); }
-  I_VaResList* GetResourceList() override { return nullptr; }
-  I_VaEquList* GetEquationList() override { return nullptr; }
-  int32_t Import(const char*, const void*) override { return 0; }
-  int32_t Refresh() override { return 1; }
-  void SetInternalRomShare(int32_t) override {}
-  int32_t UsesDefinitionFolder() override { return usesDefinitionFolder; }
-  const char* GetDefinitionFolder() override { return definitionFolder.c_str(); }
-  void SetOwnerWindow(platform::HWND) override {}
-  I_VaResList* GetResInfoContainer() override { return nullptr; }
-  const char* GetFileName(int32_t) override { return ""; }
-  int32_t IsChanged() override { return 0; }
-  void OnBuildDone(int32_t) override {}
-  VaChipSettings* GetChipSettings() override { return nullptr; }
-  int32_t Command(int32_t, const void*, int32_t) override { return 0; }
-
-  std::vector<std::string> folders;
-  std::string definitionFolder;
-  int32_t usesDefinitionFolder = 0;
-};
+using FolderResMgr = ResMgr;
 
 // A folder of its own under the temporary folder, removed with its files.
 class TempFolder {

@@ -142,7 +142,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {2, [&](I_Build3* b, Environment&) { return b->NewProject(&ini); }, 1, nullptr},
       {3, [&](I_Build3* b, Environment&) { return b->OpenProject(&ini); }, 1, nullptr},
       {4, [&](I_Build3* b, Environment&) { return b->SaveProject(&ini); }, 1, nullptr},
-      {6, [](I_Build3* b, Environment&) { return b->CheckUpToDate(); }, 1, "CheckUpToDate"},
+      {6, [](I_Build3* b, Environment&) { return b->CheckUpToDate(); }, 0, nullptr},
       {7, [](I_Build3* b, Environment&) { return b->ReservedA(); }, 0, nullptr},
       {8, [](I_Build3* b, Environment&) { return b->Build(0, nullptr); }, 0, nullptr},
       {10, [&](I_Build3* b, Environment&) {
@@ -156,7 +156,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
          return b->CreateOptionPages(nullptr, pages, text, sizeof(text));
        }, 0, "CreateOptionPages"},
       {13, [](I_Build3* b, Environment&) { return b->ReservedB(); }, 1, nullptr},
-      {15, [](I_Build3* b, Environment&) { return b->OnFileSaved("a.asm", 0); }, 0, "OnFileSaved"},
+      {15, [](I_Build3* b, Environment&) { return b->OnFileSaved("a.asm", 0); }, 1, nullptr},
       // No linked output without files: an empty name, no line.
       {16, [&](I_Build3* b, Environment&) {
          strcpy(text, "old");
@@ -178,7 +178,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {24, [](I_Build3* b, Environment&) { return b->ShowMaskOption("K640L330"); }, 0, nullptr},
       {25, [](I_Build3* b, Environment&) { return b->ApplyMaskOption(1); }, 2, nullptr},
       {26, [](I_Build3* b, Environment&) { return b->ReservedC(); }, 1, nullptr},
-      {29, [](I_Build3* b, Environment&) { return b->Clean(0); }, 0, "Clean"},
+      {29, [](I_Build3* b, Environment&) { return b->Clean(0); }, 1, nullptr},
       {30, [](I_Build3* b, Environment&) {
          tagOutputLine line{};
          line.kind = OUTPUT_INFO;
@@ -217,8 +217,8 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {46, [](I_Build3* b, Environment&) { return b->GetProjectTypeCode(); }, 3, nullptr},
       {47, [&](I_Build3* b, Environment&) { return b->GetLibraryModules(0, 0, text, sizeof(text)); }, 0,
        "GetLibraryModules"},
-      {48, [](I_Build3* b, Environment&) { return b->PublishProjectInfo(1); }, 0, "PublishProjectInfo"},
-      {49, [](I_Build3* b, Environment&) { return b->RefreshProjectInfo(); }, 0, "RefreshProjectInfo"},
+      {48, [](I_Build3* b, Environment&) { return b->PublishProjectInfo(1); }, 1, nullptr},
+      {49, [](I_Build3* b, Environment&) { return b->RefreshProjectInfo(); }, 1, nullptr},
       {50, [](I_Build3* b, Environment&) { return b->DetachProjectInfo(); }, 1, nullptr},
       // An unknown chip is no relation of A: the main window is told.
       {51, [](I_Build3* b, Environment&) { return b->ChangeChip("A", "B"); }, 1, nullptr},
@@ -233,7 +233,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {57, [](I_Build3* b, Environment&) {
          const char* path = "x";
          return b->WriteTempSettings(&path) + (path == nullptr ? 0 : 5);
-       }, 0, "WriteTempSettings"},
+       }, 6, nullptr},
       {58, [](I_Build3* b, Environment&) {
          I_ChipCfgMgr* cfg = nullptr;
          b->GetChipCfgMgr(&cfg);
@@ -258,8 +258,8 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {71, [](I_Build3* b, Environment&) { return b->TakeNotifyFlag(1); }, 0, nullptr},
       {72, [](I_Build3* b, Environment&) { return b->OpenServicePage("Synthesis"); }, 0, nullptr},
       {73, [](I_Build3* b, Environment&) { return b->TakeRebuildFlag(1); }, 0, nullptr},
-      {75, [](I_Build3* b, Environment& e) { return b->CleanFolderOutputs(0, &e.Kind(0)); }, -1,
-       "CleanFolderOutputs"},
+      {75, [](I_Build3* b, Environment& e) { return b->CleanFolderOutputs(0, &e.Kind(0)); }, 1,
+       nullptr},
       {77, [](I_Build3* b, Environment&) { return b->GetOptions() != nullptr ? 1 : 0; }, 1, nullptr},
       {78, [](I_Build3* b, Environment& e) {
          C_CUString name = "stale";
@@ -271,13 +271,13 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       // Without a list to fill there is nothing to assemble.
       {84, [](I_Build3* b, Environment& e) { return b->IsFolderUpToDate(0, &e.Kind(0), nullptr); }, 0,
        nullptr},
-      // A folder with a linked output always asks for a new link.
+      // A linked folder without objects has nothing to link, even forced.
       {85, [](I_Build3* b, Environment& e) {
          e.Kind(0).linked = 1;
-         const int32_t r = b->CheckDependencies(0, &e.Kind(0), nullptr, "x.bin", nullptr);
+         const int32_t r = b->CheckDependencies(1, &e.Kind(0), nullptr, "x.bin", nullptr);
          e.Kind(0).linked = 0;
          return r;
-       }, 1, nullptr},
+       }, 0, nullptr},
       {86, [](I_Build3* b, Environment&) { return b->ReservedG(); }, 1, nullptr},
       {87, [](I_Build3* b, Environment& e) {
          e.Kind(0).files = {"/p/main.asm"};

@@ -9,6 +9,7 @@
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "interfaces/host/BuildInterface.h"
+#include "interfaces/outside/VaResMgr.h"
 #include "platform/MessageBox.h"
 #include "project/ModuleStatInfoMgr.h"
 
@@ -32,10 +33,11 @@ struct Line {
 // Records each output line; hands it to the build's counter when one is set.
 class OutputWindow : public platform::Window {
  public:
-  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) override {
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                               platform::LPARAM lParam) override {
     if (msg != WM_OUTPUT_LINE) return 0;
-    if (!lParam) {  // a notice without a line
-      notices.push_back(wParam);
+    if (lParam == 0) {  // a notice, not a line
+      notices.push_back(static_cast<int>(wParam));
       return 0;
     }
     const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
@@ -61,7 +63,7 @@ class OutputWindow : public platform::Window {
   }
 
   std::vector<Line> lines;
-  std::vector<platform::WPARAM> notices;  // wParam of each notice without a line
+  std::vector<int> notices;  // wParam of each WM_OUTPUT_LINE without a line
   I_Build* counter = nullptr;
   std::function<void(const tagOutputLine&)> onLine;
 };
@@ -120,8 +122,7 @@ class Folder : public I_BuildFolder {
   int32_t HasSubProjects() override { return subFolders.empty() ? 0 : 1; }
   int32_t ExcludesCommonFiles() override { return 0; }
   void GetSourceExtensions(I_CUStringList* list) override {
-    list->Add(".asm");
-    list->Add(".cws");
+    for (const std::string& ext : sourceExtensions) list->Add(ext.c_str());
   }
   int32_t GetSelectedSubFolder() override { return subFolders.empty() ? -1 : selected; }
   void SelectSubFolder(int32_t index) override { selected = index; }
@@ -194,6 +195,7 @@ class Folder : public I_BuildFolder {
   int32_t hasCurrentEntry = 0;  // what slot 27 answers
   std::string keywordPath;     // the last path handed to slot 58
   std::string defaultExtension = ".asm";
+  std::vector<std::string> sourceExtensions = {".asm", ".cws"};
 
  private:
   static int32_t Text(const char* text, char* buffer, int32_t size) {
@@ -318,12 +320,14 @@ class State : public I_BuildState {
   void SetRebuildNeeded(int32_t needed) override { rebuild = needed; }
   void SetRelinkNeeded(int32_t) override {}
   void OnBuildDone(int32_t) override {}
-  int32_t HasChangedFiles() override { return 0; }
-  int32_t HasChangedSettings() override { return 0; }
+  int32_t HasChangedFiles() override { return reassembleMark; }
+  int32_t HasChangedSettings() override { return relinkMark; }
   int32_t ForcesKind1() override { return 0; }
   int32_t ForcesKind2() override { return 0; }
 
   int32_t rebuild = 0;
+  int32_t reassembleMark = 0;
+  int32_t relinkMark = 0;
 };
 
 class Paths : public I_BuildPaths {
@@ -362,7 +366,14 @@ class Host : public I_BuildHost {
     buffer[kBuildPathBufferSize - 1] = '\0';
     return 1;
   }
-  int32_t RemoveOutputsOfList(I_CUStringList*, const char*, int32_t, const char*) override { return 1; }
+  int32_t RemoveOutputsOfList(I_CUStringList* bases, const char* extensions, int32_t mode,
+                              const char* folder) override {
+    int32_t answer = 1;
+    for (int32_t i = 0; bases && i < bases->GetCount(); ++i) {
+      if (RemoveOutputs(bases->GetAt(i), extensions, mode, folder) == -1) answer = -1;
+    }
+    return answer;
+  }
   int32_t RemoveOutputs(const char* base, const char* extensions, int32_t mode, const char*) override {
     removed.push_back(std::string(base) + "#" + std::to_string(mode));
     std::string joined;
@@ -387,6 +398,46 @@ class Host : public I_BuildHost {
   std::string outputFolder;  // with its trailing separator; empty: the host gives none
   std::vector<std::string> registered;
   int32_t removeAnswer = 1;
+};
+
+// A resource manager that answers its sound folders, its definition
+// folder and whether it changed, and records the search folders it is
+// handed (command 4).
+class ResMgr : public I_VaResMgr {
+ public:
+  void Release() override {}
+  int32_t Open(const char*) override { return 1; }
+  int32_t Write(const char*) override { return 1; }
+  int32_t EndConversion() override { return 1; }
+  int32_t SetChip(const char*) override { return 1; }
+  int32_t GetSoundFolderCount() override { return static_cast<int32_t>(folders.size()); }
+  const char* GetSoundFolder(int32_t i) override { return folders[static_cast<size_t>(i)].c_str(); }
+  I_VaResList* GetResourceList() override { return nullptr; }
+  I_VaEquList* GetEquationList() override { return nullptr; }
+  int32_t Import(const char*, const void*) override { return 0; }
+  int32_t Refresh() override { return 1; }
+  void SetInternalRomShare(int32_t) override {}
+  int32_t UsesDefinitionFolder() override { return usesDefinitionFolder; }
+  const char* GetDefinitionFolder() override { return definitionFolder.c_str(); }
+  void SetOwnerWindow(platform::HWND) override {}
+  I_VaResList* GetResInfoContainer() override { return nullptr; }
+  const char* GetFileName(int32_t) override { return ""; }
+  int32_t IsChanged() override { return changed; }
+  void OnBuildDone(int32_t) override {}
+  VaChipSettings* GetChipSettings() override { return nullptr; }
+  int32_t Command(int32_t code, const void* parameter, int32_t) override {
+    if (code != kVaResCmdSearchFolders) return 0;
+    const auto* list = static_cast<const I_CUStringList*>(parameter);
+    searchFolders.clear();
+    for (int32_t i = 0; list && i < list->GetCount(); ++i) searchFolders.push_back(list->GetAt(i));
+    return 1;
+  }
+
+  std::vector<std::string> folders;
+  std::string definitionFolder;
+  int32_t usesDefinitionFolder = 0;
+  int32_t changed = 0;
+  std::vector<std::string> searchFolders;
 };
 
 // Records every message box and answers its default button.

@@ -210,7 +210,7 @@ TEST(KeywordDocument, BuildObjectWritesItBesideTheProjectAndTellsTheHost) {
   const std::string text = ReadFile(world.root + "CWKeywords.xml");
   EXPECT_NE(text.find("<Words StyleIndex=\"10\">OUT1 OUT2 OUT3</Words>"), std::string::npos) << text;
   EXPECT_NE(text.find("TG2 MODE1 "), std::string::npos) << text;
-  EXPECT_EQ(world.host.window.notices, std::vector<platform::WPARAM>{15});
+  EXPECT_EQ(world.host.window.notices, std::vector<int>{15});
   EXPECT_TRUE(world.host.window.lines.empty());
 
   // A document that cannot be written: a warning, and the notice all the same.
@@ -220,7 +220,7 @@ TEST(KeywordDocument, BuildObjectWritesItBesideTheProjectAndTellsTheHost) {
   EXPECT_EQ(world.host.window.Texts(OUTPUT_WARNING),
             std::vector<std::string>{"Warning: The editor keyword document " + world.root +
                                      "CWKeywords.xml could not be written."});
-  EXPECT_EQ(world.host.window.notices, (std::vector<platform::WPARAM>{15, 15}));
+  EXPECT_EQ(world.host.window.notices, (std::vector<int>{15, 15}));
 }
 
 TEST(KeywordDocument, NothingOutsideCueWeaveOrWithoutBothKeywordNames) {

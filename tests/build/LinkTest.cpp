@@ -129,9 +129,23 @@ class LinkTest : public ::testing::Test {
   }
   int32_t Link(const std::string& linked, int32_t* relinked, I_CUStringList* fileList = nullptr,
                LinkParamBlock* block = nullptr) {
+    WriteSourcesAndObjects();
     C_CUStringList none;
     return build->LinkProject(0, C_CUString(linked.c_str()), relinked, 0,
                               fileList ? fileList : &none, block);
+  }
+  // The sources of the two linked folders, each with its object beside it
+  // (newer than any linked output that a test has not written).
+  void WriteSourcesAndObjects() {
+    for (int32_t kind : {kFolderInternalSource, kFolderExternalSource}) {
+      for (const std::string& file : env.Kind(kind).files) {
+        const std::string ext = fs::path(file).extension().string();
+        if (strcasecmp(ext.c_str(), ".asm") != 0 && strcasecmp(ext.c_str(), ".cws") != 0) continue;
+        if (!fs::exists(file)) Write(file.substr(root.size()));
+        const std::string object = fs::path(file).replace_extension(".oc").string();
+        if (!fs::exists(object)) Write(object.substr(root.size()));
+      }
+    }
   }
   // Counts a line as the linker's own lines are counted.
   void Count(int kind) { SendOutputLine(&host.window, kind, "counted", nullptr, 0); }
@@ -442,16 +456,22 @@ TEST_F(LinkTest, TheFolderOperationsReadTheHostsLists) {
   EXPECT_STREQ(extensions.GetAt(1), ".map");
 }
 
-// Until the up-to-date checks compare times, a folder with a linked output
-// always asks for a link and lists its sources' objects once, silently; a
-// folder without one asks for nothing.
+// A folder with a linked output lists its sources' objects once and asks
+// for a link when one is newer than the linked output or that is missing;
+// a folder without one asks for nothing.
 TEST_F(LinkTest, TheDependencyCheckListsTheFoldersObjects) {
   Folder& internal = env.Kind(kFolderInternalSource);
   internal.files = {root + "src/main.asm", root + "src/notes.txt", root + "src/tune.CWS"};
+  WriteSourcesAndObjects();
   C_CUStringList out;
   out.Add((root + "src/MAIN.oc").c_str());
   EXPECT_EQ(build->CheckDependencies(0, &internal, &out, "/o/T.bin", nullptr), 1);
-  EXPECT_EQ(build->CheckDependencies(0, &internal, &out, "/o/T.bin", nullptr), 1);
+  const std::string linked = Write("out/T.bin");
+  platform::FileTime later;
+  ASSERT_TRUE(platform::GetFileTime(linked, &later));
+  later.seconds += 10;
+  platform::SetFileTime(linked, later);
+  EXPECT_EQ(build->CheckDependencies(0, &internal, &out, linked.c_str(), nullptr), 0);
   ASSERT_EQ(out.GetCount(), 2);
   EXPECT_EQ(std::string(out.GetAt(1)), root + "src/tune.oc");
   internal.linked = 0;
@@ -467,6 +487,7 @@ class LinkStepsTest : public LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
+    WriteSourcesAndObjects();
     steps = std::make_unique<C_BuildObjectPipelineSteps>(*build);
   }
   std::unique_ptr<C_BuildObjectPipelineSteps> steps;

@@ -9,6 +9,7 @@
 
 #include "common/CUIniFile.h"
 #include "common/EncryptPC1.h"
+#include "host/VaDependencyRecord.h"
 #include "outside/L720x/LocateFile.h"
 #include "outside/Idtscan/IdtscanReader.h"
 #include "outside/ObjReader/ObjReader.h"
@@ -270,6 +271,25 @@ inline int MidiRead(const uint8_t* data, size_t size) {
     }
     Check(before == after);
   }
+  return 0;
+}
+
+// VaCmd's dependency record reader on raw bytes: a record is refused whole
+// (nothing kept) or read; a record that was read, written again, reads back
+// to the same text.
+inline int DependencyRecord(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  VaDependencyMap records;
+  S_VaBuildMarks marks;
+  if (!ParseVaDependencyRecord(bytes, records, marks)) {
+    Check(records.empty() && !marks.reassemble && !marks.relink);
+    return 0;
+  }
+  const std::string text = FormatVaDependencyRecord(records, marks);
+  VaDependencyMap again;
+  S_VaBuildMarks marksAgain;
+  Check(ParseVaDependencyRecord(text, again, marksAgain));
+  Check(FormatVaDependencyRecord(again, marksAgain) == text);
   return 0;
 }
 

@@ -208,9 +208,10 @@ TEST(VaCmdProcessTest, OutputsOfAProjectWithAnExternalSubFolderLandInTheirFolder
     EXPECT_EQ(run.err.find("is not a file of the project's folders"), std::string::npos) << run.err;
   }
   // The translations lie beside their sources, the object files in the two
-  // output folders.
+  // output folders, the dependency record for the next process in the main
+  // one.
   expected.insert({"Main.asm.APP", "Song.asm.APP", "Output/", "Output/Main.oc", "Output/Song1/",
-                   "Output/Song1/Song.oc"});
+                   "Output/Song1/Song.oc", "Output/Demo.dep"});
   EXPECT_EQ(TreeOf(copy.Folder()), expected);
 }
 

@@ -207,6 +207,42 @@ TEST_F(StockroomTest, EquationItemsNameResourcesAndChannels) {
   EXPECT_EQ(id, later);
 }
 
+// The stamp of slot 40 lets a fresh manager (a later process) tell whether
+// the definition or one of its sound files was written after the build.
+TEST_F(StockroomTest, AChangeAfterTheLastBuildIsSeenByTheNextProcess) {
+  const std::string sound = Write("Sounds/Hello.wav", Wav(11025));
+  Write("Tunes/Song.mid", "MThd");
+  const std::string path = Write("Demo.nres", kDefinition);
+  auto stamp = [](const std::string& file, int64_t seconds) {
+    platform::FileTime time;
+    time.seconds = seconds;
+    ASSERT_TRUE(platform::SetFileTime(file, time));
+  };
+  for (const std::string& file : {sound, path, dir + "Tunes/Song.mid"}) stamp(file, 1600000000);
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  manager->SetInternalRomShare(10);
+  EXPECT_EQ(manager->IsChanged(), 1);
+  manager->OnBuildDone(0);
+  stamp(path + ".stamp", 1600000100);
+  EXPECT_EQ(manager->IsChanged(), 0);
+  struct Case {
+    std::string file;
+    int64_t time;
+    int32_t changed;
+  };
+  for (const Case& c : {Case{"", 0, 0}, Case{sound, 1600000200, 1}, Case{path, 1600000200, 1}}) {
+    SCOPED_TRACE(c.file);
+    for (const std::string& file : {sound, path}) stamp(file, 1600000000);
+    if (!c.file.empty()) stamp(c.file, c.time);
+    manager->Release();
+    void* object = nullptr;
+    platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr")(&object);
+    manager = static_cast<I_VaResMgr*>(object);
+    ASSERT_EQ(manager->Open(path.c_str()), 1);
+    EXPECT_EQ(manager->IsChanged(), c.changed);
+  }
+}
+
 TEST_F(StockroomTest, AMissingDefinitionIsAnEmptyOneAndTheFirstWriteMakesIt) {
   const std::string path = dir + "New.nres";
   ASSERT_EQ(manager->Open(path.c_str()), 1);

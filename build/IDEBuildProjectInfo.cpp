@@ -1,0 +1,114 @@
+// The build's copies of the host's settings objects (the synthesis-library
+// configuration, the CueWeave settings, the Flexpin pin map), kept in step
+// with the host: PublishProjectInfo copies at once, RefreshProjectInfo only
+// when a compared setting differs or a copy is pending. Each object is
+// compared and copied through the section it saves (build/SettingsSync.h).
+#include "build/IDEBuildK640.h"
+
+#include "build/SettingsSync.h"
+#include "common/OutputLine.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/FlexpinPinMapInfo.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/outside/VaResMgr.h"
+#include "platform/Window.h"
+
+namespace {
+
+// wParam of the notice that the resource folders changed.
+constexpr platform::WPARAM kResourceFoldersNotice = 17;
+
+template <typename T>
+T* HostObject(I_ModuleStatInfoMgr* hub, int32_t id) {
+  void* object = nullptr;
+  if (hub) hub->QueryInterface(id, &object);
+  return static_cast<T*>(object);
+}
+
+// Both objects' sections in memory; false when either cannot be saved.
+template <typename T>
+bool SaveBoth(T* host, T* build, C_CUIniFile& hostIni, C_CUIniFile& buildIni) {
+  return host && build && host->Save(&hostIni) && build->Save(&buildIni);
+}
+
+template <typename T>
+bool Differ(const S_SettingsTable& table, T* host, T* build) {
+  C_CUIniFile hostIni, buildIni;
+  // Settings that cannot be read back are taken as changed.
+  if (!SaveBoth(host, build, hostIni, buildIni)) return host != nullptr && build != nullptr;
+  return SettingsDiffer(table, hostIni, buildIni);
+}
+
+template <typename T>
+void Copy(const S_SettingsTable& table, T* host, T* build) {
+  C_CUIniFile hostIni, buildIni;
+  if (!SaveBoth(host, build, hostIni, buildIni)) return;
+  CopySettings(table, hostIni, buildIni);
+  build->Load(&buildIni);
+}
+
+}  // namespace
+
+int32_t C_IDEBuildK640::HostSettings::Complete() const {
+  return synthLib && cueWeave && cueWeave2 && flexpin ? 1 : 0;
+}
+
+C_IDEBuildK640::HostSettings C_IDEBuildK640::AskHostSettings() const {
+  HostSettings settings;
+  settings.synthLib = HostObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig);
+  settings.cueWeave = HostObject<I_CueWeaveInfoMgr2>(m_projectData, kHubCueWeaveInfo);
+  settings.cueWeave2 = HostObject<I_CueWeaveInfoMgr2>(m_projectData, kHubCueWeaveInfo2);
+  settings.flexpin = HostObject<I_FlexpinPinMapInfoMgr>(m_projectData, kHubFlexpinPinMap);
+  return settings;
+}
+
+int32_t C_IDEBuildK640::SettingsChanged(const HostSettings& host) const {
+  if (Differ(kSynthLibSettings, host.synthLib, m_hubSynthLibConfig)) return 1;
+  if (m_projectMode == 2 && Differ(kCueWeaveSettings, host.cueWeave, m_hubCueWeave)) return 1;
+  return Differ(kFlexpinSettings, host.flexpin, m_hubFlexpin) ? 1 : 0;
+}
+
+void C_IDEBuildK640::CopyHostSettings(const HostSettings& host) {
+  Copy(kSynthLibSettings, host.synthLib, m_hubSynthLibConfig);
+  if (m_projectMode == 2) Copy(kCueWeaveSettings, host.cueWeave, m_hubCueWeave);
+  Copy(kFlexpinSettings, host.flexpin, m_hubFlexpin);
+}
+
+int32_t C_IDEBuildK640::PublishProjectInfo(int32_t pending) {
+  m_publishedValue = pending;
+  const HostSettings host = AskHostSettings();
+  if (!host.Complete()) return 0;
+  m_publishedInfo = m_projectData;
+  CopyHostSettings(host);
+  return 1;
+}
+
+int32_t C_IDEBuildK640::RefreshProjectInfo() {
+  const HostSettings host = AskHostSettings();
+  // Without all of the host's settings there is nothing to compare with.
+  if (!host.Complete()) return 1;
+  if (!SettingsChanged(host) && !m_publishedValue) return 1;
+  CopyHostSettings(host);
+  if (m_buildState) m_buildState->SetRebuildNeeded(1);
+  m_publishedValue = 0;
+  NotifyResourceFolders();
+  return 1;
+}
+
+void C_IDEBuildK640::OnFileSavedNotify(const char* path) {
+  OnFileSaved(path, 0);
+  NotifyResourceFolders();
+}
+
+int32_t C_IDEBuildK640::NotifyResourceFolders() {
+  if (!m_resourceManager || m_activeDefinitionFile.empty()) return 1;
+  C_CUStringList folders;
+  folders.Add(C_CUFilePath(m_activeDefinitionFile.GetText()).GetFolder().GetText());
+  folders.Add(C_CUFilePath(m_projectPath.GetText()).GetFolder().GetText());
+  GetProjectIncludeFolders(folders);
+  m_resourceManager->Command(kVaResCmdSearchFolders, &folders, 0);
+  if (m_hwndOwner) {
+    platform::PostMessage(m_hwndOwner, WM_OUTPUT_LINE, kResourceFoldersNotice, 0);
+  }
+  return 1;
+}

@@ -1,0 +1,350 @@
+// Whether a build is needed, which objects join the link, and cleaning.
+//
+// CheckUpToDate asks, in order, the host's marks, each folder's sources,
+// each linked folder's objects, the external image and the resource
+// manager; the first that needs a build answers. CheckDependencies adds the
+// family's own objects (the template or locate file, the system-clock
+// object, the resource and equation objects) to what the base finds for a
+// folder. Clean removes every generated file while a locked project keeps
+// what it could not make again.
+#include "build/IDEBuildK640.h"
+
+#include "build/BuildStrings.h"
+#include "build/LibFileGroups.h"
+#include "build/OutputNames.h"
+#include "common/CUUtil.h"
+#include "common/OutputLine.h"
+#include "interfaces/outside/VaResMgr.h"
+#include "platform/File.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kRemoveLineKind = 6;
+constexpr int32_t kListedMark = 2;   // a statistic taken into a name list
+constexpr int32_t kOutputMode = 5;   // the host's mode for a build's own outputs
+
+// The main part (query id 3) of a statistic; null when it has none.
+template <typename Stat>
+I_PrjStatResUIDInfo* MainPartOf(Stat* stat) {
+  void* object = nullptr;
+  if (!stat || !stat->QueryInterface(3, &object)) return nullptr;
+  return static_cast<I_PrjStatResUIDInfo*>(object);
+}
+
+// A link input that is not there would only fail the link: the family's
+// own objects join the list once they exist.
+bool Exists(const char* path) { return path && *path && platform::FileExists(path); }
+
+bool IsListedNoCase(I_CUStringList* list, const char* text) {
+  return list && text && IsStringInList(text, list);
+}
+
+void AddOnce(I_CUStringList* list, const char* text, bool atFront) {
+  if (!list || !text || !*text || IsListedNoCase(list, text)) return;
+  auto* own = atFront ? dynamic_cast<C_CUStringList*>(list) : nullptr;
+  if (own) {
+    own->InsertAt(0, text);
+  } else {
+    list->Add(text);
+  }
+}
+
+// The multi-string of a list, never null (an empty list gives two NULs).
+std::unique_ptr<char[]> MultiOf(C_CUStringList& list) {
+  const size_t size = StringListToMultiString(&list, nullptr, 0) + 2;
+  std::unique_ptr<char[]> text(new char[size]());
+  StringListToMultiString(&list, text.get(), size);
+  return text;
+}
+
+}  // namespace
+
+// ---- Whether a build is needed --------------------------------------------------
+
+int32_t C_IDEBuildK640::CheckUpToDate() {
+  if (m_buildState && (m_buildState->HasChangedFiles() || m_buildState->HasChangedSettings())) {
+    return 1;
+  }
+  m_buildRunning = 1;
+  if (AnyFolderHasStaleSources()) return 1;
+
+  C_CUString linked;
+  GetInternalOutputName(linked, m_folders[kFolderInternalSource]);
+  C_BuildObjectOutputFolders hostFolders(m_host);
+  C_CUString externalLinked;
+  MakeOutputNames(*this, hostFolders).GetExternalObjectName(linked.GetText(), externalLinked);
+  C_CUStringList objects;
+  if (CheckDependencies(0, m_folders[kFolderInternalSource], &objects, linked.GetText(), nullptr) ==
+          1 ||
+      CheckDependencies(0, m_folders[kFolderExternalSource], &objects, externalLinked.GetText(),
+                        nullptr) == 1 ||
+      CheckDependencies(0, m_folders[kFolderInternalResource], &objects, linked.GetText(),
+                        nullptr) == 1) {
+    return 1;
+  }
+
+  if (m_externalRom && (HasExternalCueWeaveRecords() || ActiveExternalSubProjectHasFiles())) {
+    char object[kBuildObjectNameSize] = {};
+    GetObjectFileName(object);
+    // An external image older than its object needs a build; otherwise the
+    // checks below still run, so that a changed definition or a packed
+    // image older than its link is not taken for up to date.
+    if (object[0] && platform::FileExists(object) &&
+        IsFileNewer(externalLinked.GetText(), object)) {
+      return 1;
+    }
+  }
+
+  char packed[kBuildPathBufferSize] = {};
+  CheckFileName(packed);
+  if (!linked.empty() && packed[0] && IsFileNewer(linked.GetText(), packed)) return 1;
+  return m_resourceManager ? (m_resourceManager->IsChanged() ? 1 : 0) : 0;
+}
+
+int32_t C_IDEBuildK640::AnyFolderHasStaleSources() {
+  I_BuildFolder* folders[3] = {m_folders[kFolderInternalSource], m_folders[kFolderExternalSource],
+                               nullptr};
+  if (m_externalSubProject) {
+    C_CUStringList files;
+    CollectFolderFiles(m_folders[kFolderExternalSubProject], &files);
+    if (files.GetCount() > 0) folders[2] = m_folders[kFolderExternalSubProject];
+  }
+  for (I_BuildFolder* folder : folders) {
+    if (!folder) continue;
+    C_CUStringList stale;
+    if (IsFolderUpToDate(0, folder, &stale) == 1) return 1;
+  }
+  return 0;
+}
+
+int32_t C_IDEBuildK640::ActiveExternalSubProjectHasFiles() {
+  C_CUStringList files;
+  C_OutputNames::GetActiveSubProjectFiles(m_folders[kFolderExternalSource], &files);
+  return files.GetCount() > 0 ? 1 : 0;
+}
+
+// ---- What joins the link --------------------------------------------------------
+
+int32_t C_IDEBuildK640::CheckDependencies(int32_t force, I_BuildFolder* folder,
+                                          I_CUStringList* out, const char* targetPath,
+                                          I_CUStringList* libraries) {
+  int32_t result = C_BuildBase::CheckDependencies(force, folder, out, targetPath, libraries);
+  if (!folder) return result;
+  const char* target = targetPath ? targetPath : "";
+  if (folder == m_folders[kFolderInternalSource]) {
+    if (AddInternalObjects(folder, out, target)) result = 1;
+  } else if (folder == m_folders[kFolderExternalSource]) {
+    // The external locate file leads the external link; it is written by
+    // the build itself, so its time says nothing.
+    C_CUString locate;
+    GetExternalLocName(locate);
+    if (Exists(locate.GetText())) AddOnce(out, locate.GetText(), true);
+  } else if (folder == m_folders[kFolderInternalResource]) {
+    if (AddResourceObjects(out, target)) result = 1;
+  }
+  return result;
+}
+
+int32_t C_IDEBuildK640::AddInternalObjects(I_BuildFolder* folder, I_CUStringList* out,
+                                           const char* target) {
+  int32_t newer = 0;
+  if (!m_extraObjectName.empty()) {
+    char object[kBuildPathBufferSize] = {};
+    ForwardFolderMessage(folder, m_extraObjectName.GetText(), ".oc", object);
+    if (Exists(object)) AddOnce(out, object, false);
+  }
+  C_CUString templateFile = FirstFileOf(m_folders[kFolderTemplate]);
+  if (!templateFile.empty()) {
+    // A CueWeave project links its generated internal locate file instead.
+    if (m_projectMode == 2) GetInternalLocName(templateFile);
+    if (IsFileNewer(templateFile.GetText(), target)) newer = 1;
+    if (Exists(templateFile.GetText())) AddOnce(out, templateFile.GetText(), false);
+  }
+  if (m_currentOptions && C_OutputNames::UsesSynthesisLibrary(
+                              m_currentOptions->m_useSynthLib,
+                              m_currentOptions->m_synthLibFile.GetText())) {
+    C_BuildObjectOutputFolders hostFolders(m_host);
+    C_CUString clock;
+    MakeOutputNames(*this, hostFolders).GetSysClkName(clock, 0);
+    if (IsFileNewer(clock.GetText(), target)) newer = 1;
+    if (Exists(clock.GetText())) AddOnce(out, clock.GetText(), false);
+  }
+  return newer;
+}
+
+int32_t C_IDEBuildK640::AddResourceObjects(I_CUStringList* out, const char* target) {
+  int32_t newer = 0;
+  I_BuildFolder* internal = m_folders[kFolderInternalSource];
+  I_BuildFolder* external = m_folders[kFolderExternalSource];
+  const char* internalExt = internal ? internal->GetObjectExtension() : ".oc";
+  const char* externalExt = external ? external->GetObjectExtension() : ".oc";
+  C_BuildObjectOutputFolders hostFolders(m_host);
+  const C_OutputNames names = MakeOutputNames(*this, hostFolders);
+  C_CUString internalFolder, externalFolder;
+  names.GetInternalOutputFolder(internalFolder);
+  names.GetExternalOutputFolder(externalFolder);
+  auto compare = [&](const C_CUString& object, bool atFront) {
+    if (IsFileNewer(object.GetText(), target)) newer = 1;
+    if (Exists(object.GetText())) AddOnce(out, object.GetText(), atFront);
+  };
+
+  I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;
+  for (int32_t i = 0; resources && i < resources->GetCount(); ++i) {
+    I_PrjStatResInfo* resource = resources->GetAt(i);
+    I_PrjStatResUIDInfo* main = MainPartOf(resource);
+    if (!main || !(main->GetFlagsWord() & kListedMark) || !resource->GetKey()) continue;
+    const C_CUString& folder = main->GetMemory() != 0 ? externalFolder : internalFolder;
+    compare(folder + C_CUFilePath(resource->GetKey()).GetFileName() + internalExt, true);
+  }
+
+  I_PrjStatAudioEquInfoList* equations =
+      m_projectData ? m_projectData->GetAudioEquInfoList() : nullptr;
+  if (equations && equations->GetCount() > 0) {
+    int32_t flags[4];
+    ScanResourcePlacement(flags);
+    C_CUString base;
+    if ((flags[0] && flags[2]) || m_projectMode == 2) {
+      names.GetInternalEquationBase(base);
+      compare(base + internalExt, false);
+    }
+    if ((flags[1] && flags[3]) || m_projectMode == 2) {
+      names.GetExternalEquationBase(base);
+      compare(base + externalExt, false);
+    }
+  }
+  return newer;
+}
+
+// ---- Cleaning -------------------------------------------------------------------
+
+int32_t C_IDEBuildK640::Clean(int32_t mode) {
+  int32_t result = CleanFolders(mode);
+  if (CleanExternalObject(mode) == -1) result = -1;
+  if (CleanResourceOutputs(mode) == -1) result = -1;
+  if (CleanObjectNames(mode) == -1) result = -1;
+  if (!m_locked) {
+    C_BuildObjectOutputFolders hostFolders(m_host);
+    C_CUString clock;
+    MakeOutputNames(*this, hostFolders).GetSysClkName(clock, 0);
+    if (RemoveReportedFile(clock) == -1) result = -1;
+  }
+  if (m_projectMode == 2) {
+    const C_LibFileGroups groups(m_libraryPath.GetText(), ProjectChipName());
+    C_CUString folder, kernel;
+    GetInternalOutputFolder(folder);
+    I_BuildFolder* internal = m_folders[kFolderInternalSource];
+    if (internal && groups.GetCwfKernelObject(
+                        m_currentOptions ? m_currentOptions->m_buildWithCWFKernelDisclosure : 0,
+                        folder.GetText(), internal->GetObjectExtension(), kernel)) {
+      if (RemoveReportedFile(kernel) == -1) result = -1;
+    }
+  }
+  return result;
+}
+
+int32_t C_IDEBuildK640::CleanFolders(int32_t mode) {
+  // A locked project keeps the outputs of its internal folders whatever the
+  // chip: it can never assemble them again.
+  if (!m_externalRom && !m_locked) return C_BuildBase::Clean(mode);
+  int32_t result = 1;
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    if (m_locked && kind <= kFolderTemplate) continue;
+    if (m_folders[kind] && CleanFolderOutputs(mode, m_folders[kind]) == -1) result = -1;
+  }
+  return result;
+}
+
+int32_t C_IDEBuildK640::CleanExternalObject(int32_t mode) {
+  if (!m_env || !m_host || !m_env->HasToolInfo()) return 1;
+  char object[kBuildObjectNameSize] = {};
+  GetObjectFileName(object);
+  if (!object[0]) return 1;
+  const C_CUString base = C_CUFilePath(object).GetPathWithoutExt();
+  const char* display = GetFolderDisplayName(m_folders[kFolderExternalSource]);
+  C_CUStringList extensions;
+  std::vector<char> text(static_cast<size_t>(m_env->GetOutputExtensions(nullptr, 0)) + 2, '\0');
+  m_env->GetOutputExtensions(text.data(), static_cast<int32_t>(text.size()));
+  MultiStringToStringList(text.data(), text.size(), &extensions);
+  int32_t result = 1;
+  if (m_host->RemoveOutputs(base.GetText(), MultiOf(extensions).get(), mode, display) == -1) {
+    result = -1;
+  }
+  static const char kSubProjectOutputs[] = ".ocl\0.bin\0";
+  if (m_host->RemoveOutputs(base.GetText(), kSubProjectOutputs, mode, display) == -1) result = -1;
+  return result;
+}
+
+void C_IDEBuildK640::InternalOutputExtensions(C_CUStringList& list) {
+  if (I_BuildFolder* internal = m_folders[kFolderInternalSource]) {
+    ReadFolderExtensions(internal, list);
+  }
+  for (const char* ext : {".oc", ".lst", ".app"}) {
+    if (!IsStringInList(ext, &list)) list.Add(ext);
+  }
+}
+
+int32_t C_IDEBuildK640::CleanResourceOutputs(int32_t) {
+  I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;
+  if (!resources || !m_host) return 1;
+  C_CUStringList extensions;
+  InternalOutputExtensions(extensions);
+  const std::unique_ptr<char[]> multi = MultiOf(extensions);
+  static const char kResourceBinary[] = ".rbf\0";
+  int32_t result = 1;
+  for (int32_t i = 0; i < resources->GetCount(); ++i) {
+    I_PrjStatResInfo* resource = resources->GetAt(i);
+    I_PrjStatResUIDInfo* main = MainPartOf(resource);
+    const bool external = m_externalRom && main && main->GetMemory() != 0;
+    if (m_locked && !external) continue;
+    const char* display =
+        GetFolderDisplayName(m_folders[external ? kFolderExternalSource : kFolderInternalSource]);
+    for (const char* name : {resource->GetKey(), resource->GetReplaceName()}) {
+      if (!name || !*name) continue;
+      if (m_host->RemoveOutputs(name, multi.get(), kOutputMode, display) == -1) result = -1;
+      if (m_host->RemoveOutputs(name, kResourceBinary, kOutputMode, nullptr) == -1) result = -1;
+    }
+  }
+  return result;
+}
+
+int32_t C_IDEBuildK640::CleanObjectNames(int32_t mode) {
+  if (!m_host) return 1;
+  C_CUStringList extensions;
+  InternalOutputExtensions(extensions);
+  const std::unique_ptr<char[]> multi = MultiOf(extensions);
+  int32_t result = 1;
+  char linked[kBuildPathBufferSize] = {};
+  if (!m_locked && CheckFileName(linked) && linked[0]) {
+    const C_CUString base = C_CUFilePath(linked).GetPathWithoutExt();
+    if (m_host->RemoveOutputs(base.GetText(), multi.get(), mode,
+                              GetFolderDisplayName(m_folders[kFolderInternalSource])) == -1) {
+      result = -1;
+    }
+  }
+  char object[kBuildObjectNameSize] = {};
+  GetObjectFileName(object);
+  if (object[0]) {
+    const C_CUString base = C_CUFilePath(object).GetPathWithoutExt();
+    m_host->RemoveOutputs(base.GetText(), multi.get(), mode,
+                          GetFolderDisplayName(m_folders[kFolderExternalSource]));
+  }
+  return result;
+}
+
+int32_t C_IDEBuildK640::RemoveReportedFile(const C_CUString& path) {
+  if (path.empty()) return 1;
+  const C_CUString list = C_CUFilePath(path.GetText()).GetPathWithoutExt() + ".lst";
+  int32_t result = 1;
+  for (const C_CUString* file : {&path, &list}) {
+    if (!platform::PathFileExists(file->GetText())) continue;
+    if (platform::DeleteFile(file->GetText())) {
+      OutputById(m_hwndOwner, kRemoveLineKind, IDS_BUILD_REMOVE_OLD_FILE, file->GetText());
+    } else {
+      SendFileLine(OUTPUT_ERROR, file->GetText(), "Cannot delete the file.");
+      result = -1;
+    }
+  }
+  return result;
+}

@@ -1,0 +1,47 @@
+// The dependency record of a VaCmd project: for each assembled source the
+// include files and the data files that the assembler library named, kept
+// in the intermediate folder so that the next process can tell whether an
+// output is still current.
+//
+// The record is a text file, one entry a line:
+//   VaCmd dependency record 1
+//   mark<TAB>reassemble       (optional: the build state's marks that a
+//   mark<TAB>relink            later process must still see)
+//   source<TAB><path>
+//   include<TAB><path>        (belongs to the source line above it)
+//   used<TAB><path>
+//   end
+// A record that does not have this form in every line (another first line,
+// an unknown tag, a dependency before any source, a NUL byte, no "end"
+// line) is refused as a whole: every source then counts as out of date.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+struct S_VaSourceDependencies {
+  std::string source;  // the path as the build named it
+  std::vector<std::string> includedFiles;
+  std::vector<std::string> usedFiles;
+};
+
+// By source path in lower case.
+using VaDependencyMap = std::map<std::string, S_VaSourceDependencies>;
+
+// The build state's two marks: every source must be assembled again, the
+// program must be linked again.
+struct S_VaBuildMarks {
+  bool reassemble = false;
+  bool relink = false;
+};
+
+// The key of a source path: its text in lower case.
+std::string VaDependencyKey(const std::string& path);
+
+// Parses the bytes of a record into `out` (emptied first). False, with `out`
+// left empty, when the record is malformed.
+bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
+                             S_VaBuildMarks& marks);
+
+// The record text of the map (sources in key order) and the marks.
+std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks);

@@ -1,0 +1,186 @@
+// VaCmd between processes: the dependency record (its reader refuses every
+// malformed form), `build` that asks the build object first and says when
+// nothing is to be done, and `clean`, on copies of the example project.
+#include "HostTestSupport.h"
+
+#include "host/VaDependencyRecord.h"
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace hosttest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGood =
+    "VaCmd dependency record 1\n"
+    "mark\trelink\n"
+    "source\t/p/Main.asm\n"
+    "include\t/p/DEFS.INC\n"
+    "used\t/p/Sounds/Hello.wav\n"
+    "source\t/p/Tables.asm\n"
+    "end\n";
+
+TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
+  VaDependencyMap records;
+  S_VaBuildMarks marks;
+  ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks));
+  EXPECT_FALSE(marks.reassemble);
+  EXPECT_TRUE(marks.relink);
+  ASSERT_EQ(records.size(), 2u);
+  const S_VaSourceDependencies& main = records.at("/p/main.asm");
+  EXPECT_EQ(main.source, "/p/Main.asm");
+  EXPECT_EQ(main.includedFiles, std::vector<std::string>{"/p/DEFS.INC"});
+  EXPECT_EQ(main.usedFiles, std::vector<std::string>{"/p/Sounds/Hello.wav"});
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks), kGood);
+  // CRLF line ends read the same.
+  std::string crlf;
+  for (char c : kGood) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_TRUE(ParseVaDependencyRecord(crlf, records, marks));
+}
+
+TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
+  const std::string header = "VaCmd dependency record 1\n";
+  static const char kWithNul[] = "source\t/p/a\0.asm\nend\n";
+  const std::vector<std::string> bad = {
+      "",                                                   // empty
+      kGood.substr(0, kGood.size() - 4),                    // cut before "end"
+      kGood.substr(0, kGood.size() - 1),                    // no line end after "end"
+      "VaCmd dependency record 2\nend\n",                   // another version
+      "PK\x03\x04 zip\n",                                   // a foreign file
+      header + "include\t/p/a.inc\nend\n",                  // dependency before a source
+      header + "source\t\nend\n",                           // empty path
+      header + "source /p/a.asm\nend\n",                    // no tab
+      header + "object\t/p/a.oc\nend\n",                    // unknown tag
+      header + "mark\tall\nend\n",                          // unknown mark
+      header + "end\nsource\t/p/a.asm\n",                   // text after the end
+      header + std::string(kWithNul, sizeof kWithNul - 1),    // a NUL byte
+  };
+  for (const std::string& bytes : bad) {
+    SCOPED_TRACE(bytes);
+    VaDependencyMap records;
+    S_VaBuildMarks marks;
+    marks.reassemble = true;
+    EXPECT_FALSE(ParseVaDependencyRecord(bytes, records, marks));
+    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(marks.reassemble || marks.relink);
+  }
+}
+
+TEST(VaDependencyRecordTest, APathThatCannotBeWrittenLeavesItsSourceOut) {
+  VaDependencyMap records;
+  records["/p/a.asm"] = {"/p/a.asm", {"/p/tab\there.inc"}, {}};
+  records["/p/b.asm"] = {"/p/b.asm", {}, {}};
+  const std::string text = FormatVaDependencyRecord(records, S_VaBuildMarks{});
+  EXPECT_EQ(text, "VaCmd dependency record 1\nsource\t/p/b.asm\nend\n");
+}
+
+// ---- VaCmd on a copy of the example ----------------------------------------------
+
+void SetTime(const std::string& path, int64_t seconds) {
+  platform::FileTime time;
+  time.seconds = seconds;
+  ASSERT_TRUE(platform::SetFileTime(path, time));
+}
+
+// Both sources compiled, then every project file older than the outputs
+// and the linked output newest: what a finished build leaves.
+void MakeBuilt(const ExampleCopy& copy) {
+  for (const char* source : {"Main.asm", "Tables.asm"}) {
+    const RunResult run =
+        RunVaCmd("compile '" + copy.Project() + "' '" + copy.Folder() + source + "'", copy.Root());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(copy.Folder())) {
+    if (entry.is_regular_file()) SetTime(entry.path().string(), 1600000000);
+  }
+  for (const char* object : {"Output/Main.oc", "Output/Tables.oc"}) {
+    SetTime(copy.Folder() + object, 1600000100);
+  }
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Output/Demo.bin", "image"));
+  SetTime(copy.Folder() + "Output/Demo.bin", 1600000200);
+}
+
+TEST(VaCmdUpToDateTest, AFinishedBuildIsUpToDateUntilAFileChanges) {
+  ExampleCopy copy;
+  MakeBuilt(copy);
+  RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Assembling"), std::string::npos);
+
+  // A data file that a source used, newer than the source's object.
+  SetTime(copy.Folder() + "Sounds/Hello.wav", 1600000150);
+  run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.out.find("up to date"), std::string::npos) << run.out;
+}
+
+TEST(VaCmdUpToDateTest, AHandEditedProjectFileMarksReassemblyButVaCmdsOwnSaveDoesNot) {
+  ExampleCopy copy;
+  MakeBuilt(copy);
+  // VaCmd's own save leaves the project up to date.
+  RunResult run = RunVaCmd("--save build '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+  run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+  // A later write by another hand marks every source, and the mark stays
+  // until a build succeeds.
+  SetTime(copy.Project(), 1600000300);
+  SetTime(copy.Folder() + "Output/Demo.dep", 1600000250);
+  for (int i = 0; i < 2; ++i) {
+    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.out.find("up to date"), std::string::npos) << i;
+    EXPECT_NE(ReadFile(copy.Folder() + "Output/Demo.dep").find("mark\treassemble\n"),
+              std::string::npos);
+  }
+}
+
+TEST(VaCmdUpToDateTest, ADamagedRecordWarnsAndCountsAsOutOfDate) {
+  ExampleCopy copy;
+  MakeBuilt(copy);
+  const std::string record = copy.Folder() + "Output/Demo.dep";
+  ASSERT_TRUE(platform::WriteWholeFile(record, "VaCmd dependency record 1\nsource\t"));
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.err.find("Warning: The dependency record " + record +
+                         " is damaged; every source counts as out of date."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("up to date"), std::string::npos);
+}
+
+TEST(VaCmdUpToDateTest, AMissingSourceIsAnErrorNeverUpToDate) {
+  ExampleCopy copy;
+  MakeBuilt(copy);
+  fs::remove(copy.Folder() + "Tables.asm");
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("File [" + copy.Folder() + "Tables.asm] does not exist."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("up to date"), std::string::npos);
+}
+
+TEST(VaCmdUpToDateTest, CleanRemovesTheOutputsAndKeepsEverySource) {
+  ExampleCopy copy;
+  MakeBuilt(copy);
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const char* name : {"Demo.prj", "Main.asm", "Tables.asm", "Demo.loc", "Demo.idt",
+                           "Sounds/Hello.wav"}) {
+    kept.emplace_back(name, ReadFile(copy.Folder() + name));
+  }
+  const RunResult run = RunVaCmd("clean '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* gone : {"Output/Main.oc", "Output/Tables.oc", "Main.asm.APP", "Tables.asm.APP",
+                           "Output/Demo.bin"}) {
+    EXPECT_FALSE(platform::FileExists(copy.Folder() + gone)) << gone;
+  }
+  for (const auto& [name, text] : kept) EXPECT_EQ(ReadFile(copy.Folder() + name), text) << name;
+}
+
+}  // namespace
