@@ -325,6 +325,9 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t LoadLockedPackageService() override;
   int32_t PackLockArchive(I_CUStringList* files, const char* archivePath) override;
   int32_t RegenerateCueWeaveKernel() override;
+  // Open step 21: a chip on the K630 body puts its external program
+  // before the resources (build/IDEBuildOptionSteps.cpp).
+  int32_t ApplyChipBodyFlag() override;
 
  private:
   ProjectTemplateContext MakeTemplateContext();

@@ -5,7 +5,10 @@
 #include "platform/Module.h"
 #include "platform/Path.h"
 
+#include <strings.h>
+
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -42,6 +45,15 @@ void C_ServiceReporter::Error(const std::string& text) const {
     SendOutputLine(m_owner, OUTPUT_ERROR, line.c_str(), nullptr, 0);
   } else {
     std::fprintf(stderr, "Error: %s\n", line.c_str());
+  }
+}
+
+void C_ServiceReporter::Info(const std::string& text) const {
+  std::string line = std::string(m_name) + ": " + text;
+  if (m_owner) {
+    SendOutputLine(m_owner, OUTPUT_INFO, line.c_str(), nullptr, 0);
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
 }
 
@@ -101,3 +113,24 @@ std::string ServiceLibraryFolder() { return platform::GetModuleFolder(ThisLibrar
 
 void ServiceLibraryLoaded() { CUInitModule(ThisLibrary()); }
 void ServiceLibraryUnloaded() { CUExitModule(); }
+
+bool CopyToBuffer(char* buffer, uint32_t size, const std::string& text) {
+  if (!buffer || size == 0 || text.size() >= size) return false;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return true;
+}
+
+std::string FileNamedByLine(const char* line, const char* extension) {
+  if (!line || !extension || !*extension) return std::string();
+  const char* begin = line;
+  while (*begin == ' ' || *begin == '\t') ++begin;
+  const size_t extLength = std::strlen(extension);
+  for (const char* at = begin; *at && *at != ' ' && *at != '\t'; ++at) {
+    if (strncasecmp(at, extension, extLength) != 0) continue;
+    const char next = at[extLength];
+    if (next == '\0' || next == '(' || next == ':' || next == ' ' || next == '\t') {
+      return std::string(begin, static_cast<size_t>(at + extLength - begin));
+    }
+  }
+  return std::string();
+}
