@@ -142,6 +142,10 @@ int C_VaSession::RunCommand() {
       break;
     case E_VaCommand::kCompile:
       return RunCompile();
+    case E_VaCommand::kOptions:
+      return RunOptions();
+    case E_VaCommand::kMaskOption:
+      return RunMaskOption();
     default:
       return kVaExitUsage;
   }

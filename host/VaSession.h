@@ -52,6 +52,9 @@ class C_VaSession {
   int LoadProjectFile();
   int CreateBuildObject();
   int RunCompile();
+  // The options and mask-option commands (host/VaOptions.cpp).
+  int RunOptions();
+  int RunMaskOption();
   // Hands the window's posted messages to it after each call into the build.
   void AfterCall();
   void Error(const std::string& text);
