@@ -201,6 +201,7 @@ void C_BuildBase::BindMaskOption(const char* chipText) {
   I_BuildToolResolver* provider = GetMaskOptionProvider();
   if (!provider) return;
   m_maskOption.SetProvider(provider);
+  m_maskOption.SetOwner(m_hwndOwner);
   m_maskOption.SetChip(chipText, 1);
 }
 

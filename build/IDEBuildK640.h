@@ -88,6 +88,8 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t WriteTempSettings(const char** path) override;                        // 57
   int32_t QueryK720HChip(int32_t valueA, int32_t valueB, int32_t valueC,
                          int32_t valueD) override;                              // 59
+  int32_t ShowMaskOption(const char* chipName) override;                        // 24
+  int32_t ApplyMaskOption(int32_t apply) override;                              // 25
   int32_t OnToolMessage(int32_t code, char* buffer, const char* line) override;  // 60
   void CloseServices() override;                                                // 62
   void ForwardToServices(int32_t value) override;                               // 63

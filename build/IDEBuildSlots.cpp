@@ -4,6 +4,7 @@
 // 72).
 #include "build/ChipFamily.h"
 #include "build/IDEBuildK640.h"
+#include "build/SystemClock.h"
 #include "build/ToolMessage.h"
 #include "common/CUUtil.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
@@ -123,6 +124,31 @@ int32_t C_IDEBuildK640::FindFile(const char* folderName, const char* subFolderNa
     return 1;
   }
   return 0;
+}
+
+// ---- 24, 25: the mask-option dialog -----------------------------------------
+
+int32_t C_IDEBuildK640::ShowMaskOption(const char* chipName) {
+  // A locked project shows the options read-only; otherwise they are set.
+  const int32_t show = m_project ? m_project->GetLockedState(1, 0) : 0;
+  const int32_t result = m_maskOption.ShowOrSet(m_hwndOwner, chipName, show, 0, m_projectMode);
+  ApplyMaskOption(result);
+  return result;
+}
+
+int32_t C_IDEBuildK640::ApplyMaskOption(int32_t apply) {
+  // The chip text as Attach gave it: the variant only when it differs from
+  // the chip name, so that an accepted edit is committed for its own chip.
+  const int32_t result = m_maskOption.Apply(apply, GetChipText().GetText(), 0);
+  if (apply) {
+    if (m_project) m_project->SetMaskOptionSet(result > 0 ? 1 : 0);
+    if (result == 1) {
+      if (m_buildState) m_buildState->SetRebuildNeeded(1);
+      m_rebuildFlag = 1;
+    }
+  }
+  StoreSystemClock(GetSystemClock(), m_projectData);
+  return result;
 }
 
 // ---- 59: the K720H query ----------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "common/OutputLine.h"
 #include "platform/Dialog.h"
+#include "platform/MessageBox.h"
 
 #include <strings.h>
 
@@ -209,6 +210,36 @@ int C_VaSession::RunOptions() {
 }
 
 int C_VaSession::RunMaskOption() {
-  Error("The mask-option command is not available in this build.");
-  return kVaExitFailed;
+  const std::string chip = m_project.GetChipName();
+  const std::string variant = m_project.GetChipVariant();
+  const std::string chipText =
+      variant.empty() || strcasecmp(variant.c_str(), chip.c_str()) == 0 ? chip : chip + "-" + variant;
+  if (!m_environment->GetMaskOptionProvider()) {
+    Error("The chip " + chip + " has no mask option.");
+    return kVaExitFailed;
+  }
+  const std::string& hex = m_options.maskHex;
+  if (m_project.GetLockedState(1, 0) && !hex.empty()) {
+    Error("The project is locked: its mask option can only be shown, not set to " + hex + ".");
+    return kVaExitFailed;
+  }
+  // The library's dialog gets HEX in its edit and OK; without HEX it is
+  // cancelled and the options stay as they are.
+  platform::SetDialogRunner([&hex](platform::Dialog& dialog) -> int {
+    if (hex.empty()) return platform::IDCANCEL;
+    for (const platform::Control* control : dialog.Controls()) {
+      if (control->kind == platform::ControlKind::Edit) {
+        return dialog.UserSetText(control->id, hex) ? platform::IDOK : platform::IDCANCEL;
+      }
+    }
+    return platform::IDCANCEL;
+  });
+  const int32_t result = m_build->ShowMaskOption(chipText.c_str());
+  platform::SetDialogRunner({});
+  AfterCall();
+  if (!hex.empty() && result != 1) {
+    Error("The mask option " + hex + " was not taken; the project is left as it was.");
+    return kVaExitFailed;
+  }
+  return Save();
 }

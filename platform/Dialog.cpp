@@ -166,4 +166,21 @@ void Dialog::UserShow(bool shown) {
   }
 }
 
+namespace {
+DialogRunner& Runner() {
+  static DialogRunner runner;
+  return runner;
+}
+}  // namespace
+
+void SetDialogRunner(DialogRunner runner) { Runner() = std::move(runner); }
+
+int RunModalDialog(Dialog& dialog) {
+  dialog.Create();
+  dialog.UserShow(true);
+  const int answer = Runner() ? Runner()(dialog) : 2;  // IDCANCEL
+  dialog.UserShow(false);
+  return answer;
+}
+
 }  // namespace platform

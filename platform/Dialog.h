@@ -9,6 +9,7 @@
 #include "platform/Export.h"
 #include "platform/Window.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ class PLATFORM_API Dialog : public Window {
   // templateId: the dialog resource this model stands for.
   Dialog(int templateId, HWND parent);
   ~Dialog() override;
+
+  // A dialog answers no message of its own unless a page adds some.
+  LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
 
   int GetTemplateId() const { return m_templateId; }
   HWND GetParent() const { return m_parent; }
@@ -105,5 +109,12 @@ class PLATFORM_API Dialog : public Window {
   std::vector<int> m_order;
   std::string m_refusal;
 };
+
+// Modal dialogs, headless: the process-wide runner plays the user of a
+// modal dialog (created already) and answers IDOK or IDCANCEL. The default
+// runner cancels; the command-line host and tests install their own.
+using DialogRunner = std::function<int(Dialog&)>;
+PLATFORM_API void SetDialogRunner(DialogRunner runner);
+PLATFORM_API int RunModalDialog(Dialog& dialog);
 
 }  // namespace platform

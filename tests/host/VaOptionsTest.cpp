@@ -129,3 +129,45 @@ TEST_F(OptionsCommand, ALockedProjectRefusesTheClock) {
 }
 
 }  // namespace
+
+namespace {
+
+class MaskOptionCommand : public OptionsCommand {
+ protected:
+  int RunMask(const std::string& hex) {
+    S_VaCmdLine options;
+    options.command = E_VaCommand::kMaskOption;
+    options.project = copy.Project();
+    options.maskHex = hex;
+    return RunVaCmd(options, VA_BIN_DIR, out, err);
+  }
+};
+
+TEST_F(MaskOptionCommand, HexIsCheckedAndStored) {
+  const std::string before = ReadFile(copy.Project());
+  EXPECT_NE(before.find("[MaskOption]\nOption = 3002000200000000\n"), std::string::npos);
+  // No HEX: the dialog is cancelled and the project saved as it was.
+  ASSERT_EQ(RunMask(""), kVaExitOk) << Text(err);
+  EXPECT_EQ(ReadFile(copy.Project()), before);
+  const char* refused[] = {"12", "3002000200FF0000", "30020002000000GG", "300200020000000000"};
+  for (const char* hex : refused) {
+    SCOPED_TRACE(hex);
+    EXPECT_EQ(RunMask(hex), kVaExitFailed);
+    EXPECT_EQ(ReadFile(copy.Project()), before);
+  }
+  ASSERT_EQ(RunMask("3002000200000001"), kVaExitOk) << Text(err);
+  EXPECT_NE(ReadFile(copy.Project()).find("Option = 3002000200000001\n"), std::string::npos);
+}
+
+TEST_F(MaskOptionCommand, ALockedProjectOnlyShowsIt) {
+  std::string text = ReadFile(copy.Project());
+  const size_t at = text.find("Locked = 0");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 10, "Locked = 1");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  EXPECT_EQ(RunMask("3002000200000001"), kVaExitFailed);
+  EXPECT_EQ(ReadFile(copy.Project()), text);
+  EXPECT_NE(Text(err).find("can only be shown"), std::string::npos);
+}
+
+}  // namespace
