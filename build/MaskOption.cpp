@@ -65,8 +65,7 @@ uint32_t C_MaskOption::GetBufferSize(const char* chip) {
 void C_MaskOption::ReportError(const char* format, const char* chip) const {
   char text[256];
   snprintf(text, sizeof text, format, chip ? chip : "");
-  C_CUString line = C_CUString("Error: ") + text;
-  SendOutputLine(m_owner, OUTPUT_ERROR, line.GetText(), nullptr, 0);
+  SendOutputLine(m_owner, OUTPUT_ERROR, text, nullptr, 0);
 }
 
 int32_t C_MaskOption::InitOption(const char* chip, uint8_t* buffer) {
