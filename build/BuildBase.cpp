@@ -748,6 +748,13 @@ int32_t C_BuildBase::QueryInterface(int32_t id, void** out) {
   return 0;
 }
 
+int32_t C_BuildBase::WriteChipSpecInclude(I_CUStringList* out) {
+  C_CUString error;
+  if (m_chipSpec.Generate(out, m_projectPath.GetText(), ProjectChipName(), &error)) return 1;
+  SendLine(OUTPUT_ERROR, error.GetText());
+  return 0;
+}
+
 void C_BuildBase::GetChipCfgMgr(I_ChipCfgMgr** out) {
   if (out) *out = &m_chipCfg;
 }
