@@ -86,12 +86,7 @@ class C_FlexpinService final : public I_FlexpinService, public C_LiveObject, C_C
 
   void Close() override { CloseChip(); }
 
-  int32_t OpenPage(int32_t /*flags*/) override {
-    // Headless: the page is a line in the owner's window.
-    if (!RequireChip()) return 0;
-    m_report.Info("I/O Settings page of " + m_chip.Chip()->name);
-    return 1;
-  }
+  int32_t OpenPage(int32_t /*flags*/) override { return OpenPageLine("I/O Settings"); }
 
   int32_t Forward(int32_t value, char* second, char* text, uint32_t size) override {
     const std::string answer = "FlexpinUtil " + std::to_string(value);
@@ -105,13 +100,7 @@ class C_FlexpinService final : public I_FlexpinService, public C_LiveObject, C_C
   // A line whose first word names a Flexpin pin-map source (".fpn") is the
   // utility's (1, its name in the buffer); any other line goes on (2).
   int32_t HandleToolMessage(char* buffer, const char* line, uint32_t size) override {
-    if (!buffer || !line || size == 0) {
-      m_report.Error("tool message: no buffer or line");
-      return 0;
-    }
-    const std::string file = FileNamedByLine(line, ".fpn");
-    if (file.empty()) return 2;
-    return CopyToBuffer(buffer, size, file) ? 1 : 0;
+    return TakeToolLine(buffer, line, size, ".fpn", 2);
   }
 
   int32_t EndToolMessage(int32_t /*value*/) override { return 1; }

@@ -54,15 +54,9 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
     return 1;
   }
 
-
   void Close() override { CloseChip(); }
 
-  int32_t OpenPage(int32_t /*flags*/) override {
-    // Headless: the page is a line in the owner's window.
-    if (!RequireChip()) return 0;
-    m_report.Info("Synthesis page of " + m_chip.Chip()->name);
-    return 1;
-  }
+  int32_t OpenPage(int32_t /*flags*/) override { return OpenPageLine("Synthesis"); }
 
   int32_t Forward(int32_t value, char* text, uint32_t size) override {
     if (!CopyToBuffer(text, size, "PFWizardK640x " + std::to_string(value))) {
@@ -75,12 +69,7 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
   // A line whose first word names a CueWeave source is the builder's: the
   // source's name goes into the buffer.
   int32_t HandleToolMessage(char* buffer, const char* line, uint32_t size) override {
-    if (!buffer || !line || size == 0) {
-      m_report.Error("tool message: no buffer or line");
-      return 0;
-    }
-    const std::string file = FileNamedByLine(line, ".cwf");
-    return !file.empty() && CopyToBuffer(buffer, size, file) ? 1 : 0;
+    return TakeToolLine(buffer, line, size, ".cwf", 0);
   }
 
  private:

@@ -43,6 +43,8 @@ class C_ServiceReporter {
   const char* Name() const { return m_name; }
 
  private:
+  void Send(int kind, const std::string& text) const;
+
   const char* m_name;
   platform::HWND m_owner = nullptr;
 };
@@ -84,6 +86,14 @@ class C_ChipService {
   bool ChipOpen() const { return m_open; }
   // Forgets the open chip (operation 1 opens one again).
   void CloseChip() { m_open = false; }
+  // The headless settings page: an information line naming the page and
+  // the chip; 1, or 0 (an error line) without an open chip.
+  int32_t OpenPageLine(const char* page);
+  // A tool line whose first word names a file with the extension: 1 with
+  // the name in the buffer; `otherLine` for any other line; 0 with an error
+  // line for a null buffer or line.
+  int32_t TakeToolLine(char* buffer, const char* line, uint32_t size, const char* extension,
+                       int32_t otherLine);
 
   C_ServiceReporter m_report;
   C_ChipLookup m_chip;

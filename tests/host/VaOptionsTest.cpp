@@ -43,16 +43,7 @@ class OptionsCommand : public ::testing::Test {
     }
     ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
   }
-  static std::string Text(FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
-    std::fseek(stream, 0, SEEK_END);
-    return text;
-  }
+  static std::string Text(FILE* stream) { return StreamText(stream); }
 
   ExampleCopy copy;
   FILE* out = nullptr;
