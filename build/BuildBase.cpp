@@ -203,6 +203,7 @@ void C_BuildBase::BindMaskOption(const char* chipText) {
   I_BuildToolResolver* provider = GetMaskOptionProvider();
   if (!provider) return;
   m_maskOption.SetProvider(provider);
+  m_maskOption.SetOwner(m_hwndOwner);
   m_maskOption.SetChip(chipText, 1);
 }
 
@@ -746,6 +747,13 @@ int32_t C_BuildBase::QueryInterface(int32_t id, void** out) {
     return 1;
   }
   *out = nullptr;
+  return 0;
+}
+
+int32_t C_BuildBase::WriteChipSpecInclude(I_CUStringList* out) {
+  C_CUString error;
+  if (m_chipSpec.Generate(out, m_projectPath.GetText(), ProjectChipName(), &error)) return 1;
+  SendLine(OUTPUT_ERROR, error.GetText());
   return 0;
 }
 

@@ -13,6 +13,7 @@
 // library never works on another path than the one asked for.
 #pragma once
 #include "build/ChipCfgMgr.h"
+#include "build/ChipSpecInclude.h"
 #include "build/MaskOption.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
@@ -157,6 +158,11 @@ class C_BuildBase : public I_Build3 {
   // extra folders, the tool library folders.
   void GatherLinkFolders(I_CUStringList* extraFolders, C_CUStringList& list) const;
 
+  // Writes the chip specification include of the project's chip into the
+  // project folder (C_ChipSpecInclude) and appends its "key=value" lines to
+  // `out` (may be null). 1, or 0 with an error line; the old include stays.
+  int32_t WriteChipSpecInclude(I_CUStringList* out);
+
   // Runs the tool library's "AddHeadTail" on the target; 1 when it
   // answered non-zero.
   int32_t RunAddHeadTail(I_BuildToolResolver* resolver, const char* target);
@@ -290,6 +296,7 @@ class C_BuildBase : public I_Build3 {
   I_BuildOptions* m_options = nullptr;           // the current options (borrowed view)
   C_MaskOption m_maskOption;
   C_ChipCfgMgr m_chipCfg;
+  C_ChipSpecInclude m_chipSpec;
   uint32_t m_resultValue = 0;
   uint32_t m_changeFlag = 0;
   uint32_t m_modeValue = 0;

@@ -396,6 +396,9 @@ class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
   int32_t RemakeResourceLocateProcessor() override;
   int32_t SetupDefinitionFiles() override;
   int32_t HandChipSettings() override;
+  // Open step 21: a chip on the K630 body puts its external program
+  // before the resources (build/IDEBuildOptionSteps.cpp).
+  int32_t ApplyChipBodyFlag() override;
 
  private:
   ProjectTemplateContext MakeTemplateContext();

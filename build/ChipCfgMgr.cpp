@@ -14,7 +14,9 @@ uint32_t C_ChipCfgMgr::GetChipCount(int32_t selector) {
 uint32_t C_ChipCfgMgr::GetChipNames(int32_t selector, uint32_t a, uint32_t b,
                                     I_CUStringList* out) {
   uint32_t count = GetChipCount(selector);
-  if (count == 0) return 0;
+  // A count beyond any chip table is the service's fault, not a buffer to
+  // allocate.
+  if (count == 0 || count > kMaxChipCount) return 0;
   // Every listed name has at most 19 characters and its separator.
   const size_t size = static_cast<size_t>(count) * 20 + 1;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]());

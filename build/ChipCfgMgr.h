@@ -44,6 +44,9 @@ class C_ChipCfgMgr final : public I_ChipCfgMgr {
   C_ChipCfgMgr(const C_ChipCfgMgr&) = delete;
   C_ChipCfgMgr& operator=(const C_ChipCfgMgr&) = delete;
 
+  // The most chips slot 2 lists; a larger count answers 0.
+  static constexpr uint32_t kMaxChipCount = 65536;
+
   // The service is borrowed (owned by the chip-information loader).
   void SetChipService(I_ChipInfoService* service) { m_service = service; }
   I_ChipInfoService* GetChipService() const { return m_service; }

@@ -66,6 +66,7 @@ C_IDEBuildK640::C_IDEBuildK640(I_BuildEnv* environment) : C_BuildBase(environmen
 
 C_IDEBuildK640::~C_IDEBuildK640() {
   RemoveTempSettings();
+  ReleaseOptionPages();
   m_chipInfoLoader.reset();
   m_mainWindow = nullptr;
   ReleaseOptions();
@@ -213,18 +214,6 @@ int32_t C_IDEBuildK640::LockProject() {
   return C_ProjectLifecycle(steps).LockProject();
 }
 
-int32_t C_IDEBuildK640::CreateOptionPages(platform::HWND, platform::HWND* pages, char* tabNames,
-                                          int32_t tabNamesSize) {
-  if (pages) {
-    for (int i = 0; i < 7; ++i) pages[i] = nullptr;
-  }
-  if (tabNames && tabNamesSize > 0) tabNames[0] = '\0';
-  ReportNotAvailable("CreateOptionPages");
-  return 0;
-}
-
-void C_IDEBuildK640::ApplyOptions(I_BuildProject*) { ReportNotAvailable("ApplyOptions"); }
-
 int32_t C_IDEBuildK640::CheckFileName(char* buffer) {
   if (!buffer) return 0;
   buffer[0] = '\0';
@@ -271,35 +260,9 @@ char* C_IDEBuildK640::GetObjectFileName(char* buffer) {
   return buffer;
 }
 
-int32_t C_IDEBuildK640::CheckProjectFiles(I_BuildSettingsStore*) {
-  ReportNotAvailable("CheckProjectFiles");
-  return 0;
-}
-
-int32_t C_IDEBuildK640::SetActiveSubProject(const char*, int32_t, int32_t) {
-  ReportNotAvailable("SetActiveSubProject");
-  return 0;
-}
-
-int32_t C_IDEBuildK640::SelectFolderType(const char*, int32_t) {
-  ReportNotAvailable("SelectFolderType");
-  return 0;
-}
-
-int32_t C_IDEBuildK640::FindFile(const char*, const char*, int32_t, I_CUStringList*) {
-  ReportNotAvailable("FindFile");
-  return 0;
-}
-
 int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_t bufferSize) {
   if (buffer && bufferSize > 0) buffer[0] = '\0';
   ReportNotAvailable("GetLibraryModules");
-  return 0;
-}
-
-
-int32_t C_IDEBuildK640::QueryK720HChip(int32_t, int32_t, int32_t, int32_t) {
-  ReportNotAvailable("QueryK720HChip");
   return 0;
 }
 
@@ -360,12 +323,6 @@ int32_t C_IDEBuildK640::IsExternalFile(const char* fileName, const char* folderN
   const char* name = folder->GetName();
   if (!name || C_CUString(name).CompareNoCase(folderName) != 0) return 0;
   return m_activeDefinitionFile.CompareNoCase(fileName) == 0 ? 1 : 0;
-}
-
-int32_t C_IDEBuildK640::OpenServicePage(const char*) {
-  // The pages belong to the synthesis and CueWeave builder services, which
-  // this build object holds only once their libraries are loaded.
-  return 0;
 }
 
 int32_t C_IDEBuildK640::TakeRebuildFlag(int32_t clear) {

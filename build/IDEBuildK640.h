@@ -17,6 +17,7 @@
 #include "build/KeywordDocument.h"
 #include "build/BuildResourceMgr.h"
 #include "build/IDEBuildOptionsK640.h"
+#include "build/ToolMessage.h"
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "common/PartfactsLoader.h"
@@ -36,6 +37,7 @@ class AtomicFile;  // platform/File.h
 }
 class I_VaResEntry;
 struct ResSettingsRecord;
+class C_IDEBaseTabDlg;     // build/pages/IDEBaseTabDlg.h
 
 class C_IDEBuildK640 final : public C_BuildBase,
                              public I_PipelineBuildObject,
@@ -99,6 +101,11 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t WriteTempSettings(const char** path) override;
   int32_t QueryK720HChip(int32_t valueA, int32_t valueB, int32_t valueC,
                          int32_t valueD) override;                              // 59
+  int32_t ShowMaskOption(const char* chipName) override;                        // 24
+  int32_t ApplyMaskOption(int32_t apply) override;                              // 25
+  int32_t OnToolMessage(int32_t code, char* buffer, const char* line) override;  // 60
+  void CloseServices() override;                                                // 62
+  void ForwardToServices(int32_t value) override;                               // 63
   void RefreshProgramInfo() override;                                           // 67
   void EstimateResourceUsage(I_CUStringList* names) override;                   // 68
   void RefreshProgramInfoNow(int32_t staleMark) override;                       // 70
@@ -438,6 +445,25 @@ class C_IDEBuildK640 final : public C_BuildBase,
   C_LoadedService<I_CueWeaveBuilder> m_cueWeaveService;   // held for the object's life
   C_LoadedService<I_BundlekitService> m_packageService;   // loaded on first use
   C_CUString m_pendingFile;                               // the Flexpin source to add
+  int32_t m_lastToolMessageCode = 0;                      // slot 60's last code
+  // The option pages and what ApplyOptions compares (build/IDEBuildOptionSteps.cpp).
+  void ReleaseOptionPages();
+  void CompareEditedOptions();
+  void ApplySynthesisLibraryChange();
+  void SetInternalResourceShare();
+  int32_t m_programInfoStale = 0;  // the program figures need a refresh
+
+ public:
+  // The option page of a kind (0 assembler, 1 linker, 2 system clock, 3
+  // builder, 4 general); null when none was made.
+  C_IDEBaseTabDlg* GetOptionPage(int kind) const {
+    return kind >= 0 && kind < 5 ? m_optionPages[kind] : nullptr;
+  }
+
+ private:
+  // The services that look at tool lines and get the forwarded values
+  // (build/IDEBuildSlots.cpp).
+  ToolMessageServices GetToolMessageServices();
   int32_t m_nrpnTable = 0;                                // step 4: the NRPN table is wanted
 
  public:
@@ -593,7 +619,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_clockDividerCode = 0;
   C_CUString m_userConfigurationPath;
   I_BuildFolder* m_folders[kFolderKindCount] = {};    // borrowed from the environment
-  platform::HWND m_optionPages[7] = {};                // made by CreateOptionPages
+  // The option pages, one per kind (assembler, linker, system clock,
+  // builder, general), owned; made by CreateOptionPages, each replacing the
+  // page of its kind.
+  C_IDEBaseTabDlg* m_optionPages[5] = {};
   TableCountRecord m_buildStatistics = {};             // also the translator's table counts
   AsmContext m_asmContext = {};                        // what block field 0x53C points to
   C_CUString m_libraryPath;                            // this library's file

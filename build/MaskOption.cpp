@@ -1,8 +1,10 @@
 #include "build/MaskOption.h"
 
 #include "common/CULoadDll.h"
+#include "common/OutputLine.h"
 #include "interfaces/tools/AsmParamBlock.h"
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -53,7 +55,17 @@ uint32_t C_MaskOption::GetBufferSize(const char* chip) {
   if (!getSize) return 0;
   uint32_t size = 0;
   if (!getSize(chip, &size)) return 0;
+  if (size > kMaxBufferSize) {
+    ReportError("The mask option of %s is larger than 64 KiB; it is not used.", chip);
+    return 0;
+  }
   return size;
+}
+
+void C_MaskOption::ReportError(const char* format, const char* chip) const {
+  char text[256];
+  snprintf(text, sizeof text, format, chip ? chip : "");
+  SendOutputLine(m_owner, OUTPUT_ERROR, text, nullptr, 0);
 }
 
 int32_t C_MaskOption::InitOption(const char* chip, uint8_t* buffer) {
@@ -93,7 +105,10 @@ int32_t C_MaskOption::Save(I_BuildSettingsStore* store) {
   if (!m_current || !m_provider || m_chip.empty()) return 1;
   LibraryHold lib(LoadFor(m_chip.GetText(), false));
   auto save = Export<MaskSaveOptionExFn>(lib.get(), "SaveOptionEx");
-  if (save) save(store, m_chip.GetText(), m_current.get());
+  if (save && !save(store, m_chip.GetText(), m_current.get())) {
+    ReportError("The mask option of %s could not be saved.", m_chip.GetText());
+    return 0;
+  }
   return 1;
 }
 
@@ -109,9 +124,11 @@ int32_t C_MaskOption::NeedSetMask(platform::HWND owner, const char* chip,
   return need(&request);
 }
 
-void C_MaskOption::CopyCurrentInto(uint8_t* buffer, uint32_t size) const {
-  if (!m_current) return;
-  memcpy(buffer, m_current.get(), size < m_currentSize ? size : m_currentSize);
+void C_MaskOption::CopyCurrentInto(const char* chip, uint8_t* buffer, uint32_t size) {
+  // Options in effect of another size (another chip's) fill what they can;
+  // the bytes beyond them are the chip's defaults, not zeros.
+  if (!m_current || m_currentSize < size) InitOption(chip, buffer);
+  if (m_current) memcpy(buffer, m_current.get(), size < m_currentSize ? size : m_currentSize);
 }
 
 bool C_MaskOption::PrepareEdit(const char* chip, uint32_t size, int32_t copy) {
@@ -121,8 +138,13 @@ bool C_MaskOption::PrepareEdit(const char* chip, uint32_t size, int32_t copy) {
     m_edit.reset(new (std::nothrow) uint8_t[size]());
     if (!m_edit) return false;
     m_editSize = size;
-    CopyCurrentInto(m_edit.get(), size);
+    CopyCurrentInto(chip, m_edit.get(), size);
     return true;
+  }
+  // A pending edit sized for another buffer starts again.
+  if (m_edit && m_editSize != size) {
+    m_edit.reset();
+    m_editSize = 0;
   }
   if (!SameChip(m_pendingChip, chip) || !m_edit) {
     if (copy) {
@@ -130,7 +152,7 @@ bool C_MaskOption::PrepareEdit(const char* chip, uint32_t size, int32_t copy) {
       if (!m_edit) return false;
       m_editSize = size;
       if (KeepsCurrentOptions(chip) && m_current) {
-        CopyCurrentInto(m_edit.get(), size);
+        CopyCurrentInto(chip, m_edit.get(), size);
       } else if (!InitOption(chip, m_edit.get())) {
         m_edit.reset();
         m_editSize = 0;
@@ -140,7 +162,7 @@ bool C_MaskOption::PrepareEdit(const char* chip, uint32_t size, int32_t copy) {
       m_edit.reset(new (std::nothrow) uint8_t[size]());
       if (!m_edit) return false;
       m_editSize = size;
-      CopyCurrentInto(m_edit.get(), size);
+      CopyCurrentInto(chip, m_edit.get(), size);
     }
   }
   // Otherwise an edit of this chip is pending already: it goes on.

@@ -43,10 +43,16 @@ class C_MaskOption {
 
   // The provider is borrowed from the host; null means no mask option.
   void SetProvider(I_BuildToolResolver* provider) { m_provider = provider; }
+  // The window that receives the error lines (borrowed; may be null).
+  void SetOwner(platform::HWND owner) { m_owner = owner; }
+
+  // The largest option buffer that is taken from a library.
+  static constexpr uint32_t kMaxBufferSize = 64 * 1024;
   I_BuildToolResolver* GetProvider() const { return m_provider; }
 
   // The size that the chip's library reports; 0 without a provider, when
-  // the library or the export is missing, or when the export fails.
+  // the library or the export is missing, or when the export fails; 0 with
+  // an error line when it is above kMaxBufferSize.
   uint32_t GetBufferSize(const char* chip);
   // Fills the buffer with the chip's defaults. 1 without a provider; 0 when
   // the library or export is missing; else the export's result.
@@ -60,7 +66,8 @@ class C_MaskOption {
   // load (no buffer, provider or chip, or no library or export), else the
   // export's result.
   int32_t Load(I_BuildSettingsStore* store);
-  // Saves it under the same conditions; always 1.
+  // Saves it under the same conditions: 1, or 0 with an error line when the
+  // library's "SaveOptionEx" refuses (the options would be lost).
   int32_t Save(I_BuildSettingsStore* store);
   // Asks the chip's library whether the chip needs a mask option set; 0
   // without a provider or when the library or export is missing (silent).
@@ -86,9 +93,13 @@ class C_MaskOption {
   platform::HMODULE LoadFor(const char* chip, bool silent);
   // Fills the edit buffer for ShowOrSet; false when it cannot be made.
   bool PrepareEdit(const char* chip, uint32_t size, int32_t copy);
-  void CopyCurrentInto(uint8_t* buffer, uint32_t size) const;
+  // Starts an edit buffer of `size` bytes from the options in effect: the
+  // bytes they have, the rest from the chip's defaults.
+  void CopyCurrentInto(const char* chip, uint8_t* buffer, uint32_t size);
+  void ReportError(const char* format, const char* chip) const;
 
   I_BuildToolResolver* m_provider = nullptr;
+  platform::HWND m_owner = nullptr;
   C_CUString m_chip;
   C_CUString m_pendingChip;
   std::unique_ptr<uint8_t[]> m_current;

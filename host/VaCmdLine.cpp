@@ -35,6 +35,8 @@ bool ParseCommand(const std::string& word, E_VaCommand& command) {
   else if (word == "rebuild") command = E_VaCommand::kRebuild;
   else if (word == "clean") command = E_VaCommand::kClean;
   else if (word == "compile") command = E_VaCommand::kCompile;
+  else if (word == "options") command = E_VaCommand::kOptions;
+  else if (word == "mask-option") command = E_VaCommand::kMaskOption;
   else return false;
   return true;
 }
@@ -92,6 +94,9 @@ bool ParseVaCmdLine(const std::vector<std::string>& args, S_VaCmdLine& out, std:
         return false;
       }
       out.answer = value;
+    } else if (IsFlag(arg, "--set")) {
+      if (!TakeValue(args, i, "--set", value, error)) return false;
+      out.settings.push_back(value);
     } else if (IsFlag(arg, "--max-errors")) {
       if (!TakeValue(args, i, "--max-errors", value, error) ||
           !ParseLimit("--max-errors", value, out.maxErrors, error)) {
@@ -117,6 +122,19 @@ bool ParseVaCmdLine(const std::vector<std::string>& args, S_VaCmdLine& out, std:
     error = "unknown command '" + words[0] + "'";
     return false;
   }
+  if (!out.settings.empty() && out.command != E_VaCommand::kOptions) {
+    error = "--set belongs to the options command";
+    return false;
+  }
+  if (out.command == E_VaCommand::kMaskOption) {
+    if (words.size() != 2 && words.size() != 3) {
+      error = "mask-option needs PROJECT and at most one HEX";
+      return false;
+    }
+    out.project = words[1];
+    if (words.size() == 3) out.maskHex = words[2];
+    return true;
+  }
   const size_t wanted = out.command == E_VaCommand::kCompile ? 3 : 2;
   if (words.size() != wanted) {
     error = out.command == E_VaCommand::kCompile ? "compile needs PROJECT and FILE"
@@ -133,6 +151,8 @@ const char* VaCmdUsageText() {
          "       VaCmd [options] [--] rebuild PROJECT\n"
          "       VaCmd [options] [--] clean PROJECT\n"
          "       VaCmd [options] [--] compile PROJECT FILE\n"
+         "       VaCmd [options] [--set TAB:ID=VALUE]... [--] options PROJECT\n"
+         "       VaCmd [options] [--] mask-option PROJECT [HEX]\n"
          "       VaCmd --help | --version\n"
          "\n"
          "Loads the build library B720x.so from VaCmd's own folder, opens the\n"
@@ -141,6 +161,10 @@ const char* VaCmdUsageText() {
          "  rebuild   build everything\n"
          "  clean     remove the project's generated files\n"
          "  compile   assemble one source FILE of the project\n"
+         "  options   print the option pages' controls; with --set, change them\n"
+         "            as a user would, apply the pages and save the project\n"
+         "  mask-option  show the chip's mask option; with HEX, set it to those\n"
+         "            bytes (hexadecimal) and save the project\n"
          "\n"
          "Output lines of the build are printed one a line, as\n"
          "  file(line): text   a line that names a file and a line in it\n"
@@ -163,6 +187,9 @@ const char* VaCmdUsageText() {
          "  --max-warnings N    stop after N warnings (at least 1; default: the\n"
          "                      project's MaxWarnings, else 100)\n"
          "  --save              save the project's build settings afterwards\n"
+         "  --set TAB:ID=VALUE  options: give control ID of page TAB the value (an\n"
+         "                      edit's text, 0 or 1 for a check box, a position\n"
+         "                      for a track bar or up-down control); repeatable\n"
          "  -q, --quiet         print no information lines\n"
          "  -h, --help          show this text\n"
          "  --version           show VaCmd's version\n"

@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
-enum class E_VaCommand { kNone, kHelp, kVersion, kBuild, kRebuild, kClean, kCompile };
+enum class E_VaCommand {
+  kNone, kHelp, kVersion, kBuild, kRebuild, kClean, kCompile, kOptions, kMaskOption
+};
 
 struct S_VaCmdLine {
   E_VaCommand command = E_VaCommand::kNone;
   std::string project;  // the project file as given
   std::string source;   // compile only
+  // options only: each --set as given, "TAB:ID=VALUE".
+  std::vector<std::string> settings;
+  // mask-option only: the option bytes in hexadecimal; empty: none given.
+  std::string maskHex;
   // Button that answers every message box offering it ("yes", "no", "ok",
   // "cancel", "abort", "retry", "ignore"); empty: each box's default button.
   std::string answer;

@@ -1,5 +1,7 @@
 #include "host/VaEnvironment.h"
 
+#include "platform/Profile.h"
+
 #include "common/CUUtil.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -52,11 +54,28 @@ bool AnyNewer(const std::vector<std::string>& files, const char* output) {
 
 }  // namespace
 
+C_VaMaskOptionProvider::C_VaMaskOptionProvider(const std::string& toolFolder)
+    : m_config(toolFolder + "MaskOption.cfg"), m_library(toolFolder + "MaskOption.dll") {}
+
+bool C_VaMaskOptionProvider::IsListed(const char* chipName) const {
+  std::string name = chipName ? chipName : "";
+  const size_t dash = name.find('-');
+  if (dash != std::string::npos) name.resize(dash);
+  return !name.empty() && FileExists(m_config.c_str()) &&
+         platform::GetPrivateProfileInt(name.c_str(), "Size", 0, m_config.c_str()) > 0;
+}
+
+const char* C_VaMaskOptionProvider::GetLibraryPath(const char* chipName) {
+  return IsListed(chipName) ? m_library.c_str() : nullptr;
+}
+
 C_VaEnvironment::C_VaEnvironment(C_CUIniFile& projectFile, const std::string& projectFolder,
                                  const std::string& toolFolder)
     : m_assemblerResolver(kChipToolAssembler, toolFolder),
       m_linkerResolver(kChipToolLinker, toolFolder),
-      m_packResolver(kChipToolPack, toolFolder) {
+      m_packResolver(kChipToolPack, toolFolder),
+      m_maskProvider(toolFolder) {
+  if (const char* chip = projectFile.GetString("Project", "ChipName", 0, 0)) m_chipName = chip;
   for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
     // Every folder but the template folder assembles through the chip's
     // assembler library; the build links through the internal source

@@ -14,6 +14,21 @@
 #include <memory>
 #include <string>
 
+// Maps a chip to the mask-option library beside VaCmd, "MaskOption.dll"
+// (the platform loads "MaskOption.so"), for the chips that the library's
+// "MaskOption.cfg" lists (by the chip name before a "-").
+class C_VaMaskOptionProvider final : public I_BuildToolResolver {
+ public:
+  explicit C_VaMaskOptionProvider(const std::string& toolFolder);
+  const char* GetLibraryPath(const char* chipName) override;  // 1
+  int32_t IsChipSupported(const char* chipName) override { return IsListed(chipName) ? 1 : 0; }
+  bool IsListed(const char* chipName) const;
+
+ private:
+  std::string m_config;
+  std::string m_library;
+};
+
 class C_VaEnvironment final : public I_BuildEnv {
  public:
   // Reads the folders of the project file; the tools are looked up in
@@ -42,9 +57,12 @@ class C_VaEnvironment final : public I_BuildEnv {
   I_CUStringList* GetOutputFiles() override { return &m_outputFiles; }       // 4
   int32_t HasToolInfo() override { return 1; }                               // 6
   I_BuildToolResolver* GetToolResolver() override { return &m_packResolver; }  // 7
-  // 8: VaCmd has no mask-option provider: the build then keeps no mask
-  // option for the project.
-  I_BuildToolResolver* GetMaskOptionProvider() override { return nullptr; }
+  // 8: the mask-option provider when "MaskOption.cfg" beside VaCmd lists
+  // the project's chip; null otherwise (the build then keeps no mask
+  // option for the project).
+  I_BuildToolResolver* GetMaskOptionProvider() override {
+    return m_maskProvider.IsListed(m_chipName.c_str()) ? &m_maskProvider : nullptr;
+  }
   int32_t GetOutputExtensions(char* buffer, int32_t bufferSize) override;    // 9
   int32_t IsOutputOutOfDate(const char* source, const char* output) override;  // 11
   void TakeAsmResults(const char* source, const char* includeList,
@@ -62,6 +80,8 @@ class C_VaEnvironment final : public I_BuildEnv {
   C_VaToolResolver m_assemblerResolver;
   C_VaToolResolver m_linkerResolver;
   C_VaToolResolver m_packResolver;
+  C_VaMaskOptionProvider m_maskProvider;
+  std::string m_chipName;
   std::unique_ptr<C_VaFolder> m_folders[kFolderKindCount];
   int32_t m_walk = 0;
   C_CUStringList m_outputFiles;

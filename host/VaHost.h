@@ -27,6 +27,7 @@ class C_VaOutputWindow final : public platform::Window {
   C_VaOutputWindow(FILE* out, FILE* err, bool quiet) : m_out(out), m_err(err), m_quiet(quiet) {}
 
   void SetBuild(I_Build* build) { m_build = build; }
+  FILE* Out() const { return m_out; }
   // Asks the build to stop when Ctrl-C was pressed and it has not been told.
   void PassStopRequest();
   int32_t GetErrorLines() const { return m_errorLines; }

@@ -65,6 +65,8 @@ class C_VaProject final : public I_BuildProject {
   const char* GetChipVariant() override { return m_chipVariant.c_str(); }    // 42
 
   const std::string& GetArchivePath() const { return m_archivePath; }
+  // The linked output's name as the option pages applied it (slot 10).
+  void SetOutputName(const std::string& name) { m_outputName = name; }
   int32_t IsMemoryCheckLibraryPresent() const { return m_memoryCheckLibrary; }
 
  private:

@@ -210,6 +210,10 @@ int C_VaSession::RunCommand() {
       SaveDependencyRecord();
       return code;
     }
+    case E_VaCommand::kOptions:
+      return RunOptions();
+    case E_VaCommand::kMaskOption:
+      return RunMaskOption();
     default:
       return kVaExitUsage;
   }

@@ -63,6 +63,9 @@ class C_VaSession {
   // Writes the record when it changed (always: in any case); a warning
   // line when it cannot be written.
   void SaveDependencyRecord(bool always = false);
+  // The options and mask-option commands (host/VaOptions.cpp).
+  int RunOptions();
+  int RunMaskOption();
   // Hands the window's posted messages to it after each call into the build.
   void AfterCall();
   void Error(const std::string& text);

@@ -181,6 +181,27 @@ class I_FlexpinService {
   // hub has no pin map, or the write fails.
   virtual int32_t WritePinMapSource(int32_t typeCode, I_ModuleStatInfoMgr* hub, uint32_t clockHz,
                                     const char* outputPath) = 0;
+  // 4: closes what operation 1 opened (the service stays usable for a new
+  // Open).
+  virtual void Close() = 0;
+  // 5: a value the host forwards; `text` and `second` are the caller's
+  // buffers of `size` bytes (the service writes NUL-terminated texts).
+  virtual int32_t Forward(int32_t value, char* second, char* text, uint32_t size) = 0;
+  // 6: opens the service's own settings page (headless: a line naming it).
+  virtual int32_t OpenPage(int32_t flags) = 0;
+  FIRMWARE_UNUSED_SLOT(7)
+  FIRMWARE_UNUSED_SLOT(8)
+  // 9: looks at one line of tool output: 1 taken (operation 16 follows), 0
+  // stop here, any other value: not the service's line.
+  virtual int32_t HandleToolMessage(char* buffer, const char* line, uint32_t size) = 0;
+  FIRMWARE_UNUSED_SLOT(10)
+  FIRMWARE_UNUSED_SLOT(11)
+  FIRMWARE_UNUSED_SLOT(12)
+  FIRMWARE_UNUSED_SLOT(13)
+  FIRMWARE_UNUSED_SLOT(14)
+  FIRMWARE_UNUSED_SLOT(15)
+  // 16: ends the handling of a line that operation 9 took.
+  virtual int32_t EndToolMessage(int32_t value) = 0;
 
  protected:
   ~I_FlexpinService() = default;
@@ -203,6 +224,16 @@ class I_CueWeaveBuilder {
   // service is not open, the template does not exist or the write fails.
   virtual int32_t MakeProjectFile(I_ModuleStatInfoMgr* hub, const char* templatePath,
                                   const char* projectFile, int32_t reserved) = 0;
+  // 4, 5, 6: as the Flexpin utility's operations 4 to 6; operation 5 gets
+  // only the text buffer.
+  virtual void Close() = 0;
+  virtual int32_t Forward(int32_t value, char* text, uint32_t size) = 0;
+  virtual int32_t OpenPage(int32_t flags) = 0;
+  FIRMWARE_UNUSED_SLOT(7)
+  // 8: looks at one line of tool output; 0 when the line is not the
+  // service's (the build then looks for the error's file reference), else
+  // the service wrote the line's file name into the buffer.
+  virtual int32_t HandleToolMessage(char* buffer, const char* line, uint32_t size) = 0;
 
  protected:
   ~I_CueWeaveBuilder() = default;

@@ -84,6 +84,27 @@ class C_FlexpinService final : public I_FlexpinService, public C_LiveObject, C_C
     return 1;
   }
 
+  void Close() override { CloseChip(); }
+
+  int32_t OpenPage(int32_t /*flags*/) override { return OpenPageLine("I/O Settings"); }
+
+  int32_t Forward(int32_t value, char* second, char* text, uint32_t size) override {
+    const std::string answer = "FlexpinUtil " + std::to_string(value);
+    if (!CopyToBuffer(second, size, answer) || !CopyToBuffer(text, size, answer)) {
+      m_report.Error("forward: a buffer is missing");
+      return 0;
+    }
+    return 1;
+  }
+
+  // A line whose first word names a Flexpin pin-map source (".fpn") is the
+  // utility's (1, its name in the buffer); any other line goes on (2).
+  int32_t HandleToolMessage(char* buffer, const char* line, uint32_t size) override {
+    return TakeToolLine(buffer, line, size, ".fpn", 2);
+  }
+
+  int32_t EndToolMessage(int32_t /*value*/) override { return 1; }
+
  private:
   bool CheckRequest(int32_t typeCode, uint32_t clockHz, const char* outputPath) const {
     if (!RequireChip()) return false;

@@ -54,6 +54,24 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
     return 1;
   }
 
+  void Close() override { CloseChip(); }
+
+  int32_t OpenPage(int32_t /*flags*/) override { return OpenPageLine("Synthesis"); }
+
+  int32_t Forward(int32_t value, char* text, uint32_t size) override {
+    if (!CopyToBuffer(text, size, "PFWizardK640x " + std::to_string(value))) {
+      m_report.Error("forward: no text buffer");
+      return 0;
+    }
+    return 1;
+  }
+
+  // A line whose first word names a CueWeave source is the builder's: the
+  // source's name goes into the buffer.
+  int32_t HandleToolMessage(char* buffer, const char* line, uint32_t size) override {
+    return TakeToolLine(buffer, line, size, ".cwf", 0);
+  }
+
  private:
   std::string m_chipText;
 };

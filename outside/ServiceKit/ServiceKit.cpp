@@ -5,7 +5,10 @@
 #include "platform/Module.h"
 #include "platform/Path.h"
 
+#include <strings.h>
+
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -36,14 +39,18 @@ C_LiveObject::C_LiveObject() { ++g_live; }
 C_LiveObject::~C_LiveObject() { --g_live; }
 int32_t C_LiveObject::Count() { return g_live.load(); }
 
-void C_ServiceReporter::Error(const std::string& text) const {
+void C_ServiceReporter::Send(int kind, const std::string& text) const {
   std::string line = std::string(m_name) + ": " + text;
   if (m_owner) {
-    SendOutputLine(m_owner, OUTPUT_ERROR, line.c_str(), nullptr, 0);
+    SendOutputLine(m_owner, kind, line.c_str(), nullptr, 0);
   } else {
-    std::fprintf(stderr, "Error: %s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", kind == OUTPUT_ERROR ? "Error: " : "", line.c_str());
   }
 }
+
+void C_ServiceReporter::Error(const std::string& text) const { Send(OUTPUT_ERROR, text); }
+
+void C_ServiceReporter::Info(const std::string& text) const { Send(OUTPUT_INFO, text); }
 
 bool C_ChipLookup::Find(const char* chipText, const C_ServiceReporter& report) {
   m_chip = nullptr;
@@ -101,3 +108,41 @@ std::string ServiceLibraryFolder() { return platform::GetModuleFolder(ThisLibrar
 
 void ServiceLibraryLoaded() { CUInitModule(ThisLibrary()); }
 void ServiceLibraryUnloaded() { CUExitModule(); }
+
+bool CopyToBuffer(char* buffer, uint32_t size, const std::string& text) {
+  if (!buffer || size == 0 || text.size() >= size) return false;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return true;
+}
+
+std::string FileNamedByLine(const char* line, const char* extension) {
+  if (!line || !extension || !*extension) return std::string();
+  const char* begin = line;
+  while (*begin == ' ' || *begin == '\t') ++begin;
+  const size_t extLength = std::strlen(extension);
+  for (const char* at = begin; *at && *at != ' ' && *at != '\t'; ++at) {
+    if (strncasecmp(at, extension, extLength) != 0) continue;
+    const char next = at[extLength];
+    if (next == '\0' || next == '(' || next == ':' || next == ' ' || next == '\t') {
+      return std::string(begin, static_cast<size_t>(at + extLength - begin));
+    }
+  }
+  return std::string();
+}
+
+int32_t C_ChipService::OpenPageLine(const char* page) {
+  if (!RequireChip()) return 0;
+  m_report.Info(std::string(page) + " page of " + m_chip.Chip()->name);
+  return 1;
+}
+
+int32_t C_ChipService::TakeToolLine(char* buffer, const char* line, uint32_t size,
+                                    const char* extension, int32_t otherLine) {
+  if (!buffer || !line || size == 0) {
+    m_report.Error("tool message: no buffer or line");
+    return 0;
+  }
+  const std::string file = FileNamedByLine(line, extension);
+  if (file.empty()) return otherLine;
+  return CopyToBuffer(buffer, size, file) ? 1 : 0;
+}

@@ -38,9 +38,13 @@ class C_ServiceReporter {
   explicit C_ServiceReporter(const char* serviceName) : m_name(serviceName) {}
   void SetOwner(platform::HWND owner) { m_owner = owner; }
   void Error(const std::string& text) const;
+  // An information line (kind 1), the same way.
+  void Info(const std::string& text) const;
   const char* Name() const { return m_name; }
 
  private:
+  void Send(int kind, const std::string& text) const;
+
   const char* m_name;
   platform::HWND m_owner = nullptr;
 };
@@ -80,6 +84,16 @@ class C_ChipService {
   // True when a chip is open; else false with an error line.
   bool RequireChip() const;
   bool ChipOpen() const { return m_open; }
+  // Forgets the open chip (operation 1 opens one again).
+  void CloseChip() { m_open = false; }
+  // The headless settings page: an information line naming the page and
+  // the chip; 1, or 0 (an error line) without an open chip.
+  int32_t OpenPageLine(const char* page);
+  // A tool line whose first word names a file with the extension: 1 with
+  // the name in the buffer; `otherLine` for any other line; 0 with an error
+  // line for a null buffer or line.
+  int32_t TakeToolLine(char* buffer, const char* line, uint32_t size, const char* extension,
+                       int32_t otherLine);
 
   C_ServiceReporter m_report;
   C_ChipLookup m_chip;
@@ -87,6 +101,15 @@ class C_ChipService {
  private:
   bool m_open = false;
 };
+
+// Copies the text with its NUL into the caller's buffer of `size` bytes;
+// false (nothing written) for a null buffer or a text that does not fit.
+bool CopyToBuffer(char* buffer, uint32_t size, const std::string& text);
+// The file a tool line names when its first word ends in the extension
+// (without regard to case): the text from the line's first non-blank
+// character to the extension's end, where a "(", ":" or blank or the line's
+// end follows; empty when the line names no such file.
+std::string FileNamedByLine(const char* line, const char* extension);
 
 // The folder (with a trailing separator) of the library this code is
 // linked into.

@@ -154,7 +154,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {12, [&](I_Build3* b, Environment&) {
          platform::HWND pages[7];
          return b->CreateOptionPages(nullptr, pages, text, sizeof(text));
-       }, 0, "CreateOptionPages"},
+       }, 1, nullptr},
       {13, [](I_Build3* b, Environment&) { return b->ReservedB(); }, 1, nullptr},
       {15, [](I_Build3* b, Environment&) { return b->OnFileSaved("a.asm", 0); }, 1, nullptr},
       // No linked output without files: an empty name, no line.
@@ -186,16 +186,15 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
        }, 1, nullptr},
       {31, [&](I_Build3* b, Environment&) { return b->GetTargetTypesText(text, sizeof(text), nullptr); },
        0, "GetTargetTypes"},
-      {32, [&](I_Build3* b, Environment&) { return b->CheckProjectFiles(&ini); }, 0, "CheckProjectFiles"},
-      {33, [](I_Build3* b, Environment&) { return b->SetActiveSubProject("a", 0, 1); }, 0,
-       "SetActiveSubProject"},
-      {34, [](I_Build3* b, Environment&) { return b->SelectFolderType("a", 4); }, 0, "SelectFolderType"},
+      {32, [&](I_Build3* b, Environment&) { return b->CheckProjectFiles(&ini); }, 1, nullptr},
+      {33, [](I_Build3* b, Environment&) { return b->SetActiveSubProject("a", 0, 1); }, 1, nullptr},
+      {34, [](I_Build3* b, Environment&) { return b->SelectFolderType("a", 4); }, 1, nullptr},
       {36, [](I_Build3* b, Environment& e) {
          char out[kBuildPathBufferSize];
          int32_t r = b->ForwardFolderMessage(&e.Kind(0), "/p/a.asm", ".oc", out);
          return r == 1 && std::string(out) == "/p/a.oc" ? 1 : 0;
        }, 1, nullptr},
-      {37, [](I_Build3* b, Environment&) { return b->FindFile("a", "b", 0, nullptr); }, 0, "FindFile"},
+      {37, [](I_Build3* b, Environment&) { return b->FindFile("a", "b", 0, nullptr); }, 0, nullptr},
       {38, [](I_Build3* b, Environment&) { return b->CollectResources(); }, 0, nullptr},
       {39, [](I_Build3* b, Environment&) {
          void* self = nullptr;
@@ -239,8 +238,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
          b->GetChipCfgMgr(&cfg);
          return cfg != nullptr && cfg->GetChipCount(1) == 0 ? 1 : 0;
        }, 1, nullptr},
-      {59, [](I_Build3* b, Environment&) { return b->QueryK720HChip(0, 0, 0, 0); }, 0, "QueryK720HChip"},
-      {60, [&](I_Build3* b, Environment&) { return b->OnToolMessage(0, text, "line"); }, 1, nullptr},
+      {59, [](I_Build3* b, Environment&) { return b->QueryK720HChip(0, 0, 0, 0); }, 1, nullptr},
       {61, [](I_Build3* b, Environment&) { return b->GetResultValue(); }, 0, nullptr},
       {65, [](I_Build3* b, Environment&) { return b->TakeChangeFlag(1); }, 0, nullptr},
       {67, [](I_Build3* b, Environment&) {

@@ -234,7 +234,7 @@ class Environment : public I_BuildEnv {
     return (kind >= 0 && kind < kFolderKindCount) ? folders[static_cast<size_t>(kind)].get() : nullptr;
   }
   int32_t GetFolderCount() override { return kFolderKindCount; }
-  I_CUStringList* GetOutputFiles() override { return nullptr; }
+  I_CUStringList* GetOutputFiles() override { return giveOutputFiles ? &outputFiles : nullptr; }
   int32_t HasToolInfo() override { return 0; }
   I_BuildToolResolver* GetToolResolver() override { return nullptr; }
   I_BuildToolResolver* GetMaskOptionProvider() override { return maskProvider; }
@@ -267,6 +267,8 @@ class Environment : public I_BuildEnv {
   std::vector<AsmResults> results;
   int32_t outOfDate = 1;
   std::vector<std::string> dataDependencies;
+  C_CUStringList outputFiles;  // the project's file list, given when asked to
+  bool giveOutputFiles = false;
 };
 
 class Project : public I_BuildProject {

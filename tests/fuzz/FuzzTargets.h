@@ -7,6 +7,8 @@
 // invariant ends the process with a trap, as a crash would.
 #pragma once
 
+#include "build/LibFileInfo.h"
+#include "build/ToolMessage.h"
 #include "common/CUIniFile.h"
 #include "common/EncryptPC1.h"
 #include "host/VaDependencyRecord.h"
@@ -40,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -321,6 +324,43 @@ inline int LocateReader(const uint8_t* data, size_t size) {
     const LocateRule& b = back[0];
     Check(b.section == r.section && b.kind == r.kind && b.after == r.after);
     Check(b.first == r.first && (r.kind != LocateRule::kRange || b.last == r.last));
+  }
+  return 0;
+}
+
+// The library version trailer of a file's bytes: the version and its texts
+// agree, a description never holds more than the file, and a file without
+// a trailer has no version.
+inline int LibFileInfo(const uint8_t* data, size_t size) {
+  const std::string path = WriteInput("fuzz.lib", data, size);
+  C_LibFileInfo info(path.c_str());
+  const uint32_t version = info.GetVersion();
+  C_CUString major, minor, build;
+  const int32_t hasText = info.GetVersionText(major, minor, build);
+  if (hasText) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%X.%02X.%X", version >> 24, (version >> 16) & 0xFF,
+                  version & 0xFFFF);
+    Check(std::string(major.GetText()) + "." + minor.GetText() + "." + build.GetText() == expected);
+  }
+  Check(info.GetDescription().size() <= size);
+  if (size < 8) Check(version == 0 && !hasText);
+  return 0;
+}
+
+// The tool-message matcher: what it finds in a line below 1 KiB is what
+// the regular expression it replaces finds; a longer line only has to end.
+inline int ToolMessage(const uint8_t* data, size_t size) {
+  std::string line(reinterpret_cast<const char*>(data), size);
+  line.erase(std::find(line.begin(), line.end(), '\0'), line.end());  // a C string ends at NUL
+  size_t start = 0, length = 0;
+  const bool found = FindErrorReference(line.c_str(), line.size(), &start, &length);
+  if (found) Check(start + length <= line.size() && length > 0);
+  if (line.size() < 1024) {
+    std::smatch match;
+    const bool expected = std::regex_search(line, match, std::regex("(.+?) Error:.+"));
+    Check(found == expected);
+    if (found) Check(line.substr(start, length) == match[1].str());
   }
   return 0;
 }

@@ -89,4 +89,17 @@ inline RunResult RunVaCmd(const std::string& arguments, const std::string& scrat
   return result;
 }
 
+// What a stream (a temporary file) holds so far; the stream stays at its
+// end, so that a writer goes on after the read.
+inline std::string StreamText(FILE* stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string text;
+  char buffer[512];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
+  std::fseek(stream, 0, SEEK_END);
+  return text;
+}
+
 }  // namespace hosttest

@@ -65,7 +65,8 @@ TEST_F(SessionTest, OpensTheExampleAndSavesItUnchanged) {
   EXPECT_EQ(build->GetTargetKind(0), -1);
   EXPECT_EQ(build->ReservedA(), 0);
   EXPECT_EQ(build->ReservedB(), 1);
-  EXPECT_EQ(build->GetMaskOptionProvider(), nullptr);  // VaCmd has none
+  // "MaskOption.cfg" beside VaCmd lists the example's chip.
+  EXPECT_NE(build->GetMaskOptionProvider(), nullptr);
   EXPECT_EQ(session->GetProject().GetMaxErrors(), 100);
   EXPECT_STREQ(session->GetProject().GetChipName(), "K640L330");
   EXPECT_STREQ(session->GetProject().GetChipVariant(), "K640L330");

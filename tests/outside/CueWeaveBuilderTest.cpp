@@ -83,3 +83,40 @@ TEST_F(CueWeaveBuilderTest, OpensOnlyChipsOfTheChipTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operations the build object reaches for tool lines, forwarded values
+// and its settings page.
+TEST_F(CueWeaveBuilderTest, ToolLinesForwardAndPage) {
+  const struct {
+    const char* line;
+    int32_t answer;
+    const char* buffer;
+  } cases[] = {
+      {"Demo.cwf(12): Error: bad", 1, "Demo.cwf"},
+      {"  sub/Demo.CWF: note", 1, "sub/Demo.CWF"},
+      {"main.asm(3) Error: x", 0, ""},
+      {"Demo.cwfx(1)", 0, ""},
+  };
+  for (const auto& c : cases) {
+    char buffer[1024] = "";
+    EXPECT_EQ(builder->HandleToolMessage(buffer, c.line, sizeof buffer), c.answer) << c.line;
+    EXPECT_STREQ(buffer, c.buffer);
+  }
+  EXPECT_EQ(builder->HandleToolMessage(nullptr, "Demo.cwf", 1024), 0);
+  char text[1024] = "";
+  EXPECT_EQ(builder->Forward(7, text, sizeof text), 1);
+  EXPECT_STREQ(text, "PFWizardK640x 7");
+  EXPECT_EQ(builder->Forward(7, nullptr, 1024), 0);
+  EXPECT_EQ(builder->OpenPage(0), 0);  // no chip opened
+  ASSERT_EQ(builder->Open(&window, "R720D"), 1);
+  window.lines.clear();
+  EXPECT_EQ(builder->OpenPage(0), 1);
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].text, "PFWizardK640x: Synthesis page of R720D");
+  builder->Close();
+  EXPECT_EQ(builder->OpenPage(0), 0);
+}
+
+}  // namespace

@@ -153,3 +153,32 @@ TEST_F(FlexpinServiceTest, OpensOnlyChipsOfTheChipTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tool lines: a pin-map source is the utility's (1, then 16), any other
+// line goes on (2), a null buffer stops (0); forwarded values fill both
+// buffers.
+TEST_F(FlexpinServiceTest, ToolLinesAndForwardedValues) {
+  const struct {
+    const char* line;
+    int32_t answer;
+    const char* buffer;
+  } cases[] = {{"Pins.fpn(4): Error: x", 1, "Pins.fpn"}, {"main.asm(3) Error: x", 2, ""}};
+  for (const auto& c : cases) {
+    char buffer[1024] = "";
+    EXPECT_EQ(service->HandleToolMessage(buffer, c.line, sizeof buffer), c.answer) << c.line;
+    EXPECT_STREQ(buffer, c.buffer);
+  }
+  EXPECT_EQ(service->HandleToolMessage(nullptr, "Pins.fpn", 1024), 0);
+  EXPECT_EQ(service->EndToolMessage(0), 1);
+  char second[1024] = "";
+  char text[1024] = "";
+  EXPECT_EQ(service->Forward(3, second, text, sizeof text), 1);
+  EXPECT_STREQ(second, "FlexpinUtil 3");
+  EXPECT_STREQ(text, "FlexpinUtil 3");
+  EXPECT_EQ(service->Forward(3, nullptr, text, sizeof text), 0);
+  EXPECT_EQ(service->OpenPage(0), 0);  // no chip opened
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// The two held modules: each release frees its module once, the destructor
+// frees what is still held, first then second.
+#include "build/BuildUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BuildUtilTest, EachModuleIsFreedOnce) {
+  const char* first = "Propfile.so";
+  const char* second = "Midiconv.so";
+  const platform::LoadCounts before1 = platform::GetLoadCounts(first);
+  const platform::LoadCounts before2 = platform::GetLoadCounts(second);
+  {
+    C_BuildUtil util;
+    util.SetFirstModule(platform::LoadLibrary(VA_BIN_DIR "Propfile.so"));
+    util.SetSecondModule(platform::LoadLibrary(VA_BIN_DIR "Midiconv.so"));
+    ASSERT_NE(util.GetFirstModule(), nullptr);
+    ASSERT_NE(util.GetSecondModule(), nullptr);
+    util.ReleaseFirstModule();
+    EXPECT_EQ(util.GetFirstModule(), nullptr);
+    util.ReleaseFirstModule();  // nothing held: nothing freed
+    EXPECT_EQ(platform::GetLoadCounts(first).frees, before1.frees + 1);
+    EXPECT_EQ(platform::GetLoadCounts(second).frees, before2.frees);
+  }
+  EXPECT_EQ(platform::GetLoadCounts(first).frees, before1.frees + 1);
+  EXPECT_EQ(platform::GetLoadCounts(second).frees, before2.frees + 1);
+}
+
+}  // namespace
