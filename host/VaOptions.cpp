@@ -196,16 +196,25 @@ int C_VaSession::RunOptions() {
       m_projectFile.SetString("Project", "OutputName", name.c_str(), 1, 0, 0);
     }
   }
+  // The marks are cleared for the apply to tell what it asks for; what was
+  // pending before stays pending, and the joined marks reach the next
+  // build through the dependency record that Save writes.
   C_VaBuildState& state = m_host->GetState();
-  state.m_rebuildNeeded = 0;
-  state.m_relinkNeeded = 0;
+  const S_VaBuildMarks before = state.GetMarks();
+  state.SetMarks(S_VaBuildMarks{}, state.MarksChanged());
   m_build->ApplyOptions(&m_project);
   AfterCall();
+  const S_VaBuildMarks asked = state.GetMarks();
+  S_VaBuildMarks joined = before;
+  joined.reassemble = joined.reassemble || asked.reassemble;
+  joined.relink = joined.relink || asked.relink;
+  state.SetMarks(joined, state.MarksChanged() || joined.reassemble != before.reassemble ||
+                             joined.relink != before.relink);
   const int saved = Save();
   if (saved != kVaExitOk) return saved;
-  m_window.Print(OUTPUT_INFO, state.m_rebuildNeeded  ? "Options applied: the sources are reassembled."
-                              : state.m_relinkNeeded ? "Options applied: the program is relinked."
-                                                     : "Options applied: nothing to rebuild.");
+  m_window.Print(OUTPUT_INFO, asked.reassemble ? "Options applied: the sources are reassembled."
+                              : asked.relink   ? "Options applied: the program is relinked."
+                                               : "Options applied: nothing to rebuild.");
   return kVaExitOk;
 }
 
