@@ -64,9 +64,9 @@ TEST_F(MaskStandIn, AChipChangeResizesTheBuffersAndKeepsTheDefaultsBeyondTheOldO
   });
   EXPECT_EQ(mask.ShowOrSet(nullptr, "R840A100", 0, 0, 0), 0);
   platform::SetDialogRunner({});
-  EXPECT_EQ(shown, "30020002000000000000000000000055");
+  EXPECT_EQ(shown, "30010002000000000000000000000055");
   {
-    DialogAnswer set("3002000200000000AA00000000000055");
+    DialogAnswer set("3001000200000000AA00000000000055");
     EXPECT_EQ(mask.ShowOrSet(nullptr, "R840A100", 0, 0, 0), 1);
   }
   EXPECT_EQ(mask.Apply(1, "R840A100", 0), 1);
@@ -90,7 +90,7 @@ TEST_F(MaskStandIn, ARefusedSaveFailsWithALine) {
             std::vector<std::string>{"Error: The mask option of K640L330 could not be saved."});
   C_CUIniFile store;
   EXPECT_EQ(mask.Save(&store), 1);
-  EXPECT_STREQ(store.GetString("MaskOption", "Option", 0, 0), "3002000200000000");
+  EXPECT_STREQ(store.GetString("MaskOption", "Option", 0, 0), "3001000200000000");
   // No provider: nothing to save, nothing lost.
   C_MaskOption none;
   EXPECT_EQ(none.Save(nullptr), 1);
@@ -124,7 +124,7 @@ TEST(MaskSlots, AnAcceptedEditOfAChipWhoseVariantIsItsNameIsCommitted) {
   auto* build = new C_IDEBuildK640(&env);
   build->Attach(&host, &projectFile);
   {
-    DialogAnswer set("3002000200000001");
+    DialogAnswer set("3001000200000001");
     EXPECT_EQ(build->ShowMaskOption("K640L330"), 1);
   }
   EXPECT_EQ(host.project.maskSet, 1);
@@ -134,7 +134,7 @@ TEST(MaskSlots, AnAcceptedEditOfAChipWhoseVariantIsItsNameIsCommitted) {
             (std::vector<uint8_t>{0x30, 0x02, 0, 0x02, 0, 0, 0, 1}));
   // A refused text (a bit the chip does not have) changes nothing.
   {
-    DialogAnswer refused("30020002000000FF");
+    DialogAnswer refused("30010002000000FF");
     EXPECT_EQ(build->ShowMaskOption("K640L330"), 0);
   }
   EXPECT_EQ(build->GetMaskOption().GetBuffer()[7], 1);

@@ -136,18 +136,18 @@ class MaskOptionCommand : public OptionsCommand {
 
 TEST_F(MaskOptionCommand, HexIsCheckedAndStored) {
   const std::string before = ReadFile(copy.Project());
-  EXPECT_NE(before.find("[MaskOption]\nOption = 3002000200000000\n"), std::string::npos);
+  EXPECT_NE(before.find("[MaskOption]\nOption = 3001000200000000\n"), std::string::npos);
   // No HEX: the dialog is cancelled and the project saved as it was.
   ASSERT_EQ(RunMask(""), kVaExitOk) << Text(err);
   EXPECT_EQ(ReadFile(copy.Project()), before);
-  const char* refused[] = {"12", "3002000200FF0000", "30020002000000GG", "300200020000000000"};
+  const char* refused[] = {"12", "3001000200FF0000", "30010002000000GG", "300100020000000000"};
   for (const char* hex : refused) {
     SCOPED_TRACE(hex);
     EXPECT_EQ(RunMask(hex), kVaExitFailed);
     EXPECT_EQ(ReadFile(copy.Project()), before);
   }
-  ASSERT_EQ(RunMask("3002000200000001"), kVaExitOk) << Text(err);
-  EXPECT_NE(ReadFile(copy.Project()).find("Option = 3002000200000001\n"), std::string::npos);
+  ASSERT_EQ(RunMask("3001000200000001"), kVaExitOk) << Text(err);
+  EXPECT_NE(ReadFile(copy.Project()).find("Option = 3001000200000001\n"), std::string::npos);
 }
 
 TEST_F(MaskOptionCommand, ALockedProjectOnlyShowsIt) {
@@ -156,7 +156,7 @@ TEST_F(MaskOptionCommand, ALockedProjectOnlyShowsIt) {
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 10, "Locked = 1");
   ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
-  EXPECT_EQ(RunMask("3002000200000001"), kVaExitFailed);
+  EXPECT_EQ(RunMask("3001000200000001"), kVaExitFailed);
   EXPECT_EQ(ReadFile(copy.Project()), text);
   EXPECT_NE(Text(err).find("can only be shown"), std::string::npos);
 }
