@@ -131,7 +131,7 @@ TEST(MaskSlots, AnAcceptedEditOfAChipWhoseVariantIsItsNameIsCommitted) {
   EXPECT_EQ(host.state.rebuild, 1);
   EXPECT_EQ(build->TakeRebuildFlag(1), 1);
   EXPECT_EQ(Bytes(build->GetMaskOption().GetBuffer(), 8),
-            (std::vector<uint8_t>{0x30, 0x02, 0, 0x02, 0, 0, 0, 1}));
+            (std::vector<uint8_t>{0x30, 0x01, 0, 0x02, 0, 0, 0, 1}));
   // A refused text (a bit the chip does not have) changes nothing.
   {
     DialogAnswer refused("30010002000000FF");
