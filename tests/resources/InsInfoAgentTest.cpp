@@ -94,8 +94,9 @@ TEST_F(InsInfoAgentTest, OpensAndAnswersForTheFile) {
 // Loop sections: each holds one loop of its item (t 0, r the loop), and the
 // item's own section no longer counts the loops they hold.
 TEST_F(InsInfoAgentTest, LoopSectionsHoldOneLoopEach) {
-  const std::string path = dir_.Write(
-      "loops.ins", std::string(kVoice) + "loop = 0 1\nsection = 2 1 1\nloop = 0 0\n");
+  std::string text = kVoice;
+  text += "loop = 0 1\nsection = 2 1 1\nloop = 0 0\n";
+  const std::string path = dir_.Write("loops.ins", text);
   C_InsInfoAgent agent(nullptr, path.c_str(), 10);
   ASSERT_EQ(agent.Open(), 1);
   I_InsInfo* info = agent.GetInterface();
