@@ -173,3 +173,32 @@ TEST(ResBinInstrument, FilesThatCannotBeWritten) {
     EXPECT_FALSE(platform::FileExists(object));
   }
 }
+
+// Flute.ins of the demo project: a voice melody of format 0, one sample
+// section of 1200 bytes (the fixture's item size) over two ranges, with no
+// loop address table. Its first range starts on a block's last byte, so
+// the block rule puts that byte apart and the label after it.
+TEST(ResBinInstrument, UnpagedVoiceMelodyOf640Family) {
+  ScopedModule module(OutputFolderModule());
+  const std::string flute = VA_SOURCE_DIR "examples/demo/Sounds/Flute.ins";
+  const std::string bytes = Pattern(1200);
+  ScratchFolder dir;
+  const std::string binary = dir.Write("Flute.ins.rbf", bytes);
+  C_PrjStatResInfo entry(flute.c_str(), nullptr);
+  entry.SetIndex(10);
+  void* out = nullptr;
+  ASSERT_TRUE(entry.QueryInterface(kPrjStatMainPartId, &out));
+  auto* part = static_cast<I_PrjStatResUIDInfo*>(out);
+  part->CreateAddrRange("low", 3, 0x803F, 3, 0x81FF);   // 449 bytes
+  part->CreateAddrRange("high", 3, 0x9000, 3, 0x93FF);  // 1024 bytes
+  C_ResBinFileConverterR640 converter(nullptr);
+  ASSERT_EQ(converter.ToObj(&entry, binary.c_str(), (dir / "f.oc").c_str(), "65C02"), 1);
+  const C_ObjReader r = objtest::Read(dir / "f.oc");
+  EXPECT_EQ(SectionBody(r, "LOW"), bytes.substr(0, 449));
+  EXPECT_EQ(SectionBody(r, "HIGH"), bytes.substr(449) + std::string(1024 - 751, '\xFF'));
+  const int label = SymbolIndex(r, "SECTION0");
+  ASSERT_GE(label, 0);
+  EXPECT_EQ(r.Symbols()[static_cast<size_t>(label)].value, 1u);
+  EXPECT_EQ(SymbolSection(r, "SECTION0"), "LOW");
+  EXPECT_EQ(SymbolIndex(r, "_Flute_LOOP_ADDR_TABLE"), -1);
+}
