@@ -32,6 +32,10 @@
 //                             class 1 plain data, 2 samples, other classes
 //                             neither; its items FIRST ... FIRST + COUNT - 1;
 //                             its kind (0 when not given)
+//   loop = ITEM LOOP          one loop section (counted with the sections):
+//                             class 2, holding loop LOOP of item ITEM
+//                             alone; the item's own section then holds
+//                             its bytes without that loop
 //   public = NAME             appends a name to name list A (publics)
 //   equate = NAME             appends a name to name list B (equates)
 //   sampleformat = 0          every item's sample-format flag (slot 42)
@@ -87,11 +91,13 @@ class I_InsInfo {
   // 25: the items of a plain-data section; 0 for another section.
   virtual int32_t GetPlainItems(int32_t section, int32_t* first, int32_t* count) = 0;  // 25
   // 26: the items p ... p + q - 1 of a sample section; r the loop count of
-  // item p, t 1 (0 for a loop section), s and u 0. 0 for another section.
+  // item p, t 1, s and u 0. A loop section gives its item as p, q 1, its
+  // loop as r and t 0. 0 for another section.
   virtual int32_t GetSampledItems(int32_t section, int32_t* p, int32_t* q, int32_t* r,
                                   int32_t* s, int32_t* t, int32_t* u) = 0;              // 26
   // 27: the section's class; its name ("SECTION<n>") into the buffer, its
-  // kind in *kind and the sum of its items' sizes in *size.
+  // kind in *kind and the sum of its items' sizes in *size, less the loops
+  // that loop sections hold (a loop section: its loop's size).
   virtual int32_t GetSectionInfo(int32_t section, char* name, int32_t* kind,
                                  int32_t* size) = 0;                                    // 27
   virtual int32_t Reserved28() = 0;

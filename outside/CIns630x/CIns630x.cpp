@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +31,9 @@ struct InsItem {
 
 struct InsSection {
   uint32_t sectionClass = 0, first = 0, count = 0, kind = 0;
+  // A loop section holds loop `loop` of item `first` alone.
+  bool isLoop = false;
+  uint32_t loop = 0;
 };
 
 struct InsFile {
@@ -89,7 +93,15 @@ bool ReadItem(const std::string& value, InsFile* file) {
 bool ReadSection(const std::string& value, InsFile* file) {
   std::vector<uint32_t> n;
   if (!ParseNumbers(value, &n) || n.size() < 3 || n.size() > 4) return false;
-  file->sections.push_back({n[0], n[1], n[2], n.size() == 4 ? n[3] : 0});
+  file->sections.push_back({n[0], n[1], n[2], n.size() == 4 ? n[3] : 0, false, 0});
+  return true;
+}
+
+// "loop = ITEM LOOP": a sample section of its own for one loop of an item.
+bool ReadLoopSection(const std::string& value, InsFile* file) {
+  std::vector<uint32_t> n;
+  if (!ParseNumbers(value, &n) || n.size() != 2) return false;
+  file->sections.push_back({2, n[0], 1, 0, true, n[1]});
   return true;
 }
 
@@ -97,6 +109,7 @@ bool ReadListLine(const std::string& key, const std::string& value, InsFile* fil
   std::vector<uint32_t> n;
   if (key == "item") return ReadItem(value, file);
   if (key == "section") return ReadSection(value, file);
+  if (key == "loop") return ReadLoopSection(value, file);
   if (key == "absent") {
     if (!ParseNumbers(value, &n) || n.size() != 1) return false;
     file->absent.insert(n[0]);
@@ -115,10 +128,16 @@ bool ReadListLine(const std::string& key, const std::string& value, InsFile* fil
   return key == "chip" || key == "public" || key == "equate";
 }
 
-// Every section's items exist.
+// Every section's items exist, and every loop section's loop, which has
+// one section only.
 bool SectionsValid(const InsFile& file) {
+  std::set<std::pair<uint32_t, uint32_t>> loops;
   for (const InsSection& section : file.sections) {
     if (uint64_t{section.first} + section.count > file.items.size()) return false;
+    if (!section.isLoop) continue;
+    if (section.loop >= file.items[section.first].loops.size() ||
+        !loops.insert({section.first, section.loop}).second)
+      return false;
   }
   return true;
 }
@@ -220,12 +239,17 @@ class C_InsInfo final : public I_InsInfo {
                           int32_t* t, int32_t* u) override {
     const InsSection* found = Section(section);
     const bool samples = found && found->sectionClass == 2;
+    const bool loop = samples && found->isLoop;
     const int32_t first = samples ? static_cast<int32_t>(found->first) : 0;
     if (p) *p = first;
     if (q) *q = samples ? static_cast<int32_t>(found->count) : 0;
-    if (r) *r = samples && found->count ? GetLoopCount(first) : 0;
+    if (r) {
+      *r = loop                      ? static_cast<int32_t>(found->loop)
+           : samples && found->count ? GetLoopCount(first)
+                                     : 0;
+    }
     if (s) *s = 0;
-    if (t) *t = samples ? 1 : 0;
+    if (t) *t = samples && !loop ? 1 : 0;
     if (u) *u = 0;
     return samples ? 1 : 0;
   }
@@ -234,7 +258,13 @@ class C_InsInfo final : public I_InsInfo {
     if (name) std::snprintf(name, 256, "SECTION%d", found ? section : 0);
     if (kind) *kind = found ? static_cast<int32_t>(found->kind) : 0;
     uint64_t total = 0;
-    for (uint32_t i = 0; found && i < found->count; ++i) total += m_file.items[found->first + i].size;
+    if (found && found->isLoop) {
+      total = m_file.items[found->first].loops[found->loop];
+    } else {
+      // The loops that have sections of their own are not counted here.
+      for (uint32_t i = 0; found && i < found->count; ++i)
+        total += m_file.items[found->first + i].size - SplitLoopBytes(found->first + i);
+    }
     if (size) *size = static_cast<int32_t>(total > kMaxNumber ? kMaxNumber : total);
     return found ? static_cast<int32_t>(found->sectionClass) : 0;
   }
@@ -286,6 +316,13 @@ class C_InsInfo final : public I_InsInfo {
   const InsItem* Item(int32_t item) const {
     if (item < 0 || static_cast<size_t>(item) >= m_file.items.size()) return nullptr;
     return &m_file.items[static_cast<size_t>(item)];
+  }
+  // The bytes of the item's loops that loop sections hold.
+  uint64_t SplitLoopBytes(uint32_t item) const {
+    uint64_t bytes = 0;
+    for (const InsSection& section : m_file.sections)
+      if (section.isLoop && section.first == item) bytes += m_file.items[item].loops[section.loop];
+    return bytes;
   }
   const InsSection* Section(int32_t section) const {
     if (section < 0 || static_cast<size_t>(section) >= m_file.sections.size()) return nullptr;

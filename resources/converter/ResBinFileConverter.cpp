@@ -1,7 +1,6 @@
 #include "resources/converter/ResBinFileConverter.h"
 
 #include "common/CUUtil.h"
-#include "common/OutputLine.h"
 #include "platform/Path.h"
 #include "resources/converter/ResBinInsAgent.h"
 #include "resources/object/ConvertToAsmFile.h"
@@ -62,10 +61,10 @@ I_CUList<I_PrjStatAddrRange>* C_ResBinFileConverter::RangeList(I_PrjStatResInfo*
   return static_cast<I_PrjStatResUIDInfo*>(out)->GetAddrRangeList();
 }
 
-I_ResBinInsAgent* C_ResBinFileConverter::OpenInstrumentAgent(const char*, uint32_t) {
-  SendOutputLine(m_owner, OUTPUT_ERROR, "Instrument files are not available in this build.",
-                 nullptr, 0);
-  return nullptr;
+I_ResBinInsAgent* C_ResBinFileConverter::OpenInstrumentAgent(const char* path, uint32_t kind) {
+  auto agent = std::make_unique<C_InsInfoAgent>(m_owner, path, kind);
+  if (!agent->Open()) return nullptr;
+  return new C_ResBinInsAgent(std::move(agent));
 }
 
 int C_ResBinFileConverter::WriteAndCommit(I_PrjStatResInfo* res, FILE* stream,

@@ -76,10 +76,8 @@ class C_ResBinFileConverter {
   void MarkStartLabel(I_PrjStatResInfo* res);
 
  protected:
-  // Where the instrument-information agent is opened for an instrument
-  // file (the caller deletes it). This build has no agent: the line
-  // "Instrument files are not available in this build." goes to the owner
-  // window and the answer is null.
+  // Opens the instrument-information agent for an instrument file (the
+  // caller deletes it); null when the library or the file cannot be read.
   virtual I_ResBinInsAgent* OpenInstrumentAgent(const char* path, uint32_t kind);
 
   // Reads up to `size` bytes unless end of file was met before; the

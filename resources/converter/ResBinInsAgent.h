@@ -5,8 +5,10 @@
 // the converter holds one for one resource and deletes it afterwards.
 #pragma once
 #include "common/CUStringList.h"
+#include "resources/instrument/InsInfoAgent.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class I_ResBinInsAgent {
@@ -37,4 +39,32 @@ class I_ResBinInsAgent {
   virtual int32_t IsItemSkipped(int32_t item) = 0;
   // The value that the loop address table carries for loop r of item p.
   virtual uint32_t GetLoopValue(int32_t item, int32_t loop) = 0;
+};
+
+// The converters' questions answered by an opened instrument-information
+// agent, which this object owns: the agent's kept and forwarded answers,
+// and its interface for the part queries it does not forward.
+class C_ResBinInsAgent final : public I_ResBinInsAgent {
+ public:
+  // `agent` has been opened, so that it holds an interface.
+  explicit C_ResBinInsAgent(std::unique_ptr<C_InsInfoAgent> agent);
+
+  std::string GetChipName() override;
+  int32_t GetFormat() override;
+  int32_t GetFileKind() override;
+  void GetPublicNames(C_CUStringList* list) override;
+  void GetEquateLines(C_CUStringList* list) override;
+  int32_t GetPartCount() override;
+  int32_t GetPart(int32_t part, std::string* name, uint32_t* size) override;
+  bool IsPlainClass(int32_t partClass) override;
+  bool IsSampleClass(int32_t partClass) override;
+  void GetPlainItems(int32_t part, int32_t* first, int32_t* count) override;
+  void GetSampledItems(int32_t part, int32_t* p, int32_t* q, int32_t* r, int32_t* t) override;
+  int32_t GetSpecialItem(int32_t which) override;
+  int32_t IsItemSkipped(int32_t item) override;
+  uint32_t GetLoopValue(int32_t item, int32_t loop) override;
+
+ private:
+  std::unique_ptr<C_InsInfoAgent> m_agent;
+  I_InsInfo* m_info;
 };

@@ -91,6 +91,37 @@ TEST_F(InsInfoAgentTest, OpensAndAnswersForTheFile) {
   EXPECT_EQ(live_(), 0);
 }
 
+// Loop sections: each holds one loop of its item (t 0, r the loop), and the
+// item's own section no longer counts the loops they hold.
+TEST_F(InsInfoAgentTest, LoopSectionsHoldOneLoopEach) {
+  std::string text = kVoice;
+  text += "loop = 0 1\nsection = 2 1 1\nloop = 0 0\n";
+  const std::string path = dir_.Write("loops.ins", text);
+  C_InsInfoAgent agent(nullptr, path.c_str(), 10);
+  ASSERT_EQ(agent.Open(), 1);
+  I_InsInfo* info = agent.GetInterface();
+  struct Case {
+    int32_t section, sectionClass, size, p, q, r, t;
+  } cases[] = {
+      {0, 2, 1000 + 500 - 400 - 300, 0, 2, 2, 1},  // items 0 and 1, less both loops
+      {1, 2, 400, 0, 1, 1, 0},                     // loop 1 of item 0
+      {2, 2, 500, 1, 1, 0, 1},
+      {3, 2, 300, 0, 1, 0, 0},                     // loop 0 of item 0
+  };
+  ASSERT_EQ(info->GetSectionCount(), 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    char name[256] = {};
+    int32_t kind = -1, size = -1, p = -1, q = -1, r = -1, s = -1, t = -1, u = -1;
+    EXPECT_EQ(info->GetSectionInfo(c.section, name, &kind, &size), c.sectionClass);
+    EXPECT_EQ(name, "SECTION" + std::to_string(c.section));
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(info->GetSampledItems(c.section, &p, &q, &r, &s, &t, &u), 1);
+    EXPECT_EQ(std::vector<int32_t>({p, q, r, s, t, u}),
+              std::vector<int32_t>({c.p, c.q, c.r, 0, c.t, 0}));
+  }
+}
+
 // A file that does not open leaves no interface, and every query answers 0.
 TEST_F(InsInfoAgentTest, FailedOpenHoldsNoInterface) {
   const std::string cases[] = {
@@ -100,6 +131,10 @@ TEST_F(InsInfoAgentTest, FailedOpenHoldsNoInterface) {
       dir_.Write("number.ins", "CINS630X 1\nkind = two\nsubtype = 0\n"),
       dir_.Write("loops.ins", "CINS630X 1\nkind = 2\nsubtype = 0\nitem = 100 50 48 8000 60\n"),
       dir_.Write("section.ins", "CINS630X 1\nkind = 2\nsubtype = 0\nsection = 2 0 1\n"),
+      // A loop section of a loop the item lacks, and one loop given twice.
+      dir_.Write("loop.ins", "CINS630X 1\nkind = 2\nsubtype = 0\nitem = 9 9 0 0\nloop = 0 0\n"),
+      dir_.Write("twice.ins",
+                 "CINS630X 1\nkind = 2\nsubtype = 0\nitem = 9 4 0 0 5\nloop = 0 0\nloop = 0 0\n"),
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);

@@ -526,19 +526,6 @@ TEST(ResBinFileConverterR640, InstrumentPartsInOrderWithTheLoopTable) {
   EXPECT_FALSE(platform::FileExists(dir / "b.oc"));
 }
 
-TEST(ResBinFileConverterR640, WithoutAnAgentInstrumentsFailWithALine) {
-  ScratchFolder dir;
-  const std::string binary = dir.Write("x.ins.rbf", "1234");
-  auto entry = Entry("x.ins", {{"c", 0, 0, 3}}, 10);
-  RecordingWindow window;
-  C_ResBinFileConverterR640 converter(&window);
-  EXPECT_EQ(converter.ToObj(entry.get(), binary.c_str(), (dir / "x.oc").c_str(), "65C02"), 0);
-  ASSERT_EQ(window.lines.size(), 1u);
-  EXPECT_EQ(window.lines[0].kind, 3);
-  EXPECT_TRUE(window.lines[0].text.ends_with("Instrument files are not available in this build."))
-      << window.lines[0].text;
-}
-
 // ---- 630 family -----------------------------------------------------------------
 
 TEST(ResBinFileConverterR630, WholeBinaryAsOneAudioSection) {
