@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "interfaces/hub/PrjStat.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/outside/IdtforgeApi.h"
+#include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
 
 using namespace buildtest;
@@ -135,6 +138,57 @@ TEST_F(GeneratedOutputsTest, IdtTableIsWrittenByTheGeneratorAndAssembled) {
   // A failing assembly fails the step without a line of its own here.
   assembler.setScript(0, 0, 0, 0);
   EXPECT_EQ(build->GenerateIdtTable(), 0);
+}
+
+// The generated table through the real assembler: the object holds the
+// clock (4 bytes, low byte first), divisor, divider, the empty count and
+// the end flag, and publishes the table and its count.
+TEST_F(GeneratedOutputsTest, IdtTableSourceAssemblesIntoItsObject) {
+  Resolver realAssembler;
+  realAssembler.path = VA_BIN_DIR "Asm720x.so";
+  env.Kind(kFolderInternalSource).resolver = &realAssembler;
+  access->ExternalRom() = 1;
+  access->Divisor() = 3;
+  access->DividerCode() = 0x81;
+  access->UserConfiguration() = "/cfg/User_Configuration.ini";
+  host.project.chip = host.project.variant = "K640L330";
+  ASSERT_EQ(build->GenerateIdtTable(), 1) << ReadFile(root + "Demo_%IDT%_xxx.asm");
+  EXPECT_EQ(assembler.calls(), 0);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(host.window.Texts(OUTPUT_WARNING), std::vector<std::string>{});
+
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(root + "Demo_%IDT%.oc")) << object.Error();
+  const int code = object.FindSection("CODE");
+  ASSERT_GE(code, 0);
+  // 6144000 Hz = 005DC000H.
+  EXPECT_EQ(object.Body(static_cast<uint32_t>(code)),
+            std::string("\x00\xC0\x5D\x00\x03\x81\x00\xFF\xFF\xFF\xFF", 11));
+  struct Found {
+    uint32_t value = UINT32_MAX;
+    int binding = -1;
+    uint16_t section = 0;
+  };
+  std::map<std::string, Found> symbols;
+  for (const C_ObjReader::Symbol& symbol : object.Symbols()) {
+    if (symbol.name.empty()) continue;
+    symbols[symbol.name] = {symbol.value, symbol.Binding(), symbol.sectionIndex};
+  }
+  const struct {
+    const char* name;
+    uint32_t value;
+    int global;
+  } expected[] = {
+      {"_IDT_CLOCK", 0, 0}, {"_IDT_DIVISOR", 4, 0}, {"_IDT_DIVIDER", 5, 0},
+      {"_IDT_COUNT", 6, 1}, {"_IDT_TABLE", 7, 1},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    ASSERT_EQ(symbols.count(e.name), 1u);
+    EXPECT_EQ(symbols[e.name].value, e.value);
+    EXPECT_EQ(symbols[e.name].binding, e.global);
+    EXPECT_EQ(symbols[e.name].section, static_cast<uint16_t>(code));
+  }
 }
 
 TEST_F(GeneratedOutputsTest, RefusedOrMissingGeneratorFailsWithItsLineOrBox) {
