@@ -90,7 +90,11 @@ int32_t C_IDEBuildK640::RefreshProjectInfo() {
   if (!SettingsChanged(host) && !m_publishedValue) return 1;
   CopyHostSettings(host);
   if (m_buildState) m_buildState->SetRebuildNeeded(1);
+  // The keywords follow the copied settings (the CueWeave trigger, mode,
+  // event and output counts).
+  WriteKeywordXml();
   m_publishedValue = 0;
+  HandChipSettingsToResourceManager();
   NotifyResourceFolders();
   return 1;
 }

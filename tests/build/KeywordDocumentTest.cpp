@@ -223,6 +223,21 @@ TEST(KeywordDocument, BuildObjectWritesItBesideTheProjectAndTellsTheHost) {
   EXPECT_EQ(world.host.window.notices, (std::vector<int>{15, 15}));
 }
 
+// The refresh rewrites the document only when it copies the host's
+// settings: after a publish with nothing pending it does not, with a
+// pending copy it does.
+TEST(KeywordDocument, RefreshRewritesItOnlyWhenItCopiesTheSettings) {
+  KeywordWorld world;
+  ASSERT_EQ(world.build->PublishProjectInfo(0), 1);
+  EXPECT_EQ(world.build->RefreshProjectInfo(), 1);
+  EXPECT_FALSE(platform::FileExists(world.root + "CWKeywords.xml"));
+  EXPECT_TRUE(world.host.window.notices.empty());
+  ASSERT_EQ(world.build->PublishProjectInfo(1), 1);
+  EXPECT_EQ(world.build->RefreshProjectInfo(), 1);
+  EXPECT_TRUE(platform::FileExists(world.root + "CWKeywords.xml"));
+  EXPECT_EQ(world.host.window.notices, std::vector<int>{15});
+}
+
 TEST(KeywordDocument, NothingOutsideCueWeaveOrWithoutBothKeywordNames) {
   KeywordWorld world;
   C_KeywordTestAccess::ProjectMode(*world.build) = 0;

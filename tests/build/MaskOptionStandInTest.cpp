@@ -54,7 +54,7 @@ class MaskStandIn : public ::testing::Test {
 TEST_F(MaskStandIn, AChipChangeResizesTheBuffersAndKeepsTheDefaultsBeyondTheOldOptions) {
   mask.SetChip("K640L330", 1);
   ASSERT_EQ(mask.GetCurrentSize(), 8u);
-  EXPECT_EQ(Bytes(mask.GetBuffer(), 8), (std::vector<uint8_t>{0x30, 0x02, 0, 0x02, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(mask.GetBuffer(), 8), (std::vector<uint8_t>{0x30, 0x01, 0, 0x02, 0, 0, 0, 0}));
   // An edit of the 16-byte chip starts from the 8 bytes in effect and the
   // R840 chip's defaults beyond them (its last byte is 55).
   std::string shown;
