@@ -69,6 +69,7 @@ int32_t C_IDEBuildK640::GenerateIdtTable() {
 }
 
 int32_t C_IDEBuildK640::UseDefaultIdtFile() {
+  if (m_defaultIdtChooser) return m_defaultIdtChooser();
   void* object = nullptr;
   if (!m_projectData || !m_projectData->QueryInterface(kHubSynthLibConfig, &object) || !object) return 0;
   const char* file = DefaultIdtFile(static_cast<I_SynthLibConfigInfoMgr*>(object)->GetDefaultWaveTable());

@@ -41,12 +41,6 @@ int32_t C_IDEBuildK640::IsDefaultIdtChip() {
              : 0;
 }
 
-int32_t C_IDEBuildK640::UseDefaultIdtFile() {
-  if (m_defaultIdtChooser) return m_defaultIdtChooser();
-  ReportNotAvailable("The default instrument table");
-  return 0;
-}
-
 int32_t C_IDEBuildK640::CheckIDT() {
   int32_t level = 2;
   if (platform::FileExists(m_userConfigurationPath.GetText())) {

@@ -635,7 +635,8 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The resource companion of the open project; null before a project is
   // created or opened.
   C_BuildResourceMgr* GetResourceCompanion() { return m_resourceCompanion.get(); }
-  // The converters the next companion is made with (tests; null: none).
+  // The converters the next companion is made with (tests; unset: the
+  // chip family's).
   void SetResourceConverterFactory(
       std::function<std::unique_ptr<I_ResourceFileConverters>()> factory) {
     m_converterFactory = std::move(factory);
@@ -676,10 +677,8 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t CheckIDT();
   // Whether the chip family falls back on default instrument tables.
   int32_t IsDefaultIdtChip();
-  // Hands the default instrument file of the project to the companion; 0
-  // when there is none.
-  int32_t UseDefaultIdtFile();
-  // Who chooses the default instrument file (tests; unset: not available).
+  // Who chooses the default instrument file in place of UseDefaultIdtFile
+  // (tests).
   void SetDefaultIdtChooser(std::function<int32_t()> chooser) {
     m_defaultIdtChooser = std::move(chooser);
   }

@@ -116,16 +116,20 @@ TEST_F(BuildObjectSteps, ShadowedSystemIncludesAskTheUser) {
   EXPECT_EQ(Lines(OUTPUT_ERROR), kFirmwareLines);
 }
 
-// A new project is prepared (never refused); the steps of later work each
-// say once that they are not available, as warnings, never as errors.
+// A new project is prepared (never refused) with its resource companion;
+// the steps of later work each say once that they are not available, as
+// warnings, never as errors.
 TEST_F(BuildObjectSteps, ANewProjectIsPreparedAndNamesTheStepsItSkips) {
   build = new C_IDEBuildK640(&env);
   build->Attach(&host, &projectFile);
   EXPECT_EQ(build->NewProject(&projectFile), 1);
   EXPECT_TRUE(Lines(OUTPUT_ERROR).empty());
   const std::vector<std::string> warnings = Lines(OUTPUT_WARNING);
-  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
-                      "Warning: The resource-locate processor is not available in this build."),
+  EXPECT_NE(build->GetResourceCompanion(), nullptr);
+  EXPECT_EQ(std::find_if(warnings.begin(), warnings.end(),
+                         [](const std::string& line) {
+                           return line.find("resource-locate processor") != std::string::npos;
+                         }),
             warnings.end());
   // The keyword document is written for CueWeave projects only, silently.
   EXPECT_EQ(std::find_if(warnings.begin(), warnings.end(),

@@ -130,6 +130,8 @@ class Equations : public I_VaEquList {
     void SetLocation(int32_t value) override { location = value; }
     const char* GetText() override { return text.c_str(); }
     int32_t GetFileId() override { return 1; }
+    int32_t GetItemCount() override { return 0; }
+    int32_t GetItem(int32_t, int32_t*, int32_t*) override { return 0; }
     std::string name, text;
     int32_t enabled = 1, location = 0;
   };
