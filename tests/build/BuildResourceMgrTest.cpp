@@ -5,6 +5,8 @@
 #include "support/TestChipService.h"
 
 #include "build/BuildResourceMgr.h"
+#include "common/MessageCapture.h"
+#include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +63,17 @@ std::unique_ptr<C_ChipFacts> MakeChip(const char* name, uint32_t bank0First, uin
 
 class ResourceWorld {
  public:
-  explicit ResourceWorld(const char* chip = "R720Q") {
+  // realConverters: the chip family's converters and the stand-in
+  // libraries beside the tests, in place of the recording fakes.
+  explicit ResourceWorld(const char* chip = "R720Q", bool realConverters = false) {
     project.chip = chip;
     std::string pattern = platform::GetTempPath() + "resmgrtestXXXXXX";
     if (mkdtemp(pattern.data())) root = pattern + "/";
-    auto owned = std::make_unique<FakeConverters>();
-    converters = owned.get();
+    std::unique_ptr<FakeConverters> owned;
+    if (!realConverters) {
+      owned = std::make_unique<FakeConverters>();
+      converters = owned.get();
+    }
     manager = std::make_unique<C_BuildResourceMgr>(&hub, &project, &window, &loader, nullptr,
                                                    std::move(owned));
   }
@@ -333,6 +340,60 @@ TEST(BuildResourceMgr, AFailedConversionKeepsTheOldBinary) {
   EXPECT_EQ(w.window.Texts(OUTPUT_ERROR),
             std::vector<std::string>{"Error: " + wav + " resource converting failed!!"});
   EXPECT_EQ(w.Lines()[0], "Resource converting...");
+}
+
+// The example's sound through the chip family's converter: its binary,
+// its size and its object; a later conversion that fails keeps that binary.
+TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
+  // The converter libraries are looked for beside the module: the output
+  // folder's stand-ins.
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  const std::string out = w.root + "out/";
+  platform::CreateDirectories(out);
+  std::string sound;
+  ASSERT_TRUE(platform::ReadWholeFile(std::string(VA_SOURCE_DIR) + "examples/demo/Sounds/Hello.wav",
+                                      &sound));
+  const std::string wav = w.Write("snd/Hello.wav", sound, 3000);
+  I_PrjStatResUIDInfo* part = w.Add(wav, kWave, 0);
+  C_CUStringList names;
+  names.Add(wav.c_str());
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 0), 1);
+  EXPECT_EQ(w.Lines(), (std::vector<std::string>{"Resource converting...",
+                                                 "Process " + wav + " .....", ""}));
+  std::string binary;
+  ASSERT_TRUE(platform::ReadWholeFile(out + "Hello.wav.rbf", &binary));
+  ASSERT_EQ(binary.size(), 4u + 1600u);
+  EXPECT_EQ(binary.substr(0, 4), "WS16");
+  EXPECT_EQ(part->GetConvertedSize(), 1604);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "nothing is left beside the binary";
+
+  // Placed in one range, the binary becomes the section of its object.
+  part->CreateAddrRange("DATA", 1, 0x8000, 1, 0x8000 + 1604 - 1);
+  EXPECT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1);
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(out + "Hello.wav.oc")) << object.Error();
+  const int section = object.FindSection("DATA");
+  ASSERT_GE(section, 0);
+  EXPECT_EQ(object.Body(static_cast<uint32_t>(section)), binary);
+
+  // A source that is no sound, converted by force: the converter refuses
+  // it and the binary of the last good conversion stays, size and all.
+  w.Write("snd/Hello.wav", "not a sound", 4000);
+  w.window.lines.clear();
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 1), 0);
+  std::string kept;
+  ASSERT_TRUE(platform::ReadWholeFile(out + "Hello.wav.rbf", &kept));
+  EXPECT_EQ(kept, binary);
+  EXPECT_EQ(part->GetConvertedSize(), 1604);
+  const std::vector<std::string> errors = w.window.Texts(OUTPUT_ERROR);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back(), "Error: " + wav + " resource converting failed!!");
+  EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.old"));
+  EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.new"));
 }
 
 TEST(BuildResourceMgr, TwoSourcesOfOneNameAreRefusedNotOverwritten) {
