@@ -6,6 +6,8 @@
 
 #include "build/BuildResourceMgr.h"
 #include "common/MessageCapture.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "resources/instrument/IDTCheck720x.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
 
@@ -513,6 +515,40 @@ TEST(BuildResourceMgr, MarkForAssemblyAndTheFileLists) {
   EXPECT_EQ(w.manager->GetFileList(0).GetCount(), 2);
   w.manager->ClearFileLists();
   EXPECT_EQ(w.manager->GetFileList(0).GetCount(), 0);
+}
+
+// The IDT checker is bound to what the reader read, for the project's
+// chip, and finds the table's sound files beside the table.
+TEST(BuildResourceMgr, TheIdtCheckerLooksBesideTheTableItWasGiven) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  void* object = nullptr;
+  ASSERT_TRUE(w.hub.QueryInterface(kHubCueWeaveInfo, &object) && object);
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
+  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
+  std::string table, sound;
+  ASSERT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
+  const std::string idt = w.Write("tables/Instruments.idt", table);
+  for (const char* name : {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"}) {
+    ASSERT_TRUE(platform::ReadWholeFile(demo + name, &sound));
+    w.Write(std::string("tables/") + name, sound);
+  }
+  EXPECT_EQ(w.manager->CheckIdtFile(idt.c_str()), 1);
+  C_IDTCheck720x* checker = w.manager->GetIdtChecker();
+  ASSERT_NE(checker, nullptr);
+  ASSERT_NE(checker->GetLimits(), nullptr) << "the chip's limits are chosen";
+  EXPECT_TRUE(checker->CheckInstrument(0, 0)) << ::testing::PrintToString(w.Lines());
+  I_IdtInstrument* piano = w.manager->GetIdtscan()->GetInstrument(0);
+  ASSERT_NE(piano, nullptr);
+  ASSERT_NE(piano->GetSample(0), nullptr);
+  EXPECT_EQ(std::string(piano->GetSample(0)->GetPath()), w.root + "tables/Sounds/PianoLow.wav");
+
+  // A table the reader refuses gives 0; the checker stays for the next
+  // table.
+  const std::string broken = w.Write("tables/Broken.idt", "Instrument 900\n");
+  EXPECT_EQ(w.manager->CheckIdtFile(broken.c_str()), 0);
+  EXPECT_EQ(w.manager->GetIdtChecker(), checker);
 }
 
 TEST(BuildResourceMgr, AReaderLibraryWithoutItsServiceIsMissing) {
