@@ -1,5 +1,6 @@
 #include "build/BuildResourceMgr.h"
 
+#include "build/ProjectResourceConverters.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "common/PartfactsLoader.h"
@@ -7,6 +8,7 @@
 #include "interfaces/outside/ChipInfo.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "resources/instrument/IDTCheck720x.h"
 #include "resources/locator/ResourceLocatorK640H.h"
 #include "resources/locator/ResourceLocatorR640.h"
 #include "resources/locator/ResourceLocatorR720.h"
@@ -139,28 +141,6 @@ bool CopyOver(const std::string& source, const std::string& target) {
 
 }  // namespace
 
-// ---- The converters while there are none ---------------------------------------------
-
-bool C_MissingResourceConverters::ConvertFile(const char*, platform::HWND owner,
-                                              I_ModuleStatInfoMgr*, const char* source,
-                                              const char*, int32_t) {
-  std::string text = "The resource converters are not available in this build (";
-  text += source ? source : "";
-  text += ").";
-  SendOutputLine(owner, OUTPUT_ERROR, text.c_str(), nullptr, 0);
-  return false;
-}
-
-bool C_MissingResourceConverters::AssembleBinary(const char*, platform::HWND owner,
-                                                 I_PrjStatResInfo*, const char* input,
-                                                 const char*) {
-  std::string text = "The resource binary assembler is not available in this build (";
-  text += input ? input : "";
-  text += ").";
-  SendOutputLine(owner, OUTPUT_ERROR, text.c_str(), nullptr, 0);
-  return false;
-}
-
 I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* resource) {
   void* out = nullptr;
   if (!resource || !resource->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
@@ -185,9 +165,10 @@ C_BuildResourceMgr::C_BuildResourceMgr(I_ModuleStatInfoMgr* projectData, I_Build
       m_chipInfoLoader(chipInfoLoader),
       m_options(options),
       m_converters(converters ? std::move(converters)
-                              : std::make_unique<C_MissingResourceConverters>()) {}
+                              : std::make_unique<C_ProjectResourceConverters>()) {}
 
 C_BuildResourceMgr::~C_BuildResourceMgr() {
+  m_idtChecker.reset();
   if (m_idtscan) m_idtscan->Release();
   m_idtscan = nullptr;
   if (m_idtscanModule) platform::FreeLibrary(m_idtscanModule);
@@ -215,10 +196,14 @@ int32_t C_BuildResourceMgr::LoadIdtscan() {
 int32_t C_BuildResourceMgr::CheckIdtFile(const char* idtPath) {
   if (!m_idtscan && !LoadIdtscan()) return 0;
   m_idtscan->SetIndexRange(0, 127);
-  if (!m_idtscan->Read(idtPath)) return 0;
-  // The checker of the read table comes with the instrument tables.
-  SendLine(OUTPUT_ERROR, "The IDT checker is not available in this build.");
-  return 0;
+  if (!idtPath || !m_idtscan->ReadFile(idtPath)) return 0;
+  if (!m_idtChecker) m_idtChecker = std::make_unique<C_IDTCheck720x>();
+  // The table's sample and voice files are looked for beside it.
+  const C_CUString folder = C_CUFilePath(idtPath).GetFolder();
+  return m_idtChecker->Init(m_idtscan, GetChipName().GetText(), folder.GetText(), m_owner,
+                            m_projectData)
+             ? 1
+             : 0;
 }
 
 C_CUString C_BuildResourceMgr::GetChipName() const {

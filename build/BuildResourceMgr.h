@@ -7,13 +7,13 @@
 // fresh-information and state flags.
 //
 // The converters of single files and of resource binaries are reached
-// through I_ResourceFileConverters; the build object gives the real ones
-// once they are part of the build, and until then a stand-in that reports
-// them missing.
+// through I_ResourceFileConverters: the chip family's converters
+// (C_ProjectResourceConverters) unless the caller gives others.
 #pragma once
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "interfaces/hub/ModuleStatInfoMgr.h"
+#include "interfaces/tools/IdtscanApi.h"
 #include "platform/Module.h"
 #include "platform/Window.h"
 
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class C_IDTCheck720x;
 class C_PartfactsLoader;
 class C_ResourceLocator;
 class I_BuildProject;
@@ -59,16 +60,6 @@ class I_ResourceFileConverters {
                               const char* output) = 0;
 };
 
-// The converters while the build has none: every call reports the missing
-// converter as an error line and fails.
-class C_MissingResourceConverters final : public I_ResourceFileConverters {
- public:
-  bool ConvertFile(const char* chipName, platform::HWND owner, I_ModuleStatInfoMgr* hub,
-                   const char* source, const char* target, int32_t typeCode) override;
-  bool AssembleBinary(const char* chipName, platform::HWND owner, I_PrjStatResInfo* resource,
-                      const char* input, const char* output) override;
-};
-
 // The instrument table that the IDT check reads (the project's own, read
 // by the instrument-table reader) and the default table of the chip family.
 // Indexes 0-127 are instruments, 128-255 drums.
@@ -87,32 +78,6 @@ class I_BuildInstrumentTable {
   virtual bool DefaultDefines(int32_t index) = 0;
 };
 
-// The instrument-table reader made by the library "Idtscan.Dll" through
-// its export CreateIdtscanInstance (address of the service member, owner
-// window). Operations by slot; only those the build calls are named.
-class I_IdtscanService {
- public:
-  virtual void Release() = 0;                                    // 0
-  virtual int32_t Read(const char* idtPath) = 0;                 // 1: non-zero on success
-  virtual int32_t Reserved2() { return 0; }                      // 2
-  virtual int32_t Reserved3() { return 0; }                      // 3
-  virtual void* GetInstrument(int32_t index) = 0;                // 4: null when undefined
-  virtual void* GetDrum(int32_t index) = 0;                      // 5
-  virtual int32_t Reserved6() { return 0; }                      // 6
-  virtual int32_t Reserved7() { return 0; }                      // 7
-  virtual void InstrumentTaken(int32_t index) = 0;               // 8
-  virtual void DrumTaken(int32_t index) = 0;                     // 9
-  virtual int32_t Reserved10() { return 0; }                     // 10
-  virtual int32_t Reserved11() { return 0; }                     // 11
-  virtual int32_t Reserved12() { return 0; }                     // 12
-  virtual int32_t Reserved13() { return 0; }                     // 13
-  virtual void SetIndexRange(int32_t first, int32_t last) = 0;   // 14
-
- protected:
-  ~I_IdtscanService() = default;
-};
-using CreateIdtscanInstanceFn = void (*)(I_IdtscanService** service, platform::HWND owner);
-
 // Type codes of the conversion rules.
 constexpr int32_t kResTypeMidi = 9;        // ".MID", ".KAR": needs its id list
 constexpr int32_t kResTypeSilence = 11;    // converted only when the target is missing
@@ -126,7 +91,7 @@ constexpr int32_t kResFlagReserveChecked = 4;
 
 class C_BuildResourceMgr {
  public:
-  // All borrowed; converters null: C_MissingResourceConverters.
+  // All borrowed; converters null: C_ProjectResourceConverters.
   C_BuildResourceMgr(I_ModuleStatInfoMgr* projectData, I_BuildProject* project,
                      platform::HWND owner, C_PartfactsLoader* chipInfoLoader, void* options,
                      std::unique_ptr<I_ResourceFileConverters> converters = nullptr);
@@ -180,8 +145,13 @@ class C_BuildResourceMgr {
   // makes its service. 0 after the box when the library, its export or the
   // service is missing; the module is freed and the member cleared then.
   int32_t LoadIdtscan();
-  // Reads the IDT file and hands it to the IDT checker; 0 on failure.
+  // Reads the IDT file ("Idtscan.Dll", export CreateIdtscanInstance) and
+  // binds the IDT checker to what was read, with the file's folder as the
+  // search folder; 0 when the reader or the checker refused.
   int32_t CheckIdtFile(const char* idtPath);
+  // The IDT checker of the last CheckIdtFile; null before.
+  C_IDTCheck720x* GetIdtChecker() { return m_idtChecker.get(); }
+  I_Idtscan* GetIdtscan() { return m_idtscan; }
   // The folder the reader library is looked for in (tests).
   void SetLibraryFolder(const char* folder) { m_libraryFolder = folder ? folder : ""; }
   bool HasIdtscan() const { return m_idtscan != nullptr; }
@@ -219,7 +189,9 @@ class C_BuildResourceMgr {
   int32_t m_freshInformation = 0;
   int32_t m_stateFlag = 0;
   std::unique_ptr<I_BuildInstrumentTable> m_instrumentTable;
-  I_IdtscanService* m_idtscan = nullptr;
+  I_Idtscan* m_idtscan = nullptr;
   platform::HMODULE m_idtscanModule = nullptr;
+  // Bound to the reader: goes before it.
+  std::unique_ptr<C_IDTCheck720x> m_idtChecker;
   C_CUString m_libraryFolder;
 };

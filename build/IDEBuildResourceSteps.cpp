@@ -102,10 +102,9 @@ int32_t C_IDEBuildK640::CheckReplacedResourceSizes() {
 
 int32_t C_IDEBuildK640::LocateProjectResources() {
   if (!m_resourceCompanion) RemakeResourceCompanion();
-  if (m_externalSubProject) {
-    ReportNotAvailable("The instrument table source");
-    return 0;
-  }
+  // A sub-project's instrument table is generated before the resources
+  // are placed; a failure is counted as an error of the build.
+  if (m_externalSubProject) GenerateIdtTable();
   RomRanges ranges;
   if (!GetTableAddresses(&ranges.internalStartBank)) return 0;
   C_BuildResourceMgr& companion = *m_resourceCompanion;
@@ -144,10 +143,7 @@ int32_t C_IDEBuildK640::GetResourceRomFigures(RomUseFigures* figures) {
 int32_t C_IDEBuildK640::ProcessProjectResources() {
   if (!m_resourceCompanion) return 0;
   C_BuildResourceMgr& companion = *m_resourceCompanion;
-  if (m_externalSubProject) {
-    ReportNotAvailable("The instrument table");
-    return 0;
-  }
+  if (m_externalSubProject && !GenerateIdtTable()) return 0;
   if (companion.GetFileList(0).GetCount() > 0 || companion.GetFileList(1).GetCount() > 0) {
     SendLine(OUTPUT_INFO, "Resource processing ....");
   }

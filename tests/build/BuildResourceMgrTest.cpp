@@ -5,6 +5,10 @@
 #include "support/TestChipService.h"
 
 #include "build/BuildResourceMgr.h"
+#include "common/MessageCapture.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "resources/instrument/IDTCheck720x.h"
+#include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +65,17 @@ std::unique_ptr<C_ChipFacts> MakeChip(const char* name, uint32_t bank0First, uin
 
 class ResourceWorld {
  public:
-  explicit ResourceWorld(const char* chip = "R720Q") {
+  // realConverters: the chip family's converters and the stand-in
+  // libraries beside the tests, in place of the recording fakes.
+  explicit ResourceWorld(const char* chip = "R720Q", bool realConverters = false) {
     project.chip = chip;
     std::string pattern = platform::GetTempPath() + "resmgrtestXXXXXX";
     if (mkdtemp(pattern.data())) root = pattern + "/";
-    auto owned = std::make_unique<FakeConverters>();
-    converters = owned.get();
+    std::unique_ptr<FakeConverters> owned;
+    if (!realConverters) {
+      owned = std::make_unique<FakeConverters>();
+      converters = owned.get();
+    }
     manager = std::make_unique<C_BuildResourceMgr>(&hub, &project, &window, &loader, nullptr,
                                                    std::move(owned));
   }
@@ -335,6 +344,60 @@ TEST(BuildResourceMgr, AFailedConversionKeepsTheOldBinary) {
   EXPECT_EQ(w.Lines()[0], "Resource converting...");
 }
 
+// The example's sound through the chip family's converter: its binary,
+// its size and its object; a later conversion that fails keeps that binary.
+TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
+  // The converter libraries are looked for beside the module: the output
+  // folder's stand-ins.
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  const std::string out = w.root + "out/";
+  platform::CreateDirectories(out);
+  std::string sound;
+  ASSERT_TRUE(platform::ReadWholeFile(std::string(VA_SOURCE_DIR) + "examples/demo/Sounds/Hello.wav",
+                                      &sound));
+  const std::string wav = w.Write("snd/Hello.wav", sound, 3000);
+  I_PrjStatResUIDInfo* part = w.Add(wav, kWave, 0);
+  C_CUStringList names;
+  names.Add(wav.c_str());
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 0), 1);
+  EXPECT_EQ(w.Lines(), (std::vector<std::string>{"Resource converting...",
+                                                 "Process " + wav + " .....", ""}));
+  std::string binary;
+  ASSERT_TRUE(platform::ReadWholeFile(out + "Hello.wav.rbf", &binary));
+  ASSERT_EQ(binary.size(), 4u + 1600u);
+  EXPECT_EQ(binary.substr(0, 4), "WS16");
+  EXPECT_EQ(part->GetConvertedSize(), 1604);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "nothing is left beside the binary";
+
+  // Placed in one range, the binary becomes the section of its object.
+  part->CreateAddrRange("DATA", 1, 0x8000, 1, 0x8000 + 1604 - 1);
+  EXPECT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1);
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(out + "Hello.wav.oc")) << object.Error();
+  const int section = object.FindSection("DATA");
+  ASSERT_GE(section, 0);
+  EXPECT_EQ(object.Body(static_cast<uint32_t>(section)), binary);
+
+  // A source that is no sound, converted by force: the converter refuses
+  // it and the binary of the last good conversion stays, size and all.
+  w.Write("snd/Hello.wav", "not a sound", 4000);
+  w.window.lines.clear();
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 1), 0);
+  std::string kept;
+  ASSERT_TRUE(platform::ReadWholeFile(out + "Hello.wav.rbf", &kept));
+  EXPECT_EQ(kept, binary);
+  EXPECT_EQ(part->GetConvertedSize(), 1604);
+  const std::vector<std::string> errors = w.window.Texts(OUTPUT_ERROR);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back(), "Error: " + wav + " resource converting failed!!");
+  EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.old"));
+  EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.new"));
+}
+
 TEST(BuildResourceMgr, TwoSourcesOfOneNameAreRefusedNotOverwritten) {
   ResourceWorld w;
   const std::string out = w.root + "out/";
@@ -452,6 +515,40 @@ TEST(BuildResourceMgr, MarkForAssemblyAndTheFileLists) {
   EXPECT_EQ(w.manager->GetFileList(0).GetCount(), 2);
   w.manager->ClearFileLists();
   EXPECT_EQ(w.manager->GetFileList(0).GetCount(), 0);
+}
+
+// The IDT checker is bound to what the reader read, for the project's
+// chip, and finds the table's sound files beside the table.
+TEST(BuildResourceMgr, TheIdtCheckerLooksBesideTheTableItWasGiven) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  void* object = nullptr;
+  ASSERT_TRUE(w.hub.QueryInterface(kHubCueWeaveInfo, &object) && object);
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
+  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
+  std::string table, sound;
+  ASSERT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
+  const std::string idt = w.Write("tables/Instruments.idt", table);
+  for (const char* name : {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"}) {
+    ASSERT_TRUE(platform::ReadWholeFile(demo + name, &sound));
+    w.Write(std::string("tables/") + name, sound);
+  }
+  EXPECT_EQ(w.manager->CheckIdtFile(idt.c_str()), 1);
+  C_IDTCheck720x* checker = w.manager->GetIdtChecker();
+  ASSERT_NE(checker, nullptr);
+  ASSERT_NE(checker->GetLimits(), nullptr) << "the chip's limits are chosen";
+  EXPECT_TRUE(checker->CheckInstrument(0, 0)) << ::testing::PrintToString(w.Lines());
+  I_IdtInstrument* piano = w.manager->GetIdtscan()->GetInstrument(0);
+  ASSERT_NE(piano, nullptr);
+  ASSERT_NE(piano->GetSample(0), nullptr);
+  EXPECT_EQ(std::string(piano->GetSample(0)->GetPath()), w.root + "tables/Sounds/PianoLow.wav");
+
+  // A table the reader refuses gives 0; the checker stays for the next
+  // table.
+  const std::string broken = w.Write("tables/Broken.idt", "Instrument 900\n");
+  EXPECT_EQ(w.manager->CheckIdtFile(broken.c_str()), 0);
+  EXPECT_EQ(w.manager->GetIdtChecker(), checker);
 }
 
 TEST(BuildResourceMgr, AReaderLibraryWithoutItsServiceIsMissing) {

@@ -1,0 +1,18 @@
+// The converters the build's resource companion works with: single
+// resource files through the chip family's resource converter, and
+// resource binaries into objects through the family's resource-binary
+// converter.
+#pragma once
+#include "build/BuildResourceMgr.h"
+
+class C_ProjectResourceConverters final : public I_ResourceFileConverters {
+ public:
+  // The converter writes its ".rbf" beside the target, named after the
+  // source; an older binary of that name is set aside during the call and
+  // put back afterwards, so that a failed conversion leaves it as it was.
+  // The written binary is then moved to the target.
+  bool ConvertFile(const char* chipName, platform::HWND owner, I_ModuleStatInfoMgr* hub,
+                   const char* source, const char* target, int32_t typeCode) override;
+  bool AssembleBinary(const char* chipName, platform::HWND owner, I_PrjStatResInfo* resource,
+                      const char* input, const char* output) override;
+};
