@@ -158,7 +158,7 @@ class C_BuildBase : public I_Build3 {
   // extra folders, the tool library folders.
   void GatherLinkFolders(I_CUStringList* extraFolders, C_CUStringList& list) const;
 
-  // Writes the chip specification include of the project's chip into the
+  // Writes the chip definition include of the project's chip into the
   // project folder (C_ChipSpecInclude) and appends its "key=value" lines to
   // `out` (may be null). 1, or 0 with an error line; the old include stays.
   int32_t WriteChipSpecInclude(I_CUStringList* out);

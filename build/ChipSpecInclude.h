@@ -1,4 +1,4 @@
-// The chip specification include: the chip's entries of the firmware
+// The chip definition include: the chip's entries of the firmware
 // configuration "ChipFWConfig.cfg" (beside the build library) as EQU lines
 // in "ChipSpecDefine.ini" in the project folder, and as "key=value" lines
 // for the caller.

@@ -176,7 +176,7 @@ void RunClockGenerator(const char* sourcePath, int32_t clock, const char* chip, 
 }  // namespace
 
 int32_t C_IDEBuildK640::GenerateSysClkSource() {
-  // The chip specification include is a system source too; a locked
+  // The chip definition include is a system source too; a locked
   // project is never regenerated.
   if (!m_locked) WriteChipSpecInclude(nullptr);
   if (!m_currentOptions || m_locked ||

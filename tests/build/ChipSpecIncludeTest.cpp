@@ -1,4 +1,4 @@
-// The chip specification include: the golden output for a chip with a
+// The chip definition include: the golden output for a chip with a
 // parent, the cache by chip and output, a missing configuration, and an
 // output that cannot be written (a folder in its place).
 #include "build/ChipSpecInclude.h"
