@@ -182,7 +182,8 @@ class C_BuildResourceMgr {
   I_BuildProject* m_project;
   C_CUStringList m_relatedSources;
   C_PartfactsLoader* m_chipInfoLoader;
-  void* m_options;
+  // The build options, kept for the conversions that read them.
+  [[maybe_unused]] void* m_options;
   std::unique_ptr<I_ResourceFileConverters> m_converters;
   C_CUStringList m_fileLists[2];
   C_CUStringList m_producedFiles;
