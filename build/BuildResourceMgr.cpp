@@ -77,6 +77,19 @@ void StepAbove(uint32_t* bank, uint32_t* address) {
   }
 }
 
+// The next placement starts below what the last one took of internal ROM
+// (in: start bank and address) and above what it took of external ROM
+// (ex: end bank and address at 2 and 3).
+void MoveLimitsPast(const uint32_t in[4], const uint32_t ex[4], uint32_t* internalBank,
+                    uint32_t* internalTop, uint32_t* externalBank, uint32_t* externalStart) {
+  *internalBank = in[0];
+  *internalTop = in[1];
+  StepBelow(internalBank, internalTop);
+  *externalBank = ex[2];
+  *externalStart = ex[3];
+  StepAbove(externalBank, externalStart);
+}
+
 // The address ranges recorded in every resource and equation, kept while a
 // measuring placement rewrites them and put back afterwards.
 class C_RecordedRanges {
@@ -274,12 +287,7 @@ int32_t C_BuildResourceMgr::LocateResources(RomRanges ranges, uint32_t offset) {
                   names[k], r[0], r[1], r[2], r[3]);
       }
     }
-    internalBank = in[0];
-    internalTop = in[1];
-    StepBelow(&internalBank, &internalTop);
-    externalBank = ex[2];
-    externalStart = ex[3];
-    StepAbove(&externalBank, &externalStart);
+    MoveLimitsPast(in, ex, &internalBank, &internalTop, &externalBank, &externalStart);
   }
   SendLine(OUTPUT_INFO, "");
   return 1;
@@ -350,12 +358,7 @@ int32_t C_BuildResourceMgr::QueryResourceRomUse(RomRanges ranges, uint32_t offse
     }
     if (index == 1) figure = countFrom(lowestBank, lowestAddress, 0x7F);
     if (index == 2) figure += countFrom(lowestBank, lowestAddress, 0x1F);
-    internalBank = in[0];
-    internalTop = in[1];
-    StepBelow(&internalBank, &internalTop);
-    externalBank = ex[2];
-    externalStart = ex[3];
-    StepAbove(&externalBank, &externalStart);
+    MoveLimitsPast(in, ex, &internalBank, &internalTop, &externalBank, &externalStart);
     ++index;
   }
   if (result) {
