@@ -163,6 +163,8 @@ class I_PipelineBuildObject {
   virtual int32_t LocateProjectResources() = 0;
   virtual int32_t GetResourceRomFigures(RomUseFigures* figures) = 0;
   virtual int32_t ProcessProjectResources() = 0;
+  // Step 27: the program-information figures and their report.
+  virtual void FinishProgramInformation(int32_t failed) = 0;
 
  protected:
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
@@ -234,6 +236,8 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t GetRomUseFigures(RomUseFigures* figures) override;
   int32_t ConvertResources() override;
   int32_t CheckEventIndex() override;
+  // 27 (build/IDEBuildProgramInfo.cpp).
+  int32_t WriteProgramInformation(int32_t failed) override;
 
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.

@@ -266,14 +266,7 @@ int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_
   return 0;
 }
 
-void C_IDEBuildK640::RefreshProgramInfo() { ReportNotAvailable("RefreshProgramInfo"); }
-
-void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList*) {
-  // Without a resource manager there is nothing to estimate.
-  if (m_resourceManager) ReportNotAvailable("EstimateResourceUsage");
-}
-
-void C_IDEBuildK640::RefreshProgramInfoNow(int32_t) { ReportNotAvailable("RefreshProgramInfoNow"); }
+// 67, 68, 70: build/IDEBuildProgramInfo.cpp.
 
 void C_IDEBuildK640::GetTargetTypes(I_CUStringList*, I_BuildProjectFile*) {
   ReportNotAvailable("GetTargetTypes");

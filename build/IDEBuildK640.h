@@ -21,6 +21,7 @@
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "common/PartfactsLoader.h"
+#include "interfaces/host/ProgramInfo.h"
 #include "interfaces/tools/AsmParamBlock.h"
 #include "project/ModuleStatInfoMgr.h"
 
@@ -37,6 +38,7 @@ class AtomicFile;  // platform/File.h
 }
 class I_VaResEntry;
 struct ResSettingsRecord;
+struct VaChipSettings;
 class C_IDEBaseTabDlg;     // build/pages/IDEBaseTabDlg.h
 
 class C_IDEBuildK640 final : public C_BuildBase,
@@ -319,6 +321,48 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The project's locate template file; 0 and empty text without a group.
   int32_t GetTemplateLocateFile(C_CUString& path);
 
+  // ---- Program information (build/IDEBuildProgramInfo.cpp) -------------
+  // The record of the figures to the host window (WM_OUTPUT_LINE, wParam
+  // kProgramInfoNotice); UsedROM and ExtUsedROM that are 0 are first read
+  // from the project file's "ProgramInfo". Nothing is sent while the
+  // program ROM size is not above 0 (an unknown chip).
+  void WriteProgramInfo();
+  // The chip's ROM size less the program start; 0 without the chip item.
+  int32_t GetProgramRomSize();
+  // UsedROM and ExtUsedROM from the linker's map file, each only when the
+  // map holds its line; nothing when the file cannot be read.
+  void ReadMapFileFigures(const char* path);
+  // The callback of the synthesis and CueWeave-builder services: the
+  // refresh of the current build object, when there is one. 1.
+  static int32_t OnCueWeaveRefresh();
+  // Pipeline step 27: the stale mark, the map's figures, after a good build
+  // the resources' sizes and sums, then the report.
+  void FinishProgramInformation(int32_t failed) override;
+  // The last record made (null before the first report).
+  const tagProgramInfo* GetProgramInfoRecord() const { return m_programInfo.get(); }
+  // The four figures and the stale mark (tests and the estimate's checks).
+  int32_t GetProgramInfoStale() const { return m_programInfoStale; }
+  int32_t GetResourceTotal(int index) const { return m_resourceTotals[index ? 1 : 0]; }
+  int32_t GetProgramUsed(int index) const { return m_restRom[index ? 1 : 0]; }
+
+ private:
+  // The services' refresh, then the report (slot 67's body). 1.
+  int32_t RefreshProgramFigures();
+  // RAM left to the program: a CueWeave project's pin mapping answers it;
+  // otherwise the chip's RAM less the stack, Flexpin and library RAM of the
+  // build's settings copies.
+  int32_t GetFreeRam();
+  // The resource manager's sizes summed by location (kind 4 and entries
+  // with neither usage flag left out), and the internal share handed to
+  // it; 0 without a resource list.
+  int32_t SumResourceSizes(int32_t sums[2]);
+  // An estimated resource's record: marked for conversion, and a voice
+  // given its entry's sound properties less what the chip lacks.
+  void PrepareEstimatedResource(I_PrjStatResInfo* resource, I_VaResEntry* entry,
+                                const VaChipSettings* settings);
+  std::unique_ptr<tagProgramInfo> m_programInfo;  // made on the first report
+
+ public:
   // ---- Read access for the build's steps and for tests ----------------
   I_BuildFolder* GetFolderOfKind(int32_t kind) const override;
   const char* GetLibraryPath() const override { return m_libraryPath.GetText(); }
@@ -488,6 +532,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   friend class C_ResourceInfoTestAccess;  // tests/build/ResourceInfoTest.cpp
   friend class C_UpToDateTestAccess;  // tests/build/UpToDateTest.cpp
   friend class C_ProjectInfoTestAccess;  // tests/build/ProjectInfoTest.cpp
+  friend class C_ProgramInfoTestAccess;  // tests/build/ProgramInfoTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another

@@ -13,7 +13,7 @@ dir=out-fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DVA_FUZZ=ON >/dev/null
 cmake --build "$dir" --target fuzz_ini_reader fuzz_enc_header fuzz_obj_reader fuzz_obj_writer fuzz_parser_runtime fuzz_locate_reader fuzz_midi_read \
-  fuzz_idt_reader fuzz_dep_record fuzz_lib_file_info fuzz_tool_message
+  fuzz_idt_reader fuzz_dep_record fuzz_lib_file_info fuzz_tool_message fuzz_map_file
 if (($#)); then
   options=("$@")
   work="$dir/corpus"
@@ -25,7 +25,7 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 for target in ini_reader enc_header obj_reader obj_writer parser_runtime locate_reader midi_read \
-  idt_reader dep_record lib_file_info tool_message; do
+  idt_reader dep_record lib_file_info tool_message map_file; do
   mkdir -p "$work/$target"
   dict=()
   if [ -f "tests/fuzz/$target.dict" ]; then dict=(-dict="tests/fuzz/$target.dict"); fi

@@ -1,6 +1,7 @@
 // Replays the committed corpora of the build engine's fuzz harnesses (the
-// library version trailer, the tool-message matcher) through their entry
-// functions, so that every input once found to fail stays fixed.
+// library version trailer, the tool-message matcher, the map-file figures)
+// through their entry functions, so that every input once found to fail
+// stays fixed.
 #include "fuzz/CorpusReplay.h"
 
 #include <gtest/gtest.h>
@@ -9,5 +10,6 @@ namespace {
 
 TEST(BuildFuzzCorpus, LibFileInfoReplays) { fuzz::ReplayCorpus("lib_file_info", fuzz::LibFileInfo); }
 TEST(BuildFuzzCorpus, ToolMessageReplays) { fuzz::ReplayCorpus("tool_message", fuzz::ToolMessage); }
+TEST(BuildFuzzCorpus, MapFileReplays) { fuzz::ReplayCorpus("map_file", fuzz::MapFile); }
 
 }  // namespace

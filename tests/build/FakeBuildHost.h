@@ -9,6 +9,7 @@
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "interfaces/host/BuildInterface.h"
+#include "interfaces/host/ProgramInfo.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "platform/MessageBox.h"
 #include "project/ModuleStatInfoMgr.h"
@@ -36,6 +37,10 @@ class OutputWindow : public platform::Window {
   platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
                                platform::LPARAM lParam) override {
     if (msg != WM_OUTPUT_LINE) return 0;
+    if (wParam == kProgramInfoNotice && lParam != 0) {  // read during the call, as the host does
+      programInfos.push_back(*reinterpret_cast<const tagProgramInfo*>(lParam));
+      return 0;
+    }
     if (lParam == 0) {  // a notice, not a line
       notices.push_back(static_cast<int>(wParam));
       return 0;
@@ -64,6 +69,7 @@ class OutputWindow : public platform::Window {
 
   std::vector<Line> lines;
   std::vector<int> notices;  // wParam of each WM_OUTPUT_LINE without a line
+  std::vector<tagProgramInfo> programInfos;  // each program-information record, copied
   I_Build* counter = nullptr;
   std::function<void(const tagOutputLine&)> onLine;
 };

@@ -266,9 +266,10 @@ TEST_F(HostSlots, ToolMessageWithoutServicesRefreshesThroughTheirPlaces) {
   char buffer[kToolMessageBufferSize] = "keep";
   EXPECT_EQ(build->OnToolMessage(5, buffer, "a Error: b"), 1);
   EXPECT_STREQ(buffer, "keep");
-  // Code 5 asks no project-information refresh; the report's place answers.
-  EXPECT_EQ(Errors(), std::vector<std::string>{
-                          "Error: RefreshProgramInfo is not available in this build."});
+  // Code 5 asks no project-information refresh; the program information
+  // is reported again.
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
+  EXPECT_EQ(host.window.programInfos.size(), 1u);
 }
 
 TEST_F(HostSlots, CheckProjectFilesWritesTheFileListAndShrinksIt) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "build/LibFileInfo.h"
+#include "build/MapFileFigures.h"
 #include "build/ToolMessage.h"
 #include "common/CUIniFile.h"
 #include "common/EncryptPC1.h"
@@ -345,6 +346,36 @@ inline int LibFileInfo(const uint8_t* data, size_t size) {
   }
   Check(info.GetDescription().size() <= size);
   if (size < 8) Check(version == 0 && !hasText);
+  return 0;
+}
+
+// The ROM figures of a map file: the file's reading agrees with the
+// text's, the total is never negative, and each figure is there exactly
+// when its phrase stands in a line before the first total line.
+inline int MapFile(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string path = WriteInput("fuzz.map", data, size);
+  MapFileFigures read;
+  Check(ReadMapFileFigures(path.c_str(), &read));
+  const MapFileFigures parsed = ParseMapFileFigures(text);
+  Check(read.hasUsedRom == parsed.hasUsedRom && read.usedRom == parsed.usedRom);
+  Check(read.hasExtUsedRom == parsed.hasExtUsedRom && read.extUsedRom == parsed.extUsedRom);
+  Check(parsed.usedRom >= 0);
+  bool total = false, end = false;
+  size_t start = 0;
+  while (start < text.size() && !total) {
+    size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) stop = text.size();
+    const std::string line = text.substr(start, stop - start);
+    start = stop + 1;
+    total = line.find("Total size of used memory") != std::string::npos;
+    if (!total && line.find("External ROM unused space") == std::string::npos &&
+        line.find("External End Address") != std::string::npos) {
+      end = true;
+    }
+  }
+  Check(parsed.hasUsedRom == total && parsed.hasExtUsedRom == end);
+  if (!total) Check(parsed.usedRom == 0);
   return 0;
 }
 

@@ -1,0 +1,310 @@
+// The program-information report (slots 67 and 70, the refresh that the
+// services call back, the end-of-build figures of pipeline step 27) and the
+// resource usage estimate (slot 68).
+//
+// The figures: UsedROM and ExtUsedROM (m_usedRom), of which the resources
+// take m_resourceTotals and the program m_restRom, and the stale mark. A
+// record is sent only when the chip's program ROM size is above 0: every
+// share is a division by it.
+#include "build/BuildObjectSteps.h"
+#include "build/BuildResourceMgr.h"
+#include "build/IDEBuildK640.h"
+#include "build/MapFileFigures.h"
+#include "build/ProgramInfo.h"
+#include "common/OutputLine.h"
+#include "interfaces/hub/FlexpinPinMapInfo.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/outside/ChipInfo.h"
+#include "interfaces/outside/VaResMgr.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/Profile.h"
+#include "project/PFPinMappingR720.h"
+#include "resources/melody/ResSettingsRecord.h"
+
+#include <cctype>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+struct ChipItemRelease {
+  void operator()(I_ChipItem* item) const {
+    if (item) item->Release();
+  }
+};
+using ChipItemPtr = std::unique_ptr<I_ChipItem, ChipItemRelease>;
+
+template <typename Face>
+Face* HubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
+  void* object = nullptr;
+  if (!hub || !hub->QueryInterface(id, &object)) return nullptr;
+  return static_cast<Face*>(object);
+}
+
+std::string Lower(const char* text) {
+  std::string key = text ? text : "";
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// The resource manager's entries by path (case ignored): one walk of its
+// list, so that no name costs a walk of its own.
+std::unordered_map<std::string, I_VaResEntry*> IndexEntries(I_VaResList* list) {
+  std::unordered_map<std::string, I_VaResEntry*> index;
+  if (!list) return index;
+  list->ResetToHead();
+  while (I_VaResEntry* entry = list->GetNext()) index.emplace(Lower(entry->GetPath()), entry);
+  return index;
+}
+
+I_VaResEntry* FindEntry(const std::unordered_map<std::string, I_VaResEntry*>& index,
+                        const char* path) {
+  const auto found = index.find(Lower(path));
+  return found == index.end() ? nullptr : found->second;
+}
+
+// A folder of its own in the temporary folder: beside a reserved unique
+// file, whose name it takes with ".d" appended. Empty when none can be made.
+std::string MakePrivateFolder(std::string* reserved) {
+  *reserved = platform::GetTempFileName("", "vaest");
+  if (reserved->empty()) return std::string();
+  const std::string folder = *reserved + ".d";
+  if (platform::IsDirectory(folder) || !platform::CreateDirectory(folder)) {
+    platform::DeleteFile(*reserved);
+    reserved->clear();
+    return std::string();
+  }
+  return folder + "/";
+}
+
+void RemovePrivateFolder(const std::string& folder, const std::string& reserved) {
+  for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Files)) {
+    platform::DeleteFile(folder + name);
+  }
+  platform::RemoveDirectory(folder);
+  platform::DeleteFile(reserved);
+}
+
+}  // namespace
+
+// ---- The figures ----------------------------------------------------------------
+
+int32_t C_IDEBuildK640::GetProgramRomSize() {
+  ChipItemPtr item(LookUpChipItem(ProjectChipName()));
+  if (!item) return 0;
+  uint32_t high = 0;
+  uint32_t low = 0;
+  item->GetProgramStart(&high, &low);
+  return static_cast<int32_t>(item->GetRomSize() - (high * 65536u + low));
+}
+
+void C_IDEBuildK640::ReadMapFileFigures(const char* path) {
+  MapFileFigures figures;
+  if (!::ReadMapFileFigures(path, &figures)) return;
+  if (figures.hasUsedRom) m_usedRom[0] = figures.usedRom;
+  if (figures.hasExtUsedRom) m_usedRom[1] = figures.extUsedRom;
+}
+
+int32_t C_IDEBuildK640::GetFreeRam() {
+  const char* chip = ProjectChipName();
+  if (m_project && m_project->GetProjectType() == 2) {
+    C_PFPinMappingR720 pinMapping;
+    pinMapping.Load(chip, &m_infoHub);
+    return pinMapping.GetFreeRamSize(-1, 1);
+  }
+  int32_t ram = 0;
+  ChipItemPtr item(LookUpChipItem(chip));
+  if (I_ChipInfo* info = item ? QueryServiceInterface4(item.get()) : nullptr) {
+    ram = static_cast<int32_t>(info->GetRamSize());
+  }
+  if (m_hubSynthLibConfig) {
+    uint16_t before = 0;
+    uint16_t after = 0;
+    m_hubSynthLibConfig->GetLibUsedRAM(&before, &after);
+    ram -= m_hubSynthLibConfig->GetStackUsedRAM() + before + after;
+  }
+  if (m_hubFlexpin) ram -= m_hubFlexpin->GetUsedRAMSize();
+  return ram;
+}
+
+int32_t C_IDEBuildK640::SumResourceSizes(int32_t sums[2]) {
+  sums[0] = sums[1] = 0;
+  I_VaResList* list = m_resourceManager ? m_resourceManager->GetResourceList() : nullptr;
+  if (!list) return 0;
+  list->ResetToHead();
+  while (I_VaResEntry* entry = list->GetNext()) {
+    if (entry->GetKind() == kVaResKindNoSum || (!entry->IsUsed() && !entry->IsUsedBy(1))) continue;
+    const int32_t location = entry->GetLocation();
+    if (location == 0 || location == 1) sums[location] += entry->GetSize();
+  }
+  // The resources' share of the program ROM; none of a ROM of no size.
+  const int32_t total = GetProgramRomSize();
+  if (total > 0) {
+    m_resourceManager->SetInternalRomShare(
+        static_cast<int32_t>(static_cast<uint32_t>(sums[0]) * 100u / static_cast<uint32_t>(total)));
+  }
+  return 1;
+}
+
+// ---- The report -----------------------------------------------------------------
+
+void C_IDEBuildK640::WriteProgramInfo() {
+  ProgramInfoFigures figures;
+  figures.freeRam = GetFreeRam();
+  figures.total = GetProgramRomSize();
+  // Figures that no build has given yet come from the project file.
+  if ((m_usedRom[0] == 0 || m_usedRom[1] == 0) && !m_projectPath.empty()) {
+    const char* file = m_projectPath.GetText();
+    if (m_usedRom[0] == 0) {
+      m_usedRom[0] = static_cast<int32_t>(platform::GetPrivateProfileInt("ProgramInfo", "UsedROM", 0, file));
+    }
+    if (m_usedRom[1] == 0) {
+      m_usedRom[1] =
+          static_cast<int32_t>(platform::GetPrivateProfileInt("ProgramInfo", "ExtUsedROM", 0, file));
+    }
+  }
+  figures.usedRom = m_usedRom[0];
+  figures.programUsed = m_restRom[0];
+  figures.resourcesUsed = m_resourceTotals[0];
+  figures.extUsedRom = m_usedRom[1];
+  figures.stale = m_programInfoStale;
+  auto* synthLib = HubObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig);
+  figures.externalRow = synthLib && synthLib->GetSupportGPIO_SPI() == 1;
+  if (!m_programInfo) m_programInfo = std::make_unique<tagProgramInfo>();
+  // Without a program ROM size (an unknown chip) nothing can be shown.
+  if (!FillProgramInfo(figures, m_programInfo.get())) return;
+  if (m_hwndOwner) {
+    platform::SendMessage(m_hwndOwner, WM_OUTPUT_LINE, kProgramInfoNotice,
+                          reinterpret_cast<platform::LPARAM>(m_programInfo.get()));
+  }
+}
+
+int32_t C_IDEBuildK640::RefreshProgramFigures() {
+  // The services look at the settings again before the report is made;
+  // the texts they write into the scratch buffers are not read.
+  if (I_CueWeaveBuilder* cueWeave = m_cueWeaveService.Get()) {
+    char scratch[1024] = "Synthesis";
+    cueWeave->Forward(0, scratch, sizeof scratch);
+  }
+  WriteProgramInfo();
+  return 1;
+}
+
+void C_IDEBuildK640::RefreshProgramInfo() { RefreshProgramFigures(); }
+
+void C_IDEBuildK640::RefreshProgramInfoNow(int32_t staleMark) {
+  m_programInfoStale = staleMark;
+  WriteProgramInfo();
+}
+
+int32_t C_IDEBuildK640::OnCueWeaveRefresh() {
+  if (C_IDEBuildK640* build = GetCurrent()) build->RefreshProgramFigures();
+  return 1;
+}
+
+void C_IDEBuildK640::FinishProgramInformation(int32_t failed) {
+  m_programInfoStale = failed ? 1 : 0;
+  C_BuildObjectPipelineSteps steps(*this);
+  const std::string map = platform::PathRenameExtension(steps.GetInternalOutput(), ".map");
+  ReadMapFileFigures(map.c_str());
+  if (!failed && m_resourceManager) {
+    // Each resource's converted size goes into its manager entry, and the
+    // entries' sums by location become the resource figures.
+    const auto index = IndexEntries(m_resourceManager->GetResourceList());
+    I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;
+    for (int32_t i = 0; resources && i < resources->GetCount(); ++i) {
+      I_PrjStatResInfo* resource = resources->GetAt(i);
+      I_PrjStatResUIDInfo* part = MainPartOf(resource);
+      I_VaResEntry* entry = part ? FindEntry(index, resource->GetKey()) : nullptr;
+      if (entry) entry->SetSize(part->GetConvertedSize());
+    }
+    int32_t sums[2] = {0, 0};
+    SumResourceSizes(sums);
+    SetResourceTotals(sums[0], sums[1]);
+    SetRestRom(m_usedRom[0] - sums[0], m_usedRom[1] - sums[1]);
+  }
+  WriteProgramInfo();
+}
+
+// ---- The resource usage estimate ---------------------------------------------------
+
+void C_IDEBuildK640::PrepareEstimatedResource(I_PrjStatResInfo* resource, I_VaResEntry* entry,
+                                              const VaChipSettings* settings) {
+  I_PrjStatResUIDInfo* part = MainPartOf(resource);
+  if (part) part->SetFlagsWord(part->GetFlagsWord() | kResFlagAssemble);
+  if (!entry || entry->GetKind() != kVaResKindVoice) return;
+  // The sound properties the conversion takes, less what the chip lacks.
+  ResSettingsRecord* record = resource->GetSettingsRecord();
+  if (!record) return;
+  record->NscSwitch = entry->GetProperty(kVaResPropNscSwitch);
+  record->NscLevel = static_cast<uint16_t>(entry->GetProperty(kVaResPropNscLevel));
+  record->VelLevel = static_cast<uint8_t>(entry->GetProperty(kVaResPropVelLevel));
+  if (settings && !settings->nscSupported) {
+    record->NscSwitch = 0;
+    record->NscLevel = 0;
+  }
+  if (settings && !settings->velSupported) record->VelLevel = 0;
+}
+
+void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList* names) {
+  if (!m_resourceManager) return;
+  I_PrjStatResInfoList* resources = m_infoHub.GetResInfoList();
+  if (!resources) return;
+  // The binaries go to a folder of the estimate's own: the output folder
+  // holds the build's binaries and objects of the same names, which an
+  // estimate must neither overwrite nor delete.
+  std::string reserved;
+  const std::string scratch = MakePrivateFolder(&reserved);
+  if (scratch.empty()) {
+    SendLine(OUTPUT_ERROR, "Cannot make a temporary folder for the resource usage estimate.");
+    return;
+  }
+  C_CUStringList wanted;
+  for (int32_t i = 0; names && i < names->GetCount(); ++i) {
+    const char* name = names->GetAt(i);
+    if (!name) continue;
+    wanted.Add(name);
+    resources->FindOrAdd(name, nullptr, 0);
+  }
+  const auto index = IndexEntries(m_resourceManager->GetResourceList());
+  const VaChipSettings* settings = m_resourceManager->GetChipSettings();
+  for (int32_t i = 0; i < resources->GetCount(); ++i) {
+    I_PrjStatResInfo* resource = resources->GetAt(i);
+    PrepareEstimatedResource(resource, FindEntry(index, resource->GetKey()), settings);
+  }
+  {
+    std::unique_ptr<I_ResourceFileConverters> converters;
+    if (m_converterFactory) converters = m_converterFactory();
+    C_BuildResourceMgr processor(&m_infoHub, m_project, m_hwndOwner, m_chipInfoLoader.get(),
+                                 m_currentOptions, std::move(converters));
+    processor.ConvertRbfResources(scratch.c_str(), &wanted, nullptr, 1);
+  }
+  // A resource that failed keeps the size it had.
+  for (int32_t i = 0; i < resources->GetCount(); ++i) {
+    I_PrjStatResInfo* resource = resources->GetAt(i);
+    I_PrjStatResUIDInfo* part = MainPartOf(resource);
+    I_VaResEntry* entry = part ? FindEntry(index, resource->GetKey()) : nullptr;
+    if (entry) entry->SetSize(part->GetConvertedSize());
+  }
+  int32_t sums[2] = {0, 0};
+  SumResourceSizes(sums);
+  SetResourceTotals(sums[0], sums[1]);
+  RemovePrivateFolder(scratch, reserved);
+  // Every temporary record goes, the earlier ones too; from the last, so
+  // that no removal moves the rest of the list.
+  for (int32_t i = resources->GetCount() - 1; i >= 0; --i) {
+    resources->Remove(resources->GetAt(i)->GetKey());
+  }
+  m_programInfoStale = 1;
+  m_usedRom[0] = m_restRom[0] + m_resourceTotals[0];
+  m_usedRom[1] = m_restRom[1] + m_resourceTotals[1];
+  WriteProgramInfo();
+}
+
+// ---- The pipeline's side ------------------------------------------------------------
+
+int32_t C_BuildObjectPipelineSteps::WriteProgramInformation(int32_t failed) {
+  m_build.FinishProgramInformation(failed);
+  return kStepDone;
+}
