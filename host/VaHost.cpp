@@ -2,6 +2,7 @@
 
 #include "common/CUUtil.h"
 
+#include <algorithm>
 #include <cstring>
 
 volatile std::sig_atomic_t g_vaStopRequested = 0;
@@ -49,6 +50,11 @@ platform::LRESULT C_VaOutputWindow::WindowProc(platform::UINT msg, platform::WPA
     ++m_filesChangedNotices;
     return 0;
   }
+  if (msg == WM_OUTPUT_LINE && wParam == kProgramInfoNotice && lParam != 0) {
+    if (!m_programInfo) m_programInfo = std::make_unique<tagProgramInfo>();
+    *m_programInfo = *reinterpret_cast<const tagProgramInfo*>(lParam);
+    return 0;
+  }
   if (msg != WM_OUTPUT_LINE || lParam == 0) return 0;
   const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
   std::string text;
@@ -64,6 +70,52 @@ platform::LRESULT C_VaOutputWindow::WindowProc(platform::UINT msg, platform::WPA
   if (m_build) m_build->CountMessage(line);
   PassStopRequest();
   return 0;
+}
+
+// ---- Program information ----------------------------------------------------
+
+namespace {
+
+std::string CellText(const tagProgramInfoCell& cell) {
+  const std::string text(cell.text, strnlen(cell.text, sizeof cell.text));
+  switch (cell.kind) {
+    case kInfoCellSwatch: return "#";
+    case kInfoCellBar: return "[" + text + "]";
+    case kInfoCellText: return text;
+    default: return std::string();
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> VaFormatProgramInfo(const tagProgramInfo& record) {
+  const int32_t count = std::clamp(record.cellCount, 0, kProgramInfoCellCount);
+  std::vector<std::string> lines;
+  if (count > 0 && record.cells[0].kind == kInfoCellHeadline) {
+    lines.push_back("Program information: " + std::string(record.cells[0].text,
+                                                         strnlen(record.cells[0].text, kProgramInfoTextSize)));
+  }
+  const int32_t rows = std::clamp(record.rowCount, 0, kProgramInfoCellCount);
+  for (int32_t row = 0; row < rows; ++row) {
+    // The row's cells by column; a cell that would start inside the text
+    // before it follows after one blank.
+    std::vector<const tagProgramInfoCell*> cells;
+    for (int32_t n = 1; n < count; ++n) {
+      const tagProgramInfoCell& cell = record.cells[n];
+      if (cell.row == row && cell.kind != kInfoCellEmpty && cell.kind != kInfoCellHeadline) cells.push_back(&cell);
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const tagProgramInfoCell* a, const tagProgramInfoCell* b) { return a->column < b->column; });
+    std::string line;
+    for (const tagProgramInfoCell* cell : cells) {
+      const size_t column = static_cast<size_t>(std::clamp(cell->column, 0, 200));
+      if (!line.empty() && line.size() >= column) line += ' ';
+      if (line.size() < column) line.append(column - line.size(), ' ');
+      line += CellText(*cell);
+    }
+    if (!cells.empty()) lines.push_back("  " + line);
+  }
+  return lines;
 }
 
 // ---- Paths ------------------------------------------------------------------

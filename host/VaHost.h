@@ -7,13 +7,16 @@
 #include "host/VaEnvironment.h"
 #include "host/VaProject.h"
 #include "interfaces/host/BuildInterface.h"
+#include "interfaces/host/ProgramInfo.h"
 #include "platform/Window.h"
 #include "project/ModuleStatInfoMgr.h"
 
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 // Set by the SIGINT handler; read on the host's thread only.
 extern volatile std::sig_atomic_t g_vaStopRequested;
@@ -38,6 +41,10 @@ class C_VaOutputWindow final : public platform::Window {
 
   // Prints a line of VaCmd itself, in the same form.
   void Print(int kind, const std::string& text);
+  // The last program-information record the build sent since the last
+  // TakeProgramInfo (copied: the build reuses its buffer); null when none
+  // came. Taking it forgets it.
+  std::unique_ptr<tagProgramInfo> TakeProgramInfo() { return std::move(m_programInfo); }
 
   platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
                                platform::LPARAM lParam) override;
@@ -51,7 +58,15 @@ class C_VaOutputWindow final : public platform::Window {
   int32_t m_errorLines = 0;
   int32_t m_warningLines = 0;
   int32_t m_filesChangedNotices = 0;
+  std::unique_ptr<tagProgramInfo> m_programInfo;
 };
+
+// The record's cells as text lines, row by row: the headline first
+// ("Program information: <text>"), then each row with its cells' texts at
+// their columns (a usage bar's text in brackets, a colour swatch as "#").
+// Only cells 0 .. count - 1 are read; texts are read up to their field's
+// end even without a terminator.
+std::vector<std::string> VaFormatProgramInfo(const tagProgramInfo& record);
 
 // The build state's marks: operation 1 or 2 with a non-zero value marks
 // every source for reassembly or the program for a new link. The mark

@@ -160,7 +160,11 @@ int C_VaSession::RunBuildIfNeeded() {
 int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
   C_VaBuildState& state = m_host->GetState();
   const S_VaBuildMarks before = state.GetMarks();
+  m_window.TakeProgramInfo();  // only this build's record is printed
   const int32_t result = m_build->Build(rebuildAll, nullptr);
+  if (const std::unique_ptr<tagProgramInfo> record = m_window.TakeProgramInfo()) {
+    for (const std::string& line : VaFormatProgramInfo(*record)) m_window.Print(OUTPUT_INFO, line);
+  }
   // Only a good build has made what the marks asked for; a failed or
   // cancelled one keeps them for the next build.
   if (result == 1) {
