@@ -16,8 +16,9 @@
 #     objects the linker stand-in against ld65 (bench/link/run.sh), and the
 #     linker stand-in's growth from 1,000 to 10,000 objects (bench/outside);
 #   - the script translator against ca65, and its growth (bench/translator);
-#   - the project file list against awk (bench/build), and the build
-#     library's file comparison against cmp (bench/build/run.sh);
+#   - the project file list against awk (bench/build), the growth of the
+#     resource usage estimate from 1,000 to 10,000 names (bench/build), and
+#     the build library's file comparison against cmp (bench/build/run.sh);
 #   - the play-by-index files of 20,000 equations written and assembled
 #     through P720X and the assembler stand-in against ca65 + ld65 on the
 #     same tables, and their growth from 2,000 (bench/generated).
@@ -29,7 +30,7 @@ source tools/ccache.sh
 bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl binutils cc65 midicsv bc sox
 dir=out-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVA_BENCH=ON -DVA_TESTS=OFF >/dev/null
-cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator bench_build bench_files bench_midi \
+cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator bench_build bench_files bench_estimate bench_midi \
   bench_resconv bench_generated P720X Asm720x Stockroom
 echo "== common library"
 "$dir/bin/bench_common"
@@ -51,6 +52,8 @@ echo "== script translator"
 "$dir/bin/bench_translator" "$(mktemp -d)"
 echo "== project file list"
 "$dir/bin/bench_build"
+echo "== resource usage estimate (growth from 1,000 to 10,000 names: 10 is linear)"
+"$dir/bin/bench_estimate"
 echo "== file comparison against cmp"
 bash bench/build/run.sh "$dir/bin"
 echo "== play-by-index files against ca65 + ld65, and growth (10 is linear)"

@@ -244,7 +244,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {67, [](I_Build3* b, Environment&) {
          b->RefreshProgramInfo();
          return 0;
-       }, 0, "RefreshProgramInfo"},
+       }, 0, nullptr},
       {68, [](I_Build3* b, Environment&) {
          b->EstimateResourceUsage(nullptr);
          return 0;
@@ -252,7 +252,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {70, [](I_Build3* b, Environment&) {
          b->RefreshProgramInfoNow(1);
          return 0;
-       }, 0, "RefreshProgramInfoNow"},
+       }, 0, nullptr},
       {71, [](I_Build3* b, Environment&) { return b->TakeNotifyFlag(1); }, 0, nullptr},
       {72, [](I_Build3* b, Environment&) { return b->OpenServicePage("Synthesis"); }, 0, nullptr},
       {73, [](I_Build3* b, Environment&) { return b->TakeRebuildFlag(1); }, 0, nullptr},
