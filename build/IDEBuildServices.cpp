@@ -142,15 +142,21 @@ int32_t C_IDEBuildK640::PrepareBuildData(int32_t* rebuildAll) {
   }
   m_nrpnTable = 0;
   auto* config = static_cast<I_SynthLibConfigInfoMgr*>(GetSynthLibConfig());
-  if (!config) return 1;
-  config->SetExtraValue2(0);
-  config->SetExtraValue3(0);
-  config->ClearExtraList1();
-  m_nrpnTable = config->GetMidiFormat() == 2 ? 1 : 0;
-  const char* chip = m_chipNameCopy.GetText();
-  const bool rebuildFamily = strncasecmp(chip, "R640", 4) == 0 || strncasecmp(chip, "K640", 4) == 0 ||
-                             strncasecmp(chip, "K630", 4) == 0;
-  if (rebuildFamily && config->GetDefaultWaveTable() != 0 && rebuildAll) *rebuildAll = 1;
+  if (config) {
+    config->SetExtraValue2(0);
+    config->SetExtraValue3(0);
+    config->ClearExtraList1();
+    m_nrpnTable = config->GetMidiFormat() == 2 ? 1 : 0;
+    const char* chip = m_chipNameCopy.GetText();
+    const bool rebuildFamily = strncasecmp(chip, "R640", 4) == 0 || strncasecmp(chip, "K640", 4) == 0 ||
+                               strncasecmp(chip, "K630", 4) == 0;
+    if (rebuildFamily && config->GetDefaultWaveTable() != 0 && rebuildAll) *rebuildAll = 1;
+  }
+  // The instrument index table is saved with the project: a rebuild-all
+  // translates every source again, and each registers its indexes anew, so
+  // an index that moved to another file is no redefinition. A normal build
+  // keeps the table: sources that are not translated again keep theirs.
+  if (rebuildAll && *rebuildAll && m_projectData) m_projectData->ClearInstrumentIndexInfo();
   return 1;
 }
 

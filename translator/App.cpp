@@ -151,6 +151,10 @@ void C_App::Close() {
   m_allInstrumentIndexes.clear();
   m_sentenceLabelKeys.clear();
   m_audioExternalKeys.clear();
+  m_playIndexesRead = false;
+  m_playIndexes.clear();
+  m_playedIndexesRead = false;
+  m_playedIndexKeys.clear();
   m_extensions.RemoveAll();
   m_nestedExtensions.RemoveAll();
   m_systematizer.reset();

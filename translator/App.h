@@ -29,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class C_ResSystematizer;
@@ -100,6 +101,8 @@ class C_App : public C_AppBase {
   }
 
   bool WritePlay(const C_CUString& operand, bool e, int tailMode);
+  bool FindPlayIndex(const std::string& label, int32_t* index);
+  void RecordPlayedFileIndexes(const std::vector<std::string>& files);
   bool WritePlayFlash(const C_CUString& operand, int type);
   bool WriteDataTable(int type);
   bool WriteSetTempo(const C_CUString& operand);
@@ -129,4 +132,8 @@ class C_App : public C_AppBase {
   // Indexes of the run's lists, so that a long script stays linear.
   std::set<std::string> m_sentenceLabelKeys;   // m_sentenceLabels
   std::set<std::string> m_audioExternalKeys;   // m_audioExternals, upper-cased
+  bool m_playIndexesRead = false;
+  std::unordered_map<std::string, int32_t> m_playIndexes;  // upper-cased name -> play-by-index number
+  bool m_playedIndexesRead = false;
+  std::set<std::string> m_playedIndexKeys;  // what the hub's played-index list holds
 };

@@ -8,6 +8,7 @@
 #include "interfaces/hub/PrjStat.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/outside/EquationItem.h"
+#include "interfaces/outside/VaResMgr.h"
 #include "translator/AppText.h"
 
 #include <cctype>
@@ -72,9 +73,63 @@ bool C_App::WritePlay(const C_CUString& operand, bool e, int tailMode) {
   }
   const std::string label = UpperCase(resource->GetName());
   if (m_sentenceLabelKeys.insert(label).second) m_sentenceLabels.push_back(label);
-  WriteText(start + label + "\n");
+  int32_t index = 0;
+  if (UsesPlayByIndex() && FindPlayIndex(label, &index)) {
+    WriteText("\tPLAY_INDEX\t" + std::to_string(index) + "\n");
+  } else {
+    WriteText(start + label + "\n");
+  }
   for (const std::string& file : files) AddDependency(UpperCase(file));
+  RecordPlayedFileIndexes(files);
   return true;
+}
+
+// The resource list's playable equations are numbered from 0 in list
+// order; a label plays the number of the first equation of its name (any
+// case). The list is read once a run, so that a long script of PLAY lines
+// stays linear.
+bool C_App::FindPlayIndex(const std::string& label, int32_t* index) {
+  if (!m_playIndexesRead) {
+    m_playIndexesRead = true;
+    auto* manager = static_cast<I_VaResMgr*>(m_resourceList);
+    I_VaEquList* list = manager ? manager->GetEquationList() : nullptr;
+    if (list) {
+      int32_t count = 0;
+      list->ResetToHead();
+      while (I_VaEquEntry* entry = list->GetNext()) {
+        if (!entry->IsEnabled()) continue;
+        const char* name = entry->GetName();
+        m_playIndexes.emplace(UpperCase(name ? name : ""), count++);  // the first keeps its number
+      }
+    }
+  }
+  const auto found = m_playIndexes.find(label);
+  if (found == m_playIndexes.end()) return false;
+  *index = found->second;
+  return true;
+}
+
+// The external storage index of every sound file a PLAY uses (above 0:
+// the file lies in external storage) goes once, as decimal text, to the
+// synthesis configuration's list of played file indexes, which the build
+// empties before each build.
+void C_App::RecordPlayedFileIndexes(const std::vector<std::string>& files) {
+  auto* synth = HubObject<I_SynthLibConfigInfoMgr>(kHubSynthLibConfig);
+  I_CUStringList* list = synth ? synth->GetExtraList1() : nullptr;
+  if (!list || !m_projectData) return;
+  if (!m_playedIndexesRead) {
+    // Earlier runs of the same build filled the list already.
+    m_playedIndexesRead = true;
+    list->ResetToHead();
+    while (const char* text = list->GetNext()) m_playedIndexKeys.insert(text);
+  }
+  for (const std::string& file : files) {
+    I_PrjStatResInfo* resource = m_projectData->FindResInfo(file.c_str());
+    const int32_t index = resource ? resource->GetStorageIndex() : 0;
+    if (index <= 0) continue;
+    const std::string text = std::to_string(index);
+    if (m_playedIndexKeys.insert(text).second) list->Add(text.c_str());
+  }
 }
 
 bool C_App::WritePlayFlash(const C_CUString& operand, int type) {

@@ -8,6 +8,7 @@
 #include "build/IDEBuildK640.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/InstrumentIndexInfo.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "common/ModuleHandle.h"
 #include "platform/File.h"
@@ -210,6 +211,25 @@ TEST_F(ServicesBesideTheLibrary, TheBuildStepsAroundTheCueWeaveSource) {
             ScratchFolder::Read(VA_BIN_DIR "CWFTemplates/K640/CWKernel.asm"));
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
             std::vector<std::string>{"Error: No assembler library for chip [K640L330] in the internal folder."});
+}
+
+// The instrument index table lives in the project: a normal build keeps
+// what earlier translations registered (sources that are up to date are not
+// translated again), a rebuild-all starts it empty, since every source
+// registers its indexes anew.
+TEST_F(ServicesBesideTheLibrary, ARebuildAllStartsTheInstrumentIndexesAfresh) {
+  void* object = nullptr;
+  ASSERT_TRUE(host.projectData.QueryInterface(kHubInstrumentIndexInfo, &object));
+  auto* indexes = static_cast<I_InstrumentIndexInfo*>(object);
+  C_BuildObjectPipelineSteps steps(*build);
+  for (const int32_t rebuildAll : {0, 1}) {
+    ASSERT_EQ(indexes->SetIndex(3, "a.ins", 0), 1);
+    ASSERT_EQ(indexes->SetIndex(200, "b.ins", 0), 1);
+    int32_t rebuild = rebuildAll;
+    EXPECT_EQ(steps.PrepareBuild(&rebuild), kStepDone);
+    EXPECT_EQ(indexes->IsIndexUsed(3), rebuildAll ? 0 : 1) << rebuildAll;
+    EXPECT_EQ(indexes->IsIndexUsed(200), rebuildAll ? 0 : 1) << rebuildAll;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "interfaces/hub/ExtStorageInfoMgr.h"
 #include "interfaces/hub/InstrumentIndexInfo.h"
 #include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/outside/VaResMgr.h"
 #include "common/AudioServiceLoader.h"
 #include "common/PartfactsLoader.h"
 #include "common/SoundFixtures.h"
@@ -15,10 +16,32 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The family translator; when `sounds` holds any, a PLAY's name is
+// resolved from it (the hub's equation and the files it plays) instead of
+// by the resource systematizer.
+class C_FamilyApp : public C_App {
+ public:
+  struct Sound {
+    I_PrjStatAudioEquInfo* resource;
+    std::vector<std::string> files;
+  };
+  std::map<std::string, Sound> sounds;
+
+ protected:
+  I_PrjStatAudioEquInfo* ResolveResource(const C_CUString& name, std::vector<std::string>* files) override {
+    if (sounds.empty()) return C_App::ResolveResource(name, files);
+    const auto found = sounds.find(name);
+    if (found == sounds.end()) return nullptr;
+    *files = found->second.files;
+    return found->second.resource;
+  }
+};
 
 class FamilyStatementsTest : public TranslatorTest {
  protected:
@@ -62,7 +85,7 @@ class FamilyStatementsTest : public TranslatorTest {
 
   C_ModuleStatInfoMgr hub;
   TableCountRecord counts{};
-  C_App family;
+  C_FamilyApp family;
   std::vector<std::string> boxes;
 };
 
@@ -306,6 +329,98 @@ TEST_F(FamilyStatementsTest, APlayOfAnUnknownSoundIsReported) {
   Run("PLAY " + std::string(220, 'n') + "\n");
   ASSERT_FALSE(Messages().empty());
   EXPECT_EQ(Messages().back(), "3 main.cw(1) Error: (1)parser fail, or sound file not found!");
+}
+
+// The resource manager of the output folder (the Stockroom stand-in) over
+// a definition written in the test's folder.
+class ResourceManager {
+ public:
+  ResourceManager() {
+    library = platform::LoadLibrary(VA_BIN_DIR "Stockroom.so");
+    auto create = library ? platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr") : nullptr;
+    void* object = nullptr;
+    if (create && create(&object)) manager = static_cast<I_VaResMgr*>(object);
+  }
+  ~ResourceManager() {
+    if (manager) manager->Release();
+    if (library) platform::FreeLibrary(library);
+  }
+  platform::HMODULE library = nullptr;
+  I_VaResMgr* manager = nullptr;
+};
+
+// With play-by-index on, a PLAY whose label the resource list holds as a
+// playable equation plays that equation's number: playable equations count
+// from 0 in list order and names match in any case. Without the switch, or without a resource list, the label is
+// played as before; the label is a sentence label either way.
+TEST_F(FamilyStatementsTest, PlayByIndexPlaysTheEquationsNumber) {
+  ResourceManager resources;
+  ASSERT_NE(resources.manager, nullptr) << platform::GetLoadError();
+  const std::string definition = Write("Demo.nres",
+                                       "NRES\t1\n"
+                                       "EQU\tIntro\t1\t0\t1\tx\n"
+                                       "EQU\tGreeting\t0\t0\t1\tx\n"  // not playable: not counted
+                                       "EQU\tHello\t1\t1\t1\tx\n"     // external: counted in list order
+                                       "EQU\tBye\t1\t0\t1\tx\n");
+  ASSERT_EQ(resources.manager->Open(definition.c_str()), 1);
+  void* second = nullptr;
+  ASSERT_TRUE(hub.QueryInterface(kHubInfoMgr2, &second));
+  auto* equations = static_cast<I_ModuleStatInfoMgr2*>(second);
+  for (const char* name : {"hello", "Bye", "Greeting", "Other"}) {
+    family.sounds[name] = {equations->AddAudioEquInfoWithName(name, name, "main.cw", 1), {}};
+  }
+  auto* synth = Object<I_SynthLibConfigInfoMgr>(kHubSynthLibConfig);
+  const std::string script = "PLAY hello\nPLAYE Bye\nPLAYTAILON Greeting\nPLAY Other\n";
+  const std::string byLabel = "\tPLAY8\tHELLO\n\tPLAY8E\tBYE\n\tPLAY8TAILON\tGREETING\n\tPLAY8\tOTHER\n";
+  const struct {
+    int32_t playByIndex;
+    bool resourceList;
+    std::string output;
+    const char* externals;
+  } cases[] = {
+      {1, true, "\tPLAY_INDEX\t1\n\tPLAY_INDEX\t2\n\tPLAY8TAILON\tGREETING\n\tPLAY8\tOTHER\n", ""},
+      {1, false, byLabel, ""},
+      {0, true, byLabel, ".EXTERNAL HELLO\n.EXTERNAL BYE\n.EXTERNAL GREETING\n.EXTERNAL OTHER\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.playByIndex) + (c.resourceList ? " with list" : " without list"));
+    synth->SetPlayByIndexEnable(c.playByIndex);
+    options.resourceManager = c.resourceList ? resources.manager : nullptr;
+    EXPECT_EQ(Run(script), c.output);
+    EXPECT_TRUE(Messages().empty());
+    const std::string output = Read(dir.Path() + "main.cw.APP");
+    EXPECT_NE(output.find(std::string(";**The following is sentence label**\n") + c.externals + "\tEXT_PROGRAM"),
+              std::string::npos)
+        << output;
+  }
+  options.resourceManager = nullptr;
+}
+
+// Every sound file a PLAY uses that lies in external storage (storage
+// index above 0) puts its index, once, on the synthesis configuration's
+// list of played indexes; what earlier runs put there is not repeated.
+TEST_F(FamilyStatementsTest, PlayedStorageIndexesGoToTheProjectOnce) {
+  void* second = nullptr;
+  ASSERT_TRUE(hub.QueryInterface(kHubInfoMgr2, &second));
+  auto* equations = static_cast<I_ModuleStatInfoMgr2*>(second);
+  const struct {
+    const char* path;
+    int32_t storage;
+  } files[] = {{"/s/a.wav", 3}, {"/s/b.wav", 0}, {"/s/c.wav", -1}, {"/s/d.wav", 12}, {"/s/e.wav", 3}};
+  for (const auto& f : files) hub.AddResInfo(f.path, "main.cw", 1)->SetStorageIndex(f.storage);
+  family.sounds["one"] = {equations->AddAudioEquInfoWithName("one", "one", "main.cw", 1),
+                          {"/s/a.wav", "/s/b.wav", "/s/unknown.wav"}};
+  family.sounds["two"] = {equations->AddAudioEquInfoWithName("two", "two", "main.cw", 1),
+                          {"/s/c.wav", "/s/d.wav", "/s/e.wav", "/s/a.wav"}};
+  I_CUStringList* played = Object<I_SynthLibConfigInfoMgr>(kHubSynthLibConfig)->GetExtraList1();
+  played->Add("12");  // an earlier source's
+  Run("PLAY one\nPLAY two\nPLAY one\n");
+  EXPECT_TRUE(Messages().empty());
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < played->GetCount(); ++i) texts.push_back(played->GetAt(i));
+  EXPECT_EQ(texts, (std::vector<std::string>{"12", "3"}));
+  Run("PLAY two\n");
+  EXPECT_EQ(played->GetCount(), 2);
 }
 
 // ---- Instruments --------------------------------------------------------------
