@@ -158,7 +158,7 @@ TEST_F(StandInConversion, ExampleSoundsEndToEnd) {
   EXPECT_TRUE(LoadedConverters().empty());
   EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + wav + " ....."},
                                                 {1, "Process " + mid + " ....."},
-                                                {1, "--> Event(s) defined: 003-010 "},
+                                                {1, "--> Event(s) defined: 003-010 003-011 "},
                                                 {1, "--> Instrument(s) used: 005 "}}));
   const std::string wavBinary = ScratchFolder::Read(dir / "out/Hello.wav.rbf");
   ASSERT_EQ(wavBinary.size(), 4u + 1600u);
@@ -415,7 +415,7 @@ TEST_F(OwnCatalogue, WithoutTheExExportThePlainCallGetsTheEntry) {
   ASSERT_TRUE(converter->ConvertEx(mid.c_str(), (dir / "x.rbf").c_str(), nullptr, 9, nullptr,
                                    &entry));
   EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + mid + " ....."},
-                                                {1, "--> Event(s) defined: 003-010 "},
+                                                {1, "--> Event(s) defined: 003-010 003-011 "},
                                                 {1, "--> Instrument(s) used: 005 "}}));
   EXPECT_EQ(entry.GetIndex(), 9);
   EXPECT_TRUE(boxes.boxes.empty());
@@ -552,4 +552,49 @@ TEST_F(StandInConversion, LedCheckRunsAfterTheConversion) {
                    hub.FindResInfo(mid.c_str())->GetFlashFrequencyCheck()->GetMessage());
     }
   }
+}
+
+// The example's tune with the example's LFFC table (events 3/10 and 3/11
+// switch BP1.2 on and off): it passes and leaves its cache beside the
+// binary. A copy that switches BP1.2 seven times within half a second
+// fails with the check's line, and its binary still stands.
+TEST_F(StandInConversion, ExampleTuneThroughTheLedCheck) {
+  if (!objtest::HaveTool("csvmidi")) GTEST_SKIP() << "csvmidi missing";
+  void* config = nullptr;
+  ASSERT_EQ(hub.QueryInterface(kHubSynthLibConfig, &config), 1);
+  auto* synth = static_cast<I_SynthLibConfigInfoMgr*>(config);
+  synth->SetLFFC_Enable(1);
+  synth->SetLFFCEventCount(2);
+  const int32_t on[] = {0x0102 | (1 << 16)}, off[] = {0x0102};
+  synth->SetLFFCEvent(0, 3, 10, 1, on);
+  synth->SetLFFCEvent(1, 3, 11, 1, off);
+  auto converter = Make("K640L330");
+
+  const std::string tune = dir.Write("Sounds/Tune.mid", Example("Tune.mid"));
+  hub.AddResInfo(tune.c_str(), nullptr, 0);
+  ASSERT_TRUE(ConvertEx(converter.get(), tune, 9));
+  EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + tune + " ....."},
+                                                {1, "--> Event(s) defined: 003-010 003-011 "},
+                                                {1, "--> Instrument(s) used: 005 "}}));
+  const std::string cache = ScratchFolder::Read(dir / "out/LFFC.cache");
+  EXPECT_NE(cache.find("[Tune.mid]"), std::string::npos) << cache;
+  // Switched on at 0 ms and off at 1000 ms.
+  EXPECT_NE(cache.find("UsrTrgBP0 = 258,0,1,1000,0"), std::string::npos) << cache;
+
+  window.lines.clear();
+  const std::string flashing = dir / "Sounds/Flashing.mid";
+  int status = -1;
+  objtest::Shell("csvmidi '" + std::string(VA_FIXTURES_DIR) + "midi/led_seven_toggles.csv' '" +
+                     flashing + "'",
+                 &status);
+  ASSERT_EQ(status, 0);
+  hub.AddResInfo(flashing.c_str(), nullptr, 0);
+  EXPECT_FALSE(ConvertEx(converter.get(), flashing, 9));
+  const std::vector<Line> lines = LinesOf(window);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            (Line{3,
+                  "LED Flash frequency exceed 3 times in one second between 0 ms and 500 ms.\n"
+                  "(BP1.2)"}));
+  EXPECT_TRUE(platform::FileExists(dir / "out/Flashing.mid.rbf"));
 }
