@@ -1,7 +1,8 @@
 // The MIDI reader and the LED check under load.
 //
 //   bench_midi parse FILE   reads FILE into the full model (tracks, display
-//                           list, action events) and prints the seconds
+//                           list) and its action events, and prints the
+//                           seconds
 //   bench_midi growth       prints the growth of one track's event list and
 //                           of the LED check from 100,000 to 1,000,000
 //                           events (10 is linear growth)
@@ -20,17 +21,16 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// One load as the converters make it: the action reader reads the file into
+// the full model (tracks, display list, undo step) and takes the action
+// events from it.
 int Parse(const char* path) {
   auto start = std::chrono::steady_clock::now();
-  auto* file = new C_MidiFileEx(path);
-  int ok = file->Refresh();
   C_MidiActionReader actions(path);
-  ok = ok && actions.GetActionEvents() != nullptr;
+  I_CUList<I_ActionEvent>* events = actions.GetActionEvents();
   double seconds = Seconds(start);
-  std::printf("events: %d tracks, %d display records\n", file->GetMelodyData()->GetTrackCount(),
-              file->GetDisplayEvents()->GetCount());
-  file->Release();
-  if (!ok) return 1;
+  if (!events) return 1;
+  std::printf("action events: %d, length %u ms\n", events->GetCount(), actions.GetLengthMs());
   std::printf("%.6f\n", seconds);
   return 0;
 }

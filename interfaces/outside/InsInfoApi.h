@@ -40,10 +40,15 @@
 //   equate = NAME             appends a name to name list B (equates)
 //   sampleformat = 0          every item's sample-format flag (slot 42)
 //   modulus = 256             every item's computed modulus (slot 43)
+//   data = ITEM FILE          the item's bytes: FILE (relative to the
+//                             instrument file's folder) holds exactly its
+//                             SIZE bytes: the head, then each loop in order,
+//                             then the rest (slot 44)
 //
 // Blank lines and lines starting with '#' are skipped; every other line
 // must be a known key, '=' and its numbers (a name for "chip", "public"
-// and "equate", at most 255 characters). Items 0 and 1 are the parts of a
+// and "equate", at most 255 characters; "data" an item number and a file
+// name). Items 0 and 1 are the parts of a
 // voice melody.
 #pragma once
 
@@ -124,6 +129,13 @@ class I_InsInfo {
   virtual uint32_t GetFullSampleSize(int32_t item) = 0;                                 // 41
   virtual int32_t GetSampleFormatFlag(int32_t item) = 0;                                // 42
   virtual uint32_t GetModulus(int32_t item) = 0;                                        // 43
+  // 44: the section's bytes, as many as slot 27 gives as its size, into a
+  // buffer of `capacity` bytes: its items' bytes in item order without the
+  // loops that loop sections hold (a loop section: its loop's bytes). The
+  // count copied; -1 for a missing section, a buffer too small, or an item
+  // whose data file is not given, cannot be read or is not of its size.
+  virtual int32_t GetSectionBytes(int32_t section, unsigned char* buffer,
+                                  int32_t capacity) = 0;                                // 44
 
  protected:
   ~I_InsInfo() = default;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <set>
@@ -27,6 +28,7 @@ constexpr uint32_t kMaxNumber = 0x7FFFFFFF;
 struct InsItem {
   uint32_t size = 0, head = 0, pitch = 0, rate = 0;
   std::vector<uint32_t> loops;
+  std::string dataFile;  // the file of its bytes, when given
 };
 
 struct InsSection {
@@ -37,6 +39,7 @@ struct InsSection {
 };
 
 struct InsFile {
+  std::string folder;  // of the instrument file, with its separator
   std::map<std::string, uint32_t> numbers;
   std::string chip;
   std::vector<InsItem> items;
@@ -115,6 +118,18 @@ bool ReadListLine(const std::string& key, const std::string& value, InsFile* fil
     file->absent.insert(n[0]);
     return true;
   }
+  if (key == "data") {
+    // "data = ITEM FILE": the item must come first.
+    std::istringstream in(value);
+    std::string number, name;
+    uint32_t item = 0;
+    if (!(in >> number) || !ParseValue(number, &item) || item >= file->items.size()) return false;
+    std::getline(in, name);
+    name = Trim(name);
+    if (name.empty() || name.size() > 255 || !file->items[item].dataFile.empty()) return false;
+    file->items[item].dataFile = name;
+    return true;
+  }
   if (key == "special") {
     if (!ParseNumbers(value, &n) || n.size() != 2) return false;
     file->special[0] = n[0];
@@ -150,6 +165,9 @@ bool ReadInsFile(const char* path, InsFile* file) {
                                       "modulus"};
   std::ifstream in(path, std::ios::binary);
   std::string line;
+  const std::string text(path);
+  const size_t slash = text.rfind('/');
+  file->folder = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
   if (!in || !std::getline(in, line) || Trim(line) != "CINS630X 1") return false;
   while (std::getline(in, line)) {
     line = Trim(line);
@@ -306,6 +324,33 @@ class C_InsInfo final : public I_InsInfo {
     return Item(item) ? static_cast<int32_t>(Number("sampleformat")) : 0;
   }
   uint32_t GetModulus(int32_t item) override { return Item(item) ? Number("modulus") : 0; }
+  int32_t GetSectionBytes(int32_t section, unsigned char* buffer, int32_t capacity) override {
+    const InsSection* found = Section(section);
+    int32_t size = 0;
+    GetSectionInfo(section, nullptr, nullptr, &size);
+    if (!found || !buffer || capacity < size) return -1;
+    std::string bytes;
+    for (uint32_t i = 0; i < found->count; ++i) {
+      const uint32_t index = found->first + i;
+      const InsItem& item = m_file.items[index];
+      std::string data;
+      if (!ReadItemData(item, &data)) return -1;
+      if (found->isLoop) {
+        bytes = data.substr(LoopOffset(item, found->loop), item.loops[found->loop]);
+        continue;
+      }
+      // The item's bytes less the loops that loop sections hold, cut out
+      // from the back so that the earlier offsets stay.
+      for (size_t loop = item.loops.size(); loop-- > 0;) {
+        if (HasLoopSection(index, static_cast<uint32_t>(loop)))
+          data.erase(LoopOffset(item, static_cast<uint32_t>(loop)), item.loops[loop]);
+      }
+      bytes += data;
+    }
+    if (bytes.size() != static_cast<size_t>(size)) return -1;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return size;
+  }
 
  private:
   ~C_InsInfo() { --g_liveInterfaces; }
@@ -316,6 +361,28 @@ class C_InsInfo final : public I_InsInfo {
   const InsItem* Item(int32_t item) const {
     if (item < 0 || static_cast<size_t>(item) >= m_file.items.size()) return nullptr;
     return &m_file.items[static_cast<size_t>(item)];
+  }
+  // The item's bytes from its data file: exactly its size, else false.
+  bool ReadItemData(const InsItem& item, std::string* data) const {
+    if (item.dataFile.empty()) return false;
+    const std::string path =
+        item.dataFile[0] == '/' ? item.dataFile : m_file.folder + item.dataFile;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return data->size() == item.size;
+  }
+  // Where loop `loop` starts in the item's bytes: after the head and the
+  // loops before it.
+  static size_t LoopOffset(const InsItem& item, uint32_t loop) {
+    size_t offset = item.head;
+    for (uint32_t l = 0; l < loop; ++l) offset += item.loops[l];
+    return offset;
+  }
+  bool HasLoopSection(uint32_t item, uint32_t loop) const {
+    for (const InsSection& section : m_file.sections)
+      if (section.isLoop && section.first == item && section.loop == loop) return true;
+    return false;
   }
   // The bytes of the item's loops that loop sections hold.
   uint64_t SplitLoopBytes(uint32_t item) const {

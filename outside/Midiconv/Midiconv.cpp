@@ -4,9 +4,11 @@
 //             tag "WS08" or "WS16" and the samples unchanged;
 //   Midiconv  (MID): the checked Standard MIDI File bytes; also GetMidiInfo,
 //             the header chunk and the first set-tempo event (FF 51 03);
-//   Insconv   (INS and the instrument samples): the samples of an
-//             instrument sample as Sndconv writes them; instrument tables
-//             are refused, this stand-in has no part sizes for them;
+//   Insconv   (INS and the instrument samples): an instrument file's
+//             parts that the resource-binary writers write, one after the
+//             other, as the instrument library CIns630x beside it gives
+//             them (its sizes and bytes); an instrument sample as Sndconv
+//             writes it;
 //   Frameconv (LFM): a 6-byte frame per entry of the frame file (a text
 //             file, one frame file name per line), then the end byte 0xFF;
 //   Rawconv   (BIN): the bytes unchanged.
@@ -37,6 +39,10 @@
 #define CONVERTER_BIN 5
 #ifndef CONVERTER_FORMAT
 #error "CONVERTER_FORMAT selects the library's format"
+#endif
+#if CONVERTER_FORMAT == CONVERTER_INS
+#include "interfaces/outside/InsInfoApi.h"
+#include "platform/Module.h"
 #endif
 
 namespace {
@@ -305,6 +311,98 @@ bool ConvertFrameList(const std::string& text, std::string* out) {
   return true;
 }
 
+// ---- Instrument files -----------------------------------------------------------
+
+#if CONVERTER_FORMAT == CONVERTER_INS
+bool HasPrefixNoCase(const std::string& text, const char* prefix) {
+  const size_t n = strlen(prefix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The chip family an instrument file is written for: the 630 family, the
+// 640 family (whose writer has its own rule), or any other chip by its
+// first four letters.
+std::string ChipFamily(const std::string& chip) {
+  if (HasPrefixNoCase(chip, "R630")) return "630";
+  for (const char* prefix : {"R640", "K640", "K630", "K720L"}) {
+    if (HasPrefixNoCase(chip, prefix)) return "640";
+  }
+  std::string family = chip.substr(0, 4);
+  for (char& c : family) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return family;
+}
+
+// Whether the writer of the chip's family writes part i. The 630 family
+// writes every code and audio part. The 640 family writes a plain part
+// holding a present special item, and a sample part with a present item.
+bool IsPartWritten(I_InsInfo* info, int32_t i, int32_t partClass, bool family630) {
+  if (family630) return info->IsPlainClass(partClass) || info->IsSampleClass(partClass);
+  if (info->IsPlainClass(partClass)) {
+    const int32_t a0 = info->GetSpecialItem(0), a1 = info->GetSpecialItem(1);
+    const int32_t z0 = info->IsItemAbsent(0), z1 = info->IsItemAbsent(1);
+    int32_t first = 0, count = 0;
+    info->GetPlainItems(i, &first, &count);
+    for (int64_t j = first; j < int64_t{first} + count; ++j) {
+      if ((z0 == 0 && j == a0) || (z1 == 0 && j == a1)) return true;
+    }
+    return false;
+  }
+  if (info->IsSampleClass(partClass)) {
+    int32_t p = 0, q = 0, r = 0, s = 0, t = 0, u = 0;
+    info->GetSampledItems(i, &p, &q, &r, &s, &t, &u);
+    for (int64_t j = p; j < int64_t{p} + q; ++j) {
+      if (info->IsItemAbsent(static_cast<int32_t>(j)) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// The written parts' bytes in part order, each part as long as the size
+// the library gives it. Without a chip (the filter and event queries) the
+// file only has to be readable; with one, the file must be made for the
+// chip's family.
+bool CollectParts(I_InsInfo* info, const char* chip, std::string* out) {
+  char fileChip[256] = {0};
+  info->GetChipName(fileChip);
+  if (chip && (!*chip || ChipFamily(fileChip) != ChipFamily(chip))) return false;
+  const bool family630 = chip && ChipFamily(chip) == "630";
+  const int32_t parts = info->GetSectionCount();
+  for (int32_t i = 0; i < parts; ++i) {
+    char name[256] = {0};
+    int32_t kind = 0, size = 0;
+    const int32_t partClass = info->GetSectionInfo(i, name, &kind, &size);
+    if (!IsPartWritten(info, i, partClass, family630)) continue;
+    if (size < 0) return false;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (info->GetSectionBytes(i, reinterpret_cast<unsigned char*>(bytes.data()), size) != size)
+      return false;
+    *out += bytes;
+  }
+  return true;
+}
+
+// An instrument file through CIns630x, loaded from this library's folder.
+bool ConvertInstrument(const char* path, const char* chip, std::string* out) {
+  static const char anchor = 0;
+  platform::HMODULE library =
+      platform::LoadLibraryFrom(platform::ModuleFromAddress(&anchor), "CIns630x.dll");
+  if (!library) return false;
+  auto getInfo = platform::GetProc<GetInsInfoFn>(library, "GetInsInfo");
+  I_InsInfo* info = nullptr;
+  bool converted = false;
+  if (getInfo && getInfo(platform::ResolvePathCase(path).c_str(), &info) && info) {
+    converted = CollectParts(info, chip, out);
+    info->Release();
+  }
+  platform::FreeLibrary(library);
+  return converted;
+}
+#endif
+
 // ---- Dispatch -----------------------------------------------------------------
 
 bool ReadResource(const char* path, std::string* bytes) {
@@ -312,14 +410,21 @@ bool ReadResource(const char* path, std::string* bytes) {
 }
 
 // The binary of the resource; false when it is not of the library's format.
-bool ConvertBytes(const std::string& bytes, std::string* out, I_PrjStatResInfo* entry) {
+// `chip` is the build's chip, null for the filter and event queries.
+bool ConvertBytes(const char* path, const std::string& bytes, const char* chip, std::string* out,
+                  I_PrjStatResInfo* entry) {
+  (void)path;
+  (void)chip;
   switch (CONVERTER_FORMAT) {
     case CONVERTER_WAV:
       return ConvertWave(bytes, out);
+#if CONVERTER_FORMAT == CONVERTER_INS
     case CONVERTER_INS:
-      // Instrument samples convert as sounds; an instrument table is not a
-      // RIFF file, and this stand-in does not know its part sizes.
-      return ConvertWave(bytes, out);
+      // Instrument samples convert as sounds; anything else is read as an
+      // instrument file.
+      if (bytes.compare(0, 4, "RIFF") == 0) return ConvertWave(bytes, out);
+      return ConvertInstrument(path, chip, out);
+#endif
     case CONVERTER_MID: {
       MidiInfo info = {};
       EventList events;
@@ -356,11 +461,11 @@ std::string ToText(const char* resourcePath, const std::string& binary) {
 }
 
 // Converts and writes the output through a temporary file beside it.
-int32_t Convert(const char* resourcePath, const char* outputPath, I_PrjStatResInfo* entry,
-                bool asText) {
+int32_t Convert(const char* chip, const char* resourcePath, const char* outputPath,
+                I_PrjStatResInfo* entry, bool asText) {
   std::string bytes, binary;
   if (!outputPath || !*outputPath || !ReadResource(resourcePath, &bytes)) return 0;
-  if (!ConvertBytes(bytes, &binary, entry)) return 0;
+  if (!ConvertBytes(resourcePath, bytes, chip ? chip : "", &binary, entry)) return 0;
   platform::AtomicFile out;
   if (!out.Open(outputPath)) return 0;
   if (!out.Write(asText ? ToText(resourcePath, binary) : binary)) return 0;
@@ -371,49 +476,52 @@ int32_t Convert(const char* resourcePath, const char* outputPath, I_PrjStatResIn
 
 extern "C" {
 
-PLATFORM_API int32_t ConvertResourceToBinaryByChipItem(platform::HWND, const char*,
+PLATFORM_API int32_t ConvertResourceToBinaryByChipItem(platform::HWND, const char* chip,
                                                        const char* resourcePath,
                                                        const char* outputPath,
                                                        I_PrjStatResInfo* entry) {
-  return Convert(resourcePath, outputPath, entry, false);
+  return Convert(chip, resourcePath, outputPath, entry, false);
 }
 
 #ifndef CONVERTER_WITHOUT_EX
-PLATFORM_API int32_t ConvertResourceToBinaryByChipItemEx(platform::HWND, const char*,
+PLATFORM_API int32_t ConvertResourceToBinaryByChipItemEx(platform::HWND, const char* chip,
                                                          const char* resourcePath,
                                                          const char* outputPath,
                                                          ResConverterParams* params) {
   if (!params) return 0;
-  return Convert(resourcePath, outputPath, params->entry, false);
+  return Convert(chip, resourcePath, outputPath, params->entry, false);
 }
 
-PLATFORM_API int32_t ConvertResourceToBinaryByChipItemFPN(platform::HWND, const char*,
+PLATFORM_API int32_t ConvertResourceToBinaryByChipItemFPN(platform::HWND, const char* chip,
                                                           const char* resourcePath,
                                                           const char* outputPath,
                                                           ResConverterParams* params) {
   // The pin map changes nothing in this stand-in's binaries, but it must
   // be there: this export is for projects that have one.
   if (!params || !params->pinMapInfo) return 0;
-  return Convert(resourcePath, outputPath, params->entry, false);
+  return Convert(chip, resourcePath, outputPath, params->entry, false);
 }
 #endif
 
-PLATFORM_API int32_t ConvertResourceByChipItem(platform::HWND, const char*,
+PLATFORM_API int32_t ConvertResourceByChipItem(platform::HWND, const char* chip,
                                                const char* resourcePath, const char* outputPath,
                                                I_PrjStatResInfo* entry) {
-  return Convert(resourcePath, outputPath, entry, true);
+  return Convert(chip, resourcePath, outputPath, entry, true);
 }
 
 PLATFORM_API int32_t GetResourceEventInfo(platform::HWND, const char* resourcePath,
                                           I_PrjStatResInfo* entry) {
   std::string bytes, binary;
   if (!ReadResource(resourcePath, &bytes)) return 2;
-  return ConvertBytes(bytes, &binary, entry) ? 1 : 2;
+  return ConvertBytes(resourcePath, bytes, nullptr, &binary, entry) ? 1 : 2;
 }
 
 PLATFORM_API int32_t IsFiltered(platform::HWND, const char* resourcePath) {
   std::string bytes, binary;
-  return ReadResource(resourcePath, &bytes) && ConvertBytes(bytes, &binary, nullptr) ? 1 : 0;
+  return ReadResource(resourcePath, &bytes) &&
+                 ConvertBytes(resourcePath, bytes, nullptr, &binary, nullptr)
+             ? 1
+             : 0;
 }
 
 }  // extern "C"

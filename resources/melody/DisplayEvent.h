@@ -37,6 +37,7 @@ class C_DisplayEventList {
   // Orders the records by tick; equal ticks keep their order.
   void SortByTick();
   void Clear() { m_records.clear(); }
+  void Reserve(size_t count) { m_records.reserve(count); }
   int32_t GetCount() const { return static_cast<int32_t>(m_records.size()); }
   const S_DisplayEvent* GetAt(int32_t index) const;
   const std::vector<S_DisplayEvent>& Records() const { return m_records; }

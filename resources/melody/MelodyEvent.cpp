@@ -17,14 +17,13 @@ C_MelodyEvent::C_MelodyEvent(const S_MidiEvent& event)
       m_length(event.length),
       m_given(event.data) {
   if (OwnsData(event.status, event.length) && event.data) {
-    m_copy.assign(event.data, event.data + event.length);
+    m_copy.reset(new uint8_t[event.length]);
+    std::copy(event.data, event.data + event.length, m_copy.get());
     m_given = nullptr;
   }
 }
 
-const uint8_t* C_MelodyEvent::GetData() const {
-  return m_copy.empty() ? m_given : m_copy.data();
-}
+const uint8_t* C_MelodyEvent::GetData() const { return m_copy ? m_copy.get() : m_given; }
 
 uint32_t C_MelodyEventList::Place(C_MelodyEvent* event, int32_t index) {
   if (index >= GetCount()) return Add(event);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // An event as the reader delivers it. Length: 2 or 3 for channel messages
@@ -80,7 +81,9 @@ class C_MelodyEvent final : public I_MelodyEvent, public C_CUItem {
   uint32_t m_delta;
   uint8_t m_bytes[4];
   uint32_t m_length;
-  std::vector<uint8_t> m_copy;
+  // A melody holds an event object per MIDI event: the copy is one pointer,
+  // not a vector, to keep the object small.
+  std::unique_ptr<uint8_t[]> m_copy;
   const uint8_t* m_given;
 };
 

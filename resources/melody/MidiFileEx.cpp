@@ -66,6 +66,14 @@ int32_t C_MidiFileEx::Reload() {
 int32_t C_MidiFileEx::BuildDisplayEvents() {
   m_display.Clear();
   C_MelodyTrackList* tracks = m_data.GetTrackList();
+  // Room for a record per event at once: a long melody is not copied over
+  // and over as the list grows.
+  size_t events = 0;
+  for (int32_t i = 0; i < tracks->GetCount(); ++i) {
+    if (C_MelodyEventList* list = tracks->GetAt(i)->GetEventList())
+      events += static_cast<size_t>(list->GetCount());
+  }
+  m_display.Reserve(events);
   for (int32_t i = 0; i < tracks->GetCount(); ++i) {
     C_MelodyEventList* events = tracks->GetAt(i)->GetEventList();
     if (!events) return 0;

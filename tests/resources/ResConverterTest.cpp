@@ -158,7 +158,7 @@ TEST_F(StandInConversion, ExampleSoundsEndToEnd) {
   EXPECT_TRUE(LoadedConverters().empty());
   EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + wav + " ....."},
                                                 {1, "Process " + mid + " ....."},
-                                                {1, "--> Event(s) defined: 003-010 "},
+                                                {1, "--> Event(s) defined: 003-010 003-011 "},
                                                 {1, "--> Instrument(s) used: 005 "}}));
   const std::string wavBinary = ScratchFolder::Read(dir / "out/Hello.wav.rbf");
   ASSERT_EQ(wavBinary.size(), 4u + 1600u);
@@ -415,7 +415,7 @@ TEST_F(OwnCatalogue, WithoutTheExExportThePlainCallGetsTheEntry) {
   ASSERT_TRUE(converter->ConvertEx(mid.c_str(), (dir / "x.rbf").c_str(), nullptr, 9, nullptr,
                                    &entry));
   EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + mid + " ....."},
-                                                {1, "--> Event(s) defined: 003-010 "},
+                                                {1, "--> Event(s) defined: 003-010 003-011 "},
                                                 {1, "--> Instrument(s) used: 005 "}}));
   EXPECT_EQ(entry.GetIndex(), 9);
   EXPECT_TRUE(boxes.boxes.empty());
@@ -552,4 +552,160 @@ TEST_F(StandInConversion, LedCheckRunsAfterTheConversion) {
                    hub.FindResInfo(mid.c_str())->GetFlashFrequencyCheck()->GetMessage());
     }
   }
+}
+
+// The example's tune with the example's LFFC table (events 3/10 and 3/11
+// switch BP1.2 on and off): it passes and leaves its cache beside the
+// binary. A copy that switches BP1.2 seven times within half a second
+// fails with the check's line, and its binary still stands.
+TEST_F(StandInConversion, ExampleTuneThroughTheLedCheck) {
+  if (!objtest::HaveTool("csvmidi")) GTEST_SKIP() << "csvmidi missing";
+  void* config = nullptr;
+  ASSERT_EQ(hub.QueryInterface(kHubSynthLibConfig, &config), 1);
+  auto* synth = static_cast<I_SynthLibConfigInfoMgr*>(config);
+  synth->SetLFFC_Enable(1);
+  synth->SetLFFCEventCount(2);
+  const int32_t on[] = {0x0102 | (1 << 16)}, off[] = {0x0102};
+  synth->SetLFFCEvent(0, 3, 10, 1, on);
+  synth->SetLFFCEvent(1, 3, 11, 1, off);
+  auto converter = Make("K640L330");
+
+  const std::string tune = dir.Write("Sounds/Tune.mid", Example("Tune.mid"));
+  hub.AddResInfo(tune.c_str(), nullptr, 0);
+  ASSERT_TRUE(ConvertEx(converter.get(), tune, 9));
+  EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + tune + " ....."},
+                                                {1, "--> Event(s) defined: 003-010 003-011 "},
+                                                {1, "--> Instrument(s) used: 005 "}}));
+  const std::string cache = ScratchFolder::Read(dir / "out/LFFC.cache");
+  EXPECT_NE(cache.find("[Tune.mid]"), std::string::npos) << cache;
+  // Switched on at 0 ms and off at 1000 ms.
+  EXPECT_NE(cache.find("UsrTrgBP0 = 258,0,1,1000,0"), std::string::npos) << cache;
+
+  window.lines.clear();
+  const std::string flashing = dir / "Sounds/Flashing.mid";
+  int status = -1;
+  objtest::Shell("csvmidi '" + std::string(VA_FIXTURES_DIR) + "midi/led_seven_toggles.csv' '" +
+                     flashing + "'",
+                 &status);
+  ASSERT_EQ(status, 0);
+  hub.AddResInfo(flashing.c_str(), nullptr, 0);
+  EXPECT_FALSE(ConvertEx(converter.get(), flashing, 9));
+  const std::vector<Line> lines = LinesOf(window);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            (Line{3,
+                  "LED Flash frequency exceed 3 times in one second between 0 ms and 500 ms.\n"
+                  "(BP1.2)"}));
+  EXPECT_TRUE(platform::FileExists(dir / "out/Flashing.mid.rbf"));
+}
+
+// ---- Instrument files through Insconv and CIns630x ------------------------------
+
+namespace {
+
+// Bytes of one item, different for each item and each position.
+std::string ItemBytes(int item, size_t size) {
+  std::string bytes;
+  for (size_t i = 0; i < size; ++i) bytes += static_cast<char>(item * 41 + i * 7 + 3);
+  return bytes;
+}
+
+// A paged instrument of the 640 family: item 0 has a 60-byte head and two
+// loops with sections of their own, item 1 is absent, item 2 the plain
+// special item, item 3 a sample without loops.
+constexpr const char* kPagedIns =
+    "CINS630X 1\nkind = 1\nsubtype = 2\nchip = R640A\nspecial = 2 7\n"
+    "item = 396 60 60 16000 200 136\nitem = 30 30 0 0\nabsent = 1\nitem = 40 40 0 0\n"
+    "item = 24 24 62 16000\nsection = 2 0 1\nloop = 0 0\nloop = 0 1\nsection = 2 1 1\n"
+    "section = 1 2 1\nsection = 2 3 1\n";
+// An instrument of the 630 family: a player, two samples in one audio
+// part, and a part of neither class.
+constexpr const char* kOrganIns =
+    "CINS630X 1\nkind = 2\nsubtype = 0\nchip = R630A\nitem = 12 12 0 0\n"
+    "item = 20 8 60 16000 12\nitem = 9 9 60 16000\nitem = 5 5 0 0\nsection = 1 0 1\n"
+    "section = 2 1 2\nsection = 3 3 1\n";
+
+}  // namespace
+
+// The binary holds the parts that the family's writer writes, in part
+// order, each cut from its items' data files: loops held by loop sections
+// stand in their own parts; an absent item's part and a part of neither
+// class are left out.
+TEST_F(StandInConversion, InstrumentFilesBecomeTheirWrittenParts) {
+  struct Case {
+    const char* name;
+    const char* chip;
+    const char* ins;
+    std::vector<std::pair<int, size_t>> items;  // data files written
+    std::string binary;
+  };
+  const std::string item0 = ItemBytes(0, 396);
+  const Case cases[] = {
+      {"Paged.ins", "K640L330", kPagedIns, {{0, 396}, {2, 40}, {3, 24}},
+       item0.substr(0, 60) + item0.substr(60, 200) + item0.substr(260, 136) + ItemBytes(2, 40) +
+           ItemBytes(3, 24)},
+      {"Organ.ins", "R630", kOrganIns, {{0, 12}, {1, 20}, {2, 9}},
+       ItemBytes(0, 12) + ItemBytes(1, 20) + ItemBytes(2, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.ins;
+    for (const auto& [item, size] : c.items) {
+      const std::string file = std::string(c.name) + "." + std::to_string(item) + ".raw";
+      dir.Write("Sounds/" + file, ItemBytes(item, size));
+      text += "data = " + std::to_string(item) + " " + file + "\n";
+    }
+    const std::string ins = dir.Write(std::string("Sounds/") + c.name, text);
+    auto converter = Make(c.chip);
+    ASSERT_TRUE(ConvertEx(converter.get(), ins, 10));
+    EXPECT_EQ(ScratchFolder::Read(dir / ("out/" + std::string(c.name) + ".rbf")), c.binary);
+    EXPECT_TRUE(LoadedConverters().empty());
+  }
+
+  // The 630 family's one-step path: code and audio data in the object, no
+  // binary left beside the instrument file.
+  auto r630 = Make("R630");
+  const std::string organ = dir / "Sounds/Organ.ins";
+  const std::string object = dir / "out/Organ.oc";
+  ASSERT_TRUE(r630->ConvertSpecial(organ.c_str(), object.c_str(), nullptr, 10, nullptr));
+  const C_ObjReader r = objtest::Read(object);
+  EXPECT_EQ(objtest::SectionBody(r, "CODE"), ItemBytes(0, 12));
+  EXPECT_EQ(objtest::SectionBody(r, "AUDIO_DATA"), ItemBytes(1, 20) + ItemBytes(2, 9));
+  EXPECT_FALSE(platform::FileExists(organ + ".rbf"));
+}
+
+// An instrument file the converter cannot take: its line, 0, and the old
+// binary kept.
+TEST_F(StandInConversion, InstrumentFilesThatCannotConvert) {
+  struct Case {
+    const char* what;
+    const char* chip;
+    std::string data;  // the data lines
+  };
+  const std::string all = "data = 0 a.raw\ndata = 2 c.raw\ndata = 3 d.raw\n";
+  const Case cases[] = {
+      {"a file of another family", "R630", all},
+      {"a written item without data", "K640L330", "data = 0 a.raw\ndata = 3 d.raw\n"},
+      {"a data file of another size", "K640L330", "data = 0 a.raw\ndata = 2 d.raw\ndata = 3 d.raw\n"},
+      {"a missing data file", "K640L330", "data = 0 a.raw\ndata = 2 none.raw\ndata = 3 d.raw\n"},
+      {"a data line before its item", "K640L330", "data = 9 a.raw\n" + all},
+      {"no chip", "", all},
+  };
+  dir.Write("Sounds/a.raw", ItemBytes(0, 396));
+  dir.Write("Sounds/c.raw", ItemBytes(2, 40));
+  dir.Write("Sounds/d.raw", ItemBytes(3, 24));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.lines.clear();
+    const std::string ins = dir.Write("Sounds/Bad.ins", std::string(kPagedIns) + c.data);
+    platform::SetFileTime(dir.Write("out/Bad.ins.rbf", "old"), {1000, 0});
+    auto converter = Make(c.chip);
+    EXPECT_FALSE(ConvertEx(converter.get(), ins, 10));
+    EXPECT_EQ(LinesOf(window).back(), (Line{3, "Convert " + ins + " failed!!"}));
+    EXPECT_EQ(ScratchFolder::Read(dir / "out/Bad.ins.rbf"), "old");
+  }
+  // With every data file the same file converts.
+  const std::string ins = dir.Write("Sounds/Bad.ins", std::string(kPagedIns) + all);
+  auto converter = Make("K640L330");
+  EXPECT_TRUE(ConvertEx(converter.get(), ins, 10));
 }
