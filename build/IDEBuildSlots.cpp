@@ -187,9 +187,7 @@ class C_BuildToolMessageOwner final : public I_ToolMessageOwner {
 ToolMessageServices C_IDEBuildK640::GetToolMessageServices() {
   ToolMessageServices services;
   services.cueWeave = m_cueWeaveService.Get();
-  // The Flexpin utility is loaded for the firmware step only; the build
-  // holds none between calls.
-  services.flexpin = nullptr;
+  services.flexpin = m_flexpinService.Get();
   services.projectMode = m_projectMode;
   return services;
 }

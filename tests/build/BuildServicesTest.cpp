@@ -315,3 +315,40 @@ TEST_F(ServicesBesideTheLibrary, TheSynthesisLibraryEntryReachesTheProjectData) 
 
 }  // namespace
 
+namespace {
+
+// A CueWeave project holds the Flexpin utility beside the CueWeave
+// builder: its page opens, the close of slot 62 reaches it, and a project
+// of another kind lets it go.
+TEST_F(ServicesBesideTheLibrary, ACueWeaveProjectHoldsTheFlexpinUtility) {
+  const auto pageLines = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& line : host.window.Texts()) {
+      if (line.find("I/O Settings page of") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  };
+  host.project.projectType = 2;
+  ASSERT_EQ(build->NewProject(&projectFile), 1);
+  const int32_t held = build->GetHeldServiceCount();
+  host.window.lines.clear();
+  EXPECT_EQ(build->OpenServicePage("I/O Settings"), 1);
+  EXPECT_EQ(pageLines().size(), 1u) << ::testing::PrintToString(host.window.Texts());
+  build->ForwardToServices(7);
+  EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty())
+      << ::testing::PrintToString(host.window.Texts(OUTPUT_ERROR));
+  // Closed, the utility has no chip to show a page for.
+  build->CloseServices();
+  host.window.lines.clear();
+  EXPECT_EQ(build->OpenServicePage("I/O Settings"), 0);
+  EXPECT_TRUE(pageLines().empty());
+
+  host.project.projectType = 0;
+  ASSERT_EQ(build->NewProject(&projectFile), 1);
+  EXPECT_LT(build->GetHeldServiceCount(), held);
+  host.window.lines.clear();
+  EXPECT_EQ(build->OpenServicePage("I/O Settings"), 0);
+  EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
+}
+
+}  // namespace
