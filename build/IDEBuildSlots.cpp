@@ -217,6 +217,11 @@ void C_IDEBuildK640::ForwardToServices(int32_t value) {
 }
 
 int32_t C_IDEBuildK640::OpenServicePage(const char* pageName) {
+  // An opened project has not loaded its services yet: a CueWeave
+  // project's page opens them first.
+  if (m_projectMode == 2 && (!m_flexpinService || !m_cueWeaveService)) {
+    OpenHeldServices(GetChipText().GetText());
+  }
   const ToolMessageServices services = GetToolMessageServices();
   if (SameName(pageName, "I/O Settings")) {
     return services.flexpin ? services.flexpin->OpenPage(0) : 0;

@@ -318,8 +318,8 @@ TEST_F(ServicesBesideTheLibrary, TheSynthesisLibraryEntryReachesTheProjectData) 
 namespace {
 
 // A CueWeave project holds the Flexpin utility beside the CueWeave
-// builder: its page opens, the close of slot 62 reaches it, and a project
-// of another kind lets it go.
+// builder: its page opens (an opened project loads it for the page), the
+// close of slot 62 reaches it, and a project of another kind lets it go.
 TEST_F(ServicesBesideTheLibrary, ACueWeaveProjectHoldsTheFlexpinUtility) {
   const auto pageLines = [this] {
     std::vector<std::string> lines;
@@ -329,6 +329,11 @@ TEST_F(ServicesBesideTheLibrary, ACueWeaveProjectHoldsTheFlexpinUtility) {
     return lines;
   };
   host.project.projectType = 2;
+  // An opened project's page loads the services it needs.
+  ASSERT_EQ(build->OpenProject(&projectFile), 1);
+  host.window.lines.clear();
+  EXPECT_EQ(build->OpenServicePage("I/O Settings"), 1);
+  EXPECT_EQ(pageLines().size(), 1u) << ::testing::PrintToString(host.window.Texts());
   ASSERT_EQ(build->NewProject(&projectFile), 1);
   const int32_t held = build->GetHeldServiceCount();
   host.window.lines.clear();
