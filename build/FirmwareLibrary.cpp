@@ -3,9 +3,9 @@
 #include "build/BuildConfigFiles.h"
 #include "build/LibFileGroups.h"
 #include "common/CULoadDll.h"
+#include "common/OutputLine.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "interfaces/hub/SynthLibConfig.h"
-#include "common/OutputLine.h"
 #include "project/PFPinMapping.h"
 
 #include <cstring>
