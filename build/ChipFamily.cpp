@@ -3,6 +3,8 @@
 #include "common/ChipPropertyLoader.h"
 #include "common/CUUtil.h"
 #include "common/ItemProperty.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/outside/VaResMgr.h"
 #include "project/SDSVersion.h"
 
 #include <strings.h>
@@ -63,4 +65,25 @@ bool IsProjectVersionSupported(const char* projectPath, const char* chipName) {
   uint32_t major = 0, minor = 0, build = 0;
   ReadSDSVersion(projectPath, "Project", "SDSVersion", &major, &minor, &build);
   return major > needMajor || (major == needMajor && minor >= 0x80);
+}
+
+bool IsMidiPolyphonyAvailable(const char* chipName, I_SynthLibConfigInfoMgr* config) {
+  if (!config) return false;
+  if (Is720BankChip(chipName)) return config->GetPolyphonyNum() > 0;
+  if (Is640FamilyChip(chipName)) {
+    return config->GetPolyphonyNum() > 0 && config->GetMultiMidiNums() > 0;
+  }
+  return false;
+}
+
+void FillChipSettings(VaChipSettings* settings, const char* chipName,
+                      I_SynthLibConfigInfoMgr* config, int32_t externalRom,
+                      const char* projectPath) {
+  if (!settings) return;
+  settings->nscSupported = Is720BankChip(chipName) ? 1 : 0;
+  settings->midiPolyphony = IsMidiPolyphonyAvailable(chipName, config) ? 1 : 0;
+  settings->externalStorage = externalRom ? 1 : 0;
+  settings->constant = 0xFF0101;
+  settings->projectPath = projectPath;
+  settings->velSupported = 0;
 }

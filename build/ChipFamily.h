@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+class I_SynthLibConfigInfoMgr;
+struct VaChipSettings;
+
 // The family-code test: "K640", "K720" or "K630" (so every K720H, K720J and
 // K720L chip too).
 bool IsFamilyCodeChip(const char* chipName);
@@ -20,3 +23,17 @@ bool HasK630Body(const char* chipName);
 // (the stamp's digits are hexadecimal: "2.80" is minor 0x80); every other
 // chip passes. A file whose stamp cannot be read counts as version 0.
 bool IsProjectVersionSupported(const char* projectPath, const char* chipName);
+
+// Whether MIDI polyphony is available to the resource manager: never
+// without the synthesis-library configuration; for the 720-bank family
+// when its polyphony number is above 0; for the 640 family when the
+// polyphony number and the multi-MIDI count are both above 0; never for
+// any other chip.
+bool IsMidiPolyphonyAvailable(const char* chipName, I_SynthLibConfigInfoMgr* config);
+// Fills the resource manager's chip settings record (its first six words;
+// the service's own counters stay): the 720-bank flag, MIDI polyphony, the
+// external-ROM flag, the constant 0xFF0101, the project path (borrowed:
+// the caller keeps the text alive) and 0.
+void FillChipSettings(VaChipSettings* settings, const char* chipName,
+                      I_SynthLibConfigInfoMgr* config, int32_t externalRom,
+                      const char* projectPath);

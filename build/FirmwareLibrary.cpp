@@ -3,8 +3,10 @@
 #include "build/BuildConfigFiles.h"
 #include "build/LibFileGroups.h"
 #include "common/CULoadDll.h"
+#include "common/OutputLine.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "interfaces/hub/SynthLibConfig.h"
+#include "project/PFPinMapping.h"
 
 #include <cstring>
 #include <strings.h>
@@ -20,6 +22,20 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 int32_t SynthesisEvent(uint32_t, void** out, int32_t) {
   if (out) *out = nullptr;
   return 0;
+}
+
+// The pin kind that an assignment pass could not place, as a user reads it.
+const char* PinKindName(uint32_t kind) {
+  switch (kind) {
+    case kPinKeyInput: return "key-matrix input";
+    case kPinKeyOutput: return "key-matrix output";
+    case kPinMode: return "mode";
+    case kPinDirectTrigger: return "direct-trigger";
+    case kPinOutput: return "output";
+    case kPinAdc: return "ADC";
+    case kPinVolumeMeter: return "volume-meter";
+    default: return "requested";
+  }
 }
 
 }  // namespace
@@ -68,9 +84,10 @@ C_LoadedService<I_RamplanService> LoadRamplanService(const char* folder, const c
                                                kBuilderServiceCaption, owner, 0);
 }
 
-C_LoadedService<I_FlexpinService> LoadFlexpinService(const char* folder, platform::HWND owner) {
+C_LoadedService<I_FlexpinService> LoadFlexpinService(const char* folder, platform::HWND owner,
+                                                     int silent) {
   return LoadFirmwareService<I_FlexpinService>(folder, kFlexpinLibraryName,
-                                               kCwfBuilderServiceCaption, owner, 0);
+                                               kCwfBuilderServiceCaption, owner, silent);
 }
 
 C_LoadedService<I_CueWeaveBuilder> LoadCueWeaveService(const char* folder, platform::HWND owner,
@@ -172,7 +189,7 @@ int32_t C_FirmwareLibraryStep::RunSynthesisStep() {
 int32_t C_FirmwareLibraryStep::RunFlexpinStep() {
   if (m_context.locked) return 1;
   C_LoadedService<I_FlexpinService> flexpin =
-      LoadFlexpinService(m_context.libraryFolder.GetText(), m_context.owner);
+      LoadFlexpinService(m_context.libraryFolder.GetText(), m_context.owner, 0);
   if (!flexpin) return 0;
   int32_t ok = 1;
   if (flexpin->Open(m_context.owner, m_context.chipText.GetText())) {
@@ -222,5 +239,26 @@ int32_t C_FirmwareLibraryStep::RunCueWeaveStep() {
     }
     NotifyFilesChanged();
   }
+  MapCueWeavePins();
   return r;
+}
+
+void C_FirmwareLibraryStep::MapCueWeavePins() {
+  // Loading the chip's pin model runs the automatic assignment and, unless
+  // the user keeps a pin map of their own, stores what it placed in the
+  // CueWeave settings' pin lists, which the sources are translated with.
+  C_PFPinMapping mapping;
+  mapping.SetLibraryFolder(m_context.libraryFolder.GetText());
+  C_CUString text;
+  if (!mapping.Load(m_context.chipName.GetText(), m_context.hub)) {
+    text.Format("The pins of chip %s cannot be mapped: %s", m_context.chipName.GetText(),
+                mapping.GetErrorText());
+    if (m_context.sendLine) m_context.sendLine(OUTPUT_WARNING, text.GetText());
+    return;
+  }
+  uint32_t failedKind = 0;
+  if (mapping.IsUserDefined() || mapping.GetAssignResult(&failedKind)) return;
+  text.Format("Not every %s pin of the project finds a place on chip %s.",
+              PinKindName(failedKind), m_context.chipName.GetText());
+  if (m_context.sendLine) m_context.sendLine(OUTPUT_WARNING, text.GetText());
 }

@@ -86,7 +86,8 @@ C_LoadedService<I_ZSynService> LoadZSynService(const char* folder, platform::HWN
                                                int silent);
 C_LoadedService<I_RamplanService> LoadRamplanService(const char* folder, const char* chipName,
                                                      platform::HWND owner);
-C_LoadedService<I_FlexpinService> LoadFlexpinService(const char* folder, platform::HWND owner);
+C_LoadedService<I_FlexpinService> LoadFlexpinService(const char* folder, platform::HWND owner,
+                                                     int silent);
 C_LoadedService<I_CueWeaveBuilder> LoadCueWeaveService(const char* folder, platform::HWND owner,
                                                        int silent);
 C_LoadedService<I_BundlekitService> LoadBundlekitService(const char* folder, platform::HWND owner);
@@ -136,6 +137,9 @@ class C_FirmwareLibraryStep {
   // The RAM-variable part of the synthesis step; its r.
   int32_t PlanRamVariables(int32_t page0Size);
   void NotifyFilesChanged() const;
+  // The automatic pin mapping of a CueWeave project for the chip; a chip
+  // that cannot be mapped, or pins left without a place, give a warning.
+  void MapCueWeavePins();
 
   FirmwareStepContext m_context;
 };

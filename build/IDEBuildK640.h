@@ -457,7 +457,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The CueWeave builder over the project's CueWeave text; 1 when accepted.
   int32_t RefreshCueWeaveBuilder();
   // How many services the build object holds now (the synthesis service,
-  // the CueWeave builder, the package service).
+  // the CueWeave builder, the Flexpin utility, the package service).
   int32_t GetHeldServiceCount() const;
   const char* GetPendingFile() const { return m_pendingFile.GetText(); }
 
@@ -465,6 +465,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   FirmwareStepContext MakeFirmwareContext();
   int32_t OpenHeldServices(const char* chipText) override;
   int32_t OpenHeldSynthesisService(const char* chipText);
+  void OpenHeldFlexpinService(const char* chipText);
   int32_t LoadPackageService() override;
   C_CUString AskSynthesisLibraryName() override;
   int32_t PrepareFirmwareData() override;
@@ -487,6 +488,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
 
   C_LoadedService<I_ZSynService> m_synthesisService;      // held for the object's life
   C_LoadedService<I_CueWeaveBuilder> m_cueWeaveService;   // held for the object's life
+  C_LoadedService<I_FlexpinService> m_flexpinService;     // held while a CueWeave project is open
   C_LoadedService<I_BundlekitService> m_packageService;   // loaded on first use
   C_CUString m_pendingFile;                               // the Flexpin source to add
   int32_t m_lastToolMessageCode = 0;                      // slot 60's last code

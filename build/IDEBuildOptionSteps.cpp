@@ -256,6 +256,7 @@ void C_IDEBuildK640::ApplyOptions(I_BuildProject* project) {
   SetChipNameCopy(chip);
   if (HasK630Body(m_chipNameCopy.GetText())) m_currentOptions->m_extProgramBeforeRes = 1;
   steps.HandChipSettings();
+  NotifyResourceFolders();
   if (m_programInfoStale) RefreshProgramInfo();
   SetInternalResourceShare();
 }

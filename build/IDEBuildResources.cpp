@@ -3,16 +3,15 @@
 // resource manager works with.
 #include "build/IDEBuildK640.h"
 
+#include "build/ChipFamily.h"
 #include "common/CUIniFile.h"
 #include "common/CUUtil.h"
 #include "common/PartfactsLoader.h"
-#include "interfaces/outside/ChipInfo.h"
 #include "common/OutputLine.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/outside/ChipInfo.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
-#include "project/SDSVersion.h"
-
-#include <strings.h>
 
 #include <cstddef>
 #include <cstring>
@@ -21,27 +20,6 @@
 #include <vector>
 
 namespace {
-
-bool StartsNoCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
-// The chips that keep resources in the 720 banks (and, for the resource
-// manager, support NSC).
-bool Is720BankFamily(const char* chip) {
-  static const char* const kExcluded[] = {"R720L020", "R720L030", "R720L035", "R720L040",
-                                          "R720L050", "R720L060", "R720L070", "R720L080",
-                                          "R720L100", "R720L121"};
-  for (const char* name : kExcluded) {
-    if (chip && strcasecmp(chip, name) == 0) return false;
-  }
-  return StartsNoCase(chip, "R720") || StartsNoCase(chip, "K720H") || StartsNoCase(chip, "K720J");
-}
-
-bool Is640Family(const char* chip) {
-  return StartsNoCase(chip, "R640") || StartsNoCase(chip, "K640") || StartsNoCase(chip, "K630") ||
-         StartsNoCase(chip, "K720L");
-}
 
 // The first field of a list value ("a, b, ..."), trimmed.
 C_CUString FirstField(const char* value) {
@@ -108,17 +86,7 @@ void C_IDEBuildK640::RemakeResourceCompanion() {
 }
 
 bool C_IDEBuildK640::HasCurrentProjectLayout() {
-  if (!platform::FileExists(m_projectPath.GetText())) return true;
-  const char* chip = ProjectChipName();
-  const bool r720 = StartsNoCase(chip, "R720");
-  if (!r720 && !Is640Family(chip)) return true;
-  uint32_t major = 0, minor = 0, build = 0;
-  if (!ReadSDSVersion(m_projectPath.GetText(), "Project", "SDSVersion", &major, &minor, &build)) {
-    return false;
-  }
-  // The stamp's digits are the version's: 2.80 is major 2, minor 0x80.
-  const uint32_t first = r720 ? 2 : 1;
-  return major > first || (major == first && minor >= 0x80);
+  return IsProjectVersionSupported(m_projectPath.GetText(), ProjectChipName());
 }
 
 void C_IDEBuildK640::OpenProjectDefinitionFiles() {
@@ -160,14 +128,9 @@ void C_IDEBuildK640::HandChipSettingsToResourceManager() {
   if (!m_resourceManager) return;
   const char* chip = ProjectChipName();
   m_resourceManager->SetChip(chip ? chip : "");
-  VaChipSettings* settings = m_resourceManager->GetChipSettings();
-  if (!settings) return;
-  settings->nscSupported = Is720BankFamily(chip) ? 1 : 0;
-  settings->midiPolyphony = 0;
-  settings->externalStorage = m_externalRom ? 1 : 0;
-  settings->constant = 0xFF0101;
-  settings->projectPath = m_projectPath.GetText();
-  settings->velSupported = 0;
+  FillChipSettings(m_resourceManager->GetChipSettings(), chip,
+                   static_cast<I_SynthLibConfigInfoMgr*>(GetSynthLibConfig()), m_externalRom,
+                   m_projectPath.GetText());
 }
 
 // ---- The older project layout ------------------------------------------------------

@@ -33,7 +33,8 @@ bool IsReportOutput(const char* name) {
 // ---- Held services ------------------------------------------------------------------
 
 int32_t C_IDEBuildK640::GetHeldServiceCount() const {
-  return (m_synthesisService ? 1 : 0) + (m_cueWeaveService ? 1 : 0) + (m_packageService ? 1 : 0);
+  return (m_synthesisService ? 1 : 0) + (m_cueWeaveService ? 1 : 0) + (m_flexpinService ? 1 : 0) +
+         (m_packageService ? 1 : 0);
 }
 
 int32_t C_IDEBuildK640::OpenHeldSynthesisService(const char* chipText) {
@@ -44,11 +45,27 @@ int32_t C_IDEBuildK640::OpenHeldSynthesisService(const char* chipText) {
 }
 
 int32_t C_IDEBuildK640::OpenHeldServices(const char* chipText) {
+  OpenHeldFlexpinService(chipText);
   if (!OpenHeldSynthesisService(chipText)) return 0;
   if (m_projectMode != 2) return 1;
   const C_CUString folder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
   if (!m_cueWeaveService) m_cueWeaveService = LoadCueWeaveService(folder.GetText(), m_hwndOwner, 1);
   return m_cueWeaveService && m_cueWeaveService->Open(m_hwndOwner, chipText) ? 1 : 0;
+}
+
+void C_IDEBuildK640::OpenHeldFlexpinService(const char* chipText) {
+  // The utility's page, forwarded values and tool lines belong to a
+  // CueWeave project only; any other project holds none. A utility that
+  // does not know the chip is let go: the slots then go without it.
+  if (m_projectMode != 2) {
+    m_flexpinService.Reset();
+    return;
+  }
+  if (!m_flexpinService) {
+    const C_CUString folder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
+    m_flexpinService = LoadFlexpinService(folder.GetText(), m_hwndOwner, 1);
+  }
+  if (m_flexpinService && !m_flexpinService->Open(m_hwndOwner, chipText)) m_flexpinService.Reset();
 }
 
 C_CUString C_IDEBuildK640::AskSynthesisLibraryName() {

@@ -187,9 +187,7 @@ class C_BuildToolMessageOwner final : public I_ToolMessageOwner {
 ToolMessageServices C_IDEBuildK640::GetToolMessageServices() {
   ToolMessageServices services;
   services.cueWeave = m_cueWeaveService.Get();
-  // The Flexpin utility is loaded for the firmware step only; the build
-  // holds none between calls.
-  services.flexpin = nullptr;
+  services.flexpin = m_flexpinService.Get();
   services.projectMode = m_projectMode;
   return services;
 }
@@ -219,6 +217,11 @@ void C_IDEBuildK640::ForwardToServices(int32_t value) {
 }
 
 int32_t C_IDEBuildK640::OpenServicePage(const char* pageName) {
+  // An opened project has not loaded its services yet: a CueWeave
+  // project's page opens them first.
+  if (m_projectMode == 2 && (!m_flexpinService || !m_cueWeaveService)) {
+    OpenHeldServices(GetChipText().GetText());
+  }
   const ToolMessageServices services = GetToolMessageServices();
   if (SameName(pageName, "I/O Settings")) {
     return services.flexpin ? services.flexpin->OpenPage(0) : 0;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,51 @@ TEST_F(ServicesBesideTheLibrary, AFileInThePackagesFolderPlaceFailsTheLock) {
   EXPECT_FALSE(platform::IsReadOnly(demo + "Main.asm")) << "the lock is undone";
 }
 
+// A package holds at most 65,535 entries: a longer list is refused before
+// anything is written, and neither a refused nor a failed pack touches the
+// package made before.
+TEST_F(ServicesBesideTheLibrary, ARefusedOrFailedPackKeepsThePreviousPackage) {
+  const std::string package = Package();
+  // The one real file, and empty entries (packed as nothing) up to a count.
+  const auto pack = [&](int32_t count) {
+    C_CUStringList files;
+    files.Add((demo + "Main.asm").c_str());
+    while (files.GetCount() < count) files.Add("");
+    return build->PackLockedProject(&files, package.c_str());
+  };
+  ASSERT_EQ(pack(65535), 1) << ::testing::PrintToString(host.window.Texts(OUTPUT_ERROR));
+  const std::string made = ScratchFolder::Read(package);
+  ASSERT_FALSE(made.empty());
+  ASSERT_TRUE(platform::WriteWholeFile(demo + "Main.asm", "; changed since the lock\n"));
+
+  struct Row {
+    const char* what;
+    std::function<void()> arrange;
+    int32_t count;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"one file too many", [] {}, 65536,
+       "Error: The package " + package +
+           " was not made: a package holds at most 65535 files, the project has 65536."},
+      {"a folder where the new package is made",
+       [&] { fs::create_directories(package + ".new/inner"); }, 1,
+       "Error: The package " + package + " was not made: it cannot be created."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.arrange();
+    host.window.lines.clear();
+    EXPECT_EQ(pack(row.count), 0);
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), std::vector<std::string>{row.error});
+    EXPECT_EQ(ScratchFolder::Read(package), made);
+  }
+  // Once the place is free again the package follows the project.
+  fs::remove_all(package + ".new");
+  EXPECT_EQ(pack(1), 1);
+  EXPECT_NE(ScratchFolder::Read(package), made);
+}
+
 TEST_F(ServicesBesideTheLibrary, ARestoreThatCannotWriteSaysSo) {
   fs::create_directories(demo + "Taken.asm/inner");
   boxes.boxes.clear();
@@ -285,6 +331,49 @@ TEST_F(ServicesBesideTheLibrary, TheSynthesisLibraryEntryReachesTheProjectData) 
   EXPECT_STREQ(settings->GetSynthesisLibrary(), "ZSynK640x.lib");
   EXPECT_EQ(config->GetISCueWeave(), 0);
   EXPECT_EQ(std::string(build->GetCurrentOptions()->m_synthLibFile), VA_BIN_DIR "Lib/K640/ZSynK640x.lib");
+}
+
+}  // namespace
+
+namespace {
+
+// A CueWeave project holds the Flexpin utility beside the CueWeave
+// builder: its page opens (an opened project loads it for the page), the
+// close of slot 62 reaches it, and a project of another kind lets it go.
+TEST_F(ServicesBesideTheLibrary, ACueWeaveProjectHoldsTheFlexpinUtility) {
+  const auto pageLines = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& line : host.window.Texts()) {
+      if (line.find("I/O Settings page of") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  };
+  host.project.projectType = 2;
+  // An opened project's page loads the services it needs.
+  ASSERT_EQ(build->OpenProject(&projectFile), 1);
+  host.window.lines.clear();
+  EXPECT_EQ(build->OpenServicePage("I/O Settings"), 1);
+  EXPECT_EQ(pageLines().size(), 1u) << ::testing::PrintToString(host.window.Texts());
+  ASSERT_EQ(build->NewProject(&projectFile), 1);
+  const int32_t held = build->GetHeldServiceCount();
+  host.window.lines.clear();
+  EXPECT_EQ(build->OpenServicePage("I/O Settings"), 1);
+  EXPECT_EQ(pageLines().size(), 1u) << ::testing::PrintToString(host.window.Texts());
+  build->ForwardToServices(7);
+  EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty())
+      << ::testing::PrintToString(host.window.Texts(OUTPUT_ERROR));
+  // Closed, the utility has no chip to show a page for.
+  build->CloseServices();
+  host.window.lines.clear();
+  EXPECT_EQ(build->OpenServicePage("I/O Settings"), 0);
+  EXPECT_TRUE(pageLines().empty());
+
+  host.project.projectType = 0;
+  ASSERT_EQ(build->NewProject(&projectFile), 1);
+  EXPECT_LT(build->GetHeldServiceCount(), held);
+  host.window.lines.clear();
+  EXPECT_EQ(build->OpenServicePage("I/O Settings"), 0);
+  EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // gets, and that every service obtained is released and every library
 // freed, on the good path and on each failure.
 #include "build/FirmwareLibrary.h"
+#include "common/PartfactsLoader.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "platform/File.h"
@@ -16,6 +17,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -175,4 +177,43 @@ TEST_F(FirmwareStepTest, EachFailureReleasesWhatItObtained) {
   EXPECT_EQ(boxes.boxes[0].rfind("R720x Builder: Load '", 0), 0u) << boxes.boxes[0];
 }
 
+// The CueWeave step maps the project's pins on the chip: the pins the
+// project asks for land in the CueWeave settings' pin lists, and pins
+// that find no place are said.
+TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
+  ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, VA_BIN_DIR), 1);
+  struct Row {
+    const char* what;
+    int32_t inputs, outputs;
+    bool placed;
+  };
+  const Row rows[] = {{"a small key matrix", 2, 2, true}, {"more keys than pins", 40, 40, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    lines.clear();
+    FirmwareStepContext context = Context("R720D", "R720D");
+    context.projectMode = 2;
+    context.cueWeave->SetUserDefinedPinInfo(0);
+    context.cueWeave->SetKeyMatrixInputPinNum(row.inputs);
+    context.cueWeave->SetKeyMatrixOutputPinNum(row.outputs);
+    C_FirmwareLibraryStep(context).RunCueWeaveStep();
+    if (row.placed) {
+      int32_t order = -1, port = -1, pin = -1;
+      for (int32_t key = 0; key < row.inputs * row.outputs; ++key) {
+        EXPECT_EQ(context.cueWeave->GetUserDefinedKeyMatrixInfo(key, &order, &port, &pin), 1) << key;
+      }
+      EXPECT_EQ(context.cueWeave->GetUserDefinedKeyMatrixInfo(row.inputs * row.outputs, &order,
+                                                              &port, &pin),
+                0);
+    }
+    const bool warned = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line == "Not every key-matrix input pin of the project finds a place on chip R720D." ||
+             line == "Not every key-matrix output pin of the project finds a place on chip R720D.";
+    });
+    EXPECT_EQ(warned, !row.placed) << ::testing::PrintToString(lines);
+    ExpectEverythingReleased();
+  }
+}
+
 }  // namespace
+

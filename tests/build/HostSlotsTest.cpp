@@ -9,7 +9,9 @@
 #include "build/ToolMessage.h"
 #include "common/ScratchFolder.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/outside/FirmwareServices.h"
+#include "interfaces/outside/VaResMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,55 @@ TEST(ChipFamilyTest, TheK630BodyComesFromTheChipProperties) {
   EXPECT_FALSE(HasK630Body("K640L330"));
   EXPECT_FALSE(HasK630Body("NoSuchChip"));
   EXPECT_FALSE(HasK630Body(nullptr));
+}
+
+TEST(ChipFamilyTest, ChipSettingsOfTheResourceManager) {
+  C_ModuleStatInfoMgr hub;
+  void* object = nullptr;
+  hub.QueryInterface(kHubSynthLibConfig, &object);
+  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(object);
+  ASSERT_NE(config, nullptr);
+  const struct {
+    const char* chip;
+    bool withConfig;
+    uint16_t polyphony;
+    int32_t multiMidi;
+    int32_t externalRom;
+    int32_t bank720, midi;
+  } cases[] = {
+      // The 720-bank family needs polyphony only.
+      {"R720D", true, 4, 0, 1, 1, 1},
+      {"K720H100", true, 0, 3, 0, 1, 0},
+      // The 640 family needs both.
+      {"K640L330", true, 4, 2, 0, 0, 1},
+      {"K720L330", true, 4, 0, 0, 0, 0},
+      {"R640", true, 0, 2, 1, 0, 0},
+      // A small R720L chip belongs to neither: never.
+      {"R720L100", true, 4, 2, 0, 0, 0},
+      // Without the configuration: never.
+      {"R720D", false, 4, 2, 0, 1, 0},
+  };
+  const char* path = "/work/demo/Talk.prj";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    config->SetPolyphonyNum(c.polyphony);
+    config->SetMultiMidiNums(c.multiMidi);
+    VaChipSettings settings{};
+    settings.warningCount = 7;
+    settings.errorCount = 9;
+    settings.velSupported = 5;
+    FillChipSettings(&settings, c.chip, c.withConfig ? config : nullptr, c.externalRom, path);
+    EXPECT_EQ(settings.nscSupported, c.bank720);
+    EXPECT_EQ(settings.midiPolyphony, c.midi);
+    EXPECT_EQ(settings.externalStorage, c.externalRom);
+    EXPECT_EQ(settings.constant, 0xFF0101u);
+    EXPECT_EQ(settings.projectPath, path);
+    EXPECT_EQ(settings.velSupported, 0);
+    // The service's own counters stay.
+    EXPECT_EQ(settings.warningCount, 7);
+    EXPECT_EQ(settings.errorCount, 9);
+  }
+  FillChipSettings(nullptr, "R720D", config, 0, path);  // no record: nothing to fill
 }
 
 // The stamp's check field makes the low byte of the four fields' sum 0;

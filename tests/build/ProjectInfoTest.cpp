@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,6 +168,44 @@ TEST_F(ProjectInfoTest, ResourceFoldersGoToTheManagerWithTheirNotice) {
                                                            "/proj/inc/", "/proj/more/"}));
     }
   }
+}
+
+// A resource manager that keeps a chip settings record and the chip it was told.
+class SettingsResMgr : public ResMgr {
+ public:
+  int32_t SetChip(const char* chip) override {
+    this->chip = chip ? chip : "";
+    return 1;
+  }
+  VaChipSettings* GetChipSettings() override { return &settings; }
+  std::string chip;
+  VaChipSettings settings{};
+};
+
+TEST_F(ProjectInfoTest, ApplyOptionsHandsTheChipSettingsAndTheFoldersToTheManager) {
+  SettingsResMgr manager;
+  w->access->ResourceManager() = &manager;
+  w->access->ActiveDefinitionFile() = "/work/demo/defs/Songs.nres";
+  w->host.project.chip = "R720D";
+  w->hostSynth->SetPolyphonyNum(8);
+  char names[64] = "";
+  platform::HWND pages[7] = {};
+  ASSERT_EQ(w->build->CreateOptionPages(&w->host.window, pages, names, sizeof names), 1);
+  w->host.window.notices.clear();
+  w->build->ApplyOptions(&w->host.project);
+  w->host.window.PumpMessages();
+  EXPECT_EQ(manager.chip, "R720D");
+  EXPECT_EQ(manager.settings.nscSupported, 1);
+  EXPECT_EQ(manager.settings.midiPolyphony, 1);
+  EXPECT_EQ(manager.settings.constant, 0xFF0101u);
+  EXPECT_STREQ(manager.settings.projectPath, "/work/demo/Talk.prj");
+  EXPECT_EQ(manager.searchFolders, (std::vector<std::string>{"/work/demo/defs/", "/work/demo/",
+                                                             "/proj/inc/", "/proj/more/"}));
+  EXPECT_EQ(std::count(w->host.window.notices.begin(), w->host.window.notices.end(), 17), 1);
+  // The host's configuration decides: without polyphony there is none.
+  w->hostSynth->SetPolyphonyNum(0);
+  w->build->ApplyOptions(&w->host.project);
+  EXPECT_EQ(manager.settings.midiPolyphony, 0);
 }
 
 // ---- The rule tables -------------------------------------------------------------

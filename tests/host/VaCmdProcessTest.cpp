@@ -166,6 +166,25 @@ TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
     EXPECT_TRUE(platform::FileExists(copy.Folder() + made)) << made;
   }
   EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
+  // The example's key matrix and output pin find their places on the chip.
+  EXPECT_EQ(run.err.find("pin of the project finds a place"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("cannot be mapped"), std::string::npos) << run.err;
+}
+
+TEST(VaCmdProcessTest, PinsWithoutAPlaceOnTheChipAreSaid) {
+  ExampleCopy copy("cuedemo");
+  std::string text = copy.ProjectText();
+  const std::string inputs = "KeyMatrixInputPinNum = 2\n";
+  const size_t at = text.find(inputs);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, inputs.size(), "KeyMatrixInputPinNum = 40\n");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.err.find("Warning: Not every key-matrix input pin of the project finds a place "
+                         "on chip R720D."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Generate F/W Lib relation's Files Fail"), std::string::npos) << run.err;
 }
 
 TEST(VaCmdProcessTest, SavingAnUnchangedProjectKeepsEveryByte) {
