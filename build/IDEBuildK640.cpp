@@ -275,10 +275,6 @@ void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList*) {
 
 void C_IDEBuildK640::RefreshProgramInfoNow(int32_t) { ReportNotAvailable("RefreshProgramInfoNow"); }
 
-void C_IDEBuildK640::GetTargetTypes(I_CUStringList*, I_BuildProjectFile*) {
-  ReportNotAvailable("GetTargetTypes");
-}
-
 // ---- Own slots with their whole body here --------------------------------
 
 int32_t C_IDEBuildK640::GetTargetKind(int32_t) { return -1; }
