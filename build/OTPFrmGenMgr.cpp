@@ -3,6 +3,19 @@
 #include "common/CUIniFile.h"
 #include "common/CUUtil.h"
 
+namespace {
+
+// "OTPFrmMode": 1 when absent; a text that is no number counts as a mode
+// that names no part (rather than as mode 0, which would name one).
+int32_t ReadFormMode(C_CUIniFile& ini, const char* section) {
+  const char* text = ini.GetString(section, "OTPFrmMode", 0, 0);
+  if (!text) return 1;
+  uint32_t value = 0;
+  return ParseNumber(GetDelimitedField(text, 0).GetText(), &value) ? static_cast<int32_t>(value) : -1;
+}
+
+}  // namespace
+
 int32_t C_OTPFrmGenMgr::FindSeries(C_CUIniFile& ini, C_CUString& series, C_CUStringList& fields) {
   C_CUStringList seriesNames;
   ini.GetValueList("MainBodyInfo", "MainBodyChipSeries", seriesNames, 0, 0);
@@ -40,7 +53,7 @@ int32_t C_OTPFrmGenMgr::Load(const char* cfgPath, const char* chipName) {
   if (otpSection.empty()) return 0;
   C_CUStringList otpItems;
   const int32_t read = ini.GetValueList(otpSection.GetText(), "OTPChipItem", otpItems, 0, 0);
-  m_formMode = ini.GetInt(otpSection.GetText(), "OTPFrmMode", 1);
+  m_formMode = ReadFormMode(ini, otpSection.GetText());
   FillOtpList(otpItems, m_formMode, ownEntry);
   return read;
 }

@@ -410,3 +410,146 @@ TEST(PackStepTest, Table) {
     if (c.check) c.check(w, *record);
   }
 }
+
+// ---- The pre-code step ----------------------------------------------------------
+
+namespace {
+
+// A converter that records its arguments, prints 200 KiB of lines, writes
+// the ".bin" of `binSize` bytes (none when negative) and exits with `code`.
+void WriteConverter(PackWorld& w, int code, long binSize, mode_t mode = 0755) {
+  std::string script =
+      "#!/bin/sh\n"
+      "printf '%s|%s' \"$1\" \"$2\" > \"" + w.Path("args.txt") + "\"\n"
+      "i=0; while [ $i -lt 2600 ]; do echo \"line $i of the converter's output, padded to a hundred bytes....................\"; i=$((i+1)); done\n";
+  if (binSize >= 0) script += "head -c " + std::to_string(binSize) + " /dev/zero > \"${1%.*}.bin\"\n";
+  script += "echo 'the last line'\nexit " + std::to_string(code) + "\n";
+  const std::string path = w.scratch.Write("K630LP", script);
+  ::chmod(path.c_str(), mode);
+}
+
+uint64_t SizeOf(const std::string& path) {
+  uint64_t size = 0;
+  return platform::GetFileSize(path, &size) ? size : 0;
+}
+
+}  // namespace
+
+TEST(PrecodeToolTest, Table) {
+  constexpr uint64_t kK630LP320Size = 0x100000 - 0x800;  // the ROM less the part's own tail
+  struct Case {
+    const char* what;
+    const char* chip;
+    int32_t modeCode;
+    std::function<void(PackWorld&)> setup;
+    const char* image;  // in the scratch folder
+    int32_t result;
+    std::vector<std::string> errors;
+    std::function<void(PackWorld&)> check;
+  };
+  const Case cases[] = {
+      {"exit 0 and a larger .bin: cut to the chip's size; the command line as documented", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 0x100000);
+         w.scratch.Write("out_OTPPrecode.log", "old log");
+       },
+       "out.obj", 1, {},
+       [&](PackWorld& w) {
+         EXPECT_EQ(SizeOf(w.Path("out.bin")), kK630LP320Size);
+         EXPECT_EQ(ScratchFolder::Read(w.Path("args.txt")), w.Path("out.obj") + "|K630LP320");
+         EXPECT_FALSE(Exists(w.Path("out_OTPPrecode.log")));
+       }},
+      {"exit 0 and a smaller .bin: left as it is", "K630LP320", 1,
+       [](PackWorld& w) { WriteConverter(w, 0, 100); }, "out.obj", 1, {},
+       [](PackWorld& w) { EXPECT_EQ(SizeOf(w.Path("out.bin")), 100u); }},
+      {"spaces in the paths", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 0x100000);
+         platform::CreateDirectory(w.Path("my songs"));
+       },
+       "my songs/a b.obj", 1, {},
+       [&](PackWorld& w) {
+         EXPECT_EQ(SizeOf(w.Path("my songs/a b.bin")), kK630LP320Size);
+         EXPECT_EQ(ScratchFolder::Read(w.Path("args.txt")), w.Path("my songs/a b.obj") + "|K630LP320");
+       }},
+      {"exit 1: the whole output in the log, an error line naming it, nothing cut", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 1, 0x100000);
+         w.scratch.Write("out_OTPPrecode.log", "old log");
+       },
+       "out.obj", 0, {"Error: The pre-code converter failed (exit code 1); see %D%out_OTPPrecode.log."},
+       [](PackWorld& w) {
+         const std::string log = ScratchFolder::Read(w.Path("out_OTPPrecode.log"));
+         EXPECT_GT(log.size(), 200u * 1024u);
+         EXPECT_EQ(log.substr(0, 12), "line 0 of th");
+         EXPECT_EQ(log.substr(log.size() - 14), "the last line\n");
+         EXPECT_EQ(SizeOf(w.Path("out.bin")), 0x100000u);
+       }},
+      {"exit 2 without a .bin: the log, the old .bin gone", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 2, -1);
+         w.scratch.Write("out.bin", "old");
+       },
+       "out.obj", 0, {"Error: The pre-code converter failed (exit code 2); see %D%out_OTPPrecode.log."},
+       [](PackWorld& w) { EXPECT_FALSE(Exists(w.Path("out.bin"))); }},
+      {"a converter that cannot start", "K630LP320", 1,
+       [](PackWorld& w) { WriteConverter(w, 0, 10, 0644); }, "out.obj", 0,
+       {"Error: The pre-code converter %D%K630LP could not be started."}, nullptr},
+      {"a path the command line cannot carry", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 10);
+         w.scratch.Write("a\"b.bin", "old");
+       },
+       "a\"b.obj", 0,
+       {"Error: The pre-code command line cannot carry %D%K630LP, %D%a\"b.obj or the variant 'K630LP320'."},
+       [](PackWorld& w) { EXPECT_TRUE(Exists(w.Path("a\"b.bin"))); }},
+      {"the converter missing: a warning, the step goes on", "K630LP320", 1,
+       [](PackWorld& w) { w.scratch.Write("out.bin", "old"); }, "out.obj", 1, {},
+       [](PackWorld& w) {
+         EXPECT_EQ(w.host.window.Texts(OUTPUT_WARNING),
+                   std::vector<std::string>{"Warning: Precode Tool(" + w.Path("K630LP") + ") was not found. The file \"" +
+                                            w.Path("out.bin") +
+                                            "\" was not processed and will not be able to write to EVB."});
+         EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "old");
+       }},
+      {"a chip without the pre-code body: nothing touched", "K630H320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 10);
+         w.scratch.Write("out.bin", "old");
+       },
+       "out.obj", 1, {},
+       [](PackWorld& w) {
+         EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "old");
+         EXPECT_FALSE(Exists(w.Path("args.txt")));
+       }},
+      {"mode code 2: nothing touched", "K630LP320", 2,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 10);
+         w.scratch.Write("out.bin", "old");
+       },
+       "out.obj", 1, {}, [](PackWorld& w) { EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "old"); }},
+      {"no image (the fixed code): skipped", "K630LP320", 1,
+       [](PackWorld& w) { WriteConverter(w, 0, 10); }, "", 1, {},
+       [](PackWorld& w) {
+         EXPECT_FALSE(Exists(w.Path("args.txt")));
+         EXPECT_FALSE(Exists(platform::GetCurrentDirectory() + "_OTPPrecode.log"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackWorld w;
+    w.SetChip(c.chip);
+    w.host.project.modeCode = c.modeCode;
+    c.setup(w);
+    w.host.window.lines.clear();
+    const std::string image = *c.image ? w.Path(c.image) : "";
+    EXPECT_EQ(w.build->RunPrecodeTool(image.c_str()), c.result);
+    std::vector<std::string> errors;
+    for (std::string text : c.errors) {
+      for (size_t at; (at = text.find("%D%")) != std::string::npos;) text.replace(at, 3, w.scratch.Path());
+      errors.push_back(text);
+    }
+    EXPECT_EQ(w.host.window.Texts(OUTPUT_ERROR), errors);
+    if (c.check) c.check(w);
+  }
+}
