@@ -284,6 +284,16 @@ int32_t C_BuildObjectPipelineSteps::ChooseInternalCode(InternalCodeChoice* choic
   return kStepDone;
 }
 
+int32_t C_BuildObjectPipelineSteps::Pack(const char* internalOutput, const char* codeImage,
+                                         const char* packedOutput, const char* objectOutput,
+                                         PackOptionRecord* packOptions) {
+  // The packing step takes the host's options as Build received them.
+  PackOptionRecord* options = packOptions;
+  return m_build.RunPackDll(internalOutput, codeImage, packedOutput, objectOutput, &options)
+             ? kStepDone
+             : kStepFailed;
+}
+
 int32_t C_BuildObjectPipelineSteps::HandOutputTextsToHost() {
   // A failed build leaves no outputs of an earlier build behind: the host
   // removes both output texts with the linked output's extensions.

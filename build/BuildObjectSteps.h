@@ -107,6 +107,11 @@ class I_PipelineBuildObject {
   virtual int32_t LinkProject(int32_t rebuild, const C_CUString& linkedFile, int32_t* relinked,
                               int32_t force, I_CUStringList* fileList, LinkParamBlock* block) = 0;
   virtual int32_t WriteBuildReport(const char* reportPath) = 0;
+  // Step 20.2: the pack library over the outputs (build/IDEBuildPack.cpp);
+  // non-zero when packed.
+  virtual int32_t RunPackDll(const char* internalOutput, const char* codeImage,
+                             const char* packedOutput, const char* externalOutput,
+                             PackOptionRecord** callerOptions) = 0;
 
   // ---- The firmware library (build/IDEBuildServices.cpp) ------------------
   // Step 3: the clock to the project data, the user configuration, the
@@ -213,6 +218,8 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
   int32_t Link(int32_t rebuildAll, int32_t* newImage) override;
   int32_t WriteBuildReport() override;
   int32_t ChooseInternalCode(InternalCodeChoice* choice) override;
+  int32_t Pack(const char* internalOutput, const char* codeImage, const char* packedOutput,
+               const char* objectOutput, PackOptionRecord* packOptions) override;
   int32_t HandOutputTextsToHost() override;
   int32_t RunMemoryCheck(const char* output) override;
   int32_t PrepareFirmwareLibraryData() override;

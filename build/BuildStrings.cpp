@@ -2,6 +2,10 @@
 
 // Keep the rows sorted by number, one group per range, each with a comment.
 const platform::StringResource kBuildStrings[] = {
+    // Packing.
+    {IDS_BUILD_PACKING, "Packing %s ..."},
+    {IDS_BUILD_SYNTH_LIB_VERSION, "Synthesis library '%s' version is %s.%s.%s."},
+
     // Captions and files.
     {IDS_BUILD_CAPTION, "Builder"},
     {IDS_BUILD_ERROR_CAPTION, "Error: "},
@@ -17,6 +21,9 @@ const platform::StringResource kBuildStrings[] = {
     // The outputs of a build.
     {IDS_BUILD_CANT_BE_GENERATED, "%s: can't be generated!"},
     {IDS_BUILD_NO_FILES_IN_FOLDER, "No file(s) in '%s' folder."},
+    {IDS_BUILD_USE_CODE_RELEASE,
+     "Please use 'Code_Release' target type in project options and build to generate 'request "
+     "form'."},
 
     // The error and warning budgets of a build.
     {IDS_BUILD_TOO_MANY_WARNINGS, "Error: Too Many Warning(s). (Exceed %d Warning(s))"},

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 
+constexpr platform::UINT IDS_BUILD_PACKING = 4115;              // "Packing %s ..."
+// "Synthesis library '%s' version is %s.%s.%s."
+constexpr platform::UINT IDS_BUILD_SYNTH_LIB_VERSION = 4116;
 constexpr platform::UINT IDS_BUILD_CAPTION = 10001;             // "Builder"
 constexpr platform::UINT IDS_BUILD_ERROR_CAPTION = 10003;       // "Error: "
 constexpr platform::UINT IDS_BUILD_FILE_MISSING = 10008;        // "File [%s] does not exist."
@@ -16,6 +19,8 @@ constexpr platform::UINT IDS_BUILD_LINKING = 10019;             // "Linking %s .
 constexpr platform::UINT IDS_BUILD_FILE_COUNTS = 10021;         // "%s - %d error(s), %d warning(s)"
 constexpr platform::UINT IDS_BUILD_CANT_BE_GENERATED = 10041;   // "%s: can't be generated!"
 constexpr platform::UINT IDS_BUILD_NO_FILES_IN_FOLDER = 10042;  // "No file(s) in '%s' folder."
+// "Please use 'Code_Release' target type in project options and build to generate 'request form'."
+constexpr platform::UINT IDS_BUILD_USE_CODE_RELEASE = 10043;
 constexpr platform::UINT IDS_BUILD_TOO_MANY_WARNINGS = 10044;
 constexpr platform::UINT IDS_BUILD_TOO_MANY_ERRORS = 10045;
 // "File time of source file %s is over system time!\nAdjust source file time for normal operation?"

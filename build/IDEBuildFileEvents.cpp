@@ -59,10 +59,6 @@ int32_t C_IDEBuildK640::GetOutputName(I_BuildFolder* folder, C_CUString& out,
 
 // ---- File events ----------------------------------------------------------------
 
-void C_IDEBuildK640::ActivateDefinitionFile(const char* path) {
-  m_activeDefinitionFile = path ? path : "";
-}
-
 void C_IDEBuildK640::AddFile(const char* path, int32_t folderKind, int32_t hostValueA,
                              int32_t hostValueB) {
   C_BuildBase::AddFile(path, folderKind, hostValueA, hostValueB);

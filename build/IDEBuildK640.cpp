@@ -268,10 +268,6 @@ int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_
 
 // 67, 68, 70: build/IDEBuildProgramInfo.cpp.
 
-void C_IDEBuildK640::GetTargetTypes(I_CUStringList*, I_BuildProjectFile*) {
-  ReportNotAvailable("GetTargetTypes");
-}
-
 // ---- Own slots with their whole body here --------------------------------
 
 int32_t C_IDEBuildK640::GetTargetKind(int32_t) { return -1; }

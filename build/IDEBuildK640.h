@@ -40,6 +40,7 @@ class I_VaResEntry;
 struct ResSettingsRecord;
 struct VaChipSettings;
 class C_IDEBaseTabDlg;     // build/pages/IDEBaseTabDlg.h
+struct PackParamBlock;     // interfaces/tools/PackParamBlock.h
 
 class C_IDEBuildK640 final : public C_BuildBase,
                              public I_PipelineBuildObject,
@@ -535,6 +536,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   friend class C_UpToDateTestAccess;  // tests/build/UpToDateTest.cpp
   friend class C_ProjectInfoTestAccess;  // tests/build/ProjectInfoTest.cpp
   friend class C_ProgramInfoTestAccess;  // tests/build/ProgramInfoTest.cpp
+  friend class C_PackTestAccess;  // tests/build/PackTest.cpp
 
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
@@ -819,8 +821,11 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t RemoveReportedFile(const C_CUString& path);
 
   // ---- File events (build/IDEBuildFileEvents.cpp) ----------------------
-  // Makes the file the active definition file (null or empty: none).
-  void ActivateDefinitionFile(const char* path);
+  // Makes the file the active definition file (null or empty: none): the
+  // old target's outputs withdrawn, the release folder text handed to the
+  // host and its folder made, the new target's outputs registered, and
+  // with notify the main window told (build/IDEBuildRelease.cpp).
+  void ActivateDefinitionFile(const char* path, int32_t notify = 1);
   // Has the host remove the files generated from one source of the folder.
   void RemoveGeneratedFiles(I_BuildFolder* folder, const char* path);
   // Deletes the last temporary settings file (WriteTempSettings).
@@ -848,4 +853,52 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // (WM_OUTPUT_LINE, wParam 17) to the owner window. Nothing without a
   // resource manager or an active definition file. 1.
   int32_t NotifyResourceFolders() override;
+
+  // ---- Packing and the request forms (build/IDEBuildPack.cpp) -----------
+  // Step 20.2: the pack library's Pack with the block filled, then (unless
+  // the target value is 1) the pre-code step, the request forms with the
+  // related parts' forms, and the external split. Non-zero when every stage
+  // that ran succeeded; 0 after an error line. callerOptions: the host's
+  // pack options (either pointer may be null).
+  int32_t RunPackDll(const char* internalOutput, const char* codeImage, const char* packedOutput,
+                     const char* externalOutput, PackOptionRecord** callerOptions) override;
+  // The pre-code step of an OTP part with the pre-code body
+  // (build/PrecodeTool.cpp): 1 when it ran well or does not apply (a
+  // missing converter is a warning); 0 after an error line when the
+  // converter cannot start, fails (its output is kept in the log beside
+  // the image), or its output cannot be cut to the chip's size.
+  int32_t RunPrecodeTool(const char* packedOutput);
+
+  // ---- Release outputs and the options file (build/IDEBuildRelease.cpp) --
+  // "Code_Release", or "Code_Release\<name>" for a definition file whose
+  // name is not the project's.
+  static C_CUString ReleaseFolderText(const char* definitionFile, const char* projectPath);
+  // The options library's WriteOptionsToFile with the project's settings;
+  // its answer, or 0 (after an error line when the library is missing).
+  int32_t WriteOptionsToFile(const char* settingsPath);
+
+ private:
+  // A tool library loaded for one call, freed with this object.
+  struct C_ToolLibrary {
+    ~C_ToolLibrary();
+    platform::HMODULE module = nullptr;
+    C_CUString path;
+  };
+  // The chip's pack library through the environment's tool resolver; 0
+  // after an error line naming what is missing.
+  int32_t LoadPackLibrary(C_ToolLibrary& library);
+  uint32_t ReadSynthesisLibraryVersion();
+  void FillPackOptions(PackOptionRecord& record, PackOptionRecord** callerOptions,
+                       uint32_t libraryVersion);
+  int32_t FillPackBlock(PackParamBlock& block, const char* outputNames, PackOptionRecord* record,
+                        I_CUStringList* internals, I_CUStringList* images);
+  // The related parts' form names of the request form's base name.
+  void NameExtraForms(const C_CUString& base, C_CUStringList& extras, C_CUString& lastExtra);
+  int32_t WriteRequestForms(platform::HMODULE library, const char* packedOutput);
+  // *ran: whether the converter was asked.
+  int32_t SplitExternalOutput(const char* externalOutput, int32_t* ran);
+  void RegisterPackOutput(const char* name);
+  // The request form, report and map names of the release target.
+  void RegisterReleaseOutputs();
+  void WithdrawReleaseOutputs();
 };

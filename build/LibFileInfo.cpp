@@ -41,7 +41,9 @@ void C_LibFileInfo::SetVersion(uint32_t value) {
 int32_t C_LibFileInfo::Open() {
   if (m_file) return 1;
   if (m_path.empty()) return 0;
-  m_file = std::fopen(m_path.GetText(), "r+b");
+  // Read-only: the trailer is only read, and a library that the user
+  // keeps write-protected still reports its version.
+  m_file = std::fopen(m_path.GetText(), "rb");
   if (!m_file) return 0;
   unsigned char header[kHeaderSize];
   if (std::fseek(m_file, 0, SEEK_END) != 0) {

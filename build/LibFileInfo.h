@@ -20,8 +20,8 @@ class C_LibFileInfo {
   C_LibFileInfo(const C_LibFileInfo&) = delete;
   C_LibFileInfo& operator=(const C_LibFileInfo&) = delete;
 
-  // Opens the file (for reading and writing, so a read-only file has no
-  // version) and reads its trailer: 1, or 0 when the file cannot be opened
+  // Opens the file for reading (a read-only file reports its version too)
+  // and reads its trailer: 1, or 0 when the file cannot be opened
   // or read. 1 at once when it is open already.
   int32_t Open();
   // (major << 24) | (minor << 16) | build; 0 when there is no version.

@@ -137,8 +137,13 @@ class C_VaHost final : public I_BuildHost {
   int32_t RegisterOutput(const char* path, const char* extension, int32_t mode,
                          const char* folderDisplayName) override;             // 12
   I_ModuleStatInfoMgr* GetProjectData() override { return &m_hub; }           // 13
+  // 14: kept as the build gives it ("Code_Release" or "Code_Release\\<name>").
+  void SetReleaseFolder(const char* text) override { m_releaseFolder = text ? text : ""; }
 
   C_ModuleStatInfoMgr& GetHub() { return m_hub; }
+  // The release folder text of the active definition file; empty until
+  // the build names one.
+  const std::string& GetReleaseFolder() const { return m_releaseFolder; }
   C_VaBuildState& GetState() { return m_state; }
 
  private:
@@ -155,4 +160,5 @@ class C_VaHost final : public I_BuildHost {
   C_VaPaths m_paths;
   C_VaBuildState m_state;
   C_ModuleStatInfoMgr m_hub;
+  std::string m_releaseFolder;
 };

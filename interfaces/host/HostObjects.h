@@ -334,6 +334,9 @@ class I_BuildHost {
   virtual int32_t RegisterOutput(const char* path, const char* extension, int32_t mode,
                                  const char* folderDisplayName) = 0;
   virtual I_ModuleStatInfoMgr* GetProjectData() = 0;                         // 13
+  // 14: the release folder text of the active definition file
+  // ("Code_Release" or "Code_Release\\<name>").
+  virtual void SetReleaseFolder(const char*) {}
 
  protected:
   ~I_BuildHost() = default;

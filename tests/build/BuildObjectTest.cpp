@@ -184,8 +184,11 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
          line.kind = OUTPUT_INFO;
          return b->CountMessage(&line);
        }, 1, nullptr},
-      {31, [&](I_Build3* b, Environment&) { return b->GetTargetTypesText(text, sizeof(text), nullptr); },
-       0, "GetTargetTypes"},
+      // Slot 76's one target type, the release folder; no "Debug".
+      {31, [&](I_Build3* b, Environment&) {
+         const int32_t size = b->GetTargetTypesText(text, sizeof(text), nullptr);
+         return std::string(text) == "Code_Release" ? size : -1;
+       }, 13, nullptr},
       {32, [&](I_Build3* b, Environment&) { return b->CheckProjectFiles(&ini); }, 1, nullptr},
       {33, [](I_Build3* b, Environment&) { return b->SetActiveSubProject("a", 0, 1); }, 1, nullptr},
       {34, [](I_Build3* b, Environment&) { return b->SelectFolderType("a", 4); }, 1, nullptr},

@@ -462,6 +462,16 @@ TEST(LibFileInfoTest, TrailersInBothForms) {
   EXPECT_EQ(major, "2");
 }
 
+TEST(LibFileInfoTest, ReadOnlyLibraryKeepsItsVersion) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Write("ro.oc", "code" + Record("WLI\0", 0x00340102));
+  ASSERT_TRUE(platform::SetReadOnly(path, true));
+  C_LibFileInfo info(path.c_str());
+  EXPECT_EQ(info.Open(), 1);
+  EXPECT_EQ(info.GetVersion(), 0x02010034u);
+  platform::SetReadOnly(path, false);
+}
+
 // ---- The page base's messages -------------------------------------------------
 
 class CountingPage : public C_IDEBaseTabDlg {

@@ -1,0 +1,555 @@
+// The packing step over a scripted pack library (buildlibs/TestPack.h): the
+// block and the options record it is handed, the request forms and the
+// related parts' forms, the pre-code step with a fake converter, the
+// external split, and the release outputs of the active definition file.
+#include "FakeBuildHost.h"
+#include "buildlibs/TestPack.h"
+
+#include "build/IDEBuildK640.h"
+#include "build/OTPFrmGenMgr.h"
+#include "common/ScratchFolder.h"
+#include "interfaces/hub/SynthLibConfig.h"
+#include "interfaces/outside/ExtObjConverter.h"
+#include "platform/File.h"
+#include "platform/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace buildtest;
+
+class C_PackTestAccess {
+ public:
+  explicit C_PackTestAccess(C_IDEBuildK640* build) : b(build) {}
+  C_CUString& LibraryPath() { return b->m_libraryPath; }
+  I_ExtObjConverter*& Converter() { return b->m_objectConverter; }
+  C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
+  C_IDEBuildOptionsK640* Options() { return b->m_currentOptions; }
+
+ private:
+  C_IDEBuildK640* b;
+};
+
+namespace {
+
+// The environment with the pack library's resolver and the withdrawals.
+class PackEnvironment : public Environment {
+ public:
+  int32_t HasToolInfo() override { return 1; }
+  I_BuildToolResolver* GetToolResolver() override { return &packResolver; }
+  int32_t WithdrawFile(const char* name, int32_t, int32_t) override {
+    withdrawn.push_back(name ? name : "");
+    return 1;
+  }
+  Resolver packResolver;
+  std::vector<std::string> withdrawn;
+};
+
+class ReleaseHost : public Host {
+ public:
+  void SetReleaseFolder(const char* text) override { release.push_back(text ? text : "<null>"); }
+  std::vector<std::string> release;
+};
+
+// A converter that answers as told and records the record's SIM chip.
+class FakeConverter : public I_ExtObjConverter {
+ public:
+  void Release() override {}
+  int32_t Split(const char* image, const ExtSplitRecord* record, char*, char* names) override {
+    splits.push_back(image);
+    simChip = record->simChip;
+    std::snprintf(names, kExtSplitTextSize, "%s", answerNames.c_str());
+    return answer;
+  }
+  int32_t answer = 1;
+  std::string answerNames;
+  std::vector<std::string> splits;
+  std::string simChip;
+};
+
+// The pack library of a case, loaded by the test so that its record stays.
+class PackLibrary {
+ public:
+  explicit PackLibrary(const char* name)
+      : module_(platform::LoadLibrary((std::string(VA_BUILDLIBS_DIR) + name).c_str())) {}
+  ~PackLibrary() {
+    if (module_) platform::FreeLibrary(module_);
+  }
+  PackLibrary(const PackLibrary&) = delete;
+  PackLibrary& operator=(const PackLibrary&) = delete;
+  TestPackRecord* Setup(const TestPackScript& script) {
+    auto setup = platform::GetProc<TestPackSetupFn>(module_, "TestPackSetup");
+    return setup ? setup(&script) : nullptr;
+  }
+
+ private:
+  platform::HMODULE module_;
+};
+
+constexpr char kSeriesCfg[] =
+    "[MainBodyInfo]\nMainBodyChipSeries1=Mask\nMainBodyChipSeries2=Otp\n"
+    "[Mask]\nChipItem1=K630H320,LP,K630LP160\nOTP=0\n"
+    "[Otp]\nChipItem1=K630LP320,LP,K630LP320,K630H320\nOTP=1\nOTP2MaskRom=1\n"
+    "[LP]\nOTPChipItem1=K630LP120\nOTPChipItem2=K630LP160\nOTPChipItem3=K630LP200\nOTPFrmMode=1\n";
+
+// A build object over a scratch project, its library folder the scratch
+// folder (for "OTPFrmGen.cfg" and the pre-code converter).
+struct PackWorld {
+  explicit PackWorld(const char* library = "TestPack.so") : pack(library) {
+    build = new C_IDEBuildK640(&env);
+    projectFile.SetFileName((scratch / "Demo.prj").c_str());
+    host.project.intermediate = scratch.Path();
+    build->Attach(&host, &projectFile);
+    access = std::make_unique<C_PackTestAccess>(build);
+    access->LibraryPath() = (scratch / "B720x.so").c_str();
+    savedConverter = access->Converter();
+    access->Converter() = nullptr;
+    env.packResolver.path = std::string(VA_BUILDLIBS_DIR) + library;
+    host.window.counter = nullptr;
+    scratch.Write("OTPFrmGen.cfg", kSeriesCfg);
+  }
+  ~PackWorld() {
+    access->Converter() = savedConverter;
+    build->Release();
+  }
+  PackWorld(const PackWorld&) = delete;
+  PackWorld& operator=(const PackWorld&) = delete;
+
+  void SetChip(const char* chip) {
+    host.project.chip = chip;
+    host.project.variant = chip;
+  }
+  std::string Path(const std::string& name) const { return scratch / name; }
+  int32_t Run(const char* internal, const char* image, const char* packed, const char* external,
+              PackOptionRecord** options = nullptr) {
+    return build->RunPackDll(internal, image, packed, external, options);
+  }
+  int32_t RunNamed(PackOptionRecord** options = nullptr) {
+    const std::string packed = Path("out.bin");
+    return Run(Path("int.img").c_str(), Path("ext.img").c_str(), packed.c_str(), nullptr, options);
+  }
+
+  ScratchFolder scratch;
+  PackLibrary pack;
+  PackEnvironment env;
+  ReleaseHost host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+  std::unique_ptr<C_PackTestAccess> access;
+  I_ExtObjConverter* savedConverter = nullptr;
+};
+
+bool Exists(const std::string& path) { return platform::FileExists(path); }
+
+std::vector<std::string> Names(const PackWorld& w, std::initializer_list<const char*> names) {
+  std::vector<std::string> out;
+  for (const char* name : names) out.push_back(w.Path(name));
+  return out;
+}
+
+}  // namespace
+
+TEST(PackBlockTest, BlockAndOptionsRecordAsTheLibrarySeesThem) {
+  PackWorld w;
+  TestPackRecord* record = w.pack.Setup({});
+  ASSERT_NE(record, nullptr);
+  w.scratch.Write("out.bin", "old");
+  PackOptionRecord caller;
+  std::memset(&caller, 0xA5, sizeof caller);
+  caller.hostValue08 = 0x1234;
+  caller.hostValue0E = 0x0E0E0E0E;
+  caller.hostValue1A = 0x1A1A1A1A;
+  PackOptionRecord* callerPointer = &caller;
+  ASSERT_NE(w.RunNamed(&callerPointer), 0);
+  EXPECT_EQ(record->packCalls, 1);
+  EXPECT_EQ(record->packedExisted, 0) << "the old packed output is deleted first";
+  EXPECT_STREQ(record->block.chipVariant, "K640L330");
+  EXPECT_EQ(std::string(record->block.projectPath), w.Path("Demo.prj"));
+  EXPECT_EQ(record->block.errorLimit, 100);
+  EXPECT_EQ(record->block.warningLimit, 100);
+  EXPECT_EQ(record->block.reserved, 0u) << "the block is cleared before it is filled";
+  EXPECT_EQ(record->block.spiProtectStart, 0u);
+  ASSERT_EQ(record->outputCount, 1);
+  EXPECT_EQ(std::string(record->outputNames[0]), w.Path("out.bin"));
+  EXPECT_EQ(std::string(record->internal), w.Path("int.img"));
+  EXPECT_EQ(std::string(record->image), w.Path("ext.img"));
+  // The record byte for byte: the mask option (none: 0), the clock, the
+  // host's fields copied, the version 0 without a synthesis library.
+  PackOptionRecord expected = {};
+  expected.systemClock = static_cast<uint32_t>(w.build->GetSystemClock());
+  expected.hostValue08 = 0x1234;
+  expected.hostValue0E = 0x0E0E0E0E;
+  expected.hostValue12 = 0xA5A5A5A5;
+  expected.hostValue16 = 0xA5A5A5A5;
+  expected.hostValue1A = 0x1A1A1A1A;
+  EXPECT_EQ(std::memcmp(&record->options, &expected, sizeof expected), 0);
+  EXPECT_NE(expected.systemClock, 0u);
+}
+
+TEST(PackBlockTest, SynthesisLibraryVersionAndSpiProtection) {
+  PackWorld w;
+  TestPackRecord* record = w.pack.Setup({});
+  const std::string library = w.scratch.Write("Synth.lib", std::string("codeWLI\0\x02\x01\x34\x00", 12));
+  w.access->Options()->m_synthLibFile = library.c_str();
+  void* object = nullptr;
+  w.host.projectData.QueryInterface(kHubSynthLibConfig, &object);
+  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(object);
+  ASSERT_NE(config, nullptr);
+  config->SetSPIFlashBlockProtectionEnable(1);
+  config->SetSPIFlashBlockProtection(0x10000, 0x2000);
+  ASSERT_NE(w.RunNamed(), 0);
+  EXPECT_EQ(record->options.libraryVersion, 0x02010034u);
+  EXPECT_TRUE(w.host.window.Has("Synthesis library '" + library + "' version is 2.01.34."));
+  EXPECT_EQ(record->block.spiProtectStart, 0x10000u);
+  EXPECT_EQ(record->block.spiProtectSize, 0x2000u);
+}
+
+TEST(PackStepTest, Table) {
+  struct Case {
+    const char* what;
+    const char* library;
+    std::function<void(PackWorld&, TestPackScript&)> setup;
+    std::function<int32_t(PackWorld&)> run;
+    int32_t result;                   // 0 or non-zero
+    std::vector<std::string> infos;   // information lines, in order
+    std::vector<std::string> errors;  // error lines, in order
+    std::function<void(PackWorld&, TestPackRecord&)> check;
+  };
+  const auto named = [](PackWorld& w) { return w.RunNamed(); };
+  const Case cases[] = {
+      {"K640: the form and its K640HP330 form, withdrawn before and registered after",
+       "TestPack.so",
+       [](PackWorld& w, TestPackScript& s) {
+         s.extraSuffixes[0] = "_K640HP330.frm";
+         w.scratch.Write("out_K640HP330.frm", "old extra");
+       },
+       named, 1, {"Packing %D%int.img ...", "Packing... OK."}, {},
+       [](PackWorld& w, TestPackRecord& r) {
+         EXPECT_EQ(std::string(r.formName), w.Path("out.frm"));
+         EXPECT_EQ(w.env.withdrawn, Names(w, {"out.frm", "out_K640HP330.frm", "out.frm"}));
+         EXPECT_EQ(w.env.added, Names(w, {"out.frm", "out_K640HP330.frm"}));
+         EXPECT_EQ(w.build->GetNameList().GetCount(), 2);
+       }},
+      {"K640: an extra form the library does not write is deleted and not registered",
+       "TestPack.so",
+       [](PackWorld& w, TestPackScript&) { w.scratch.Write("out_K640HP330.frm", "old extra"); },
+       named, 1, {"Packing %D%int.img ...", "Packing... OK."}, {},
+       [](PackWorld& w, TestPackRecord&) {
+         EXPECT_FALSE(Exists(w.Path("out_K640HP330.frm")));
+         EXPECT_EQ(w.env.added, Names(w, {"out.frm"}));
+       }},
+      {"Pack answering 0x10000 counts as failed", "TestPack.so",
+       [](PackWorld&, TestPackScript& s) { s.packAnswer = 0x10000; }, named, 0,
+       {}, {"Error: Packing %D%int.img ...", "Error: Packing Obj file failed!!"},
+       [](PackWorld&, TestPackRecord& r) { EXPECT_EQ(r.formCalls, 0); }},
+      {"target value 1: the pack only, the form entry not even looked up", "TestPackNoForm.so",
+       [](PackWorld& w, TestPackScript& s) {
+         w.host.project.activeSubProject = 1;
+         s.packAnswer = 7;
+       },
+       [](PackWorld& w) {
+         const std::string packed = w.Path("out.bin"), ext = w.Path("ext.bin");
+         return w.Run(w.Path("int.img").c_str(), w.Path("ext.img").c_str(), packed.c_str(), ext.c_str());
+       },
+       7,
+       {"Packing %D%int.img ...", "Packing %D%ext.img ...",
+        "Please use 'Code_Release' target type in project options and build to generate 'request form'.",
+        "Packing... OK."},
+       {}, nullptr},
+      {"a library without WriteRequestForm: the pack lines, an error naming the entry", "TestPackNoForm.so",
+       nullptr, named, 0, {"Packing %D%int.img ..."},
+       {"Error: The pack library " + std::string(VA_BUILDLIBS_DIR) +
+        "TestPackNoForm.so has no entry WriteRequestForm."},
+       nullptr},
+      {"K630 mask-ROM chip: one form per OTP part from its own entry on; only the last deleted first",
+       "TestPack.so",
+       [](PackWorld& w, TestPackScript& s) {
+         w.SetChip("K630H320");
+         s.extraSuffixes[0] = "_K630LP200.frm";
+         w.scratch.Write("out_K630LP160.frm", "kept");
+         w.scratch.Write("out_K630LP200.frm", "old");
+       },
+       named, 1, {"Packing %D%int.img ...", "Packing... OK."}, {},
+       [](PackWorld& w, TestPackRecord&) {
+         EXPECT_EQ(w.env.withdrawn, Names(w, {"out.frm", "out_K630LP200.frm", "out.frm"}));
+         EXPECT_EQ(w.env.added, Names(w, {"out.frm", "out_K630LP160.frm", "out_K630LP200.frm"}));
+         EXPECT_EQ(ScratchFolder::Read(w.Path("out_K630LP160.frm")), "kept");
+       }},
+      {"K630 OTP part: the mask-ROM part's form; the missing converter is a warning", "TestPack.so",
+       [](PackWorld& w, TestPackScript& s) {
+         w.SetChip("K630LP320");
+         s.extraSuffixes[0] = "_K630H320.frm";
+       },
+       named, 1, {"Packing %D%int.img ...", "Packing... OK."}, {},
+       [](PackWorld& w, TestPackRecord&) {
+         EXPECT_EQ(w.env.added, Names(w, {"out.frm", "out_K630H320.frm"}));
+         ASSERT_EQ(w.host.window.Texts(OUTPUT_WARNING).size(), 1u);
+         EXPECT_NE(w.host.window.Texts(OUTPUT_WARNING)[0].find("Precode Tool(" + w.Path("K630LP") + ") was not found"),
+                   std::string::npos);
+       }},
+      {"a K630 chip that the cfg does not know: no extra form, none withdrawn or deleted",
+       "TestPack.so",
+       [](PackWorld& w, TestPackScript&) {
+         w.SetChip("K630H320");
+         w.scratch.Write("OTPFrmGen.cfg", "[MainBodyInfo]\nMainBodyChipSeries1=None\n");
+         w.scratch.Write("out_K640HP330.frm", "someone else's");
+       },
+       named, 1, {"Packing %D%int.img ...", "Packing... OK."}, {},
+       [](PackWorld& w, TestPackRecord&) {
+         EXPECT_EQ(w.env.withdrawn, Names(w, {"out.frm", "out.frm"}));
+         EXPECT_EQ(w.env.added, Names(w, {"out.frm"}));
+         EXPECT_TRUE(Exists(w.Path("out_K640HP330.frm")));
+       }},
+      {"a failed form is not hidden by a later good split", "TestPack.so",
+       [](PackWorld& w, TestPackScript& s) {
+         s.formAnswer = 0;
+         s.writeForm = 0;
+         static FakeConverter converter;
+         converter = FakeConverter{};
+         converter.answerNames = w.Path("ext_E00.bin");
+         w.access->Converter() = &converter;
+       },
+       [](PackWorld& w) {
+         const std::string packed = w.Path("out.bin"), ext = w.Path("ext.bin");
+         return w.Run(w.Path("int.img").c_str(), w.Path("ext.img").c_str(), packed.c_str(), ext.c_str());
+       },
+       0, {"Packing %D%int.img ..."}, {"Error: The request form %D%out.frm was not written."},
+       nullptr},
+      {"an existing external output without the object converter: no split, no line", "TestPack.so",
+       nullptr,
+       [](PackWorld& w) {
+         const std::string packed = w.Path("out.bin"), ext = w.Path("ext.bin");
+         return w.Run(w.Path("int.img").c_str(), w.Path("ext.img").c_str(), packed.c_str(), ext.c_str());
+       },
+       1, {"Packing %D%int.img ...", "Packing... OK."}, {}, nullptr},
+      {"the fixed-code call: \"*\" first, no form, the external output split", "TestPack.so",
+       [](PackWorld& w, TestPackScript&) {
+         static FakeConverter converter;
+         converter = FakeConverter{};
+         converter.answerNames = w.Path("ext_E00.bin") + "," + w.Path("gone.bin");
+         w.scratch.Write("ext_E00.bin", "part");
+         w.access->Converter() = &converter;
+         w.SetChip("K630LP320");  // the pre-code step is skipped without an image
+       },
+       [](PackWorld& w) {
+         const std::string ext = w.Path("ext.bin");
+         return w.Run(nullptr, w.Path("ext.img").c_str(), nullptr, ext.c_str());
+       },
+       1, {"Packing... OK."}, {},
+       [](PackWorld& w, TestPackRecord& r) {
+         ASSERT_EQ(r.outputCount, 2);
+         EXPECT_STREQ(r.outputNames[0], "*");
+         EXPECT_EQ(r.internalCount, 0);
+         EXPECT_EQ(r.formCalls, 0);
+         EXPECT_EQ(w.env.added, Names(w, {"ext_E00.bin"}));
+         EXPECT_EQ(w.build->GetNameList().GetCount(), 2);
+         EXPECT_TRUE(w.host.window.Texts(OUTPUT_WARNING).empty());
+       }},
+      {"a failed split: its two lines and 0", "TestPack.so",
+       [](PackWorld& w, TestPackScript&) {
+         static FakeConverter converter;
+         converter = FakeConverter{};
+         converter.answer = 0;
+         w.access->Converter() = &converter;
+       },
+       [](PackWorld& w) {
+         const std::string ext = w.Path("ext.bin");
+         return w.Run(nullptr, w.Path("ext.img").c_str(), nullptr, ext.c_str());
+       },
+       0, {},
+       {"Error: Spliting and packing external Obj file failed!!",
+        "Error: Please check ext SIM chip ROM size enough or not."},
+       nullptr},
+      {"a chip that names no pack library", "TestPack.so",
+       [](PackWorld& w, TestPackScript&) { w.env.packResolver.path.clear(); }, named, 0, {},
+       {"Error: The chip K640L330 names no pack library."},
+       [](PackWorld&, TestPackRecord& r) { EXPECT_EQ(r.packCalls, 0); }},
+      {"a variant of 20 characters is refused, the old output kept", "TestPack.so",
+       [](PackWorld& w, TestPackScript&) {
+         w.host.project.variant = "K640L330-ABCDEFGHIJK";
+         w.scratch.Write("out.bin", "old");
+       },
+       named, 0, {},
+       {"Error: The chip variant K640L330-ABCDEFGHIJK is longer than 19 characters; nothing is packed."},
+       [](PackWorld& w, TestPackRecord& r) {
+         EXPECT_EQ(r.packCalls, 0);
+         EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "old");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackWorld w(c.library);
+    TestPackScript script;
+    if (c.setup) c.setup(w, script);
+    TestPackRecord* record = w.pack.Setup(script);
+    ASSERT_NE(record, nullptr);
+    w.host.window.lines.clear();
+    const int32_t result = c.run(w);
+    EXPECT_EQ(result != 0, c.result != 0);
+    if (c.result > 1) {
+      EXPECT_EQ(result, c.result);
+    }
+    const auto expand = [&w](const std::vector<std::string>& texts) {
+      std::vector<std::string> out;
+      for (std::string text : texts) {
+        const size_t at = text.find("%D%");
+        if (at != std::string::npos) text.replace(at, 3, w.scratch.Path());
+        out.push_back(text);
+      }
+      return out;
+    };
+    EXPECT_EQ(w.host.window.Texts(OUTPUT_INFO), expand(c.infos));
+    EXPECT_EQ(w.host.window.Texts(OUTPUT_ERROR), expand(c.errors));
+    if (c.check) c.check(w, *record);
+  }
+}
+
+// ---- The pre-code step ----------------------------------------------------------
+
+namespace {
+
+// A converter that records its arguments, prints 200 KiB of lines, writes
+// the ".bin" of `binSize` bytes (none when negative) and exits with `code`.
+void WriteConverter(PackWorld& w, int code, long binSize, mode_t mode = 0755) {
+  std::string script =
+      "#!/bin/sh\n"
+      "printf '%s|%s' \"$1\" \"$2\" > \"" + w.Path("args.txt") + "\"\n"
+      "i=0; while [ $i -lt 2600 ]; do echo \"line $i of the converter's output, padded to a hundred bytes....................\"; i=$((i+1)); done\n";
+  if (binSize >= 0) script += "head -c " + std::to_string(binSize) + " /dev/zero > \"${1%.*}.bin\"\n";
+  script += "echo 'the last line'\nexit " + std::to_string(code) + "\n";
+  const std::string path = w.scratch.Write("K630LP", script);
+  ::chmod(path.c_str(), mode);
+}
+
+uint64_t SizeOf(const std::string& path) {
+  uint64_t size = 0;
+  return platform::GetFileSize(path, &size) ? size : 0;
+}
+
+}  // namespace
+
+TEST(PrecodeToolTest, Table) {
+  constexpr uint64_t kK630LP320Size = 0x100000 - 0x800;  // the ROM less the part's own tail
+  struct Case {
+    const char* what;
+    const char* chip;
+    int32_t modeCode;
+    std::function<void(PackWorld&)> setup;
+    const char* image;  // in the scratch folder
+    int32_t result;
+    std::vector<std::string> errors;
+    std::function<void(PackWorld&)> check;
+  };
+  const Case cases[] = {
+      {"exit 0 and a larger .bin: cut to the chip's size; the command line as documented", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 0x100000);
+         w.scratch.Write("out_OTPPrecode.log", "old log");
+       },
+       "out.obj", 1, {},
+       [&](PackWorld& w) {
+         EXPECT_EQ(SizeOf(w.Path("out.bin")), kK630LP320Size);
+         EXPECT_EQ(ScratchFolder::Read(w.Path("args.txt")), w.Path("out.obj") + "|K630LP320");
+         EXPECT_FALSE(Exists(w.Path("out_OTPPrecode.log")));
+       }},
+      {"exit 0 and a smaller .bin: left as it is", "K630LP320", 1,
+       [](PackWorld& w) { WriteConverter(w, 0, 100); }, "out.obj", 1, {},
+       [](PackWorld& w) { EXPECT_EQ(SizeOf(w.Path("out.bin")), 100u); }},
+      {"spaces in the paths", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 0x100000);
+         platform::CreateDirectory(w.Path("my songs"));
+       },
+       "my songs/a b.obj", 1, {},
+       [&](PackWorld& w) {
+         EXPECT_EQ(SizeOf(w.Path("my songs/a b.bin")), kK630LP320Size);
+         EXPECT_EQ(ScratchFolder::Read(w.Path("args.txt")), w.Path("my songs/a b.obj") + "|K630LP320");
+       }},
+      {"exit 1: the whole output in the log, an error line naming it, nothing cut", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 1, 0x100000);
+         w.scratch.Write("out_OTPPrecode.log", "old log");
+       },
+       "out.obj", 0, {"Error: The pre-code converter failed (exit code 1); see %D%out_OTPPrecode.log."},
+       [](PackWorld& w) {
+         const std::string log = ScratchFolder::Read(w.Path("out_OTPPrecode.log"));
+         EXPECT_GT(log.size(), 200u * 1024u);
+         EXPECT_EQ(log.substr(0, 12), "line 0 of th");
+         EXPECT_EQ(log.substr(log.size() - 14), "the last line\n");
+         EXPECT_EQ(SizeOf(w.Path("out.bin")), 0x100000u);
+       }},
+      {"exit 2 without a .bin: the log, the old .bin gone", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 2, -1);
+         w.scratch.Write("out.bin", "old");
+       },
+       "out.obj", 0, {"Error: The pre-code converter failed (exit code 2); see %D%out_OTPPrecode.log."},
+       [](PackWorld& w) { EXPECT_FALSE(Exists(w.Path("out.bin"))); }},
+      {"a converter that cannot start", "K630LP320", 1,
+       [](PackWorld& w) { WriteConverter(w, 0, 10, 0644); }, "out.obj", 0,
+       {"Error: The pre-code converter %D%K630LP could not be started."}, nullptr},
+      {"a path the command line cannot carry", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 10);
+         w.scratch.Write("a\"b.bin", "old");
+       },
+       "a\"b.obj", 0,
+       {"Error: The pre-code command line cannot carry %D%K630LP, %D%a\"b.obj or the variant 'K630LP320'."},
+       [](PackWorld& w) { EXPECT_TRUE(Exists(w.Path("a\"b.bin"))); }},
+      {"the converter missing: a warning, the step goes on", "K630LP320", 1,
+       [](PackWorld& w) { w.scratch.Write("out.bin", "old"); }, "out.obj", 1, {},
+       [](PackWorld& w) {
+         EXPECT_EQ(w.host.window.Texts(OUTPUT_WARNING),
+                   std::vector<std::string>{"Warning: Precode Tool(" + w.Path("K630LP") + ") was not found. The file \"" +
+                                            w.Path("out.bin") +
+                                            "\" was not processed and will not be able to write to EVB."});
+         EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "old");
+       }},
+      {"a chip without the pre-code body: nothing touched", "K630H320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 10);
+         w.scratch.Write("out.bin", "old");
+       },
+       "out.obj", 1, {},
+       [](PackWorld& w) {
+         EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "old");
+         EXPECT_FALSE(Exists(w.Path("args.txt")));
+       }},
+      {"mode code 2: nothing touched", "K630LP320", 2,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 10);
+         w.scratch.Write("out.bin", "old");
+       },
+       "out.obj", 1, {}, [](PackWorld& w) { EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "old"); }},
+      {"no image (the fixed code): skipped", "K630LP320", 1,
+       [](PackWorld& w) { WriteConverter(w, 0, 10); }, "", 1, {},
+       [](PackWorld& w) {
+         EXPECT_FALSE(Exists(w.Path("args.txt")));
+         EXPECT_FALSE(Exists(platform::GetCurrentDirectory() + "_OTPPrecode.log"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackWorld w;
+    w.SetChip(c.chip);
+    w.host.project.modeCode = c.modeCode;
+    c.setup(w);
+    w.host.window.lines.clear();
+    const std::string image = *c.image ? w.Path(c.image) : "";
+    EXPECT_EQ(w.build->RunPrecodeTool(image.c_str()), c.result);
+    std::vector<std::string> errors;
+    for (std::string text : c.errors) {
+      for (size_t at; (at = text.find("%D%")) != std::string::npos;) text.replace(at, 3, w.scratch.Path());
+      errors.push_back(text);
+    }
+    EXPECT_EQ(w.host.window.Texts(OUTPUT_ERROR), errors);
+    if (c.check) c.check(w);
+  }
+}
