@@ -145,6 +145,13 @@ class C_RecordedRanges {
   std::vector<Part> m_parts;
 };
 
+// The record's size is the size of both placement passes: the locator
+// reads a part's size for the pass it is placed in.
+void StoreSize(I_PrjStatResUIDInfo* part, int32_t size) {
+  part->SetConvertedSize(size);
+  part->SetPass1Size(size);
+}
+
 // Copies through a temporary file beside the target, so that a failed copy
 // leaves the old target in place.
 bool CopyOver(const std::string& source, const std::string& target) {
@@ -171,26 +178,35 @@ I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* equation) {
 C_BuildResourceMgr::C_BuildResourceMgr(I_ModuleStatInfoMgr* projectData, I_BuildProject* project,
                                        platform::HWND owner, C_PartfactsLoader* chipInfoLoader,
                                        void* options,
-                                       std::unique_ptr<I_ResourceFileConverters> converters)
+                                       std::unique_ptr<I_ResourceFileConverters> converters,
+                                       const char* libraryFolder)
     : m_owner(owner),
       m_projectData(projectData),
       m_project(project),
       m_chipInfoLoader(chipInfoLoader),
       m_options(options),
       m_converters(converters ? std::move(converters)
-                              : std::make_unique<C_ProjectResourceConverters>()) {}
+                              : std::make_unique<C_ProjectResourceConverters>()),
+      m_libraryFolder(libraryFolder ? libraryFolder : "") {
+  LoadAssetvault();
+}
 
 C_BuildResourceMgr::~C_BuildResourceMgr() {
+  ReleaseAssetvault();
   m_idtChecker.reset();
   if (m_idtscan) m_idtscan->Release();
   m_idtscan = nullptr;
   if (m_idtscanModule) platform::FreeLibrary(m_idtscanModule);
 }
 
-int32_t C_BuildResourceMgr::LoadIdtscan() {
+C_CUString C_BuildResourceMgr::LibraryPath(const char* name) const {
   C_CUString folder = m_libraryFolder;
   if (folder.empty()) GetModuleDirectory(folder, 1);
-  const C_CUString path = folder + "Idtscan.Dll";
+  return folder + name;
+}
+
+int32_t C_BuildResourceMgr::LoadIdtscan() {
+  const C_CUString path = LibraryPath("Idtscan.Dll");
   m_idtscanModule = platform::LoadLibrary(path.GetText());
   auto create = m_idtscanModule
                     ? platform::GetProc<CreateIdtscanInstanceFn>(m_idtscanModule, "CreateIdtscanInstance")
@@ -442,8 +458,8 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
     if (!convert) {
       const int64_t length = CUGetFileLength(target.c_str());
       const int32_t size = part->GetConvertedSize();
-      if (size == -1 || size == 0 || size != length) {
-        part->SetConvertedSize(static_cast<int32_t>(length));
+      if (size == -1 || size == 0 || size != length || part->GetValue4() != length) {
+        StoreSize(part, static_cast<int32_t>(length));
         if (changed) *changed = 1;
       }
       if (type != kResTypeBinary) CheckReservedSize(part, source.c_str(), &errors);
@@ -468,7 +484,7 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
       ++errors;
       continue;
     }
-    part->SetConvertedSize(static_cast<int32_t>(length));
+    StoreSize(part, static_cast<int32_t>(length));
     m_producedFiles.Add(target.c_str());
     ++count;
     if (type == kResTypeBinary) continue;

@@ -13,6 +13,8 @@
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "interfaces/hub/ModuleStatInfoMgr.h"
+#include "interfaces/tools/AsmParamBlock.h"
+#include "interfaces/tools/AssetvaultApi.h"
 #include "interfaces/tools/IdtscanApi.h"
 #include "platform/Module.h"
 #include "platform/Window.h"
@@ -78,6 +80,20 @@ class I_BuildInstrumentTable {
   virtual bool DefaultDefines(int32_t index) = 0;
 };
 
+// A window object that CollectResourceSet may borrow the owner window of:
+// it gives its window and takes the one it replaced, to give back later.
+class I_ResourceWindowObject {
+ public:
+  virtual ~I_ResourceWindowObject() = default;
+  virtual platform::HWND GetWindow() = 0;
+  virtual void TakePreviousWindow(platform::HWND previous) = 0;
+};
+
+// The variants of a definition pass: the file of the internal resource
+// folder, of the external definition folder, of the external sub-project
+// folder.
+enum class DefinitionVariant : int32_t { Internal = 0, External = 1, SubProject = 2 };
+
 // Type codes of the conversion rules.
 constexpr int32_t kResTypeMidi = 9;        // ".MID", ".KAR": needs its id list
 constexpr int32_t kResTypeSilence = 11;    // converted only when the target is missing
@@ -92,9 +108,12 @@ constexpr int32_t kResFlagReserveChecked = 4;
 class C_BuildResourceMgr {
  public:
   // All borrowed; converters null: C_ProjectResourceConverters.
+  // libraryFolder: where the outside libraries lie, with its separator
+  // (null or empty: this library's folder). Loads the resource service.
   C_BuildResourceMgr(I_ModuleStatInfoMgr* projectData, I_BuildProject* project,
                      platform::HWND owner, C_PartfactsLoader* chipInfoLoader, void* options,
-                     std::unique_ptr<I_ResourceFileConverters> converters = nullptr);
+                     std::unique_ptr<I_ResourceFileConverters> converters = nullptr,
+                     const char* libraryFolder = nullptr);
   ~C_BuildResourceMgr();
   C_BuildResourceMgr(const C_BuildResourceMgr&) = delete;
   C_BuildResourceMgr& operator=(const C_BuildResourceMgr&) = delete;
@@ -156,6 +175,92 @@ class C_BuildResourceMgr {
   void SetLibraryFolder(const char* folder) { m_libraryFolder = folder ? folder : ""; }
   bool HasIdtscan() const { return m_idtscan != nullptr; }
 
+  // ---- The resource services -------------------------------------------------
+  // Loads "Assetvault.Dll" and makes its service for the owner window; on
+  // any failure the box "Assetvault.DLL not found !!", module and service
+  // cleared.
+  void LoadAssetvault();
+  // The resource set of a definition or source file: fills it through the
+  // service (with a window object, under that object's window), keeps the
+  // other source files that share a resource or equation with it as the
+  // related sources, and appends the names of the resources the file uses
+  // to `out`. The service's answer; 1 without project data; 0 after the
+  // box without the service.
+  int32_t CollectResourceSet(const char* name, int32_t a, int32_t b, int32_t c,
+                             I_CUStringList* out, int32_t d,
+                             I_ResourceWindowObject* window = nullptr);
+  // Refreshes the resource set and appends the source path of every
+  // resource of the project that has one to `out`.
+  void UpdateResourceSet(const char* name, int32_t a, int32_t b, int32_t c, I_CUStringList* out);
+  // Makes the instrument set and appends the resources the file uses to
+  // `out`; the service's answer (1 without project data).
+  int32_t UpdateInstrumentSet(const char* name, int32_t a, int32_t b, int32_t c,
+                              I_CUStringList* out);
+  int32_t OpenResourceSet(const char* name);
+  bool HasResourceSet() const { return m_resourceSet != nullptr; }
+  bool HasInstrumentSet() const { return m_instrumentSet != nullptr; }
+  I_AssetvaultResourceSet* GetResourceSet() { return m_resourceSet; }
+  I_AssetvaultInstrumentSet* GetInstrumentSet() { return m_instrumentSet; }
+  bool HasAssetvault() const { return m_assetvault != nullptr; }
+  void NotifyAssetvault5(int32_t value);
+  void NotifyAssetvault6(int32_t value);
+  void NotifyAssetvault7(int32_t value);
+  // Takes the table's instrument (drum) of the index into the instrument
+  // set after the IDT checker accepted it; an index the table does not
+  // define succeeds when the set already holds it. 0 without the reader or
+  // the set.
+  int32_t ReplaceInstrument(int32_t index);
+  int32_t ReplaceDrum(int32_t index);
+  const C_CUStringList& GetInstrumentSamplePaths() const { return m_instrumentSamples; }
+  const C_CUStringList& GetDrumSamplePaths() const { return m_drumSamples; }
+  // The other source files sharing a resource or an equation with the
+  // given one, each once, appended to `out`; 1.
+  int32_t CollectRelatedSources(const char* sourceFile, I_CUStringList* out);
+  // The source files using the resource (equation) of the name; their count.
+  int32_t FindSourcesUsingResource(const char* name, I_CUStringList* out);
+  int32_t FindSourcesUsingEquation(const char* name, I_CUStringList* out);
+  // Writes the sentence sources of the project's audio equations through
+  // "GSen640x.dll" (files: internal and external source); 1 when there is
+  // nothing to write, else 0 after an error line naming the block's source.
+  int32_t BuildSentenceList(AsmParamBlock block, int32_t projectMode, I_CUStringList* files,
+                            int32_t setting);
+  int32_t GenerateSentenceList(I_PrjStatAudioEquInfoList* equations, AsmParamBlock block,
+                               int32_t projectMode, I_CUStringList* files, int32_t setting);
+  // Lets "Idtforge.dll" write the instrument-table source for the chip, the
+  // clock, the playback divisor index, the clock divider code and the
+  // user-configuration path, from the instrument set. The export's answer;
+  // 0 after a box when the library or the export is missing.
+  int32_t GenerateIDTableAsm(const char* outputPath, int32_t systemClock, uint8_t divisorIndex,
+                             uint8_t dividerCode, const char* userConfiguration);
+  // Makes the file the instrument table the instrument check reads: 1 when
+  // it names a readable file, else 0 and the earlier choice stays.
+  int32_t UseDefaultIdtFile(const char* path);
+  const char* GetInstrumentTableFile() const { return m_instrumentTableFile.GetText(); }
+
+  // ---- The definition passes -----------------------------------------------------
+  void SetDefinitionPass(int32_t on) { m_definitionPass = on; }
+  int32_t IsDefinitionPass() const { return m_definitionPass; }
+  // Compiles a definition file: its resource set is made and opened, the
+  // resources it uses go to `resources` and the source files of the
+  // project's resources to `usedFiles`; an instrument-table sub-project
+  // also makes the instrument set. The output (the file's resource list)
+  // is written atomically at `output`. 1, or 0 after an error line.
+  int32_t CompileDefinitionFile(DefinitionVariant variant, const char* file, const char* output,
+                                I_CUStringList* arguments, const char* internalFolder,
+                                I_CUStringList* usedFiles, I_CUStringList* resources);
+  // After a failed compile: the held result of that variant is dropped and
+  // the output removed, so that the next build compiles the file again.
+  void DefinitionFailed(DefinitionVariant variant, const char* file, const char* output);
+  // Whether the internal definition pass left a result.
+  bool HasDefinitionResult() const { return m_definitionResult != 0; }
+  // A read-only project: the result of the internal definition pass is
+  // taken from its saved output. 1, or 0 after an error line.
+  int32_t LoadSavedDefinitionResult(const char* file, const char* output);
+  // A definition file whose outputs were deleted: its held set is dropped.
+  void TakeChangedFile(const char* path);
+  // What the last definition pass generated.
+  C_CUStringList& GetGeneratedFiles() { return m_generatedFiles; }
+
   // The instrument table read for the IDT check; null while there is none.
   I_BuildInstrumentTable* GetInstrumentTable() { return m_instrumentTable.get(); }
   void SetInstrumentTable(std::unique_ptr<I_BuildInstrumentTable> table) {
@@ -174,6 +279,12 @@ class C_BuildResourceMgr {
   std::unique_ptr<C_ResourceLocator> CreateLocator() const;
   void SendLine(int kind, const char* text) const;
   void SendLineF(int kind, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  C_CUString LibraryPath(const char* name) const;
+  void ReleaseAssetvault();
+  // The box of a missing resource service.
+  void ReportNoAssetvault() const;
+  // Loads a library by its full path for one call; null after the box.
+  platform::HMODULE LoadForCall(const C_CUString& path) const;
   // The reserved-size check of one converted resource.
   void CheckReservedSize(I_PrjStatResUIDInfo* part, const char* source, int32_t* errors);
 
@@ -195,4 +306,16 @@ class C_BuildResourceMgr {
   // Bound to the reader: goes before it.
   std::unique_ptr<C_IDTCheck720x> m_idtChecker;
   C_CUString m_libraryFolder;
+  C_CUStringList m_instrumentSamples;
+  C_CUStringList m_drumSamples;
+  // Made by the resource service and owned by it: forgotten when it goes.
+  I_AssetvaultResourceSet* m_resourceSet = nullptr;
+  I_AssetvaultInstrumentSet* m_instrumentSet = nullptr;
+  I_Assetvault* m_assetvault = nullptr;
+  platform::HMODULE m_assetvaultModule = nullptr;
+  platform::HWND m_assetvaultWindow = nullptr;
+  C_CUString m_instrumentTableFile;
+  int32_t m_definitionPass = 0;
+  int32_t m_definitionResult = 0;
+  C_CUStringList m_generatedFiles;
 };

@@ -117,10 +117,45 @@ const char* EquationName(I_PrjStatAudioEquInfo* equation) {
 
 // ---- Services of later steps ------------------------------------------------------
 
-int32_t C_IDEBuildK640::CallResourceLocateProcessor(const char* operation) {
-  SendLineF(OUTPUT_ERROR, "The resource-locate processor (%s) is not available in this build.",
-            operation);
-  return 0;
+int32_t C_IDEBuildK640::CallResourceLocateProcessor(DefinitionVariant variant,
+                                                    const C_CUString& file,
+                                                    const C_CUString& output,
+                                                    C_CUStringList& arguments) {
+  C_BuildResourceMgr& companion = ResourceCompanion();
+  C_BuildObjectOutputFolders hostFolders(m_host);
+  C_CUString internalFolder;
+  MakeOutputNames(*this, hostFolders).GetInternalOutputFolder(internalFolder);
+  C_CUStringList usedFiles, resources;
+  const int32_t ok =
+      companion.CompileDefinitionFile(variant, file.GetText(), output.GetText(), &arguments,
+                                      internalFolder.GetText(), &usedFiles, &resources);
+  if (ok && m_env) {
+    // The resources go in the place of the resource text (only the internal
+    // pass gives them), the used files in that of the used-file list.
+    auto join = [](C_CUStringList& list) {
+      std::string text(StringListToCommaText(&list, nullptr, 0) + 1, '\0');
+      StringListToCommaText(&list, text.data(), text.size());
+      return text;
+    };
+    const std::string resourceText = join(resources);
+    const std::string usedText = join(usedFiles);
+    const bool internal = variant == DefinitionVariant::Internal;
+    m_env->TakeAsmResults(file.GetText(),
+                          internal && resources.GetCount() ? resourceText.c_str() : nullptr,
+                          usedFiles.GetCount() ? usedText.c_str() : nullptr);
+  }
+  // What the compile generated is an output of both source folders.
+  C_CUStringList& generated = companion.GetGeneratedFiles();
+  for (int32_t kind : {kFolderInternalSource, kFolderExternalSource}) {
+    I_BuildFolder* source = m_folders[kind];
+    if (!source || !m_host) continue;
+    std::string extensions = std::string(source->GetObjectExtension()) + '\0' + '\0';
+    for (int32_t i = 0; i < generated.GetCount(); ++i) {
+      m_host->RemoveOutputs(generated.GetAt(i), extensions.data(), 5, GetFolderDisplayName(source));
+    }
+  }
+  if (!ok) companion.DefinitionFailed(variant, file.GetText(), output.GetText());
+  return ok;
 }
 
 int32_t C_IDEBuildK640::GenerateResourceInformation(int32_t force, int32_t* ran) {
@@ -132,9 +167,10 @@ int32_t C_IDEBuildK640::AutoAdjustResourceLocations() {
   return 1;
 }
 
-int32_t C_IDEBuildK640::GenerateSentenceList(const AsmParamBlock&, I_CUStringList*) {
-  ReportNotAvailable("Generating the sentence list");
-  return 0;
+int32_t C_IDEBuildK640::GenerateSentenceList(const AsmParamBlock& block, I_CUStringList* files) {
+  // The one byte of the build the generator reads is the playback divisor
+  // index.
+  return ResourceCompanion().BuildSentenceList(block, m_projectMode, files, m_playbackDivisor);
 }
 
 void C_IDEBuildK640::AddChipOptionDefines(I_CUStringList* defines) {
@@ -613,6 +649,7 @@ int32_t C_IDEBuildK640::RunDefinitionPass(int32_t force, int32_t* ran) {
   if (m_resourceManager && !m_activeDefinitionFile.empty()) {
     return GenerateResourceInformation(force, ran);
   }
+  ResourceCompanion().SetDefinitionPass(1);
   EnsureOutputFolders();
   I_BuildFolder* folder = m_folders[kFolderInternalResource];
   C_CUString file;
@@ -624,9 +661,8 @@ int32_t C_IDEBuildK640::RunDefinitionPass(int32_t force, int32_t* ran) {
   const char* extension = folder->GetObjectExtension();
   C_CUStringList arguments;
   StartDefinitionPass(folder, file, ran, arguments);
-  const int32_t ok = CallResourceLocateProcessor("compiling the resource definition file");
-  // The files that a compile generates go to the host's delete operation
-  // for both source folders; the processor lists none until it lands.
+  const int32_t ok =
+      CallResourceLocateProcessor(DefinitionVariant::Internal, file, output, arguments);
   SendEmptyLine();
   if (!ok && m_host) m_host->RegisterOutput(file.GetText(), extension, 5, nullptr);
   m_stateFlags |= kStateInternal | kStateExternal;
@@ -650,7 +686,11 @@ int32_t C_IDEBuildK640::RunExternalDefinitionPass(int32_t force, int32_t* ran) {
     internalOutput = OutputOf(m_folders[kFolderInternalResource], internalFile.GetText());
   }
   if (m_locked) {
-    if (!CallResourceLocateProcessor("loading the saved definition results")) return 0;
+    if (!ResourceCompanion().HasDefinitionResult() &&
+        !ResourceCompanion().LoadSavedDefinitionResult(internalFile.GetText(),
+                                                       internalOutput.GetText())) {
+      return 0;
+    }
   } else if (!RunDefinitionPass(1, nullptr)) {
     return 0;
   }
@@ -676,7 +716,7 @@ int32_t C_IDEBuildK640::RunExternalDefinitionPass(int32_t force, int32_t* ran) {
   AddPassArguments(file.GetText(), arguments);
   RebuildResourceManagerFolders(arguments);
   ClearResourceStatistics();
-  const int32_t ok = CallResourceLocateProcessor("compiling the external definition file");
+  const int32_t ok = CallResourceLocateProcessor(DefinitionVariant::External, file, output, arguments);
   if (!ok) {
     ClearResourceStatistics();
     if (m_host) m_host->RegisterOutput(file.GetText(), extension, 5, nullptr);
@@ -703,7 +743,8 @@ int32_t C_IDEBuildK640::RunSubProjectDefinitionPass(int32_t force, int32_t* ran)
   C_CUStringList arguments;
   StartDefinitionPass(folder, file, ran, arguments);
   RebuildResourceManagerFolders(arguments);
-  const int32_t ok = CallResourceLocateProcessor("compiling the sub-project definition file");
+  const int32_t ok =
+      CallResourceLocateProcessor(DefinitionVariant::SubProject, file, output, arguments);
   SendEmptyLine();
   if (!ok && m_host) m_host->RegisterOutput(file.GetText(), extension, 5, nullptr);
   m_stateFlags |= kStateInternal | kStateExternal;

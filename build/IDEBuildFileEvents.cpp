@@ -99,7 +99,7 @@ void C_IDEBuildK640::OnFileChanged(const char* path, int32_t folderKind, int32_t
   } else if (folder == m_folders[kFolderExternalDefinition]) {
     if (m_projectData) m_projectData->RemoveSrcFile(path);
     RemoveGeneratedFiles(folder, path);
-    CallResourceLocateProcessor("Locating the resources of a changed file");
+    ResourceCompanion().TakeChangedFile(path);
   }
 }
 

@@ -3,7 +3,6 @@
 // processor and its assembling, and the default instrument file that the
 // instrument check falls back on.
 #include "build/IDEBuildK640.h"
-#include "build/ResLocateProcessor.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "interfaces/hub/ModuleStatInfoMgr.h"
@@ -27,13 +26,11 @@ const char* DefaultIdtFile(int32_t sizeClass) {
 
 }  // namespace
 
-C_ResLocateProcessor& C_IDEBuildK640::GetResLocateProcessor() {
-  if (!m_resLocateProcessor) {
-    const C_CUString folder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
-    m_resLocateProcessor = std::make_unique<C_ResLocateProcessor>(m_projectData, m_project,
-                                                                  m_hwndOwner, folder.GetText());
-  }
-  return *m_resLocateProcessor;
+C_BuildResourceMgr& C_IDEBuildK640::ResourceCompanion() {
+  if (!m_resourceCompanion) RemakeResourceCompanion();
+  // The generators are looked for beside this library.
+  m_resourceCompanion->SetLibraryFolder(C_CUFilePath(m_libraryPath.GetText()).GetFolder().GetText());
+  return *m_resourceCompanion;
 }
 
 int32_t C_IDEBuildK640::GetIdtObjectPath(C_CUString& path) {
@@ -57,7 +54,7 @@ int32_t C_IDEBuildK640::GenerateIdtTable() {
   if (!GetIdtObjectPath(objectPath)) return 0;
   ResetBuildStatistics();
   const C_CUString sourcePath = C_CUFilePath(objectPath.GetText()).GetPathWithoutExt() + kIdtSourceSuffix;
-  if (!GetResLocateProcessor().GenerateIDTableAsm(sourcePath.GetText(), GetSystemClock(),
+  if (!ResourceCompanion().GenerateIDTableAsm(sourcePath.GetText(), GetSystemClock(),
                                                   m_playbackDivisor,
                                                   static_cast<uint8_t>(m_clockDividerCode),
                                                   m_userConfigurationPath.GetText())) {
@@ -75,5 +72,5 @@ int32_t C_IDEBuildK640::UseDefaultIdtFile() {
   const char* file = DefaultIdtFile(static_cast<I_SynthLibConfigInfoMgr*>(object)->GetDefaultWaveTable());
   if (!file) return 0;
   const C_CUString path = C_CUFilePath(m_libraryPath.GetText()).GetFolder() + file;
-  return GetResLocateProcessor().UseDefaultIdtFile(path.GetText());
+  return ResourceCompanion().UseDefaultIdtFile(path.GetText());
 }

@@ -3,7 +3,6 @@
 #include "build/BuildObjectSteps.h"
 #include "build/BuildStrings.h"
 #include "build/OutputNames.h"
-#include "build/ResLocateProcessor.h"
 #include "common/CULoadDll.h"
 #include "common/CUUtil.h"
 #include "common/ModuleHandle.h"

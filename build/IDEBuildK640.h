@@ -32,7 +32,6 @@
 #include <string>
 
 class I_ExtObjConverter;  // interfaces/outside/ExtObjConverter.h
-class C_ResLocateProcessor;  // build/ResLocateProcessor.h
 namespace platform {
 class AtomicFile;  // platform/File.h
 }
@@ -179,8 +178,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // class (beside this library, "DefaultIDTFiles/...") to the processor;
   // its answer, or 0 without the configuration or for another class.
   int32_t UseDefaultIdtFile();
-  // The resource-locate processor, made on first use.
-  C_ResLocateProcessor& GetResLocateProcessor();
+  // The resource companion (the resource-locate processor) of the open
+  // project, made when there is none yet.
+  C_BuildResourceMgr& ResourceCompanion();
 
   // ---- The editor keyword document (build/IDEBuildKeywords.cpp) -------
   // In a CueWeave project: the keyword path (the project's folder + the
@@ -580,7 +580,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // Services of later steps, each behind one place: until its step lands,
   // each sends one error line "<what> is not available in this build." and
   // answers 0.
-  int32_t CallResourceLocateProcessor(const char* operation);
+  // Compiles a definition file through the resource companion and hands
+  // its lists to the environment; a failure drops the variant's result.
+  int32_t CallResourceLocateProcessor(DefinitionVariant variant, const C_CUString& file,
+                                      const C_CUString& output, C_CUStringList& arguments);
   int32_t GenerateResourceInformation(int32_t force, int32_t* ran);
   int32_t AutoAdjustResourceLocations();  // 1 when there is nothing to adjust
   int32_t GenerateSentenceList(const AsmParamBlock& block, I_CUStringList* files);
@@ -716,7 +719,6 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_resourceTotals[2] = {0, 0};
   int32_t m_restRom[2] = {0, 0};
   C_CUString m_internalCodeImage;         // made by the internal folder's preparation
-  std::unique_ptr<C_ResLocateProcessor> m_resLocateProcessor;  // made on first use
 
   // ---- The resource steps (build/IDEBuildResources.cpp) ----------------------
  public:

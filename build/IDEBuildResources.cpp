@@ -80,9 +80,10 @@ void C_IDEBuildK640::RemakeResourceCompanion() {
   m_resourceCompanion.reset();
   std::unique_ptr<I_ResourceFileConverters> converters;
   if (m_converterFactory) converters = m_converterFactory();
+  const C_CUString folder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
   m_resourceCompanion = std::make_unique<C_BuildResourceMgr>(
       m_projectData, m_project, m_hwndOwner, m_chipInfoLoader.get(), m_currentOptions,
-      std::move(converters));
+      std::move(converters), folder.GetText());
 }
 
 bool C_IDEBuildK640::HasCurrentProjectLayout() {

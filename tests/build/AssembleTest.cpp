@@ -482,11 +482,22 @@ TEST_F(AssembleTest, ResourceSourcesWaitForTheSentenceList) {
   EXPECT_EQ(access->AssembleResourceSources(&empty, &empty), 1);
   EXPECT_TRUE(host.window.lines.empty());
   internal.Add("/gen/res1.asm");
+  // Without equations a project has nothing to generate: the sources are
+  // assembled at once.
+  EXPECT_EQ(access->AssembleResourceSources(&internal, &empty), 1);
+  EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
+  EXPECT_EQ(assembler.calls(), 1);
+  // A CueWeave project asks the generator even without equations; it is
+  // not beside the build library: its box, the line, nothing assembled.
+  access->ProjectMode() = 2;
+  boxes.boxes.clear();
   EXPECT_EQ(access->AssembleResourceSources(&internal, &empty), 0);
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
-            std::vector<std::string>{
-                "Error: Generating the sentence list is not available in this build."});
-  EXPECT_EQ(assembler.calls(), 0);
+            std::vector<std::string>{"Error: Generate sentence list for /gen/res1.asm failed!!"});
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back(),
+            "Assembler Wrapper: Load '" + temp.path + "lib/GSen640x.dll' failed !!");
+  EXPECT_EQ(assembler.calls(), 1);
 }
 
 // ---- A folder's sources -------------------------------------------------------------
@@ -647,15 +658,14 @@ TEST_F(AssembleTest, DefinitionPassRunsWhenChangedOrForcedAndSaysWhatIsMissing) 
   EXPECT_EQ(ran, 0);
   EXPECT_TRUE(host.window.lines.empty());
 
-  // Forced: it runs, and the missing compiler fails it honestly.
+  // Forced: it runs, and the resource service missing beside the build
+  // library fails it honestly.
   EXPECT_EQ(access->RunDefinitionPass(1, &ran), 0);
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(host.window.Texts(),
-            (std::vector<std::string>{
-                "Talk.nres",
-                "Error: The resource-locate processor (compiling the resource definition file) is "
-                "not available in this build.",
-                "", file + ": 1 error(s), 0 warning(s)"}));
+            (std::vector<std::string>{"Talk.nres",
+                                      "Error: " + file + ": the resource set cannot be made.", "",
+                                      file + ": 1 error(s), 0 warning(s)"}));
   EXPECT_EQ(host.registered, (std::vector<std::string>{file + "#.oc", file + "#.oc"}));
 
   // Unknown to the project data: it counts as changed.

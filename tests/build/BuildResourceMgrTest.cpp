@@ -76,8 +76,9 @@ class ResourceWorld {
       owned = std::make_unique<FakeConverters>();
       converters = owned.get();
     }
+    // The outside libraries are those beside the build library.
     manager = std::make_unique<C_BuildResourceMgr>(&hub, &project, &window, &loader, nullptr,
-                                                   std::move(owned));
+                                                   std::move(owned), VA_BIN_DIR);
   }
   ~ResourceWorld() {
     testsupport::TestChipService::Get().RemoveAdded();

@@ -22,7 +22,7 @@
 #include "TestAsmLibrary.h"
 #include "build/BuildObjectSteps.h"
 #include "build/IDEBuildK640.h"
-#include "build/ResLocateProcessor.h"
+#include "build/BuildResourceMgr.h"
 #include "common/OutputLine.h"
 #include "interfaces/hub/PrjStat.h"
 #include "interfaces/hub/SynthLibConfig.h"
@@ -201,17 +201,23 @@ TEST_F(GeneratedOutputsTest, RefusedOrMissingGeneratorFailsWithItsLineOrBox) {
   EXPECT_FALSE(platform::FileExists(source));
   EXPECT_EQ(assembler.calls(), 0);
 
-  // No generator beside the library: the box, then the same line.
-  C_ResLocateProcessor processor(nullptr, &host.project, nullptr, (root + "nolib/").c_str());
+  // No generator beside the library: the box, then the same line. (The
+  // companion also misses its resource service there: those boxes come
+  // first, at its construction.)
+  C_BuildResourceMgr processor(nullptr, &host.project, nullptr, nullptr, nullptr, nullptr,
+                               (root + "nolib/").c_str());
+  size_t before = boxes.boxes.size();
   EXPECT_EQ(processor.GenerateIDTableAsm(source.c_str(), 6144000, 1, 2, ""), 0);
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0], "Assembler Wrapper: Load '" + root + "nolib/Idtforge.dll' failed !!");
+  ASSERT_EQ(boxes.boxes.size(), before + 1);
+  EXPECT_EQ(boxes.boxes[before], "Assembler Wrapper: Load '" + root + "nolib/Idtforge.dll' failed !!");
   // A library without the export: the other box.
   ASSERT_TRUE(platform::CopyFile(VA_BUILDLIBS_DIR "TestMask.so", root + "Idtforge.so", false));
-  C_ResLocateProcessor noExport(nullptr, &host.project, nullptr, root.c_str());
+  C_BuildResourceMgr noExport(nullptr, &host.project, nullptr, nullptr, nullptr, nullptr,
+                              root.c_str());
+  before = boxes.boxes.size();
   EXPECT_EQ(noExport.GenerateIDTableAsm(source.c_str(), 6144000, 1, 2, ""), 0);
-  ASSERT_EQ(boxes.boxes.size(), 2u);
-  EXPECT_EQ(boxes.boxes[1], "Idtforge: Get process address of 'GenerateIDTable' failed !!");
+  ASSERT_EQ(boxes.boxes.size(), before + 1);
+  EXPECT_EQ(boxes.boxes[before], "Idtforge: Get process address of 'GenerateIDTable' failed !!");
 }
 
 TEST(IdtforgeStandIn, ChecksItsArguments) {
@@ -264,7 +270,7 @@ TEST_F(GeneratedOutputsTest, DefaultInstrumentFileBySizeClass) {
   for (const auto& c : cases) {
     config->SetDefaultWaveTable(c.sizeClass);
     EXPECT_EQ(build->UseDefaultIdtFile(), c.result) << c.sizeClass;
-    EXPECT_EQ(build->GetResLocateProcessor().GetInstrumentTableFile(), c.file) << c.sizeClass;
+    EXPECT_EQ(std::string(build->ResourceCompanion().GetInstrumentTableFile()), c.file) << c.sizeClass;
   }
   EXPECT_TRUE(host.window.lines.empty());
 }

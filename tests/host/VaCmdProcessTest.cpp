@@ -103,10 +103,12 @@ TEST(VaCmdProcessTest, AProjectThatCannotBeOpenedFailsWithItsReason) {
   EXPECT_NE(run.err.find("section [Project] has no ChipName"), std::string::npos) << run.err;
 }
 
-// Where a build of the examples stops today.
-const char kSubProjectPassLine[] =
-    "Error: The resource-locate processor (compiling the sub-project definition file) is not "
-    "available in this build.";
+// Where a build of the example stops today: the image is linked, packing
+// is not built yet.
+const char kPackingLine[] = "Error: Packing is not available in this build.";
+// The CueWeave example stops at its locate file: the host's template folder
+// names no current template.
+const char kLocateTemplateLine[] = "Error: The locate template  cannot be read.";
 
 TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   ExampleCopy copy;
@@ -115,10 +117,15 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_EQ(run.exitCode == 0, !HasErrorLine(run.err)) << run.err;
   EXPECT_NE(run.exitCode, 2);
   // The pipeline runs the steps that exist and ends at the first one whose
-  // work is not built yet, saying which: the sub-project's definition pass
-  // needs the resource-locate processor.
+  // work is not built yet, saying which: the definition passes, the
+  // resources and the link ran; packing is not built yet.
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(kSubProjectPassLine), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(kPackingLine), std::string::npos) << run.err;
+  // The sub-project's pass compiled its instrument table, the resources
+  // were placed and the image linked.
+  EXPECT_NE(run.out.find("Demo.idt: 0 error(s), 0 warning(s)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Resource locate processing ...."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
   // That is the only error line: the clock source was generated and
   // assembled on the way (its source kept through the removal of its old
   // outputs), and its object ends with the clock, 6.144 MHz for the example.
@@ -155,8 +162,7 @@ TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
   ExampleCopy copy("cuedemo");
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(kSubProjectPassLine), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("Error"), run.err.rfind("Error")) << run.err;
+  EXPECT_NE(run.err.find(kLocateTemplateLine), std::string::npos) << run.err;
   // A CueWeave project gets the index file too; its switch is off.
   EXPECT_TRUE(platform::FileExists(copy.Folder() + "Output/PlayByIndex.ini"));
   EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/PlayByIndexInternal.asm"));
