@@ -128,23 +128,31 @@ int32_t C_IDEBuildK640::GetFreeRam() {
   return ram;
 }
 
-int32_t C_IDEBuildK640::SumResourceSizes(int32_t sums[2]) {
-  sums[0] = sums[1] = 0;
+void C_IDEBuildK640::UpdateResourceFigures(I_PrjStatResInfoList* resources) {
   I_VaResList* list = m_resourceManager ? m_resourceManager->GetResourceList() : nullptr;
-  if (!list) return 0;
+  if (!list) return;
+  // Each record's converted size into the manager's entry of its name.
+  const auto index = IndexEntries(list);
+  for (int32_t i = 0; resources && i < resources->GetCount(); ++i) {
+    I_PrjStatResInfo* resource = resources->GetAt(i);
+    I_PrjStatResUIDInfo* part = MainPartOf(resource);
+    I_VaResEntry* entry = part ? FindEntry(index, resource->GetKey()) : nullptr;
+    if (entry) entry->SetSize(part->GetConvertedSize());
+  }
+  int32_t sums[2] = {0, 0};
   list->ResetToHead();
   while (I_VaResEntry* entry = list->GetNext()) {
     if (entry->GetKind() == kVaResKindNoSum || (!entry->IsUsed() && !entry->IsUsedBy(1))) continue;
     const int32_t location = entry->GetLocation();
     if (location == 0 || location == 1) sums[location] += entry->GetSize();
   }
+  SetResourceTotals(sums[0], sums[1]);
   // The resources' share of the program ROM; none of a ROM of no size.
   const int32_t total = GetProgramRomSize();
   if (total > 0) {
     m_resourceManager->SetInternalRomShare(
         static_cast<int32_t>(static_cast<uint32_t>(sums[0]) * 100u / static_cast<uint32_t>(total)));
   }
-  return 1;
 }
 
 // ---- The report -----------------------------------------------------------------
@@ -209,20 +217,8 @@ void C_IDEBuildK640::FinishProgramInformation(int32_t failed) {
   const std::string map = platform::PathRenameExtension(steps.GetInternalOutput(), ".map");
   ReadMapFileFigures(map.c_str());
   if (!failed && m_resourceManager) {
-    // Each resource's converted size goes into its manager entry, and the
-    // entries' sums by location become the resource figures.
-    const auto index = IndexEntries(m_resourceManager->GetResourceList());
-    I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;
-    for (int32_t i = 0; resources && i < resources->GetCount(); ++i) {
-      I_PrjStatResInfo* resource = resources->GetAt(i);
-      I_PrjStatResUIDInfo* part = MainPartOf(resource);
-      I_VaResEntry* entry = part ? FindEntry(index, resource->GetKey()) : nullptr;
-      if (entry) entry->SetSize(part->GetConvertedSize());
-    }
-    int32_t sums[2] = {0, 0};
-    SumResourceSizes(sums);
-    SetResourceTotals(sums[0], sums[1]);
-    SetRestRom(m_usedRom[0] - sums[0], m_usedRom[1] - sums[1]);
+    UpdateResourceFigures(m_projectData ? m_projectData->GetResInfoList() : nullptr);
+    SetRestRom(m_usedRom[0] - m_resourceTotals[0], m_usedRom[1] - m_resourceTotals[1]);
   }
   WriteProgramInfo();
 }
@@ -281,15 +277,7 @@ void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList* names) {
     processor.ConvertRbfResources(scratch.c_str(), &wanted, nullptr, 1);
   }
   // A resource that failed keeps the size it had.
-  for (int32_t i = 0; i < resources->GetCount(); ++i) {
-    I_PrjStatResInfo* resource = resources->GetAt(i);
-    I_PrjStatResUIDInfo* part = MainPartOf(resource);
-    I_VaResEntry* entry = part ? FindEntry(index, resource->GetKey()) : nullptr;
-    if (entry) entry->SetSize(part->GetConvertedSize());
-  }
-  int32_t sums[2] = {0, 0};
-  SumResourceSizes(sums);
-  SetResourceTotals(sums[0], sums[1]);
+  UpdateResourceFigures(resources);
   RemovePrivateFolder(scratch, reserved);
   // Every temporary record goes, the earlier ones too; from the last, so
   // that no removal moves the rest of the list.
