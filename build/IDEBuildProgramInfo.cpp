@@ -23,8 +23,10 @@
 #include "resources/melody/ResSettingsRecord.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -78,13 +80,51 @@ std::string MakePrivateFolder(std::string* reserved) {
   return folder + "/";
 }
 
-void RemovePrivateFolder(const std::string& folder, const std::string& reserved) {
+// Removes a folder of the estimate's with its files and its group folders.
+void RemoveFolderTree(const std::string& folder) {
+  for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Folders)) {
+    RemoveFolderTree(folder + name + "/");
+  }
   for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Files)) {
     platform::DeleteFile(folder + name);
   }
   platform::RemoveDirectory(folder);
-  platform::DeleteFile(reserved);
 }
+
+// How many names one conversion of the estimate takes. A file that does
+// not exist yet is looked for without regard to case among its folder's
+// files, so a folder of every binary would make each new one cost more
+// than the one before; groups keep that cost flat.
+constexpr int32_t kEstimateGroupSize = 128;
+
+constexpr char kConvertingLine[] = "Resource converting...";
+
+// The conversion's lines pass on to the owner, except that the groups'
+// conversions open with "Resource converting..." only once and close with
+// no empty line: the estimate closes them once, as one conversion would.
+class C_GroupedConversionLines final : public platform::Window {
+ public:
+  explicit C_GroupedConversionLines(platform::HWND owner) : m_owner(owner) {}
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                               platform::LPARAM lParam) override {
+    if (msg == WM_OUTPUT_LINE && wParam == 0 && lParam) {
+      const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
+      if (line->kind == OUTPUT_INFO && !line->file[0]) {
+        if (!line->text[0]) return 0;
+        if (std::strcmp(line->text, kConvertingLine) == 0) {
+          if (m_opened) return 0;
+          m_opened = true;
+        }
+      }
+    }
+    return m_owner ? platform::SendMessage(m_owner, msg, wParam, lParam) : 0;
+  }
+  bool Opened() const { return m_opened; }
+
+ private:
+  platform::HWND m_owner;
+  bool m_opened = false;
+};
 
 }  // namespace
 
@@ -256,11 +296,12 @@ void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList* names) {
     SendLine(OUTPUT_ERROR, "Cannot make a temporary folder for the resource usage estimate.");
     return;
   }
-  C_CUStringList wanted;
+  std::vector<C_CUStringList> groups;
   for (int32_t i = 0; names && i < names->GetCount(); ++i) {
     const char* name = names->GetAt(i);
     if (!name) continue;
-    wanted.Add(name);
+    if (groups.empty() || groups.back().GetCount() == kEstimateGroupSize) groups.emplace_back();
+    groups.back().Add(name);
     resources->FindOrAdd(name, nullptr, 0);
   }
   const auto index = IndexEntries(m_resourceManager->GetResourceList());
@@ -272,13 +313,24 @@ void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList* names) {
   {
     std::unique_ptr<I_ResourceFileConverters> converters;
     if (m_converterFactory) converters = m_converterFactory();
-    C_BuildResourceMgr processor(&m_infoHub, m_project, m_hwndOwner, m_chipInfoLoader.get(),
+    C_GroupedConversionLines lines(m_hwndOwner);
+    C_BuildResourceMgr processor(&m_infoHub, m_project, &lines, m_chipInfoLoader.get(),
                                  m_currentOptions, std::move(converters));
-    processor.ConvertRbfResources(scratch.c_str(), &wanted, nullptr, 1);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const std::string folder = scratch + std::to_string(g) + "/";
+      if (!platform::CreateDirectory(folder)) {
+        SendLineF(OUTPUT_ERROR, "Cannot make the folder %s for the resource usage estimate.",
+                  folder.c_str());
+        break;
+      }
+      processor.ConvertRbfResources(folder.c_str(), &groups[g], nullptr, 1);
+    }
+    if (lines.Opened()) SendLine(OUTPUT_INFO, "");
   }
   // A resource that failed keeps the size it had.
   UpdateResourceFigures(resources);
-  RemovePrivateFolder(scratch, reserved);
+  RemoveFolderTree(scratch);
+  platform::DeleteFile(reserved);
   // Every temporary record goes, the earlier ones too; from the last, so
   // that no removal moves the rest of the list.
   for (int32_t i = resources->GetCount() - 1; i >= 0; --i) {
