@@ -353,10 +353,12 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // otherwise the chip's RAM less the stack, Flexpin and library RAM of the
   // build's settings copies.
   int32_t GetFreeRam();
-  // The resource manager's sizes summed by location (kind 4 and entries
-  // with neither usage flag left out), and the internal share handed to
-  // it; 0 without a resource list.
-  int32_t SumResourceSizes(int32_t sums[2]);
+  // The records' converted sizes into the resource manager's entries of
+  // their names, then the entries' sizes summed by location (kind 4 and
+  // entries with neither usage flag left out) into the resource figures,
+  // and the internal share handed to the manager. Nothing without a
+  // resource list.
+  void UpdateResourceFigures(I_PrjStatResInfoList* resources);
   // An estimated resource's record: marked for conversion, and a voice
   // given its entry's sound properties less what the chip lacks.
   void PrepareEstimatedResource(I_PrjStatResInfo* resource, I_VaResEntry* entry,

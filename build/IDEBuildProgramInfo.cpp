@@ -23,8 +23,10 @@
 #include "resources/melody/ResSettingsRecord.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -78,13 +80,51 @@ std::string MakePrivateFolder(std::string* reserved) {
   return folder + "/";
 }
 
-void RemovePrivateFolder(const std::string& folder, const std::string& reserved) {
+// Removes a folder of the estimate's with its files and its group folders.
+void RemoveFolderTree(const std::string& folder) {
+  for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Folders)) {
+    RemoveFolderTree(folder + name + "/");
+  }
   for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Files)) {
     platform::DeleteFile(folder + name);
   }
   platform::RemoveDirectory(folder);
-  platform::DeleteFile(reserved);
 }
+
+// How many names one conversion of the estimate takes. A file that does
+// not exist yet is looked for without regard to case among its folder's
+// files, so a folder of every binary would make each new one cost more
+// than the one before; groups keep that cost flat.
+constexpr int32_t kEstimateGroupSize = 128;
+
+constexpr char kConvertingLine[] = "Resource converting...";
+
+// The conversion's lines pass on to the owner, except that the groups'
+// conversions open with "Resource converting..." only once and close with
+// no empty line: the estimate closes them once, as one conversion would.
+class C_GroupedConversionLines final : public platform::Window {
+ public:
+  explicit C_GroupedConversionLines(platform::HWND owner) : m_owner(owner) {}
+  platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM wParam,
+                               platform::LPARAM lParam) override {
+    if (msg == WM_OUTPUT_LINE && wParam == 0 && lParam) {
+      const auto* line = reinterpret_cast<const tagOutputLine*>(lParam);
+      if (line->kind == OUTPUT_INFO && !line->file[0]) {
+        if (!line->text[0]) return 0;
+        if (std::strcmp(line->text, kConvertingLine) == 0) {
+          if (m_opened) return 0;
+          m_opened = true;
+        }
+      }
+    }
+    return m_owner ? platform::SendMessage(m_owner, msg, wParam, lParam) : 0;
+  }
+  bool Opened() const { return m_opened; }
+
+ private:
+  platform::HWND m_owner;
+  bool m_opened = false;
+};
 
 }  // namespace
 
@@ -128,23 +168,31 @@ int32_t C_IDEBuildK640::GetFreeRam() {
   return ram;
 }
 
-int32_t C_IDEBuildK640::SumResourceSizes(int32_t sums[2]) {
-  sums[0] = sums[1] = 0;
+void C_IDEBuildK640::UpdateResourceFigures(I_PrjStatResInfoList* resources) {
   I_VaResList* list = m_resourceManager ? m_resourceManager->GetResourceList() : nullptr;
-  if (!list) return 0;
+  if (!list) return;
+  // Each record's converted size into the manager's entry of its name.
+  const auto index = IndexEntries(list);
+  for (int32_t i = 0; resources && i < resources->GetCount(); ++i) {
+    I_PrjStatResInfo* resource = resources->GetAt(i);
+    I_PrjStatResUIDInfo* part = MainPartOf(resource);
+    I_VaResEntry* entry = part ? FindEntry(index, resource->GetKey()) : nullptr;
+    if (entry) entry->SetSize(part->GetConvertedSize());
+  }
+  int32_t sums[2] = {0, 0};
   list->ResetToHead();
   while (I_VaResEntry* entry = list->GetNext()) {
     if (entry->GetKind() == kVaResKindNoSum || (!entry->IsUsed() && !entry->IsUsedBy(1))) continue;
     const int32_t location = entry->GetLocation();
     if (location == 0 || location == 1) sums[location] += entry->GetSize();
   }
+  SetResourceTotals(sums[0], sums[1]);
   // The resources' share of the program ROM; none of a ROM of no size.
   const int32_t total = GetProgramRomSize();
   if (total > 0) {
     m_resourceManager->SetInternalRomShare(
         static_cast<int32_t>(static_cast<uint32_t>(sums[0]) * 100u / static_cast<uint32_t>(total)));
   }
-  return 1;
 }
 
 // ---- The report -----------------------------------------------------------------
@@ -209,20 +257,8 @@ void C_IDEBuildK640::FinishProgramInformation(int32_t failed) {
   const std::string map = platform::PathRenameExtension(steps.GetInternalOutput(), ".map");
   ReadMapFileFigures(map.c_str());
   if (!failed && m_resourceManager) {
-    // Each resource's converted size goes into its manager entry, and the
-    // entries' sums by location become the resource figures.
-    const auto index = IndexEntries(m_resourceManager->GetResourceList());
-    I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;
-    for (int32_t i = 0; resources && i < resources->GetCount(); ++i) {
-      I_PrjStatResInfo* resource = resources->GetAt(i);
-      I_PrjStatResUIDInfo* part = MainPartOf(resource);
-      I_VaResEntry* entry = part ? FindEntry(index, resource->GetKey()) : nullptr;
-      if (entry) entry->SetSize(part->GetConvertedSize());
-    }
-    int32_t sums[2] = {0, 0};
-    SumResourceSizes(sums);
-    SetResourceTotals(sums[0], sums[1]);
-    SetRestRom(m_usedRom[0] - sums[0], m_usedRom[1] - sums[1]);
+    UpdateResourceFigures(m_projectData ? m_projectData->GetResInfoList() : nullptr);
+    SetRestRom(m_usedRom[0] - m_resourceTotals[0], m_usedRom[1] - m_resourceTotals[1]);
   }
   WriteProgramInfo();
 }
@@ -260,11 +296,12 @@ void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList* names) {
     SendLine(OUTPUT_ERROR, "Cannot make a temporary folder for the resource usage estimate.");
     return;
   }
-  C_CUStringList wanted;
+  std::vector<C_CUStringList> groups;
   for (int32_t i = 0; names && i < names->GetCount(); ++i) {
     const char* name = names->GetAt(i);
     if (!name) continue;
-    wanted.Add(name);
+    if (groups.empty() || groups.back().GetCount() == kEstimateGroupSize) groups.emplace_back();
+    groups.back().Add(name);
     resources->FindOrAdd(name, nullptr, 0);
   }
   const auto index = IndexEntries(m_resourceManager->GetResourceList());
@@ -276,21 +313,24 @@ void C_IDEBuildK640::EstimateResourceUsage(I_CUStringList* names) {
   {
     std::unique_ptr<I_ResourceFileConverters> converters;
     if (m_converterFactory) converters = m_converterFactory();
-    C_BuildResourceMgr processor(&m_infoHub, m_project, m_hwndOwner, m_chipInfoLoader.get(),
+    C_GroupedConversionLines lines(m_hwndOwner);
+    C_BuildResourceMgr processor(&m_infoHub, m_project, &lines, m_chipInfoLoader.get(),
                                  m_currentOptions, std::move(converters));
-    processor.ConvertRbfResources(scratch.c_str(), &wanted, nullptr, 1);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const std::string folder = scratch + std::to_string(g) + "/";
+      if (!platform::CreateDirectory(folder)) {
+        SendLineF(OUTPUT_ERROR, "Cannot make the folder %s for the resource usage estimate.",
+                  folder.c_str());
+        break;
+      }
+      processor.ConvertRbfResources(folder.c_str(), &groups[g], nullptr, 1);
+    }
+    if (lines.Opened()) SendLine(OUTPUT_INFO, "");
   }
   // A resource that failed keeps the size it had.
-  for (int32_t i = 0; i < resources->GetCount(); ++i) {
-    I_PrjStatResInfo* resource = resources->GetAt(i);
-    I_PrjStatResUIDInfo* part = MainPartOf(resource);
-    I_VaResEntry* entry = part ? FindEntry(index, resource->GetKey()) : nullptr;
-    if (entry) entry->SetSize(part->GetConvertedSize());
-  }
-  int32_t sums[2] = {0, 0};
-  SumResourceSizes(sums);
-  SetResourceTotals(sums[0], sums[1]);
-  RemovePrivateFolder(scratch, reserved);
+  UpdateResourceFigures(resources);
+  RemoveFolderTree(scratch);
+  platform::DeleteFile(reserved);
   // Every temporary record goes, the earlier ones too; from the last, so
   // that no removal moves the rest of the list.
   for (int32_t i = resources->GetCount() - 1; i >= 0; --i) {

@@ -23,7 +23,13 @@ class SmallBinaries : public I_ResourceFileConverters {
  public:
   bool ConvertFile(const char*, platform::HWND, I_ModuleStatInfoMgr*, const char*, const char* target,
                    int32_t) override {
-    return platform::WriteWholeFile(target, std::string(64, 'r'));
+    // Plain writes: the binaries are scratch, and a synced write per file
+    // would time the disk rather than the estimate.
+    std::FILE* file = std::fopen(target, "wb");
+    if (!file) return false;
+    const std::string bytes(64, 'r');
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
   }
   bool AssembleBinary(const char*, platform::HWND, I_PrjStatResInfo*, const char*, const char*) override {
     return false;
@@ -50,7 +56,9 @@ double TimeEstimate(const std::string& folder, int count) {
     // A step prime to the count scatters the order.
     const int n = static_cast<int>((static_cast<int64_t>(i) * 7919) % count);
     const std::string source = folder + "snd" + std::to_string(n) + ".wav";
-    manager->GetResourceList()->Create(source.c_str());
+    if (I_VaResEntry* entry = manager->GetResourceList()->Create(source.c_str())) {
+      entry->SetState(1, 1);  // used by the program: counted in the sums
+    }
     names.Add(source.c_str());
   }
   const auto start = std::chrono::steady_clock::now();

@@ -258,13 +258,7 @@ TEST(MapFileFigures, MapsOfTheLinkerStandIn) {
     w.WriteSection("CODE");
     Bytes(w, {1, 2, 3, 4, 5, 6, 7});
   });
-  MakeObject(dir / "ext.oc", [](C_ConvertToObjFile& w) {
-    w.WriteSection("EXT_A");
-    std::vector<uint8_t> bank(0x8000, 0x11);
-    ASSERT_EQ(w.WriteData(bank.data(), 0x8000, 0x8000), 1);
-    w.WriteSection("EXT_B");
-    Bytes(w, {1, 2, 3, 4, 5});
-  });
+  MakeExternalObject(dir / "ext.oc");
   const struct Case {
     const char* name;
     std::vector<std::string> inputs;

@@ -372,3 +372,22 @@ TEST_F(ProgramInfoTest, TheServicesCallbackRefreshesTheCurrentBuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many names convert in groups, but read as one conversion: one opening
+// line, one closing empty line, every size summed.
+TEST_F(ProgramInfoTest, ManyNamesReadAsOneConversion) {
+  C_CUStringList names;
+  for (int i = 0; i < 300; ++i) {
+    const std::string source = scratch.Write("s" + std::to_string(i) + ".wav", "RIFF");
+    manager.entries.Add(source, 2, 0, 0);
+    names.Add(source.c_str());
+  }
+  build->EstimateResourceUsage(&names);
+  EXPECT_EQ(converted.size(), 300u);
+  EXPECT_EQ(build->GetResourceTotal(0), 300 * 300);
+  EXPECT_EQ(host.window.Texts(), (std::vector<std::string>{"Resource converting...", ""}));
+}
+
+}  // namespace

@@ -115,13 +115,7 @@ TEST_F(L720x, WritesAnEmptyExternalImage) {
 // The build's formula over the map gives the external image's size, less
 // the unused gaps that the map lists.
 TEST_F(L720x, TheMapGivesTheExternalImagesSize) {
-  MakeObject(dir / "ext.oc", [](C_ConvertToObjFile& w) {
-    w.WriteSection("EXT_A");
-    std::vector<uint8_t> bank(0x8000, 0x11);
-    ASSERT_EQ(w.WriteData(bank.data(), 0x8000, 0x8000), 1);
-    w.WriteSection("EXT_B");
-    Bytes(w, {1, 2, 3, 4, 5});
-  });
+  MakeExternalObject(dir / "ext.oc");
   struct Case {
     const char* locate;
     uint32_t imageSize, unused;

@@ -80,6 +80,18 @@ inline void Bytes(C_ConvertToObjFile& w, std::initializer_list<uint8_t> bytes) {
   ASSERT_EQ(w.WriteData(v.data(), static_cast<uint32_t>(v.size()), static_cast<uint32_t>(v.size())), 1);
 }
 
+// An object of two external sections: EXT_A, a whole bank of 0x11 bytes,
+// and EXT_B, the bytes 1 to 5.
+inline std::string MakeExternalObject(const std::string& path) {
+  return MakeObject(path, [](C_ConvertToObjFile& w) {
+    w.WriteSection("EXT_A");
+    std::vector<uint8_t> bank(0x8000, 0x11);
+    ASSERT_EQ(w.WriteData(bank.data(), 0x8000, 0x8000), 1);
+    w.WriteSection("EXT_B");
+    Bytes(w, {1, 2, 3, 4, 5});
+  });
+}
+
 // The figures the build takes from a map: each line read as the program
 // information report reads it (cut at the character after "(" or "=").
 struct MapFigures {
