@@ -3,13 +3,21 @@
 // bank and in the region given, a resource's pieces add up to its size and
 // a whole one is one piece; a set that cannot fit fails with an overflow
 // code and leaves nothing outside the region. A failure names its seed.
+// For some seeds ld65 lays the same pieces out as segments at their
+// addresses: it refuses overlaps and overflows, and its map must show our
+// addresses.
 #include "resources/locator/ResourceLocatorK640H.h"
 
+#include "common/ScratchFolder.h"
 #include "resources/LocatorTestSupport.h"
+#include "resources/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -54,6 +62,97 @@ void CheckInOneBank(const Piece& p) {
   }
 }
 
+// The pieces as ld65 sees them: a memory area per bank (bank 0 at 0x0000,
+// the others at 0x8000, 32 KB each), a segment per piece at its address in
+// ascending order, and ca65 objects (at most 200 segments each) reserving
+// each piece's size. The exit status of ld65; `found` gets the start and
+// end of each segment ("P<index in `pieces`>") from its map.
+using SegmentMap = std::map<std::string, std::pair<uint32_t, uint32_t>>;
+int LinkWithLd65(std::vector<Piece>* pieces, SegmentMap* found, std::string* output) {
+  std::sort(pieces->begin(), pieces->end(), [](const Piece& a, const Piece& b) {
+    return std::tie(a.startBank, a.startAddress) < std::tie(b.startBank, b.startAddress);
+  });
+  ScratchFolder dir;
+  std::ostringstream config, source;
+  std::vector<std::string> objects;
+  config << "MEMORY {\n";
+  std::set<uint32_t> banks;
+  for (const Piece& p : *pieces) banks.insert(p.startBank);
+  for (uint32_t bank : banks)
+    config << "  B" << bank << ": start = $" << std::hex << (bank ? 0x8000 : 0) << std::dec
+           << ", size = $8000, file = \"\";\n";
+  config << "}\nSEGMENTS {\n";
+  for (size_t i = 0; i < pieces->size(); ++i) {
+    const Piece& p = (*pieces)[i];
+    config << "  P" << i << ": load = B" << p.startBank << ", type = bss, start = $" << std::hex
+           << p.startAddress << std::dec << ";\n";
+    source << ".segment \"P" << i << "\"\n.res " << (p.endAddress - p.startAddress + 1) << "\n";
+    if ((i + 1) % 200 == 0 || i + 1 == pieces->size()) {
+      const std::string name = "o" + std::to_string(objects.size());
+      dir.Write(name + ".s", source.str());
+      objects.push_back(name);
+      source.str("");
+    }
+  }
+  config << "}\n";
+  dir.Write("t.cfg", config.str());
+  std::string command = "cd '" + dir.Path() + "'";
+  for (const std::string& o : objects) command += " && ca65 -o " + o + ".o " + o + ".s";
+  command += " && ld65 -C t.cfg -o /dev/null -m map";
+  for (const std::string& o : objects) command += " " + o + ".o";
+  int status = -1;
+  *output = objtest::Shell(command + " 2>&1", &status);
+  // "Name  Start  End  Size  Align" rows of the segment list, in hex.
+  std::ifstream map(dir / "map");
+  bool inList = false;
+  for (std::string line; std::getline(map, line);) {
+    if (line.starts_with("Segment list:")) inList = true;
+    if (!inList || line.empty() || line[0] != 'P') continue;
+    char name[32] = {0};
+    unsigned start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%31s %x %x", name, &start, &end) == 3) (*found)[name] = {start, end};
+  }
+  return status;
+}
+
+bool HaveCc65() { return objtest::HaveTool("ld65") && objtest::HaveTool("ca65"); }
+
+// ld65 links the pieces, and its map shows our addresses.
+void CrossCheckWithLd65(std::vector<Piece> pieces) {
+  if (pieces.empty() || !HaveCc65()) return;
+  SegmentMap found;
+  std::string output;
+  ASSERT_EQ(LinkWithLd65(&pieces, &found, &output), 0) << output;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const auto at = found.find("P" + std::to_string(i));
+    ASSERT_NE(at, found.end()) << pieces[i];
+    EXPECT_EQ(at->second, std::make_pair(pieces[i].startAddress, pieces[i].endAddress))
+        << pieces[i];
+  }
+}
+
+// The cross-check can fail: ld65 refuses two pieces that overlap and a
+// piece past its bank's end, and links two that touch.
+TEST(LocatorProperty, Ld65RefusesWhatTheLocatorMustNotDo) {
+  if (!HaveCc65()) GTEST_SKIP() << "ca65 or ld65 missing";
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    bool links;
+  };
+  const Case cases[] = {
+      {"touching", {{"a", 1, 0x8000, 1, 0x80FF}, {"b", 1, 0x8100, 1, 0x81FF}}, true},
+      {"overlapping", {{"a", 1, 0x8000, 1, 0x80FF}, {"b", 1, 0x80FF, 1, 0x81FF}}, false},
+      {"past the bank", {{"a", 0, 0x7F00, 0, 0x80FF}}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Piece> pieces = c.pieces;
+    SegmentMap found;
+    std::string output;
+    EXPECT_EQ(LinkWithLd65(&pieces, &found, &output) == 0, c.links) << c.what << "\n" << output;
+  }
+}
+
 TEST(LocatorProperty, RandomSetsOn720) {
   uint32_t placedSets = 0, failedSets = 0;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
@@ -88,8 +187,10 @@ TEST(LocatorProperty, RandomSetsOn720) {
           << locator.GetErrorText();
     }
     std::vector<Placed> placed;
+    std::vector<Piece> all;
     for (const Item& item : items) {
       const std::vector<Piece> pieces = LocatorProject::Pieces(item.part);
+      all.insert(all.end(), pieces.begin(), pieces.end());
       uint64_t total = 0;
       for (const Piece& p : pieces) {
         CheckInOneBank(p);
@@ -111,6 +212,7 @@ TEST(LocatorProperty, RandomSetsOn720) {
       }
     }
     CheckNoOverlap(placed);
+    if (ok && seed % 6 == 0) CrossCheckWithLd65(all);
   }
   // The seeds cover both outcomes.
   EXPECT_GT(placedSets, 10u);
@@ -155,10 +257,12 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
       EXPECT_EQ(locator.GetErrorCode(), 2u) << locator.GetErrorText();
     }
     std::vector<Placed> placed;
+    std::vector<Piece> all;
     for (const auto& [name, entry] : parts) {
       const auto& [part, loopSize] = entry;
       const std::vector<Piece> pieces = LocatorProject::Pieces(part);
       if (!ok) continue;
+      all.insert(all.end(), pieces.begin(), pieces.end());
       ASSERT_FALSE(pieces.empty()) << name;
       uint64_t low = UINT64_MAX, high = 0;
       for (const Piece& p : pieces) {
@@ -182,6 +286,7 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
       }
     }
     CheckNoOverlap(placed);
+    if (ok && seed % 6 == 0) CrossCheckWithLd65(all);
   }
   EXPECT_GT(packedSets, 20u);
 }
