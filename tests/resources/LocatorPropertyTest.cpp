@@ -8,8 +8,10 @@
 // addresses.
 #include "resources/locator/ResourceLocatorK640H.h"
 
+#include "common/MessageCapture.h"
 #include "common/ScratchFolder.h"
 #include "resources/LocatorTestSupport.h"
+#include "resources/converter/ResConverterMgr.h"
 #include "resources/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -292,3 +294,115 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
 }
 
 }  // namespace
+
+// ---- The fixture sets ------------------------------------------------------------
+
+namespace {
+
+std::string LocateFixture(const std::string& name) {
+  return std::string(VA_FIXTURES_DIR) + "locate/" + name;
+}
+
+}  // namespace
+
+// The 720 set, converted by the real converter stand-ins and placed from
+// bank 2, 0x9000 down: the frame list does not fit bank 2's rest and moves
+// whole to bank 1; the voice is split between banks 1 and 0; the extra
+// sound lies in external ROM. ld65 agrees.
+TEST(LocatorFixtures, Set720ConvertedAndPlaced) {
+  ScopedModule module(OutputFolderModule());
+  ScratchFolder dir;
+  LocatorProject project;
+  std::unique_ptr<C_ResConverter> converter(
+      C_ResConverterMgr::CreateConverter("R720", nullptr, &project.hub, nullptr, nullptr));
+  struct Item {
+    const char* name;
+    uint32_t kind;
+    int32_t memory;
+    std::vector<Piece> expected;
+  };
+  const Item items[] = {
+      {"Frames.lfm", 129, 0, {{"_Frames.lfm_RES_@1@_", 1, 0xEC73, 1, 0xFFFF}}},
+      {"Voice.wav", 2, 0,
+       {{"_Voice.wav_RES_@1@_", 0, 0x773F, 0, 0x7FFF},
+        {"_Voice.wav_RES_@2@_", 1, 0x8000, 1, 0xEC72}}},
+      {"Extra.wav", 2, 1, {{"_Extra.wav_RES_@1@_", 0x80, 0x8000, 0x80, 0x83EB}}},
+  };
+  std::vector<I_PrjStatResUIDInfo*> parts;
+  for (const Item& item : items) {
+    const std::string resource = LocateFixture(std::string("r720/") + item.name);
+    project.hub.AddResInfo(resource.c_str(), nullptr, 0);
+    ASSERT_TRUE(converter->ConvertEx(resource.c_str(), (dir / "x.rbf").c_str(), nullptr,
+                                     item.kind, nullptr, nullptr))
+        << item.name;
+    void* out = nullptr;
+    project.hub.FindResInfo(resource.c_str())->QueryInterface(kPrjStatMainPartId, &out);
+    auto* part = static_cast<I_PrjStatResUIDInfo*>(out);
+    // The converter gave the binary's size for pass 0; placed in that pass.
+    part->SetValue2(0);
+    part->SetMemory(item.memory);
+    part->SetFlagsWord(2);
+    parts.push_back(part);
+  }
+  C_ResourceLocatorR720 locator(0);
+  ASSERT_TRUE(locator.Locate(&project.hub, 2, 0x9000, 0x80, 0x8000, 0x80, 0xFFFF, 0, 0))
+      << locator.GetErrorText();
+  std::vector<Piece> all;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::vector<Piece> pieces = LocatorProject::Pieces(parts[i]);
+    EXPECT_EQ(pieces, items[i].expected) << items[i].name;
+    all.insert(all.end(), pieces.begin(), pieces.end());
+  }
+  CrossCheckWithLd65(all);
+}
+
+// The K640H set: looped instruments read by the real audio service, packed
+// largest first; each loop is 64-byte aligned within one 16 KB page, no
+// instrument crosses a bank pair, and ld65 agrees.
+TEST(LocatorFixtures, SetK640HPacked) {
+  ScopedModule module(OutputFolderModule());
+  LocatorProject project;
+  struct Item {
+    const char* name;
+    uint32_t size, loopSize;  // bytes
+  };
+  // The head and the loop are placed, not what follows the loop; a loop
+  // takes one byte more than its samples.
+  const Item items[] = {{"Flute.wav", 2000 + 4001, 4001},
+                        {"Organ.wav", 2400 + 6401, 6401},
+                        {"Bell.wav", 3001, 3001},
+                        {"Pluck.wav", 4400, 0}};
+  std::vector<I_PrjStatResUIDInfo*> parts;
+  for (const Item& item : items) {
+    const std::string resource = LocateFixture(std::string("k640h/") + item.name);
+    parts.push_back(project.Resource(resource.c_str(), 25, 1, 0, 1));
+  }
+  C_ResourceLocatorK640H locator(0);
+  ASSERT_TRUE(locator.Locate(&project.hub, 3, 0xFFFF, 0x80, 0x8000, 0x90, 0xFFFF,
+                             kInstrumentFilter, 0))
+      << locator.GetErrorText();
+  std::vector<Piece> all;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(items[i].name);
+    const std::vector<Piece> pieces = LocatorProject::Pieces(parts[i]);
+    ASSERT_FALSE(pieces.empty());
+    uint64_t low = UINT64_MAX, high = 0, total = 0;
+    for (const Piece& p : pieces) {
+      CheckInOneBank(p);
+      low = std::min(low, Linear(p.startBank, p.startAddress));
+      high = std::max(high, Linear(p.endBank, p.endAddress));
+      total += p.endAddress - p.startAddress + 1;
+    }
+    EXPECT_EQ(total, items[i].size);
+    EXPECT_EQ(low / 0x10000, high / 0x10000) << "crosses a bank pair";
+    if (items[i].loopSize) {
+      const Piece& loop = pieces.back();
+      const uint64_t from = Linear(loop.startBank, loop.startAddress);
+      EXPECT_EQ(loop.endAddress - loop.startAddress + 1, items[i].loopSize);
+      EXPECT_EQ(from % 64, 0u);
+      EXPECT_EQ(from >> 14, Linear(loop.endBank, loop.endAddress) >> 14) << "crosses a page";
+    }
+    all.insert(all.end(), pieces.begin(), pieces.end());
+  }
+  CrossCheckWithLd65(all);
+}
