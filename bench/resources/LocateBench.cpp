@@ -54,17 +54,6 @@ int PlaceR720(const char* sizesPath, const char* outPath) {
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
-class PackingLocator : public C_ResourceLocatorK640H {
- public:
-  PackingLocator() : C_ResourceLocatorK640H(0) {}
-  std::map<std::string, std::unique_ptr<FakeSound>> sounds;
-
- protected:
-  I_AudioSound* OpenSound(const char* path, std::string*) override {
-    return sounds[FileNamePart(path)].get();
-  }
-};
-
 // Seconds to pack `count` instruments of seeded sizes, most of them looped,
 // into enough bank pairs.
 double PackSeconds(uint32_t count) {

@@ -221,17 +221,6 @@ TEST(LocatorProperty, RandomSetsOn720) {
   EXPECT_GT(failedSets, 5u);
 }
 
-class PackingLocator : public C_ResourceLocatorK640H {
- public:
-  PackingLocator() : C_ResourceLocatorK640H(0) {}
-  std::map<std::string, std::unique_ptr<FakeSound>> sounds;
-
- protected:
-  I_AudioSound* OpenSound(const char* path, std::string*) override {
-    return sounds[FileNamePart(path)].get();
-  }
-};
-
 TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
   uint32_t packedSets = 0;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
