@@ -12,6 +12,8 @@
 #     and of the LED check (bench/resources/midi.sh);
 #   - the resource conversion against sox and objcopy, and its growth
 #     (bench/resources/resconv.sh);
+#   - the 720-family locator against ld65, its growth, and the growth of
+#     the K640H instrument packing (bench/resources/locate.sh);
 #   - the assembler stand-in against ca65 (bench/asm/run.sh), then on its
 #     objects the linker stand-in against ld65 (bench/link/run.sh), and the
 #     linker stand-in's growth from 1,000 to 10,000 objects (bench/outside);
@@ -31,7 +33,7 @@ bash tools/deps.sh libglib2.0-dev libbenchmark-dev xxd perl binutils cc65 midics
 dir=out-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVA_BENCH=ON -DVA_TESTS=OFF >/dev/null
 cmake --build "$dir" --target bench_common bench_project K630LP bench_resources bench_link bench_asm bench_translator bench_build bench_files bench_estimate bench_midi \
-  bench_resconv bench_generated P720X Asm720x Stockroom
+  bench_resconv bench_locate bench_generated P720X Asm720x Stockroom
 echo "== common library"
 "$dir/bin/bench_common"
 echo "== statistics lists (ratio of the two sizes: 10 is linear growth, 100 quadratic)"
@@ -44,6 +46,8 @@ echo "== MIDI reader against midicsv, and growth (10 is linear)"
 bash bench/resources/midi.sh "$dir/bin"
 echo "== resource conversion against sox and objcopy, and growth (10 is linear)"
 bash bench/resources/resconv.sh "$dir/bin"
+echo "== locator against ld65, and growth (10 is linear)"
+bash bench/resources/locate.sh "$dir/bin"
 echo "== assembler stand-in against ca65, linker stand-in against ld65"
 bash bench/asm/run.sh "$dir/bin"
 echo "== linker stand-in (ratio of the two sizes: 10 is linear growth)"

@@ -111,8 +111,7 @@ class C_WaveReader {
     }
     if (!haveFormat) return Fail(reason, "no format chunk");
     if (!haveData) return Fail(reason, "no data chunk");
-    Finish(data, blockAlign);
-    return true;
+    return Finish(data, blockAlign, reason);
   }
 
  private:
@@ -172,10 +171,17 @@ class C_WaveReader {
     return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
   }
 
-  // Sample positions become byte offsets in the data.
-  static void Finish(WaveData* data, uint16_t blockAlign) {
+  // Sample positions become byte offsets in the data. A marker may stand
+  // at the data's end, not past it; a loop's last sample must lie in it.
+  static bool Finish(WaveData* data, uint16_t blockAlign, std::string* reason) {
     AudioSoundInfo& info = data->info;
     info.sampleCount = info.dataSize / blockAlign;
+    for (uint32_t m : data->markers) {
+      if (m > info.sampleCount) return Fail(reason, "a marker lies past the data");
+    }
+    for (const Loop& loop : data->loops) {
+      if (loop.last >= info.sampleCount) return Fail(reason, "a loop runs past the data");
+    }
     info.dataSize16 = Clamp32(uint64_t{info.sampleCount} * info.channels * 2);
     info.length = info.dataSize;
     for (uint32_t& m : data->markers) m = Clamp32(uint64_t{m} * blockAlign);
@@ -184,6 +190,7 @@ class C_WaveReader {
       loop.first = Clamp32(uint64_t{loop.first} * blockAlign);
       loop.last = Clamp32((uint64_t{loop.last} + 1) * blockAlign - 1);
     }
+    return true;
   }
 
   const unsigned char* m_p;

@@ -3,6 +3,7 @@
 #include "common/ResFileTypes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -99,10 +100,10 @@ bool C_ResourceLocatorK640H::Measure(Instrument* entry) {
 // loop the entry takes the block's top; with one, the loop position rule
 // decides and the bytes above the loop are given up. The block keeps what
 // lies below the entry.
-bool C_ResourceLocatorK640H::FitInBlocks(Instrument* entry, std::vector<FreeBlock>* blocks) {
-  for (size_t i = 0; i < blocks->size(); ++i) {
-    FreeBlock& block = (*blocks)[i];
-    if (block.end - block.start + 1 < entry->totalSize) continue;
+bool C_ResourceLocatorK640H::FitInBlocks(Instrument* entry, FreeBlocks* blocks) {
+  for (size_t i = blocks->FindFirst(entry->totalSize, 0); i < blocks->Count();
+       i = blocks->FindFirst(entry->totalSize, i + 1)) {
+    const FreeBlock& block = blocks->At(i);
     int64_t start;
     if (entry->loopSize == 0) {
       start = int64_t{block.end} - entry->totalSize + 1;
@@ -115,20 +116,67 @@ bool C_ResourceLocatorK640H::FitInBlocks(Instrument* entry, std::vector<FreeBloc
       entry->end = static_cast<uint32_t>(loop) + entry->loopSize - 1;
     }
     entry->start = static_cast<uint32_t>(start);
-    if (entry->start == block.start)
-      blocks->erase(blocks->begin() + static_cast<std::ptrdiff_t>(i));
-    else
-      block.end = entry->start - 1;
+    blocks->SetEnd(i, int64_t{entry->start} - 1);
     return true;
   }
   return false;
+}
+
+void C_ResourceLocatorK640H::FreeBlocks::Add(FreeBlock block) {
+  m_blocks.push_back(block);
+  if (m_blocks.size() > m_capacity) {
+    // Twice the room, the tree built anew from the leaves.
+    m_capacity = m_capacity ? m_capacity * 2 : 16;
+    m_tree.assign(2 * m_capacity, 0);
+    for (size_t i = 0; i < m_blocks.size(); ++i) m_tree[m_capacity + i] = SizeOf(m_blocks[i]);
+    for (size_t node = m_capacity - 1; node > 0; --node)
+      m_tree[node] = std::max(m_tree[2 * node], m_tree[2 * node + 1]);
+    return;
+  }
+  Update(m_blocks.size() - 1);
+}
+
+void C_ResourceLocatorK640H::FreeBlocks::SetEnd(size_t i, int64_t end) {
+  FreeBlock& block = m_blocks[i];
+  if (end < int64_t{block.start}) {
+    block.end = 0;
+    block.start = 1;  // size 0
+  } else {
+    block.end = static_cast<uint32_t>(end);
+  }
+  Update(i);
+}
+
+void C_ResourceLocatorK640H::FreeBlocks::Update(size_t i) {
+  size_t node = m_capacity + i;
+  m_tree[node] = SizeOf(m_blocks[i]);
+  for (node /= 2; node > 0; node /= 2)
+    m_tree[node] = std::max(m_tree[2 * node], m_tree[2 * node + 1]);
+}
+
+size_t C_ResourceLocatorK640H::FreeBlocks::FindFirst(uint32_t size, size_t from) const {
+  if (from >= m_blocks.size()) return m_blocks.size();
+  // A used-up block (size 0) never fits, not even an empty entry.
+  const size_t found = Find(1, 0, m_capacity - 1, std::max<uint32_t>(size, 1), from);
+  return found < m_blocks.size() ? found : m_blocks.size();
+}
+
+// The leftmost leaf at or after `from` below `node` (covering low..high)
+// whose size is at least `size`; SIZE_MAX when there is none.
+size_t C_ResourceLocatorK640H::FreeBlocks::Find(size_t node, size_t low, size_t high,
+                                                uint32_t size, size_t from) const {
+  if (high < from || m_tree[node] < size) return SIZE_MAX;
+  if (low == high) return low;
+  const size_t middle = low + (high - low) / 2;
+  const size_t left = Find(2 * node, low, middle, size, from);
+  return left != SIZE_MAX ? left : Find(2 * node + 1, middle + 1, high, size, from);
 }
 
 // Places the entry below the cursor (bank, one past the lowest used
 // address), giving rooms up to the free blocks as the cursor moves down
 // pair by pair. False (error 2) when no bank is left.
 bool C_ResourceLocatorK640H::PlaceAtCursor(Instrument* entry, uint32_t* bank, uint32_t* cursor,
-                                           std::vector<FreeBlock>* blocks) {
+                                           FreeBlocks* blocks) {
   for (;;) {
     uint32_t b = *bank, c = *cursor;
     if (b % 2 == 1 && b != 1 && c == 0x8000) {
@@ -161,7 +209,7 @@ bool C_ResourceLocatorK640H::PlaceAtCursor(Instrument* entry, uint32_t* bank, ui
     }
     if (start < 0 || start < bottom) {
       // Give the room up and move to the top of the next lower pair.
-      if (!empty) blocks->push_back({bottom, highest});
+      if (!empty) blocks->Add({bottom, highest});
       if (b < 2) return SetError(2) != 0;
       *bank = pair ? b - 2 : b - 1;
       *cursor = 0x10000;
@@ -173,7 +221,7 @@ bool C_ResourceLocatorK640H::PlaceAtCursor(Instrument* entry, uint32_t* bank, ui
       BankAddress(entry->end, &endBank, &endAddress);
       // A loop ending on a bank's last byte leaves no block above it.
       if (endAddress != 0xFFFF && !(b % 2 == 0 && endAddress == 0x7FFF))
-        blocks->push_back({entry->end + 1, highest});
+        blocks->Add({entry->end + 1, highest});
     }
     BankAddress(entry->start, bank, cursor);
     return true;
@@ -254,7 +302,7 @@ int C_ResourceLocatorK640H::PackInstruments(uint32_t pass, C_ResLocMemoryAgent* 
   });
   uint32_t bank = 0, cursor = 0, keepBank = 0, keepAddress = 0;
   internal->GetRange(&bank, &cursor, &keepBank, &keepAddress);
-  std::vector<FreeBlock> blocks;
+  FreeBlocks blocks;
   uint32_t counter = 0;
   int64_t lowest = -1;
   for (Instrument& entry : entries) {

@@ -41,11 +41,33 @@ class C_ResourceLocatorK640H : public C_ResourceLocatorR640D {
   struct FreeBlock {
     uint32_t start, end;  // linear, inclusive
   };
+  // The free blocks in the order they were given up, with a tree of the
+  // largest size below each node, so that the first block of at least a
+  // size is found without walking every smaller one. A block used up
+  // stays in its place with size 0.
+  class FreeBlocks {
+   public:
+    size_t Count() const { return m_blocks.size(); }
+    const FreeBlock& At(size_t i) const { return m_blocks[i]; }
+    void Add(FreeBlock block);
+    // Lowers the block's end; an end below its start uses the block up.
+    void SetEnd(size_t i, int64_t end);
+    // The first block at or after `from` holding at least `size` bytes;
+    // Count() when none does.
+    size_t FindFirst(uint32_t size, size_t from) const;
+
+   private:
+    static uint32_t SizeOf(const FreeBlock& b) { return b.end >= b.start ? b.end - b.start + 1 : 0; }
+    void Update(size_t i);
+    size_t Find(size_t node, size_t low, size_t high, uint32_t size, size_t from) const;
+    std::vector<FreeBlock> m_blocks;
+    std::vector<uint32_t> m_tree;  // 2 * capacity entries, leaves from capacity
+    size_t m_capacity = 0;
+  };
   int PackInstruments(uint32_t pass, C_ResLocMemoryAgent* internal);
   bool Measure(Instrument* entry);
-  bool FitInBlocks(Instrument* entry, std::vector<FreeBlock>* blocks);
-  bool PlaceAtCursor(Instrument* entry, uint32_t* bank, uint32_t* cursor,
-                     std::vector<FreeBlock>* blocks);
+  bool FitInBlocks(Instrument* entry, FreeBlocks* blocks);
+  bool PlaceAtCursor(Instrument* entry, uint32_t* bank, uint32_t* cursor, FreeBlocks* blocks);
   int RecordInstrument(const Instrument& entry, uint32_t* counter);
 };
 

@@ -2,6 +2,11 @@
 
 #include "resources/melody/MidiRead.h"
 
+#include <functional>
+#include <queue>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Paths are kept to the length the stored path field holds.
@@ -66,25 +71,44 @@ int32_t C_MidiFileEx::Reload() {
 int32_t C_MidiFileEx::BuildDisplayEvents() {
   m_display.Clear();
   C_MelodyTrackList* tracks = m_data.GetTrackList();
+  std::vector<C_MelodyEventList*> lists;
+  size_t events = 0;
+  bool inTickOrder = true;
+  for (int32_t i = 0; i < tracks->GetCount(); ++i) {
+    C_MelodyEventList* list = tracks->GetAt(i)->GetEventList();
+    if (!list) return 0;
+    lists.push_back(list);
+    events += static_cast<size_t>(list->GetCount());
+    for (int32_t j = 1; inTickOrder && j < list->GetCount(); ++j)
+      inTickOrder = list->GetAt(j - 1)->GetTick() <= list->GetAt(j)->GetTick();
+  }
   // Room for a record per event at once: a long melody is not copied over
   // and over as the list grows.
-  size_t events = 0;
-  for (int32_t i = 0; i < tracks->GetCount(); ++i) {
-    if (C_MelodyEventList* list = tracks->GetAt(i)->GetEventList())
-      events += static_cast<size_t>(list->GetCount());
-  }
   m_display.Reserve(events);
-  for (int32_t i = 0; i < tracks->GetCount(); ++i) {
-    C_MelodyEventList* events = tracks->GetAt(i)->GetEventList();
-    if (!events) return 0;
-    for (int32_t j = 0; j < events->GetCount(); ++j) {
-      S_DisplayEvent record;
-      if (MakeDisplayEvent(*events->GetAt(j), static_cast<uint32_t>(i + 1), &record)) {
-        m_display.AddRecord(&record);
-      }
+  auto add = [this](C_MelodyEventList* list, int32_t j, size_t track) {
+    S_DisplayEvent record;
+    if (MakeDisplayEvent(*list->GetAt(j), static_cast<uint32_t>(track + 1), &record))
+      m_display.AddRecord(&record);
+  };
+  if (inTickOrder) {
+    // Tracks as read are in tick order: merged by tick, earlier tracks
+    // first on a tie, which is the stable sort's order without its buffer.
+    using Head = std::pair<uint32_t, size_t>;  // tick, track
+    std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
+    std::vector<int32_t> next(lists.size(), 0);
+    for (size_t t = 0; t < lists.size(); ++t)
+      if (lists[t]->GetCount() > 0) heads.push({lists[t]->GetAt(0)->GetTick(), t});
+    while (!heads.empty()) {
+      const size_t t = heads.top().second;
+      heads.pop();
+      add(lists[t], next[t]++, t);
+      if (next[t] < lists[t]->GetCount()) heads.push({lists[t]->GetAt(next[t])->GetTick(), t});
     }
+  } else {
+    for (size_t t = 0; t < lists.size(); ++t)
+      for (int32_t j = 0; j < lists[t]->GetCount(); ++j) add(lists[t], j, t);
+    m_display.SortByTick();
   }
-  m_display.SortByTick();
   std::vector<S_DisplayEvent> selections;
   for (const S_DisplayEvent& record : m_display.Records()) {
     if (record.kind == kDisplayNrpnSelect || record.kind == kDisplayNrpnLsb) {

@@ -285,6 +285,15 @@ TEST_F(AudioServiceTest, MarkersAndLoopsBecomeByteOffsets) {
   loops->Release();
   sound->Release();
 
+  // A marker at the data's end and a loop over the last sample still load.
+  const std::string edge = dir_.Write(
+      "edge.wav", Wave(FormatChunk(1, 1, 8000, 8) + DataChunk(16) + CueChunk({16}) +
+                       SamplerChunk({{0, 15}})));
+  sound = GetAudioServiceLoader()->CreateAudioService(edge.c_str());
+  ASSERT_NE(sound, nullptr) << GetAudioServiceLoader()->GetLastError();
+  EXPECT_EQ(sound->GetInfo()->markers[0], 16u);
+  sound->Release();
+
   // 16-bit stereo: four bytes a frame; a loop's last byte ends its frame.
   const std::string stereo =
       dir_.Write("stereo.wav", Wave(FormatChunk(1, 2, 16000, 16) + DataChunk(400) +
@@ -337,6 +346,11 @@ TEST_F(AudioServiceTest, RefusesAnythingButAWellFormedPcmWave) {
       {"smpl.wav", Wave(fmt + data + Chunk("smpl", std::string(28, '\0') + Le32(9) + Le32(0))),
        "the sampler chunk is too short for its loops"},
       {"loop.wav", Wave(fmt + data + SamplerChunk({{9, 3}})), "a loop ends before it starts"},
+      // 16 bytes of 8-bit data: samples 0 to 15; a marker may stand at 16.
+      {"farloop.wav", Wave(fmt + data + SamplerChunk({{4, 16}})), "a loop runs past the data"},
+      {"hugeloop.wav", Wave(fmt + data + SamplerChunk({{0, 0xFFFFFFFF}})),
+       "a loop runs past the data"},
+      {"farcue.wav", Wave(fmt + data + CueChunk({3, 17})), "a marker lies past the data"},
   };
   C_AudioServiceLoader* loader = GetAudioServiceLoader();
   for (const Case& c : cases) {

@@ -3,13 +3,23 @@
 // bank and in the region given, a resource's pieces add up to its size and
 // a whole one is one piece; a set that cannot fit fails with an overflow
 // code and leaves nothing outside the region. A failure names its seed.
+// For some seeds ld65 lays the same pieces out as segments at their
+// addresses: it refuses overlaps and overflows, and its map must show our
+// addresses.
 #include "resources/locator/ResourceLocatorK640H.h"
 
+#include "common/MessageCapture.h"
+#include "common/ScratchFolder.h"
 #include "resources/LocatorTestSupport.h"
+#include "resources/converter/ResConverterMgr.h"
+#include "resources/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -54,6 +64,97 @@ void CheckInOneBank(const Piece& p) {
   }
 }
 
+// The pieces as ld65 sees them: a memory area per bank (bank 0 at 0x0000,
+// the others at 0x8000, 32 KB each), a segment per piece at its address in
+// ascending order, and ca65 objects (at most 200 segments each) reserving
+// each piece's size. The exit status of ld65; `found` gets the start and
+// end of each segment ("P<index in `pieces`>") from its map.
+using SegmentMap = std::map<std::string, std::pair<uint32_t, uint32_t>>;
+int LinkWithLd65(std::vector<Piece>* pieces, SegmentMap* found, std::string* output) {
+  std::sort(pieces->begin(), pieces->end(), [](const Piece& a, const Piece& b) {
+    return std::tie(a.startBank, a.startAddress) < std::tie(b.startBank, b.startAddress);
+  });
+  ScratchFolder dir;
+  std::ostringstream config, source;
+  std::vector<std::string> objects;
+  config << "MEMORY {\n";
+  std::set<uint32_t> banks;
+  for (const Piece& p : *pieces) banks.insert(p.startBank);
+  for (uint32_t bank : banks)
+    config << "  B" << bank << ": start = $" << std::hex << (bank ? 0x8000 : 0) << std::dec
+           << ", size = $8000, file = \"\";\n";
+  config << "}\nSEGMENTS {\n";
+  for (size_t i = 0; i < pieces->size(); ++i) {
+    const Piece& p = (*pieces)[i];
+    config << "  P" << i << ": load = B" << p.startBank << ", type = bss, start = $" << std::hex
+           << p.startAddress << std::dec << ";\n";
+    source << ".segment \"P" << i << "\"\n.res " << (p.endAddress - p.startAddress + 1) << "\n";
+    if ((i + 1) % 200 == 0 || i + 1 == pieces->size()) {
+      const std::string name = "o" + std::to_string(objects.size());
+      dir.Write(name + ".s", source.str());
+      objects.push_back(name);
+      source.str("");
+    }
+  }
+  config << "}\n";
+  dir.Write("t.cfg", config.str());
+  std::string command = "cd '" + dir.Path() + "'";
+  for (const std::string& o : objects) command += " && ca65 -o " + o + ".o " + o + ".s";
+  command += " && ld65 -C t.cfg -o /dev/null -m map";
+  for (const std::string& o : objects) command += " " + o + ".o";
+  int status = -1;
+  *output = objtest::Shell(command + " 2>&1", &status);
+  // "Name  Start  End  Size  Align" rows of the segment list, in hex.
+  std::ifstream map(dir / "map");
+  bool inList = false;
+  for (std::string line; std::getline(map, line);) {
+    if (line.starts_with("Segment list:")) inList = true;
+    if (!inList || line.empty() || line[0] != 'P') continue;
+    char name[32] = {0};
+    unsigned start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%31s %x %x", name, &start, &end) == 3) (*found)[name] = {start, end};
+  }
+  return status;
+}
+
+bool HaveCc65() { return objtest::HaveTool("ld65") && objtest::HaveTool("ca65"); }
+
+// ld65 links the pieces, and its map shows our addresses.
+void CrossCheckWithLd65(std::vector<Piece> pieces) {
+  if (pieces.empty() || !HaveCc65()) return;
+  SegmentMap found;
+  std::string output;
+  ASSERT_EQ(LinkWithLd65(&pieces, &found, &output), 0) << output;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const auto at = found.find("P" + std::to_string(i));
+    ASSERT_NE(at, found.end()) << pieces[i];
+    EXPECT_EQ(at->second, std::make_pair(pieces[i].startAddress, pieces[i].endAddress))
+        << pieces[i];
+  }
+}
+
+// The cross-check can fail: ld65 refuses two pieces that overlap and a
+// piece past its bank's end, and links two that touch.
+TEST(LocatorProperty, Ld65RefusesWhatTheLocatorMustNotDo) {
+  if (!HaveCc65()) GTEST_SKIP() << "ca65 or ld65 missing";
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    bool links;
+  };
+  const Case cases[] = {
+      {"touching", {{"a", 1, 0x8000, 1, 0x80FF}, {"b", 1, 0x8100, 1, 0x81FF}}, true},
+      {"overlapping", {{"a", 1, 0x8000, 1, 0x80FF}, {"b", 1, 0x80FF, 1, 0x81FF}}, false},
+      {"past the bank", {{"a", 0, 0x7F00, 0, 0x80FF}}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Piece> pieces = c.pieces;
+    SegmentMap found;
+    std::string output;
+    EXPECT_EQ(LinkWithLd65(&pieces, &found, &output) == 0, c.links) << c.what << "\n" << output;
+  }
+}
+
 TEST(LocatorProperty, RandomSetsOn720) {
   uint32_t placedSets = 0, failedSets = 0;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
@@ -88,8 +189,10 @@ TEST(LocatorProperty, RandomSetsOn720) {
           << locator.GetErrorText();
     }
     std::vector<Placed> placed;
+    std::vector<Piece> all;
     for (const Item& item : items) {
       const std::vector<Piece> pieces = LocatorProject::Pieces(item.part);
+      all.insert(all.end(), pieces.begin(), pieces.end());
       uint64_t total = 0;
       for (const Piece& p : pieces) {
         CheckInOneBank(p);
@@ -111,22 +214,12 @@ TEST(LocatorProperty, RandomSetsOn720) {
       }
     }
     CheckNoOverlap(placed);
+    if (ok && seed % 6 == 0) CrossCheckWithLd65(all);
   }
   // The seeds cover both outcomes.
   EXPECT_GT(placedSets, 10u);
   EXPECT_GT(failedSets, 5u);
 }
-
-class PackingLocator : public C_ResourceLocatorK640H {
- public:
-  PackingLocator() : C_ResourceLocatorK640H(0) {}
-  std::map<std::string, std::unique_ptr<FakeSound>> sounds;
-
- protected:
-  I_AudioSound* OpenSound(const char* path, std::string*) override {
-    return sounds[FileNamePart(path)].get();
-  }
-};
 
 TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
   uint32_t packedSets = 0;
@@ -155,10 +248,12 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
       EXPECT_EQ(locator.GetErrorCode(), 2u) << locator.GetErrorText();
     }
     std::vector<Placed> placed;
+    std::vector<Piece> all;
     for (const auto& [name, entry] : parts) {
       const auto& [part, loopSize] = entry;
       const std::vector<Piece> pieces = LocatorProject::Pieces(part);
       if (!ok) continue;
+      all.insert(all.end(), pieces.begin(), pieces.end());
       ASSERT_FALSE(pieces.empty()) << name;
       uint64_t low = UINT64_MAX, high = 0;
       for (const Piece& p : pieces) {
@@ -182,8 +277,121 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
       }
     }
     CheckNoOverlap(placed);
+    if (ok && seed % 6 == 0) CrossCheckWithLd65(all);
   }
   EXPECT_GT(packedSets, 20u);
 }
 
 }  // namespace
+
+// ---- The fixture sets ------------------------------------------------------------
+
+namespace {
+
+std::string LocateFixture(const std::string& name) {
+  return std::string(VA_FIXTURES_DIR) + "locate/" + name;
+}
+
+}  // namespace
+
+// The 720 set, converted by the real converter stand-ins and placed from
+// bank 2, 0x9000 down: the frame list does not fit bank 2's rest and moves
+// whole to bank 1; the voice is split between banks 1 and 0; the extra
+// sound lies in external ROM. ld65 agrees.
+TEST(LocatorFixtures, Set720ConvertedAndPlaced) {
+  ScopedModule module(OutputFolderModule());
+  ScratchFolder dir;
+  LocatorProject project;
+  std::unique_ptr<C_ResConverter> converter(
+      C_ResConverterMgr::CreateConverter("R720", nullptr, &project.hub, nullptr, nullptr));
+  struct Item {
+    const char* name;
+    uint32_t kind;
+    int32_t memory;
+    std::vector<Piece> expected;
+  };
+  const Item items[] = {
+      {"Frames.lfm", 129, 0, {{"_Frames.lfm_RES_@1@_", 1, 0xEC73, 1, 0xFFFF}}},
+      {"Voice.wav", 2, 0,
+       {{"_Voice.wav_RES_@1@_", 0, 0x773F, 0, 0x7FFF},
+        {"_Voice.wav_RES_@2@_", 1, 0x8000, 1, 0xEC72}}},
+      {"Extra.wav", 2, 1, {{"_Extra.wav_RES_@1@_", 0x80, 0x8000, 0x80, 0x83EB}}},
+  };
+  std::vector<I_PrjStatResUIDInfo*> parts;
+  for (const Item& item : items) {
+    const std::string resource = LocateFixture(std::string("r720/") + item.name);
+    project.hub.AddResInfo(resource.c_str(), nullptr, 0);
+    ASSERT_TRUE(converter->ConvertEx(resource.c_str(), (dir / "x.rbf").c_str(), nullptr,
+                                     item.kind, nullptr, nullptr))
+        << item.name;
+    void* out = nullptr;
+    project.hub.FindResInfo(resource.c_str())->QueryInterface(kPrjStatMainPartId, &out);
+    auto* part = static_cast<I_PrjStatResUIDInfo*>(out);
+    // The converter gave the binary's size for pass 0; placed in that pass.
+    part->SetValue2(0);
+    part->SetMemory(item.memory);
+    part->SetFlagsWord(2);
+    parts.push_back(part);
+  }
+  C_ResourceLocatorR720 locator(0);
+  ASSERT_TRUE(locator.Locate(&project.hub, 2, 0x9000, 0x80, 0x8000, 0x80, 0xFFFF, 0, 0))
+      << locator.GetErrorText();
+  std::vector<Piece> all;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::vector<Piece> pieces = LocatorProject::Pieces(parts[i]);
+    EXPECT_EQ(pieces, items[i].expected) << items[i].name;
+    all.insert(all.end(), pieces.begin(), pieces.end());
+  }
+  CrossCheckWithLd65(all);
+}
+
+// The K640H set: looped instruments read by the real audio service, packed
+// largest first; each loop is 64-byte aligned within one 16 KB page, no
+// instrument crosses a bank pair, and ld65 agrees.
+TEST(LocatorFixtures, SetK640HPacked) {
+  ScopedModule module(OutputFolderModule());
+  LocatorProject project;
+  struct Item {
+    const char* name;
+    uint32_t size, loopSize;  // bytes
+  };
+  // The head and the loop are placed, not what follows the loop; a loop
+  // takes one byte more than its samples.
+  const Item items[] = {{"Flute.wav", 2000 + 4001, 4001},
+                        {"Organ.wav", 2400 + 6401, 6401},
+                        {"Bell.wav", 3001, 3001},
+                        {"Pluck.wav", 4400, 0}};
+  std::vector<I_PrjStatResUIDInfo*> parts;
+  for (const Item& item : items) {
+    const std::string resource = LocateFixture(std::string("k640h/") + item.name);
+    parts.push_back(project.Resource(resource.c_str(), 25, 1, 0, 1));
+  }
+  C_ResourceLocatorK640H locator(0);
+  ASSERT_TRUE(locator.Locate(&project.hub, 3, 0xFFFF, 0x80, 0x8000, 0x90, 0xFFFF,
+                             kInstrumentFilter, 0))
+      << locator.GetErrorText();
+  std::vector<Piece> all;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(items[i].name);
+    const std::vector<Piece> pieces = LocatorProject::Pieces(parts[i]);
+    ASSERT_FALSE(pieces.empty());
+    uint64_t low = UINT64_MAX, high = 0, total = 0;
+    for (const Piece& p : pieces) {
+      CheckInOneBank(p);
+      low = std::min(low, Linear(p.startBank, p.startAddress));
+      high = std::max(high, Linear(p.endBank, p.endAddress));
+      total += p.endAddress - p.startAddress + 1;
+    }
+    EXPECT_EQ(total, items[i].size);
+    EXPECT_EQ(low / 0x10000, high / 0x10000) << "crosses a bank pair";
+    if (items[i].loopSize) {
+      const Piece& loop = pieces.back();
+      const uint64_t from = Linear(loop.startBank, loop.startAddress);
+      EXPECT_EQ(loop.endAddress - loop.startAddress + 1, items[i].loopSize);
+      EXPECT_EQ(from % 64, 0u);
+      EXPECT_EQ(from >> 14, Linear(loop.endBank, loop.endAddress) >> 14) << "crosses a page";
+    }
+    all.insert(all.end(), pieces.begin(), pieces.end());
+  }
+  CrossCheckWithLd65(all);
+}

@@ -4,7 +4,10 @@
 #pragma once
 #include "interfaces/outside/AudioServiceApi.h"
 #include "project/ModuleStatInfoMgr.h"
+#include "resources/locator/ResourceLocatorK640H.h"
 
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -112,4 +115,16 @@ class FakeSound : public I_AudioSound, public I_AudioLoopInfo {
  private:
   AudioSoundInfo m_info;
   std::vector<std::pair<uint32_t, uint32_t>> m_loops;
+};
+
+// The K640H locator over fake sounds, found by file name.
+class PackingLocator : public C_ResourceLocatorK640H {
+ public:
+  PackingLocator() : C_ResourceLocatorK640H(0) {}
+  std::map<std::string, std::unique_ptr<FakeSound>> sounds;
+
+ protected:
+  I_AudioSound* OpenSound(const char* path, std::string*) override {
+    return sounds[FileNamePart(path)].get();
+  }
 };

@@ -672,6 +672,12 @@ TEST_F(StandInConversion, InstrumentFilesBecomeTheirWrittenParts) {
   EXPECT_EQ(objtest::SectionBody(r, "CODE"), ItemBytes(0, 12));
   EXPECT_EQ(objtest::SectionBody(r, "AUDIO_DATA"), ItemBytes(1, 20) + ItemBytes(2, 9));
   EXPECT_FALSE(platform::FileExists(organ + ".rbf"));
+
+  // Kind 10 in text: the library writes the label and DB lines itself.
+  ASSERT_TRUE(r630->Convert(organ.c_str(), (dir / "out/x").c_str(), nullptr, 10, nullptr));
+  const std::string text = ScratchFolder::Read(dir / "out/Organ.ins.app");
+  EXPECT_TRUE(text.starts_with("    PUBLIC  _ORGAN.INS\n_ORGAN.INS:\n    DB      ")) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'H'), 12 + 20 + 9);
 }
 
 // An instrument file the converter cannot take: its line, 0, and the old
