@@ -11,6 +11,7 @@
 
 #include "build/PipedProcess.h"
 #include "common/ChipPropertyLoader.h"
+#include "common/CUUtil.h"
 #include "common/ItemProperty.h"
 #include "common/OutputLine.h"
 #include "platform/File.h"
@@ -59,6 +60,12 @@ int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
   const std::string tool = C_CUFilePath(m_libraryPath.GetText()).GetFolder().GetText() + toolName;
   const std::string input = packedOutput;
   const std::string binary = C_CUFilePath(packedOutput).GetPathWithoutExt() + ".bin";
+  if (SameFilePath(binary.c_str(), input.c_str())) {
+    // The converter's output would replace the image it reads.
+    SendLineF(OUTPUT_ERROR, "The packed image %s has the extension of the pre-code output; it is not converted.",
+              input.c_str());
+    return 0;
+  }
   if (!platform::FileExists(tool)) {
     SendLineF(OUTPUT_WARNING,
               "Precode Tool(%s) was not found. The file \"%s\" was not processed and will not be able to write to EVB.",

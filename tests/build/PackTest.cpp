@@ -291,7 +291,11 @@ TEST(PackStepTest, Table) {
          w.SetChip("K630LP320");
          s.extraSuffixes[0] = "_K630H320.frm";
        },
-       named, 1, {"Packing %D%int.img ...", "Packing... OK."}, {},
+       [](PackWorld& w) {
+         const std::string packed = w.Path("out.obj");
+         return w.Run(w.Path("int.img").c_str(), w.Path("ext.img").c_str(), packed.c_str(), nullptr);
+       },
+       1, {"Packing %D%int.img ...", "Packing... OK."}, {},
        [](PackWorld& w, TestPackRecord&) {
          EXPECT_EQ(w.env.added, Names(w, {"out.frm", "out_K630H320.frm"}));
          ASSERT_EQ(w.host.window.Texts(OUTPUT_WARNING).size(), 1u);
@@ -507,6 +511,14 @@ TEST(PrecodeToolTest, Table) {
        "a\"b.obj", 0,
        {"Error: The pre-code command line cannot carry %D%K630LP, %D%a\"b.obj or the variant 'K630LP320'."},
        [](PackWorld& w) { EXPECT_TRUE(Exists(w.Path("a\"b.bin"))); }},
+      {"an image named like the converter's output is not handed over", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 10);
+         w.scratch.Write("out.bin", "packed");
+       },
+       "out.bin", 0,
+       {"Error: The packed image %D%out.bin has the extension of the pre-code output; it is not converted."},
+       [](PackWorld& w) { EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "packed"); }},
       {"the converter missing: a warning, the step goes on", "K630LP320", 1,
        [](PackWorld& w) { w.scratch.Write("out.bin", "old"); }, "out.obj", 1, {},
        [](PackWorld& w) {
