@@ -85,8 +85,9 @@ int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
     SendLineF(OUTPUT_ERROR, "The pre-code converter %s could not be started.", tool.c_str());
     return 0;
   }
+  // A failed run replaces the log whole (an unwritable log keeps the old
+  // one); a good run leaves no log of an earlier failure behind.
   const std::string log = C_CUFilePath(packedOutput).GetPathWithoutExt() + "_OTPPrecode.log";
-  platform::DeleteFile(log);
   if (process.GetExitCode() != 0) {
     std::string text, line;
     while (process.ReadLine(line)) text += line + "\n";
@@ -99,6 +100,7 @@ int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
     }
     return 0;
   }
+  platform::DeleteFile(log);
   // The converter's image covers the whole ROM; the part holds its ROM
   // less the tail that it keeps for its own test code.
   I_ChipItem* item = LookUpChipItem(ProjectChipName());

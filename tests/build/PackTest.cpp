@@ -360,6 +360,21 @@ TEST(PackStepTest, Table) {
          EXPECT_EQ(w.build->GetNameList().GetCount(), 2);
          EXPECT_TRUE(w.host.window.Texts(OUTPUT_WARNING).empty());
        }},
+      {"a SIM chip name too long for its field: refused, no split", "TestPack.so",
+       [](PackWorld& w, TestPackScript&) {
+         static FakeConverter converter;
+         converter = FakeConverter{};
+         w.access->Converter() = &converter;
+         void* object = nullptr;
+         w.host.projectData.QueryInterface(kHubSynthLibConfig, &object);
+         static_cast<I_SynthLibConfigInfoMgr*>(object)->SetSIMChip("SIMCHIP-ABCDEFGHI");
+       },
+       [](PackWorld& w) {
+         const std::string ext = w.Path("ext.bin");
+         return w.Run(nullptr, w.Path("ext.img").c_str(), nullptr, ext.c_str());
+       },
+       0, {}, {"Error: The SIM chip name SIMCHIP-ABCDEFGHI is longer than 15 characters."},
+       nullptr},
       {"a failed split: its two lines and 0", "TestPack.so",
        [](PackWorld& w, TestPackScript&) {
          static FakeConverter converter;
@@ -528,6 +543,13 @@ TEST(PrecodeToolTest, Table) {
                                             "\" was not processed and will not be able to write to EVB."});
          EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "old");
        }},
+      {"a chip unknown to the chip table: an error line, nothing cut", "K630LP999", 1,
+       [](PackWorld& w) {
+         w.host.project.variant = "K630LP320";
+         WriteConverter(w, 0, 0x100000);
+       },
+       "out.obj", 0, {"Error: The ROM size of chip K630LP999 is unknown; %D%out.bin is not cut to it."},
+       [](PackWorld& w) { EXPECT_EQ(SizeOf(w.Path("out.bin")), 0x100000u); }},
       {"a chip without the pre-code body: nothing touched", "K630H320", 1,
        [](PackWorld& w) {
          WriteConverter(w, 0, 10);
