@@ -305,7 +305,9 @@ int32_t C_BuildPipeline::DeliverOutputs(PackOptionRecord* packOptions, bool* una
     packed = s.Pack(nullptr, image.c_str(), nullptr, object.c_str(), packOptions);
     if (packed == kStepDone) s.SetStateFlags(s.GetStateFlags() | 2u);
   } else {
-    if (!DeleteWritable(linked)) {
+    // When the linked output is the internal output itself, it is the
+    // pack's input: the pack replaces it, so it is not deleted first.
+    if (!SameFilePath(linked.c_str(), internal.c_str()) && !DeleteWritable(linked)) {
       const std::string text = "Cannot delete the old output " + linked + ".";
       s.SendLine(OUTPUT_ERROR, text.c_str());
       return 0;

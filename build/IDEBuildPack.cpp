@@ -255,7 +255,9 @@ int32_t C_IDEBuildK640::RunPackDll(const char* internalOutput, const char* codeI
 
   PackParamBlock block = {};  // no stale bytes reach the library
   if (!FillPackBlock(block, names.get(), &record, &internals, &images)) return 0;
-  if (Given(packedOutput)) platform::DeleteFile(packedOutput);
+  // An old packed output goes first, unless it is the linked image itself
+  // (the library reads it and writes the packed image over it).
+  if (Given(packedOutput) && !SameFilePath(packedOutput, internalOutput)) platform::DeleteFile(packedOutput);
   if (Given(externalOutput)) platform::DeleteFile(externalOutput);
   int32_t result = static_cast<uint16_t>(pack(&block));
   names.reset();

@@ -130,12 +130,11 @@ int32_t C_IDEBuildK640::WriteOptionsToFile(const char* settingsPath) {
               library.path.GetText());
     return 0;
   }
-  PackOptionRecord record = {};
-  const uint8_t* mask = m_maskOption.GetBuffer();
-  if (mask && m_maskOption.GetCurrentSize() >= 4) std::memcpy(&record.maskOption, mask, 4);
-  record.systemClock = static_cast<uint32_t>(GetSystemClock());
+  // The mask option and the clock as the pack has them; at 0x0A the answer
+  // of slot 90 (asked with four empty texts); the host's fields stay 0.
   char text[4][kBuildPathBufferSize] = {};
-  record.libraryVersion = static_cast<uint32_t>(ReservedH(text[0], text[1], text[2], text[3]));
+  PackOptionRecord record;
+  FillPackOptions(record, nullptr, static_cast<uint32_t>(ReservedH(text[0], text[1], text[2], text[3])));
   if (!m_projectData) return 0;
   char output[kBuildPathBufferSize] = {};
   CheckFileName(output);

@@ -11,6 +11,7 @@
 
 #include "build/PipedProcess.h"
 #include "common/ChipPropertyLoader.h"
+#include "common/CUUtil.h"
 #include "common/ItemProperty.h"
 #include "common/OutputLine.h"
 #include "platform/File.h"
@@ -59,6 +60,12 @@ int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
   const std::string tool = C_CUFilePath(m_libraryPath.GetText()).GetFolder().GetText() + toolName;
   const std::string input = packedOutput;
   const std::string binary = C_CUFilePath(packedOutput).GetPathWithoutExt() + ".bin";
+  if (SameFilePath(binary.c_str(), input.c_str())) {
+    // The converter's output would replace the image it reads.
+    SendLineF(OUTPUT_ERROR, "The packed image %s has the extension of the pre-code output; it is not converted.",
+              input.c_str());
+    return 0;
+  }
   if (!platform::FileExists(tool)) {
     SendLineF(OUTPUT_WARNING,
               "Precode Tool(%s) was not found. The file \"%s\" was not processed and will not be able to write to EVB.",
@@ -78,8 +85,9 @@ int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
     SendLineF(OUTPUT_ERROR, "The pre-code converter %s could not be started.", tool.c_str());
     return 0;
   }
+  // A failed run replaces the log whole (an unwritable log keeps the old
+  // one); a good run leaves no log of an earlier failure behind.
   const std::string log = C_CUFilePath(packedOutput).GetPathWithoutExt() + "_OTPPrecode.log";
-  platform::DeleteFile(log);
   if (process.GetExitCode() != 0) {
     std::string text, line;
     while (process.ReadLine(line)) text += line + "\n";
@@ -92,6 +100,7 @@ int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
     }
     return 0;
   }
+  platform::DeleteFile(log);
   // The converter's image covers the whole ROM; the part holds its ROM
   // less the tail that it keeps for its own test code.
   I_ChipItem* item = LookUpChipItem(ProjectChipName());

@@ -5,6 +5,7 @@
 #include "common/CUUtil.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "common/PartfactsLoader.h"
 #include "interfaces/outside/ChipInfo.h"
 
 #include <algorithm>
@@ -84,6 +85,14 @@ C_VaEnvironment::C_VaEnvironment(C_CUIniFile& projectFile, const std::string& pr
     I_BuildToolResolver* linker = kind == kFolderInternalSource ? &m_linkerResolver : nullptr;
     m_folders[kind] =
         std::make_unique<C_VaFolder>(kind, projectFile, projectFolder, resolver, linker);
+  }
+  // A chip that the pre-code converter takes links into the chip object
+  // image, which the converter turns into the ".bin".
+  C_PartfactsLoader loader;
+  char option[64] = {};
+  if (!m_chipName.empty() && loader.LoadFrom(nullptr, toolFolder.c_str()) && loader.GetInstance() &&
+      loader.GetInstance()->GetPrecodeOption(m_chipName.c_str(), option, sizeof option) > 0) {
+    m_folders[kFolderInternalSource]->SetProgramKindText(".obj");
   }
 }
 

@@ -128,7 +128,7 @@ const char* C_VaFolder::ListedPathOf(const std::string& path) const {
 }
 
 int32_t C_VaFolder::GetProgramKindText(char* buffer, int32_t bufferSize) {
-  return WriteText(".bin", buffer, bufferSize);
+  return WriteText(m_programKind.c_str(), buffer, bufferSize);
 }
 
 int32_t C_VaFolder::GetLibraryKindText(char* buffer, int32_t bufferSize) {
@@ -157,7 +157,7 @@ int32_t C_VaFolder::GetGeneratedExtensions(char* buffer, int32_t bufferSize) {
 }
 
 int32_t C_VaFolder::GetOutputExtensions(char* buffer, int32_t bufferSize) {
-  return WriteMultiString({".bin", ".map"}, buffer, bufferSize);
+  return WriteMultiString({m_programKind.c_str(), ".map"}, buffer, bufferSize);
 }
 
 void C_VaFolder::GetFiles(I_CUStringList* list) {

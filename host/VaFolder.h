@@ -106,6 +106,10 @@ class C_VaFolder final : public I_BuildFolder {
   void SetKeywordPath(const char* path) override { m_keywordPath = path ? path : ""; }  // 58
 
   int32_t IsLocked() const { return m_locked; }
+  // The extension of the folder's linked program (".bin" unless set): an
+  // OTP part's program is the chip object image ".obj" that its pre-code
+  // converter turns into the ".bin".
+  void SetProgramKindText(const std::string& text) { m_programKind = text; }
 
  private:
   struct SubFolder {
@@ -128,4 +132,5 @@ class C_VaFolder final : public I_BuildFolder {
   bool m_changed = false;
   std::string m_moduleEntry;
   std::string m_keywordPath;
+  std::string m_programKind = ".bin";
 };

@@ -160,8 +160,8 @@ TEST_F(FirmwareStepTest, EachFailureReleasesWhatItObtained) {
       {"a chip the services refuse", [](FirmwareStepContext& c) { c.chipText = "Q999"; }},
       // The chip's group names a configuration ini that is not shipped.
       {"no configuration ini", [](FirmwareStepContext& c) {
-         c.chipName = "K630H320";
-         c.chipText = "K630H320";
+         c.chipName = "K720S100";
+         c.chipText = "K720S100";
        }},
   };
   for (const Row& row : rows) {

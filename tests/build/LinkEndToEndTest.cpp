@@ -76,6 +76,8 @@ class EndToEndSteps final : public C_BuildPipelineSteps {
   int32_t HandOutputTextsToHost() override { return m_real.HandOutputTextsToHost(); }
   int32_t RunMemoryCheck(const char* output) override { return m_real.RunMemoryCheck(output); }
 
+  bool realPack = false;
+
   // 18.5 outside CueWeave projects: the external-program locate file.
   int32_t ConvertResources() override { return m_build.WriteExtLocateFile() ? kStepDone : kStepFailed; }
 
@@ -95,8 +97,11 @@ class EndToEndSteps final : public C_BuildPipelineSteps {
     return kStepDone;
   }
 
-  // 20.2: no packing, the outputs delivered as they are.
-  int32_t Pack(const char* internal, const char*, const char* packed, const char*, PackOptionRecord*) override {
+  // 20.2: no packing, the outputs delivered as they are; or the build's
+  // own packing step when the test asks for it.
+  int32_t Pack(const char* internal, const char* image, const char* packed, const char* object,
+               PackOptionRecord* options) override {
+    if (realPack) return m_real.Pack(internal, image, packed, object, options);
     std::string bytes;
     if (!internal || !packed) return kStepDone;
     return platform::ReadWholeFile(internal, &bytes) && platform::WriteWholeFile(packed, bytes) ? kStepDone
@@ -108,7 +113,10 @@ class EndToEndSteps final : public C_BuildPipelineSteps {
   int32_t WithdrawReportOutputs() override { return kStepDone; }
   int32_t PrepareBuild(int32_t*) override {
     m_codeImage = std::string(m_real.GetProjectFolder()) + "Demo.img";
-    return platform::WriteWholeFile(m_codeImage, "code image") ? kStepDone : kStepFailed;
+    if (!platform::WriteWholeFile(m_codeImage, realPack ? "" : "code image")) return kStepFailed;
+    // The pack reads it as a linked image: one without a body.
+    std::string error;
+    return !realPack || WrapImageFile(m_codeImage, 0x808000, &error) ? kStepDone : kStepFailed;
   }
   int32_t GenerateClockAndTemplates(int32_t) override { return kStepDone; }
   int32_t GeneratePlayByIndexTables() override { return kStepDone; }
@@ -151,50 +159,69 @@ std::map<std::string, int32_t> MapSections(const std::string& map) {
   return sections;
 }
 
-TEST(LinkEndToEnd, TheExampleBuildsAndItsMapAgreesWithTheImage) {
+// The example project copied into a scratch folder, a build object over
+// it with the assembler and linker stand-ins, ready to run the pipeline.
+struct DemoWorld {
+  explicit DemoWorld(Environment& environment) : env(environment) {
+    root = scratch.Path();
+    fs::create_directories(root / "out" / "External");
+    fs::copy(fs::path(VA_SOURCE_DIR) / "examples" / "demo", root / "demo", fs::copy_options::recursive);
+    demo = (root / "demo").string() + "/";
+    out = (root / "out").string() + "/";
+    // The step-16 double assembles without the translator: the example's
+    // program without its script statements (whose PLAY would need the
+    // resource objects at the link).
+    EXPECT_TRUE(platform::WriteWholeFile(demo + "Main.asm",
+                                         "\tEXTERN\tNextStep\n"
+                                         "Start:\n\tSEI\n\tLDX\t#$FF\n\tTXS\n"
+                                         "\tLDA\t#1\n\tSTA\tPlayIndex\n\tLDX\t#0\n"
+                                         "Idle:\n\tJSR\tNextStep\n\tJMP\tIdle\n"
+                                         "PlayIndex\tEQU\t$80\n"));
+    host.outputFolder = out;
+    host.project.intermediate = out;
+    host.project.chip = host.project.variant = "K640L330";
+    assembler.path = VA_BIN_DIR "Asm720x.so";
+    linker.path = VA_BIN_DIR "L720x.so";
+    Folder& sources = env.Kind(kFolderInternalSource);
+    sources.files = {demo + "Main.asm", demo + "Tables.asm"};
+    sources.linked = 1;
+    sources.resolver = &assembler;
+    sources.linkerResolver = &linker;
+    projectFile.SetFileName((demo + "Demo.prj").c_str());
+    build = new C_IDEBuildK640(&env);
+    build->Attach(&host, &projectFile);
+    C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
+    options->m_upLinkedFileName = (out + "Demo").c_str();
+    options->m_upMapFile = 1;
+    build->SetDefaultTableAddresses();
+    // The external-program locate file reaches the linker by name, found in
+    // the project's library folders.
+    host.project.libraryFolders = {out + "External/"};
+    options->m_upLibraryNames.Add("Demo_%External%.loc");
+    host.window.lines.clear();
+  }
+  ~DemoWorld() { build->Release(); }
+  DemoWorld(const DemoWorld&) = delete;
+  DemoWorld& operator=(const DemoWorld&) = delete;
+
   ScratchFolder scratch;
-  const fs::path root = scratch.Path();
-  fs::create_directories(root / "out" / "External");
-  fs::copy(fs::path(VA_SOURCE_DIR) / "examples" / "demo", root / "demo", fs::copy_options::recursive);
-  const std::string demo = (root / "demo").string() + "/", out = (root / "out").string() + "/";
-  // The step-16 double assembles without the translator: the example's
-  // program without its script statements (whose PLAY would need the
-  // resource objects at the link).
-  ASSERT_TRUE(platform::WriteWholeFile(demo + "Main.asm",
-                                       "\tEXTERN\tNextStep\n"
-                                       "Start:\n\tSEI\n\tLDX\t#$FF\n\tTXS\n"
-                                       "\tLDA\t#1\n\tSTA\tPlayIndex\n\tLDX\t#0\n"
-                                       "Idle:\n\tJSR\tNextStep\n\tJMP\tIdle\n"
-                                       "PlayIndex\tEQU\t$80\n"));
-
+  fs::path root;
+  std::string demo, out;
   BoxRecorder boxes;
-  Environment env;
+  Environment& env;
   Host host;
-  host.outputFolder = out;
-  host.project.intermediate = out;
-  host.project.chip = host.project.variant = "K640L330";
   Resolver assembler, linker;
-  assembler.path = VA_BIN_DIR "Asm720x.so";
-  linker.path = VA_BIN_DIR "L720x.so";
-  Folder& sources = env.Kind(kFolderInternalSource);
-  sources.files = {demo + "Main.asm", demo + "Tables.asm"};
-  sources.linked = 1;
-  sources.resolver = &assembler;
-  sources.linkerResolver = &linker;
   C_CUIniFile projectFile;
-  projectFile.SetFileName((demo + "Demo.prj").c_str());
-  C_IDEBuildK640* build = new C_IDEBuildK640(&env);
-  build->Attach(&host, &projectFile);
-  C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
-  options->m_upLinkedFileName = (out + "Demo").c_str();
-  options->m_upMapFile = 1;
-  build->SetDefaultTableAddresses();
-  // The external-program locate file reaches the linker by name, found in
-  // the project's library folders.
-  host.project.libraryFolders = {out + "External/"};
-  options->m_upLibraryNames.Add("Demo_%External%.loc");
-  host.window.lines.clear();
+  C_IDEBuildK640* build = nullptr;
+};
 
+TEST(LinkEndToEnd, TheExampleBuildsAndItsMapAgreesWithTheImage) {
+  Environment env;
+  DemoWorld w(env);
+  C_IDEBuildK640* build = w.build;
+  Host& host = w.host;
+  Folder& sources = env.Kind(kFolderInternalSource);
+  const std::string demo = w.demo, out = w.out;
   EndToEndSteps steps(*build, sources);
   const int32_t built = C_BuildPipeline(steps).Run(0, nullptr);
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), std::vector<std::string>{});
@@ -204,7 +231,6 @@ TEST(LinkEndToEnd, TheExampleBuildsAndItsMapAgreesWithTheImage) {
   std::string image, map;
   ASSERT_TRUE(platform::ReadWholeFile(linked, &image)) << linked;
   ASSERT_TRUE(platform::ReadWholeFile(C_CUFilePath(steps.GetInternalOutput()).GetPathWithoutExt() + ".map", &map));
-  build->Release();
 
   // The wrapped image: its body runs from bank 0's first address; the
   // sections lie one behind the other from the program start, so the used
@@ -232,6 +258,34 @@ TEST(LinkEndToEnd, TheExampleBuildsAndItsMapAgreesWithTheImage) {
     for (const std::string& object : objects) sum += std::max(0, library.sectionInfo(object.c_str(), name.c_str()));
     EXPECT_EQ(sum, size) << name;
   }
+}
+
+// Step 20.2 in the build: the pack stand-in turns the linked program into
+// the chip object image, the request form is written and registered.
+class PackingEnvironment : public Environment {
+ public:
+  int32_t HasToolInfo() override { return 1; }
+  I_BuildToolResolver* GetToolResolver() override { return &pack; }
+  Resolver pack;
+};
+
+TEST(LinkEndToEnd, TheExampleIsPackedAndItsRequestFormWritten) {
+  PackingEnvironment env;
+  env.pack.path = VA_BIN_DIR "Pack720x.dll";
+  DemoWorld w(env);
+  EndToEndSteps steps(*w.build, env.Kind(kFolderInternalSource));
+  steps.realPack = true;
+  EXPECT_EQ(C_BuildPipeline(steps).Run(0, nullptr), 1);
+  EXPECT_EQ(w.host.window.Texts(OUTPUT_ERROR), std::vector<std::string>{});
+  const std::string packed = steps.GetLinkedOutput();
+  EXPECT_TRUE(w.host.window.Has("Packing... OK."));
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(packed, &bytes)) << packed;
+  ASSERT_EQ(bytes.size(), 0x100000u + 290u);
+  EXPECT_EQ(bytes.substr(0, 2), "KF");
+  const std::string form = C_CUFilePath(packed.c_str()).GetPathWithoutExt() + ".frm";
+  EXPECT_NE(ScratchFolder::Read(form).find("Chip=K640L330\n"), std::string::npos);
+  EXPECT_NE(std::find(env.added.begin(), env.added.end(), form), env.added.end());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class C_PackTestAccess {
   I_ExtObjConverter*& Converter() { return b->m_objectConverter; }
   C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
   C_IDEBuildOptionsK640* Options() { return b->m_currentOptions; }
+  void Activate(const char* path, int32_t notify) { b->ActivateDefinitionFile(path, notify); }
 
  private:
   C_IDEBuildK640* b;
@@ -114,6 +115,9 @@ struct PackWorld {
     env.packResolver.path = std::string(VA_BUILDLIBS_DIR) + library;
     host.window.counter = nullptr;
     scratch.Write("OTPFrmGen.cfg", kSeriesCfg);
+    // The linked output "Demo.bin" in the scratch folder names the release outputs.
+    env.Kind(kFolderInternalSource).linked = 1;
+    access->Options()->m_upLinkedFileName = (scratch / "Demo").c_str();
   }
   ~PackWorld() {
     access->Converter() = savedConverter;
@@ -287,7 +291,11 @@ TEST(PackStepTest, Table) {
          w.SetChip("K630LP320");
          s.extraSuffixes[0] = "_K630H320.frm";
        },
-       named, 1, {"Packing %D%int.img ...", "Packing... OK."}, {},
+       [](PackWorld& w) {
+         const std::string packed = w.Path("out.obj");
+         return w.Run(w.Path("int.img").c_str(), w.Path("ext.img").c_str(), packed.c_str(), nullptr);
+       },
+       1, {"Packing %D%int.img ...", "Packing... OK."}, {},
        [](PackWorld& w, TestPackRecord&) {
          EXPECT_EQ(w.env.added, Names(w, {"out.frm", "out_K630H320.frm"}));
          ASSERT_EQ(w.host.window.Texts(OUTPUT_WARNING).size(), 1u);
@@ -352,6 +360,21 @@ TEST(PackStepTest, Table) {
          EXPECT_EQ(w.build->GetNameList().GetCount(), 2);
          EXPECT_TRUE(w.host.window.Texts(OUTPUT_WARNING).empty());
        }},
+      {"a SIM chip name too long for its field: refused, no split", "TestPack.so",
+       [](PackWorld& w, TestPackScript&) {
+         static FakeConverter converter;
+         converter = FakeConverter{};
+         w.access->Converter() = &converter;
+         void* object = nullptr;
+         w.host.projectData.QueryInterface(kHubSynthLibConfig, &object);
+         static_cast<I_SynthLibConfigInfoMgr*>(object)->SetSIMChip("SIMCHIP-ABCDEFGHI");
+       },
+       [](PackWorld& w) {
+         const std::string ext = w.Path("ext.bin");
+         return w.Run(nullptr, w.Path("ext.img").c_str(), nullptr, ext.c_str());
+       },
+       0, {}, {"Error: The SIM chip name SIMCHIP-ABCDEFGHI is longer than 15 characters."},
+       nullptr},
       {"a failed split: its two lines and 0", "TestPack.so",
        [](PackWorld& w, TestPackScript&) {
          static FakeConverter converter;
@@ -503,6 +526,14 @@ TEST(PrecodeToolTest, Table) {
        "a\"b.obj", 0,
        {"Error: The pre-code command line cannot carry %D%K630LP, %D%a\"b.obj or the variant 'K630LP320'."},
        [](PackWorld& w) { EXPECT_TRUE(Exists(w.Path("a\"b.bin"))); }},
+      {"an image named like the converter's output is not handed over", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, 10);
+         w.scratch.Write("out.bin", "packed");
+       },
+       "out.bin", 0,
+       {"Error: The packed image %D%out.bin has the extension of the pre-code output; it is not converted."},
+       [](PackWorld& w) { EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "packed"); }},
       {"the converter missing: a warning, the step goes on", "K630LP320", 1,
        [](PackWorld& w) { w.scratch.Write("out.bin", "old"); }, "out.obj", 1, {},
        [](PackWorld& w) {
@@ -512,6 +543,13 @@ TEST(PrecodeToolTest, Table) {
                                             "\" was not processed and will not be able to write to EVB."});
          EXPECT_EQ(ScratchFolder::Read(w.Path("out.bin")), "old");
        }},
+      {"a chip unknown to the chip table: an error line, nothing cut", "K630LP999", 1,
+       [](PackWorld& w) {
+         w.host.project.variant = "K630LP320";
+         WriteConverter(w, 0, 0x100000);
+       },
+       "out.obj", 0, {"Error: The ROM size of chip K630LP999 is unknown; %D%out.bin is not cut to it."},
+       [](PackWorld& w) { EXPECT_EQ(SizeOf(w.Path("out.bin")), 0x100000u); }},
       {"a chip without the pre-code body: nothing touched", "K630H320", 1,
        [](PackWorld& w) {
          WriteConverter(w, 0, 10);
@@ -552,4 +590,151 @@ TEST(PrecodeToolTest, Table) {
     EXPECT_EQ(w.host.window.Texts(OUTPUT_ERROR), errors);
     if (c.check) c.check(w);
   }
+}
+
+// ---- Release outputs and the options file -------------------------------------------
+
+TEST(ReleaseOutputsTest, ReleaseFolderText) {
+  const struct {
+    const char* definition;
+    const char* project;
+    const char* text;
+  } cases[] = {
+      {"/p/songs.nres", "/p/songs.prj", "Code_Release"},
+      {"/p/SONGS.nres", "/p/songs.prj", "Code_Release"},
+      {"/p/defs/hits.nres", "/p/songs.prj", "Code_Release\\hits"},
+      {"", "/p/songs.prj", "Code_Release"},
+      {nullptr, "/p/songs.prj", "Code_Release"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(C_IDEBuildK640::ReleaseFolderText(c.definition, c.project), c.text) << (c.definition ? c.definition : "null");
+  }
+}
+
+TEST(ReleaseOutputsTest, ActivationMovesTheReleaseOutputs) {
+  struct Case {
+    const char* what;
+    const char* chip;
+    const char* before;     // the active file before ("" none)
+    const char* activate;   // "" clears
+    std::vector<const char*> existing;  // files of the base name's folder, by suffix
+    int32_t mapFile;
+    std::vector<std::string> release;   // texts handed to the host
+    std::vector<std::string> added;     // suffixes registered
+    bool notice;
+  };
+  const Case cases[] = {
+      {"another definition file: the old target withdrawn, the new registered, the folder made",
+       "K640L330", "Demo.nres", "hits.nres", {".frm", "_K640HP330.frm", ".rpt", ".map"}, 1,
+       {"Code_Release\\hits"}, {".frm", ".frm", ".rpt", ".map"}, true},
+      {"the project's own name; no map without IsMapFile", "K640L330", "hits.nres", "DEMO.nres",
+       {".frm", ".rpt", ".map"}, 0, {"Code_Release"}, {".frm", ".frm", ".rpt"}, true},
+      {"R720: the K640HP330 form as second name", "R720A", "", "Demo.nres", {".frm", "_K640HP330.frm"}, 0,
+       {"Code_Release"}, {".frm", "_K640HP330.frm"}, true},
+      {"K720L: no second name", "K720L330", "", "Demo.nres", {".frm", "_K640HP330.frm"}, 0, {"Code_Release"},
+       {".frm"}, true},
+      {"clearing", "K640L330", "hits.nres", "", {".rpt"}, 0, {"Code_Release"}, {".rpt"}, true},
+      {"the same file in another case: nothing", "K640L330", "hits.nres", "HITS.NRES", {".frm"}, 0, {}, {},
+       false},
+      {"nothing to clear: nothing", "K640L330", "", "", {".frm"}, 0, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The build object takes the main window when it is made.
+    OutputWindow notices;
+    platform::SetMainWindow(&notices);
+    PackWorld w;
+    w.SetChip(c.chip);
+    w.access->Options()->m_upMapFile = c.mapFile;
+    w.access->ActiveDefinitionFile() = *c.before ? w.Path(c.before).c_str() : "";
+    char output[kBuildPathBufferSize] = {};
+    ASSERT_EQ(w.build->CheckFileName(output), 1);
+    const std::string base = C_CUFilePath(output).GetPathWithoutExt();
+    for (const char* suffix : c.existing) w.scratch.Write(C_CUFilePath((base + suffix).c_str()).GetFileName(), "x");
+    w.env.giveOutputFiles = true;
+    w.env.outputFiles.Add((base + ".FRM").c_str());
+    w.env.outputFiles.Add(w.Path("Main.asm").c_str());
+    w.env.outputFiles.Add((base + ".map").c_str());
+    w.host.state.rebuild = 0;
+    w.access->Activate(*c.activate ? w.Path(c.activate).c_str() : nullptr, 1);
+    platform::SetMainWindow(nullptr);
+    EXPECT_EQ(w.host.release, c.release);
+    std::vector<std::string> added;
+    for (const std::string& a : c.added) added.push_back(base + a);
+    EXPECT_EQ(w.env.added, added);
+    if (c.release.empty()) {
+      EXPECT_TRUE(w.env.withdrawn.empty());
+      continue;
+    }
+    EXPECT_EQ(w.env.withdrawn, (std::vector<std::string>{base + ".FRM", base + ".map"}));
+    EXPECT_EQ(w.host.state.rebuild, 1);
+    EXPECT_EQ(w.access->ActiveDefinitionFile(), *c.activate ? w.Path(c.activate) : "");
+    EXPECT_EQ(notices.notices, c.notice ? std::vector<int>{16} : std::vector<int>{});
+  }
+}
+
+TEST(ReleaseOutputsTest, TheReleaseFolderIsMadeBelowTheIntermediateFolder) {
+  PackWorld w;
+  w.access->Activate(w.Path("defs/hits.nres").c_str(), 0);
+  EXPECT_TRUE(platform::IsDirectory(w.Path("Code_Release/hits")));
+  EXPECT_EQ(w.host.release, std::vector<std::string>{"Code_Release\\hits"});
+}
+
+TEST(ReleaseOutputsTest, TargetTypesRefreshTheActiveFileFromTheProjectFile) {
+  struct Case {
+    const char* what;
+    std::string section;  // the resource folder's section of the project file
+    const char* active;   // the active file afterwards, in the scratch folder ("" none)
+    const char* type;
+  };
+  const Case cases[] = {
+      {"the listed entry of Active_File, resolved against the project's folder",
+       "Active_File=hits.nres\nFile1=defs\\hits.nres,C:\\old\\defs\\hits.nres\nFile2=Demo.nres,Demo.nres\n",
+       "defs/hits.nres", "Code_Release\\hits"},
+      {"an entry that does not resolve keeps its stored path",
+       "Active_File=gone.nres\nFile1=defs\\gone.nres,stored/gone.nres\n", "<stored/gone.nres>",
+       "Code_Release\\gone"},
+      {"no matching entry: the active file stays", "Active_File=other.nres\nFile1=defs\\hits.nres,x\\hits.nres\n",
+       "Demo.nres", "Code_Release"},
+      {"no Active_File: the active file stays", "File1=defs\\hits.nres,x\\hits.nres\n", "Demo.nres", "Code_Release"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackWorld w;
+    platform::CreateDirectory(w.Path("defs"));
+    w.scratch.Write("defs/hits.nres", "");
+    const std::string project = w.scratch.Write("Demo.prj", "[Resources]\n" + c.section);
+    C_CUIniFile file(project.c_str());
+    ASSERT_TRUE(file.Load());
+    w.access->ActiveDefinitionFile() = w.Path("Demo.nres").c_str();
+    C_CUStringList types;
+    w.build->GetTargetTypes(&types, &file);
+    ASSERT_EQ(types.GetCount(), 1);
+    EXPECT_STREQ(types.GetAt(0), c.type);
+    const std::string active = c.active;
+    const std::string expected = active[0] == '<' ? active.substr(1, active.size() - 2) : w.Path(active);
+    EXPECT_TRUE(SameFilePath(w.access->ActiveDefinitionFile().GetText(), expected.c_str()))
+        << w.access->ActiveDefinitionFile();
+  }
+}
+
+TEST(ReleaseOutputsTest, OptionsFileThroughThePackStandIn) {
+  PackWorld w;
+  w.env.packResolver.path = std::string(VA_BIN_DIR) + "Pack720x.dll";
+  char output[kBuildPathBufferSize] = {};
+  ASSERT_EQ(w.build->CheckFileName(output), 1);
+  const std::string settings = w.Path("settings.ini");
+  ASSERT_EQ(w.build->WriteOptionsToFile(settings.c_str()), 1);
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%d", w.build->GetSystemClock());
+  EXPECT_EQ(ScratchFolder::Read(settings),
+            "[PackOptions]\nChip=K640L330\nRequestForm=" + C_CUFilePath(output).GetPathWithoutExt() +
+                ".frm\nMaskOption=00000000\nSystemClock=" + clock +
+                "\nValue08=0\nLibraryVersion=00000000\nValue0E=0\nValue12=0\nValue16=0\nValue1A=0\n");
+  // A library without the entry: 0 and a line naming it; nothing written.
+  w.env.packResolver.path = std::string(VA_BUILDLIBS_DIR) + "TestPack.so";
+  EXPECT_EQ(w.build->WriteOptionsToFile(w.Path("other.ini").c_str()), 0);
+  EXPECT_TRUE(w.host.window.Has("Error: The options library " + w.env.packResolver.path +
+                                " has no entry WriteOptionsToFile."));
+  EXPECT_FALSE(Exists(w.Path("other.ini")));
 }

@@ -1,4 +1,8 @@
 #include "build/PipedProcess.h"
+#include "common/CUStringList.h"
+#include "interfaces/tools/PackParamBlock.h"
+#include "outside/Asm720x/HeadTail.h"
+#include "platform/Module.h"
 
 #include "precode/ObjFixture.h"
 
@@ -440,4 +444,46 @@ TEST_F(PrecodeRunTest, AFailedInteractiveRunExitsWithOneAndLeavesNoOutputs) {
       EXPECT_TRUE(Exists(fresh / c.blocked + "/keep")) << c.what;
     }
   }
+}
+
+// The pack stand-in's chip object image for the OTP part is one that the
+// converter accepts as the build hands it over; a test-code file one byte
+// short fails the job.
+TEST_F(PrecodeRunTest, ThePackStandInsImageIsAccepted) {
+  platform::HMODULE pack = platform::LoadLibrary(VA_BIN_DIR "Pack720x.so");
+  ASSERT_NE(pack, nullptr) << platform::GetLoadError();
+  auto entry = platform::GetProc<PackFn>(pack, "Pack");
+  ASSERT_NE(entry, nullptr);
+  const std::string linked = dir / "Demo.img";
+  WriteBytes(linked, std::string("\xA9\x00\x60", 3));
+  std::string error;
+  ASSERT_TRUE(WrapImageFile(linked, 0x008000, &error)) << error;
+  C_CUStringList internals, none;
+  internals.Add(linked.c_str());
+  PackOptionRecord options = {};
+  options.systemClock = 8000000;
+  const std::string names = dir / "Demo.obj" + std::string(2, '\0');
+  PackParamBlock block = {};
+  std::snprintf(block.chipVariant, sizeof block.chipVariant, "K630LP320");
+  block.outputNames = names.c_str();
+  block.options = &options;
+  block.internalOutputs = &internals;
+  block.codeImages = &none;
+  ASSERT_EQ(entry(&block), 1u);
+  platform::FreeLibrary(pack);
+
+  const std::string command = QuoteArg(launcher) + " " + QuoteArg(converter) + " " + QuoteArg(dir / "Demo.obj") + " K630LP320";
+  Result r = RunCommand(command);
+  ASSERT_EQ(r.ran, 1);
+  EXPECT_EQ(r.exitCode, 0u);
+  EXPECT_EQ(AfterBanner(r.lines).back(), "Job done. ");
+  EXPECT_EQ(ReadBytes(dir / "Demo.bin").size(), 0x100000u);
+
+  Bytes shortCode = code;
+  shortCode.pop_back();
+  WriteBytes(dir / "K630LP320.TST", TestCodeText(shortCode));
+  r = RunCommand(command);
+  ASSERT_EQ(r.ran, 1);
+  EXPECT_EQ(r.exitCode, 1u);
+  EXPECT_FALSE(Exists(dir / "Demo.bin"));
 }
