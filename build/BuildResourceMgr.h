@@ -211,6 +211,10 @@ class C_BuildResourceMgr {
   // the set.
   int32_t ReplaceInstrument(int32_t index);
   int32_t ReplaceDrum(int32_t index);
+  // Reads the instrument table and takes each of its entries that the
+  // checker accepts into the instrument set; 0 when the table cannot be
+  // read or an entry was refused (the reader or the checker said why).
+  int32_t TakeInstrumentTable(const char* file);
   const C_CUStringList& GetInstrumentSamplePaths() const { return m_instrumentSamples; }
   const C_CUStringList& GetDrumSamplePaths() const { return m_drumSamples; }
   // The other source files sharing a resource or an equation with the

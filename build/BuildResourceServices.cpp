@@ -196,6 +196,19 @@ int32_t C_BuildResourceMgr::ReplaceDrum(int32_t index) {
   return checked;
 }
 
+int32_t C_BuildResourceMgr::TakeInstrumentTable(const char* file) {
+  if (!CheckIdtFile(file)) {
+    SendLineF(OUTPUT_ERROR, "%s: the instrument table cannot be read.", file);
+    return 0;
+  }
+  int32_t result = 1;
+  for (int32_t index = 0; index < 128; ++index) {
+    if (m_idtscan->GetInstrument(index) && !ReplaceInstrument(index)) result = 0;
+    if (m_idtscan->GetDrum(index) && !ReplaceDrum(index)) result = 0;
+  }
+  return result;
+}
+
 // ---- Related source files ------------------------------------------------------------
 
 int32_t C_BuildResourceMgr::FindSourcesUsingResource(const char* name, I_CUStringList* out) {
@@ -354,6 +367,9 @@ int32_t C_BuildResourceMgr::CompileDefinitionFile(DefinitionVariant variant, con
     SendLineF(OUTPUT_ERROR, "%s: the instrument set cannot be made.", file);
     return 0;
   }
+  // The sub-project's table is read and each entry the checker accepts
+  // enters the instrument set; the reader and the checker report the rest.
+  if (variant == DefinitionVariant::SubProject && !TakeInstrumentTable(file)) return 0;
   // The output is an object of the file (no code of its own: the
   // resources are assembled later from their binaries); its time stamp
   // tells the next build whether the file changed since. It is written

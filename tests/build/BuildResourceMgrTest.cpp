@@ -828,3 +828,47 @@ TEST(BuildResourceServices, ADefinitionFileCompilesIntoAnObjectAndItsLists) {
   EXPECT_EQ(w.manager->LoadSavedDefinitionResult(missing.c_str(), output.c_str()), 0);
   EXPECT_TRUE(boxes.boxes.empty());
 }
+
+// The sub-project's instrument table is read by its pass: a malformed one
+// fails it; the entries of a good one enter the instrument set.
+TEST(BuildResourceServices, TheSubProjectPassTakesTheTablesEntries) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  void* object = nullptr;
+  ASSERT_TRUE(w.hub.QueryInterface(kHubCueWeaveInfo, &object) && object);
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
+  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
+  std::string table, sound;
+  ASSERT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
+  for (const char* name : {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav", "Sounds/Flute.ins"}) {
+    ASSERT_TRUE(platform::ReadWholeFile(demo + name, &sound));
+    w.Write(std::string("tables/") + name, sound);
+  }
+  const std::string output = w.root + "Sub.oc";
+  C_CUStringList arguments, used, resources;
+  const std::string broken = w.Write("tables/Broken.idt", "Instrument 900\n");
+  EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::SubProject, broken.c_str(),
+                                             output.c_str(), &arguments, "", &used, &resources),
+            0);
+  EXPECT_EQ(w.window.Texts(OUTPUT_ERROR).back(),
+            "Error: " + broken + ": the instrument table cannot be read.");
+  EXPECT_FALSE(platform::FileExists(output));
+
+  // A sample missing beside the table: the checker refuses its entry.
+  const std::string idt = w.Write("tables/Instruments.idt", table);
+  EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::SubProject, idt.c_str(),
+                                             output.c_str(), &arguments, "", &used, &resources),
+            0);
+  EXPECT_NE(w.window.Texts(OUTPUT_ERROR).back().find("Sounds/Kick.wav not existed."),
+            std::string::npos);
+  ASSERT_TRUE(platform::ReadWholeFile(demo + "Sounds/Kick.wav", &sound));
+  w.Write("tables/Sounds/Kick.wav", sound);
+  EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::SubProject, idt.c_str(),
+                                             output.c_str(), &arguments, "", &used, &resources),
+            1)
+      << ::testing::PrintToString(w.Lines());
+  ASSERT_TRUE(w.manager->HasInstrumentSet());
+  EXPECT_EQ(w.manager->GetInstrumentSet()->HasInstrument(0), 1);
+  EXPECT_TRUE(platform::FileExists(output));
+}
