@@ -266,7 +266,10 @@ class C_BuildResourceMgr {
   C_CUStringList& GetGeneratedFiles() { return m_generatedFiles; }
 
   // The instrument table read for the IDT check; null while there is none.
-  I_BuildInstrumentTable* GetInstrumentTable() { return m_instrumentTable.get(); }
+  // One given by SetInstrumentTable first; else the table the reader read
+  // (with the chosen default table for the default lookups), while the
+  // reader has read one or a default table was chosen.
+  I_BuildInstrumentTable* GetInstrumentTable();
   void SetInstrumentTable(std::unique_ptr<I_BuildInstrumentTable> table) {
     m_instrumentTable = std::move(table);
   }
@@ -305,6 +308,9 @@ class C_BuildResourceMgr {
   int32_t m_freshInformation = 0;
   int32_t m_stateFlag = 0;
   std::unique_ptr<I_BuildInstrumentTable> m_instrumentTable;
+  // Over the reader and the default table's own reader.
+  std::unique_ptr<I_BuildInstrumentTable> m_readerTable;
+  I_Idtscan* m_defaultReader = nullptr;
   I_Idtscan* m_idtscan = nullptr;
   platform::HMODULE m_idtscanModule = nullptr;
   // Bound to the reader: goes before it.

@@ -871,4 +871,41 @@ TEST(BuildResourceServices, TheSubProjectPassTakesTheTablesEntries) {
   ASSERT_TRUE(w.manager->HasInstrumentSet());
   EXPECT_EQ(w.manager->GetInstrumentSet()->HasInstrument(0), 1);
   EXPECT_TRUE(platform::FileExists(output));
+
+  // The IDT check reads the same table: entries by index (drums from 128),
+  // their samples, the entries taken as linked; a switched-off entry is
+  // gone; no default table was chosen.
+  I_BuildInstrumentTable* read = w.manager->GetInstrumentTable();
+  ASSERT_NE(read, nullptr);
+  const struct {
+    int32_t index;
+    bool has;
+    int32_t number;
+    std::vector<std::string> samples;
+  } entries[] = {
+      {0, true, 0, {w.root + "tables/Sounds/PianoLow.wav", w.root + "tables/Sounds/PianoHigh.wav"}},
+      {2, false, 2, {}},
+      {128 + 36, true, 36, {w.root + "tables/Sounds/Kick.wav"}},
+      {128 + 35, false, 35, {}},
+  };
+  for (const auto& e : entries) {
+    EXPECT_EQ(read->HasEntry(e.index), e.has) << e.index;
+    EXPECT_EQ(read->GetEntryNumber(e.index), e.number) << e.index;
+    EXPECT_EQ(read->GetSamples(e.index), e.samples) << e.index;
+    EXPECT_EQ(read->HasLinkedItem(e.index), e.has) << e.index;
+    EXPECT_FALSE(read->DefaultDefines(e.index)) << e.index;
+  }
+  EXPECT_EQ(read->GetTableFileName(0), idt);
+  read->Enable(0, false);
+  EXPECT_FALSE(read->HasEntry(0));
+  read->Enable(0, true);
+  EXPECT_TRUE(read->HasEntry(0));
+  // A default table chosen: its entries answer the default lookups.
+  const std::string fallback =
+      w.Write("tables/Default.idt", "Drum 35\nSample Sounds/Kick.wav 16000 60 0 119 0 0\n");
+  EXPECT_EQ(w.manager->UseDefaultIdtFile(fallback.c_str()), 1);
+  EXPECT_TRUE(read->DefaultDefines(128 + 35));
+  EXPECT_FALSE(read->DefaultDefines(0));
+  EXPECT_FALSE(read->HasEntry(128 + 35)) << "the project's table stays as it was read";
+  EXPECT_EQ(w.manager->UseDefaultIdtFile((w.root + "none.idt").c_str()), 0);
 }
