@@ -34,6 +34,10 @@ const char* NameOf(T* record) {
   return (name && *name) ? name : (record ? record->GetKey() : nullptr);
 }
 
+// A resource is found by its key, an equation by its name.
+const char* KeyOrNameOf(I_PrjStatResInfo* resource) { return resource->GetKey(); }
+const char* KeyOrNameOf(I_PrjStatAudioEquInfo* equation) { return NameOf(equation); }
+
 bool SameName(const char* a, const char* b) {
   return a && b && platform::CompareNoCase(a, b) == 0;
 }
@@ -106,6 +110,28 @@ class C_ReaderInstrumentTable : public I_BuildInstrumentTable {
   I_Idtscan** m_defaults;
   std::set<int32_t> m_disabled;
 };
+
+// The source files whose list (of resources or equations, chosen by
+// `listOf`) holds a record of the name; each file once. Their count.
+template <typename Record>
+int32_t FindSourcesUsing(I_ModuleStatInfoMgr* hub, const char* name, I_CUStringList* out,
+                         I_CUElementList<Record*>* (I_PrjStatSrcFileInfo::*listOf)()) {
+  I_CUList<I_PrjStatSrcFileInfo>* files = hub ? hub->GetSrcFileInfoList() : nullptr;
+  int32_t found = 0;
+  for (int32_t i = 0; files && i < files->GetCount(); ++i) {
+    I_PrjStatSrcFileInfo* file = files->GetAt(i);
+    I_CUElementList<Record*>* list = file ? (file->*listOf)() : nullptr;
+    for (int32_t k = 0; list && k < list->GetCount(); ++k) {
+      Record* record = nullptr;
+      if (list->GetAt(k, &record) && record && SameName(KeyOrNameOf(record), name)) {
+        if (out) out->Add(file->GetFileName());
+        ++found;
+        break;
+      }
+    }
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -273,39 +299,11 @@ int32_t C_BuildResourceMgr::TakeInstrumentTable(const char* file) {
 // ---- Related source files ------------------------------------------------------------
 
 int32_t C_BuildResourceMgr::FindSourcesUsingResource(const char* name, I_CUStringList* out) {
-  I_CUList<I_PrjStatSrcFileInfo>* files = m_projectData ? m_projectData->GetSrcFileInfoList() : nullptr;
-  int32_t found = 0;
-  for (int32_t i = 0; files && i < files->GetCount(); ++i) {
-    I_PrjStatSrcFileInfo* file = files->GetAt(i);
-    I_CUElementList<I_PrjStatResInfo*>* list = file ? file->GetResInfoList() : nullptr;
-    for (int32_t k = 0; list && k < list->GetCount(); ++k) {
-      I_PrjStatResInfo* resource = nullptr;
-      if (list->GetAt(k, &resource) && resource && SameName(resource->GetKey(), name)) {
-        if (out) out->Add(file->GetFileName());
-        ++found;
-        break;
-      }
-    }
-  }
-  return found;
+  return FindSourcesUsing(m_projectData, name, out, &I_PrjStatSrcFileInfo::GetResInfoList);
 }
 
 int32_t C_BuildResourceMgr::FindSourcesUsingEquation(const char* name, I_CUStringList* out) {
-  I_CUList<I_PrjStatSrcFileInfo>* files = m_projectData ? m_projectData->GetSrcFileInfoList() : nullptr;
-  int32_t found = 0;
-  for (int32_t i = 0; files && i < files->GetCount(); ++i) {
-    I_PrjStatSrcFileInfo* file = files->GetAt(i);
-    I_CUElementList<I_PrjStatAudioEquInfo*>* list = file ? file->GetAudioEquInfoList() : nullptr;
-    for (int32_t k = 0; list && k < list->GetCount(); ++k) {
-      I_PrjStatAudioEquInfo* equation = nullptr;
-      if (list->GetAt(k, &equation) && equation && SameName(NameOf(equation), name)) {
-        if (out) out->Add(file->GetFileName());
-        ++found;
-        break;
-      }
-    }
-  }
-  return found;
+  return FindSourcesUsing(m_projectData, name, out, &I_PrjStatSrcFileInfo::GetAudioEquInfoList);
 }
 
 int32_t C_BuildResourceMgr::CollectRelatedSources(const char* sourceFile, I_CUStringList* out) {

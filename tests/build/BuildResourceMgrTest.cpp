@@ -518,23 +518,39 @@ TEST(BuildResourceMgr, MarkForAssemblyAndTheFileLists) {
   EXPECT_EQ(w.manager->GetFileList(0).GetCount(), 0);
 }
 
+namespace {
+
+// The K640 synthesis settings the IDT checker reads: a 6.144 MHz clock.
+bool SetUpK640Synthesis(ResourceWorld& w) {
+  void* object = nullptr;
+  if (!w.hub.QueryInterface(kHubCueWeaveInfo, &object) || !object) return false;
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
+  return true;
+}
+
+// The example's instrument table in the world's "tables/" folder, with the
+// named sound files of the example beside it; the table's path.
+std::string CopyDemoTable(ResourceWorld& w, std::initializer_list<const char*> sounds) {
+  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
+  std::string table, sound;
+  EXPECT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
+  for (const char* name : sounds) {
+    EXPECT_TRUE(platform::ReadWholeFile(demo + name, &sound)) << name;
+    w.Write(std::string("tables/") + name, sound);
+  }
+  return w.Write("tables/Instruments.idt", table);
+}
+
+}  // namespace
+
 // The IDT checker is bound to what the reader read, for the project's
 // chip, and finds the table's sound files beside the table.
 TEST(BuildResourceMgr, TheIdtCheckerLooksBesideTheTableItWasGiven) {
   ScopedModule module(OutputFolderModule());
   ResourceWorld w("K640L330", true);
-  void* object = nullptr;
-  ASSERT_TRUE(w.hub.QueryInterface(kHubCueWeaveInfo, &object) && object);
-  static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
-  static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
-  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
-  std::string table, sound;
-  ASSERT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
-  const std::string idt = w.Write("tables/Instruments.idt", table);
-  for (const char* name : {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"}) {
-    ASSERT_TRUE(platform::ReadWholeFile(demo + name, &sound));
-    w.Write(std::string("tables/") + name, sound);
-  }
+  ASSERT_TRUE(SetUpK640Synthesis(w));
+  const std::string idt = CopyDemoTable(w, {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"});
   EXPECT_EQ(w.manager->CheckIdtFile(idt.c_str()), 1);
   C_IDTCheck720x* checker = w.manager->GetIdtChecker();
   ASSERT_NE(checker, nullptr);
@@ -712,18 +728,8 @@ TEST(BuildResourceServices, AnotherWindowReloadsTheServiceAndAFailedReloadLeaves
 TEST(BuildResourceServices, InstrumentsEnterTheSetOnlyAfterTheCheck) {
   ScopedModule module(OutputFolderModule());
   ResourceWorld w("K640L330", true);
-  void* object = nullptr;
-  ASSERT_TRUE(w.hub.QueryInterface(kHubCueWeaveInfo, &object) && object);
-  static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
-  static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
-  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
-  std::string table, sound;
-  ASSERT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
-  const std::string idt = w.Write("tables/Instruments.idt", table);
-  for (const char* name : {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"}) {
-    ASSERT_TRUE(platform::ReadWholeFile(demo + name, &sound));
-    w.Write(std::string("tables/") + name, sound);
-  }
+  ASSERT_TRUE(SetUpK640Synthesis(w));
+  const std::string idt = CopyDemoTable(w, {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"});
   // Without the reader or the set nothing is replaced.
   EXPECT_EQ(w.manager->ReplaceInstrument(0), 0);
   ASSERT_EQ(w.manager->CheckIdtFile(idt.c_str()), 1);
@@ -834,17 +840,9 @@ TEST(BuildResourceServices, ADefinitionFileCompilesIntoAnObjectAndItsLists) {
 TEST(BuildResourceServices, TheSubProjectPassTakesTheTablesEntries) {
   ScopedModule module(OutputFolderModule());
   ResourceWorld w("K640L330", true);
-  void* object = nullptr;
-  ASSERT_TRUE(w.hub.QueryInterface(kHubCueWeaveInfo, &object) && object);
-  static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
-  static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
-  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
-  std::string table, sound;
-  ASSERT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
-  for (const char* name : {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav", "Sounds/Flute.ins"}) {
-    ASSERT_TRUE(platform::ReadWholeFile(demo + name, &sound));
-    w.Write(std::string("tables/") + name, sound);
-  }
+  ASSERT_TRUE(SetUpK640Synthesis(w));
+  const std::string idt =
+      CopyDemoTable(w, {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav", "Sounds/Flute.ins"});
   const std::string output = w.root + "Sub.oc";
   C_CUStringList arguments, used, resources;
   const std::string broken = w.Write("tables/Broken.idt", "Instrument 900\n");
@@ -856,14 +854,12 @@ TEST(BuildResourceServices, TheSubProjectPassTakesTheTablesEntries) {
   EXPECT_FALSE(platform::FileExists(output));
 
   // A sample missing beside the table: the checker refuses its entry.
-  const std::string idt = w.Write("tables/Instruments.idt", table);
   EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::SubProject, idt.c_str(),
                                              output.c_str(), &arguments, "", &used, &resources),
             0);
   EXPECT_NE(w.window.Texts(OUTPUT_ERROR).back().find("Sounds/Kick.wav not existed."),
             std::string::npos);
-  ASSERT_TRUE(platform::ReadWholeFile(demo + "Sounds/Kick.wav", &sound));
-  w.Write("tables/Sounds/Kick.wav", sound);
+  CopyDemoTable(w, {"Sounds/Kick.wav"});
   EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::SubProject, idt.c_str(),
                                              output.c_str(), &arguments, "", &used, &resources),
             1)
