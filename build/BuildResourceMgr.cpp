@@ -193,7 +193,10 @@ C_BuildResourceMgr::C_BuildResourceMgr(I_ModuleStatInfoMgr* projectData, I_Build
 
 C_BuildResourceMgr::~C_BuildResourceMgr() {
   ReleaseAssetvault();
+  m_readerTable.reset();
   m_idtChecker.reset();
+  if (m_defaultReader) m_defaultReader->Release();
+  m_defaultReader = nullptr;
   if (m_idtscan) m_idtscan->Release();
   m_idtscan = nullptr;
   if (m_idtscanModule) platform::FreeLibrary(m_idtscanModule);

@@ -211,6 +211,10 @@ class C_BuildResourceMgr {
   // the set.
   int32_t ReplaceInstrument(int32_t index);
   int32_t ReplaceDrum(int32_t index);
+  // Reads the instrument table and takes each of its entries that the
+  // checker accepts into the instrument set; 0 when the table cannot be
+  // read or an entry was refused (the reader or the checker said why).
+  int32_t TakeInstrumentTable(const char* file);
   const C_CUStringList& GetInstrumentSamplePaths() const { return m_instrumentSamples; }
   const C_CUStringList& GetDrumSamplePaths() const { return m_drumSamples; }
   // The other source files sharing a resource or an equation with the
@@ -262,7 +266,10 @@ class C_BuildResourceMgr {
   C_CUStringList& GetGeneratedFiles() { return m_generatedFiles; }
 
   // The instrument table read for the IDT check; null while there is none.
-  I_BuildInstrumentTable* GetInstrumentTable() { return m_instrumentTable.get(); }
+  // One given by SetInstrumentTable first; else the table the reader read
+  // (with the chosen default table for the default lookups), while the
+  // reader has read one or a default table was chosen.
+  I_BuildInstrumentTable* GetInstrumentTable();
   void SetInstrumentTable(std::unique_ptr<I_BuildInstrumentTable> table) {
     m_instrumentTable = std::move(table);
   }
@@ -301,6 +308,9 @@ class C_BuildResourceMgr {
   int32_t m_freshInformation = 0;
   int32_t m_stateFlag = 0;
   std::unique_ptr<I_BuildInstrumentTable> m_instrumentTable;
+  // Over the reader and the default table's own reader.
+  std::unique_ptr<I_BuildInstrumentTable> m_readerTable;
+  I_Idtscan* m_defaultReader = nullptr;
   I_Idtscan* m_idtscan = nullptr;
   platform::HMODULE m_idtscanModule = nullptr;
   // Bound to the reader: goes before it.

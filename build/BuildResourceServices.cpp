@@ -18,7 +18,9 @@
 #include "resources/instrument/IDTCheck720x.h"
 #include "resources/object/ConvertToObjFile.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,10 @@ const char* NameOf(T* record) {
   return (name && *name) ? name : (record ? record->GetKey() : nullptr);
 }
 
+// A resource is found by its key, an equation by its name.
+const char* KeyOrNameOf(I_PrjStatResInfo* resource) { return resource->GetKey(); }
+const char* KeyOrNameOf(I_PrjStatAudioEquInfo* equation) { return NameOf(equation); }
+
 bool SameName(const char* a, const char* b) {
   return a && b && platform::CompareNoCase(a, b) == 0;
 }
@@ -44,6 +50,87 @@ void AppendResourcesOf(I_ModuleStatInfoMgr* hub, const char* sourceFile, I_CUStr
     I_PrjStatResInfo* resource = nullptr;
     if (list->GetAt(i, &resource) && resource) out->Add(resource->GetKey());
   }
+}
+
+// The instrument table the IDT check reads: the entries of the table the
+// reader read (indexes 0-127 instruments, 128-255 drums), the default
+// table's entries for the default lookups.
+class C_ReaderInstrumentTable : public I_BuildInstrumentTable {
+ public:
+  // Both readers are the companion's members, read when asked.
+  C_ReaderInstrumentTable(I_Idtscan** reader, I_Idtscan** defaults)
+      : m_reader(reader), m_defaults(defaults) {}
+  bool HasEntry(int32_t index) override {
+    return Entry(*m_reader, index) != nullptr && !m_disabled.count(index);
+  }
+  int32_t GetEntryNumber(int32_t index) override { return index % 128; }
+  std::string GetTableFileName(int32_t) override {
+    const char* name = *m_reader ? (*m_reader)->GetFileName() : nullptr;
+    return name ? name : "";
+  }
+  std::vector<std::string> GetSamples(int32_t index) override {
+    std::vector<std::string> samples;
+    I_IdtInstrument* entry = Entry(*m_reader, index);
+    if (!entry) return samples;
+    auto add = [&samples](I_IdtSample* sample) {
+      if (!sample) return;
+      const char* path = sample->GetPath();
+      if (!path || !*path) path = sample->GetFileName();
+      if (path && *path) samples.emplace_back(path);
+    };
+    if (index >= 128) {
+      add(entry->GetDrumSample());
+    } else {
+      for (uint32_t i = 0; i < entry->GetSampleCount(); ++i) add(entry->GetSample(i));
+    }
+    return samples;
+  }
+  // An entry the build took into its instrument set is linked.
+  bool HasLinkedItem(int32_t index) override {
+    I_IdtInstrument* entry = Entry(*m_reader, index);
+    return entry && entry->GetTakenCount() > 0;
+  }
+  void Enable(int32_t index, bool on) override {
+    if (on) {
+      m_disabled.erase(index);
+    } else {
+      m_disabled.insert(index);
+    }
+  }
+  bool DefaultDefines(int32_t index) override {
+    return *m_defaults && Entry(*m_defaults, index) != nullptr;
+  }
+
+ private:
+  static I_IdtInstrument* Entry(I_Idtscan* reader, int32_t index) {
+    if (!reader || index < 0 || index > 255) return nullptr;
+    return index < 128 ? reader->GetInstrument(index) : reader->GetDrum(index - 128);
+  }
+  I_Idtscan** m_reader;
+  I_Idtscan** m_defaults;
+  std::set<int32_t> m_disabled;
+};
+
+// The source files whose list (of resources or equations, chosen by
+// `listOf`) holds a record of the name; each file once. Their count.
+template <typename Record>
+int32_t FindSourcesUsing(I_ModuleStatInfoMgr* hub, const char* name, I_CUStringList* out,
+                         I_CUElementList<Record*>* (I_PrjStatSrcFileInfo::*listOf)()) {
+  I_CUList<I_PrjStatSrcFileInfo>* files = hub ? hub->GetSrcFileInfoList() : nullptr;
+  int32_t found = 0;
+  for (int32_t i = 0; files && i < files->GetCount(); ++i) {
+    I_PrjStatSrcFileInfo* file = files->GetAt(i);
+    I_CUElementList<Record*>* list = file ? (file->*listOf)() : nullptr;
+    for (int32_t k = 0; list && k < list->GetCount(); ++k) {
+      Record* record = nullptr;
+      if (list->GetAt(k, &record) && record && SameName(KeyOrNameOf(record), name)) {
+        if (out) out->Add(file->GetFileName());
+        ++found;
+        break;
+      }
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -196,42 +283,27 @@ int32_t C_BuildResourceMgr::ReplaceDrum(int32_t index) {
   return checked;
 }
 
+int32_t C_BuildResourceMgr::TakeInstrumentTable(const char* file) {
+  if (!CheckIdtFile(file)) {
+    SendLineF(OUTPUT_ERROR, "%s: the instrument table cannot be read.", file);
+    return 0;
+  }
+  int32_t result = 1;
+  for (int32_t index = 0; index < 128; ++index) {
+    if (m_idtscan->GetInstrument(index) && !ReplaceInstrument(index)) result = 0;
+    if (m_idtscan->GetDrum(index) && !ReplaceDrum(index)) result = 0;
+  }
+  return result;
+}
+
 // ---- Related source files ------------------------------------------------------------
 
 int32_t C_BuildResourceMgr::FindSourcesUsingResource(const char* name, I_CUStringList* out) {
-  I_CUList<I_PrjStatSrcFileInfo>* files = m_projectData ? m_projectData->GetSrcFileInfoList() : nullptr;
-  int32_t found = 0;
-  for (int32_t i = 0; files && i < files->GetCount(); ++i) {
-    I_PrjStatSrcFileInfo* file = files->GetAt(i);
-    I_CUElementList<I_PrjStatResInfo*>* list = file ? file->GetResInfoList() : nullptr;
-    for (int32_t k = 0; list && k < list->GetCount(); ++k) {
-      I_PrjStatResInfo* resource = nullptr;
-      if (list->GetAt(k, &resource) && resource && SameName(resource->GetKey(), name)) {
-        if (out) out->Add(file->GetFileName());
-        ++found;
-        break;
-      }
-    }
-  }
-  return found;
+  return FindSourcesUsing(m_projectData, name, out, &I_PrjStatSrcFileInfo::GetResInfoList);
 }
 
 int32_t C_BuildResourceMgr::FindSourcesUsingEquation(const char* name, I_CUStringList* out) {
-  I_CUList<I_PrjStatSrcFileInfo>* files = m_projectData ? m_projectData->GetSrcFileInfoList() : nullptr;
-  int32_t found = 0;
-  for (int32_t i = 0; files && i < files->GetCount(); ++i) {
-    I_PrjStatSrcFileInfo* file = files->GetAt(i);
-    I_CUElementList<I_PrjStatAudioEquInfo*>* list = file ? file->GetAudioEquInfoList() : nullptr;
-    for (int32_t k = 0; list && k < list->GetCount(); ++k) {
-      I_PrjStatAudioEquInfo* equation = nullptr;
-      if (list->GetAt(k, &equation) && equation && SameName(NameOf(equation), name)) {
-        if (out) out->Add(file->GetFileName());
-        ++found;
-        break;
-      }
-    }
-  }
-  return found;
+  return FindSourcesUsing(m_projectData, name, out, &I_PrjStatSrcFileInfo::GetAudioEquInfoList);
 }
 
 int32_t C_BuildResourceMgr::CollectRelatedSources(const char* sourceFile, I_CUStringList* out) {
@@ -322,7 +394,28 @@ int32_t C_BuildResourceMgr::GenerateIDTableAsm(const char* outputPath, int32_t s
 int32_t C_BuildResourceMgr::UseDefaultIdtFile(const char* path) {
   if (!path || !*path || !platform::FileExists(path)) return 0;
   m_instrumentTableFile = path;
+  // The default table is read by a reader of its own, so that the
+  // project's table stays as it was read.
+  if (!m_idtscan && !LoadIdtscan()) return 1;
+  if (!m_defaultReader) {
+    auto create = platform::GetProc<CreateIdtscanInstanceFn>(m_idtscanModule, "CreateIdtscanInstance");
+    if (create) create(&m_defaultReader, m_owner);
+  }
+  if (m_defaultReader) {
+    m_defaultReader->SetIndexRange(0, 127);
+    m_defaultReader->ReadFile(path);
+  }
   return 1;
+}
+
+I_BuildInstrumentTable* C_BuildResourceMgr::GetInstrumentTable() {
+  if (m_instrumentTable) return m_instrumentTable.get();
+  const char* read = m_idtscan ? m_idtscan->GetFileName() : nullptr;
+  if ((!read || !*read) && m_instrumentTableFile.empty()) return nullptr;
+  if (!m_readerTable) {
+    m_readerTable = std::make_unique<C_ReaderInstrumentTable>(&m_idtscan, &m_defaultReader);
+  }
+  return m_readerTable.get();
 }
 
 // ---- The definition passes -------------------------------------------------------------
@@ -354,6 +447,9 @@ int32_t C_BuildResourceMgr::CompileDefinitionFile(DefinitionVariant variant, con
     SendLineF(OUTPUT_ERROR, "%s: the instrument set cannot be made.", file);
     return 0;
   }
+  // The sub-project's table is read and each entry the checker accepts
+  // enters the instrument set; the reader and the checker report the rest.
+  if (variant == DefinitionVariant::SubProject && !TakeInstrumentTable(file)) return 0;
   // The output is an object of the file (no code of its own: the
   // resources are assembled later from their binaries); its time stamp
   // tells the next build whether the file changed since. It is written

@@ -5,10 +5,8 @@
 // one file for the host, and the resource and equation name lists that the
 // generated sources need.
 //
-// Services of later steps (the resource-locate processor, resource
-// information generation, location auto-adjust, the sentence list) are
-// each reached through one member below that says so in an error line and
-// answers failure until the service lands.
+// The definition passes compile through the resource companion (the
+// resource-locate processor), which also writes the sentence list.
 #include <cstring>
 #include <string>
 
@@ -115,7 +113,7 @@ const char* EquationName(I_PrjStatAudioEquInfo* equation) {
 
 }  // namespace
 
-// ---- Services of later steps ------------------------------------------------------
+// ---- Services of the resource steps ------------------------------------------------
 
 int32_t C_IDEBuildK640::CallResourceLocateProcessor(DefinitionVariant variant,
                                                     const C_CUString& file,

@@ -579,15 +579,15 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void ListAllResources(I_CUStringList* list);
   void ClearListedMarks();
 
-  // Services of later steps, each behind one place: until its step lands,
-  // each sends one error line "<what> is not available in this build." and
-  // answers 0.
+  // Services of the resource steps.
   // Compiles a definition file through the resource companion and hands
   // its lists to the environment; a failure drops the variant's result.
   int32_t CallResourceLocateProcessor(DefinitionVariant variant, const C_CUString& file,
                                       const C_CUString& output, C_CUStringList& arguments);
   int32_t GenerateResourceInformation(int32_t force, int32_t* ran);
   int32_t AutoAdjustResourceLocations();  // 1 when there is nothing to adjust
+  // The sentence sources of the files (internal, external) through the
+  // resource companion; 1, or 0 after its line.
   int32_t GenerateSentenceList(const AsmParamBlock& block, I_CUStringList* files);
   // The chip-option defines of the mask option, the chip, the synthesis
   // library, the tables, the PWM timer and the definition file

@@ -115,7 +115,7 @@ class C_Assetvault final : public I_Assetvault {
     if (!Ready(set, name, chipName, "FillResourceSet")) return 0;
     std::string bytes;
     if (!platform::ReadWholeFile(name, &bytes)) {
-      Error(std::string(name) + ": the file cannot be read.");
+      Error(std::string("FillResourceSet: ") + name + ": the file cannot be read.");
       return 0;
     }
     auto made = std::make_unique<C_ResourceSet>(name);

@@ -518,23 +518,39 @@ TEST(BuildResourceMgr, MarkForAssemblyAndTheFileLists) {
   EXPECT_EQ(w.manager->GetFileList(0).GetCount(), 0);
 }
 
+namespace {
+
+// The K640 synthesis settings the IDT checker reads: a 6.144 MHz clock.
+bool SetUpK640Synthesis(ResourceWorld& w) {
+  void* object = nullptr;
+  if (!w.hub.QueryInterface(kHubCueWeaveInfo, &object) || !object) return false;
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
+  static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
+  return true;
+}
+
+// The example's instrument table in the world's "tables/" folder, with the
+// named sound files of the example beside it; the table's path.
+std::string CopyDemoTable(ResourceWorld& w, std::initializer_list<const char*> sounds) {
+  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
+  std::string table, sound;
+  EXPECT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
+  for (const char* name : sounds) {
+    EXPECT_TRUE(platform::ReadWholeFile(demo + name, &sound)) << name;
+    w.Write(std::string("tables/") + name, sound);
+  }
+  return w.Write("tables/Instruments.idt", table);
+}
+
+}  // namespace
+
 // The IDT checker is bound to what the reader read, for the project's
 // chip, and finds the table's sound files beside the table.
 TEST(BuildResourceMgr, TheIdtCheckerLooksBesideTheTableItWasGiven) {
   ScopedModule module(OutputFolderModule());
   ResourceWorld w("K640L330", true);
-  void* object = nullptr;
-  ASSERT_TRUE(w.hub.QueryInterface(kHubCueWeaveInfo, &object) && object);
-  static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
-  static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
-  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
-  std::string table, sound;
-  ASSERT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
-  const std::string idt = w.Write("tables/Instruments.idt", table);
-  for (const char* name : {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"}) {
-    ASSERT_TRUE(platform::ReadWholeFile(demo + name, &sound));
-    w.Write(std::string("tables/") + name, sound);
-  }
+  ASSERT_TRUE(SetUpK640Synthesis(w));
+  const std::string idt = CopyDemoTable(w, {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"});
   EXPECT_EQ(w.manager->CheckIdtFile(idt.c_str()), 1);
   C_IDTCheck720x* checker = w.manager->GetIdtChecker();
   ASSERT_NE(checker, nullptr);
@@ -575,4 +591,317 @@ TEST(BuildResourceMgr, AReaderLibraryWithoutItsServiceIsMissing) {
     EXPECT_EQ(w.manager->CheckIdtFile("/p/Talk.idt"), 0) << c.what;
     EXPECT_EQ(boxes.boxes.size(), 2u) << c.what;
   }
+}
+
+// ---- The resource services --------------------------------------------------------------
+
+namespace {
+
+// A window object CollectResourceSet borrows the owner window of.
+class WindowObject : public I_ResourceWindowObject {
+ public:
+  explicit WindowObject(platform::HWND window) : m_window(window) {}
+  platform::HWND GetWindow() override { return m_window; }
+  void TakePreviousWindow(platform::HWND previous) override { taken = previous; }
+  platform::HWND taken = nullptr;
+
+ private:
+  platform::HWND m_window;
+};
+
+std::vector<std::string> Texts(const C_CUStringList& list) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < list.GetCount(); ++i) out.emplace_back(list.GetAt(i));
+  return out;
+}
+
+}  // namespace
+
+TEST(BuildResourceServices, RelatedSourcesAreTheOthersSharingAResourceOrEquationEachOnce) {
+  ResourceWorld w;
+  // A and B share a.wav; A and C share the equation; B and C share b.wav;
+  // D shares nothing with A.
+  w.hub.AddResInfo("/snd/a.wav", "/p/A.asm", 1);
+  w.hub.AddResInfo("/snd/a.wav", "/p/B.asm", 1);
+  w.hub.AddResInfo("/snd/a.wav", "/p/a.ASM", 9);  // A again, in other letters
+  w.hub.AddResInfo("/snd/b.wav", "/p/B.asm", 2);
+  w.hub.AddResInfo("/snd/b.wav", "/p/C.asm", 2);
+  w.hub.AddResInfo("/snd/d.wav", "/p/D.asm", 1);
+  I_PrjStatAudioEquInfo* equation = w.hub.AddAudioEquInfo("(a+b)", "/p/A.asm", 3);
+  equation->SetName("Talk");
+  w.hub.AddAudioEquInfo("(a+b)", "/p/C.asm", 3);
+  w.hub.AddAudioEquInfo("(a+b)", "/p/B.asm", 4);
+
+  const struct {
+    const char* source;
+    std::vector<std::string> related;
+  } cases[] = {
+      {"/p/A.asm", {"/p/B.asm", "/p/C.asm"}},
+      {"/p/D.asm", {}},
+      {"/p/Unknown.asm", {}},
+  };
+  for (const auto& c : cases) {
+    C_CUStringList out;
+    EXPECT_EQ(w.manager->CollectRelatedSources(c.source, &out), 1);
+    EXPECT_EQ(Texts(out), c.related) << c.source;
+  }
+  C_CUStringList users;
+  EXPECT_EQ(w.manager->FindSourcesUsingResource("/SND/A.WAV", &users), 2);
+  EXPECT_EQ(w.manager->FindSourcesUsingEquation("Talk", &users), 3);
+}
+
+TEST(BuildResourceServices, TheResourceSetOfAFileAndItsLists) {
+  BoxRecorder boxes;
+  ResourceWorld w("K640L330");
+  const std::string file = w.Write("Talk.asm", "\tPLAY Hello\n");
+  w.hub.AddResInfo("/snd/Hello.wav", file.c_str(), 1)->SetSourceText("/snd/Hello.wav");
+  w.hub.AddResInfo("/snd/Other.wav", "/p/Other.asm", 1)->SetSourceText("/snd/Other.wav");
+  w.hub.AddResInfo("/snd/Hello.wav", "/p/Other.asm", 2);
+  ASSERT_TRUE(w.manager->HasAssetvault());
+
+  C_CUStringList resources;
+  EXPECT_EQ(w.manager->CollectResourceSet(file.c_str(), 0, 0, 0, &resources, 0), 1);
+  EXPECT_EQ(Texts(resources), std::vector<std::string>{"/snd/Hello.wav"});
+  ASSERT_TRUE(w.manager->HasResourceSet());
+  EXPECT_EQ(std::string(w.manager->GetResourceSet()->GetName()), file);
+  C_CUStringList related;
+  EXPECT_EQ(w.manager->CopyRelatedNames(&related), 1);
+  EXPECT_EQ(Texts(related), std::vector<std::string>{"/p/Other.asm"});
+  EXPECT_EQ(w.manager->OpenResourceSet(file.c_str()), 1);
+
+  C_CUStringList used;
+  w.manager->UpdateResourceSet(file.c_str(), 0, 0, 0, &used);
+  EXPECT_EQ(Texts(used), (std::vector<std::string>{"/snd/Hello.wav", "/snd/Other.wav"}));
+  EXPECT_EQ(w.manager->GetResourceSet()->GetUpdateCount(), 1);
+  EXPECT_FALSE(w.manager->HasInstrumentSet());
+  EXPECT_EQ(w.manager->UpdateInstrumentSet(file.c_str(), 0, 0, 0, nullptr), 1);
+  EXPECT_TRUE(w.manager->HasInstrumentSet());
+
+  // A file the service cannot read makes no set: its line, 0.
+  EXPECT_EQ(w.manager->CollectResourceSet("/p/Missing.asm", 0, 0, 0, nullptr, 0), 0);
+  EXPECT_EQ(w.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{
+                "Assetvault: FillResourceSet: /p/Missing.asm: the file cannot be read."});
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Another owner window reloads the service for it; the manager's own
+// window comes back afterwards. When the reload fails, nothing is called
+// on the released service: the box and 0, now and at the next call.
+TEST(BuildResourceServices, AnotherWindowReloadsTheServiceAndAFailedReloadLeavesNoService) {
+  BoxRecorder boxes;
+  ResourceWorld w("K640L330");
+  const std::string folder = w.root + "libs/";
+  platform::CreateDirectories(folder);
+  ASSERT_TRUE(platform::CopyFile(VA_BIN_DIR "Assetvault.so", folder + "Assetvault.so", false));
+  w.manager->SetLibraryFolder(folder.c_str());
+  w.manager->LoadAssetvault();
+  ASSERT_TRUE(w.manager->HasAssetvault());
+  const std::string file = w.Write("Talk.asm", "\tRTS\n");
+
+  OutputWindow other;
+  WindowObject borrowed(&other);
+  EXPECT_EQ(w.manager->CollectResourceSet("/p/Missing.asm", 0, 0, 0, nullptr, 0, &borrowed), 0);
+  // The service reported to the borrowed window, which got the own one.
+  EXPECT_EQ(other.Texts(OUTPUT_ERROR).size(), 1u);
+  EXPECT_TRUE(w.window.Texts(OUTPUT_ERROR).empty());
+  EXPECT_EQ(borrowed.taken, static_cast<platform::HWND>(&w.window));
+  // Back at the own window: the next call reloads for it.
+  EXPECT_EQ(w.manager->CollectResourceSet(file.c_str(), 0, 0, 0, nullptr, 0), 1);
+
+  ASSERT_TRUE(platform::RenameReplace(folder + "Assetvault.so", folder + "Away.so"));
+  OutputWindow third;
+  WindowObject again(&third);
+  EXPECT_EQ(w.manager->CollectResourceSet(file.c_str(), 0, 0, 0, nullptr, 0, &again), 0);
+  EXPECT_FALSE(w.manager->HasAssetvault());
+  EXPECT_FALSE(w.manager->HasResourceSet());
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back(), "BK640x.dll: Assetvault.DLL not found !!");
+  const size_t shown = boxes.boxes.size();
+  EXPECT_EQ(w.manager->CollectResourceSet(file.c_str(), 0, 0, 0, nullptr, 0), 0);
+  EXPECT_EQ(w.manager->UpdateInstrumentSet(file.c_str(), 0, 0, 0, nullptr), 0);
+  EXPECT_EQ(w.manager->OpenResourceSet(file.c_str()), 0);
+  w.manager->NotifyAssetvault5(1);
+  EXPECT_EQ(boxes.boxes.size(), shown + 2);
+}
+
+TEST(BuildResourceServices, InstrumentsEnterTheSetOnlyAfterTheCheck) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  ASSERT_TRUE(SetUpK640Synthesis(w));
+  const std::string idt = CopyDemoTable(w, {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"});
+  // Without the reader or the set nothing is replaced.
+  EXPECT_EQ(w.manager->ReplaceInstrument(0), 0);
+  ASSERT_EQ(w.manager->CheckIdtFile(idt.c_str()), 1);
+  EXPECT_EQ(w.manager->ReplaceInstrument(0), 0);
+  ASSERT_EQ(w.manager->UpdateInstrumentSet(idt.c_str(), 0, 0, 0, nullptr), 1);
+  I_AssetvaultInstrumentSet* set = w.manager->GetInstrumentSet();
+  ASSERT_NE(set, nullptr);
+
+  // An index the table does not define succeeds only when the set holds it.
+  EXPECT_EQ(w.manager->ReplaceInstrument(5), 0);
+  EXPECT_EQ(w.manager->ReplaceDrum(5), 0);
+  EXPECT_EQ(w.manager->ReplaceInstrument(0), 1) << ::testing::PrintToString(w.Lines());
+  EXPECT_EQ(set->HasInstrument(0), 1);
+  EXPECT_EQ(set->HasDrum(0), 0);
+  EXPECT_EQ(w.manager->GetIdtscan()->GetInstrument(0)->GetTakenCount(), 1);
+  EXPECT_EQ(Texts(w.manager->GetInstrumentSamplePaths()),
+            (std::vector<std::string>{w.root + "tables/Sounds/PianoLow.wav",
+                                      w.root + "tables/Sounds/PianoHigh.wav"}));
+  EXPECT_EQ(std::string(set->GetSamplePaths(0)),
+            w.root + "tables/Sounds/PianoLow.wav," + w.root + "tables/Sounds/PianoHigh.wav");
+  // The table drops the instrument: the set still holds it.
+  ASSERT_EQ(w.manager->CheckIdtFile(w.Write("tables/Other.idt", "Drum 3\nSample Sounds/PianoLow.wav "
+                                                                 "16000 60 0 119 0 0\n")
+                                        .c_str()),
+            1);
+  EXPECT_EQ(w.manager->ReplaceInstrument(0), 1);
+  EXPECT_EQ(w.manager->ReplaceDrum(3), 1) << ::testing::PrintToString(w.Lines());
+  EXPECT_EQ(set->HasDrum(3), 1);
+  EXPECT_EQ(Texts(w.manager->GetDrumSamplePaths()),
+            std::vector<std::string>{w.root + "tables/Sounds/PianoLow.wav"});
+}
+
+TEST(BuildResourceServices, TheSentenceListRunsWhenThereAreSentencesOrTheProjectIsCueWeave) {
+  BoxRecorder boxes;
+  ResourceWorld w("K640L330");
+  const std::string internal = w.root + "Talk_equ.app";
+  C_CUStringList files;
+  files.Add(internal.c_str());
+  files.Add("");
+  AsmParamBlock block{};
+  block.hwndOwner = &w.window;
+  snprintf(block.chipName, sizeof block.chipName, "K640L330");
+  snprintf(block.sourcePath, sizeof block.sourcePath, "%s", internal.c_str());
+  // No sentences: only a CueWeave project (mode 2) writes its table.
+  EXPECT_EQ(w.manager->BuildSentenceList(block, 0, &files, 1), 1);
+  EXPECT_FALSE(platform::FileExists(internal));
+  EXPECT_EQ(w.manager->BuildSentenceList(block, 2, &files, 1), 1);
+  std::string text;
+  ASSERT_TRUE(platform::ReadWholeFile(internal, &text));
+  EXPECT_NE(text.find("_SENTENCE_INTERNAL:\tDB\t0\n"), std::string::npos) << text;
+
+  I_PrjStatAudioEquInfo* equation = w.hub.AddAudioEquInfo("(Hello)", "/p/A.asm", 1);
+  equation->SetName("_$00000001$_");
+  EXPECT_EQ(w.manager->BuildSentenceList(block, 0, &files, 1), 1);
+  ASSERT_TRUE(platform::ReadWholeFile(internal, &text));
+  EXPECT_NE(text.find("\tPUBLIC\t_$00000001$_\n_$00000001$_:"), std::string::npos) << text;
+
+  // A generator that refuses (a setting out of range): the line names the
+  // block's source; the old table stays.
+  EXPECT_EQ(w.manager->BuildSentenceList(block, 0, &files, 300), 0);
+  EXPECT_EQ(w.window.Texts(OUTPUT_ERROR).back(),
+            "Error: Generate sentence list for " + internal + " failed!!");
+  std::string kept;
+  ASSERT_TRUE(platform::ReadWholeFile(internal, &kept));
+  EXPECT_EQ(kept, text);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(BuildResourceServices, ADefinitionFileCompilesIntoAnObjectAndItsLists) {
+  BoxRecorder boxes;
+  ResourceWorld w("K640L330");
+  const std::string file = w.Write("Demo.idt", "; an empty instrument table\n");
+  const std::string output = w.root + "Output/Demo.oc";
+  platform::CreateDirectories(w.root + "Output");
+  w.hub.AddResInfo("/snd/Hello.wav", file.c_str(), 1)->SetSourceText("/snd/Hello.wav");
+  C_CUStringList arguments, used, resources;
+  EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::SubProject, file.c_str(),
+                                             output.c_str(), &arguments, "", &used, &resources),
+            1);
+  EXPECT_EQ(w.manager->IsDefinitionPass(), 1);
+  EXPECT_EQ(Texts(resources), std::vector<std::string>{"/snd/Hello.wav"});
+  EXPECT_EQ(Texts(used), std::vector<std::string>{"/snd/Hello.wav"});
+  // An instrument-table sub-project keeps an instrument set.
+  EXPECT_TRUE(w.manager->HasInstrumentSet());
+  EXPECT_FALSE(w.manager->HasDefinitionResult());
+  C_ObjReader object;
+  EXPECT_TRUE(object.ReadFile(output)) << object.Error();
+
+  // A missing file fails; its stale output goes, so that the next build
+  // compiles it again.
+  const std::string missing = w.root + "Missing.nres";
+  C_CUStringList none;
+  EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::Internal, missing.c_str(),
+                                             output.c_str(), &arguments, "", &none, &none),
+            0);
+  EXPECT_EQ(w.window.Texts(OUTPUT_ERROR).back(),
+            "Error: " + missing + ": the resource set cannot be made.");
+  w.manager->DefinitionFailed(DefinitionVariant::Internal, missing.c_str(), output.c_str());
+  EXPECT_FALSE(platform::FileExists(output));
+  EXPECT_FALSE(w.manager->HasDefinitionResult());
+  // A read-only project takes the saved result; none saved: its line, 0.
+  EXPECT_EQ(w.manager->LoadSavedDefinitionResult(missing.c_str(), output.c_str()), 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The sub-project's instrument table is read by its pass: a malformed one
+// fails it; the entries of a good one enter the instrument set.
+TEST(BuildResourceServices, TheSubProjectPassTakesTheTablesEntries) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  ASSERT_TRUE(SetUpK640Synthesis(w));
+  const std::string idt =
+      CopyDemoTable(w, {"Sounds/PianoLow.wav", "Sounds/PianoHigh.wav", "Sounds/Flute.ins"});
+  const std::string output = w.root + "Sub.oc";
+  C_CUStringList arguments, used, resources;
+  const std::string broken = w.Write("tables/Broken.idt", "Instrument 900\n");
+  EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::SubProject, broken.c_str(),
+                                             output.c_str(), &arguments, "", &used, &resources),
+            0);
+  EXPECT_EQ(w.window.Texts(OUTPUT_ERROR).back(),
+            "Error: " + broken + ": the instrument table cannot be read.");
+  EXPECT_FALSE(platform::FileExists(output));
+
+  // A sample missing beside the table: the checker refuses its entry.
+  EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::SubProject, idt.c_str(),
+                                             output.c_str(), &arguments, "", &used, &resources),
+            0);
+  EXPECT_NE(w.window.Texts(OUTPUT_ERROR).back().find("Sounds/Kick.wav not existed."),
+            std::string::npos);
+  CopyDemoTable(w, {"Sounds/Kick.wav"});
+  EXPECT_EQ(w.manager->CompileDefinitionFile(DefinitionVariant::SubProject, idt.c_str(),
+                                             output.c_str(), &arguments, "", &used, &resources),
+            1)
+      << ::testing::PrintToString(w.Lines());
+  ASSERT_TRUE(w.manager->HasInstrumentSet());
+  EXPECT_EQ(w.manager->GetInstrumentSet()->HasInstrument(0), 1);
+  EXPECT_TRUE(platform::FileExists(output));
+
+  // The IDT check reads the same table: entries by index (drums from 128),
+  // their samples, the entries taken as linked; a switched-off entry is
+  // gone; no default table was chosen.
+  I_BuildInstrumentTable* read = w.manager->GetInstrumentTable();
+  ASSERT_NE(read, nullptr);
+  const struct {
+    int32_t index;
+    bool has;
+    int32_t number;
+    std::vector<std::string> samples;
+  } entries[] = {
+      {0, true, 0, {w.root + "tables/Sounds/PianoLow.wav", w.root + "tables/Sounds/PianoHigh.wav"}},
+      {2, false, 2, {}},
+      {128 + 36, true, 36, {w.root + "tables/Sounds/Kick.wav"}},
+      {128 + 35, false, 35, {}},
+  };
+  for (const auto& e : entries) {
+    EXPECT_EQ(read->HasEntry(e.index), e.has) << e.index;
+    EXPECT_EQ(read->GetEntryNumber(e.index), e.number) << e.index;
+    EXPECT_EQ(read->GetSamples(e.index), e.samples) << e.index;
+    EXPECT_EQ(read->HasLinkedItem(e.index), e.has) << e.index;
+    EXPECT_FALSE(read->DefaultDefines(e.index)) << e.index;
+  }
+  EXPECT_EQ(read->GetTableFileName(0), idt);
+  read->Enable(0, false);
+  EXPECT_FALSE(read->HasEntry(0));
+  read->Enable(0, true);
+  EXPECT_TRUE(read->HasEntry(0));
+  // A default table chosen: its entries answer the default lookups.
+  const std::string fallback =
+      w.Write("tables/Default.idt", "Drum 35\nSample Sounds/Kick.wav 16000 60 0 119 0 0\n");
+  EXPECT_EQ(w.manager->UseDefaultIdtFile(fallback.c_str()), 1);
+  EXPECT_TRUE(read->DefaultDefines(128 + 35));
+  EXPECT_FALSE(read->DefaultDefines(0));
+  EXPECT_FALSE(read->HasEntry(128 + 35)) << "the project's table stays as it was read";
+  EXPECT_EQ(w.manager->UseDefaultIdtFile((w.root + "none.idt").c_str()), 0);
 }

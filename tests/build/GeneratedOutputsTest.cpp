@@ -27,6 +27,7 @@
 #include "interfaces/hub/PrjStat.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/outside/IdtforgeApi.h"
+#include "interfaces/tools/AssetvaultApi.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
 
@@ -250,6 +251,27 @@ TEST(IdtforgeStandIn, ChecksItsArguments) {
               c.written);
     EXPECT_EQ(platform::FileExists(path), c.written != 0);
   }
+  // The entries of an instrument set, instruments first.
+  class HeldSet : public I_AssetvaultInstrumentSet {
+   public:
+    const char* GetName() override { return "set"; }
+    int32_t GetInstrumentCount() override { return 1; }
+    int32_t GetDrumCount() override { return 1; }
+    const char* GetSamplePaths(int32_t index) override {
+      return index == 3 ? "/s/a.wav,/s/b.wav" : index == 128 + 36 ? "/s/kick.wav" : nullptr;
+    }
+    int32_t HasInstrument(int32_t index) override { return index == 3; }
+    int32_t HasDrum(int32_t index) override { return index == 36; }
+    int32_t AddInstrument(I_IdtInstrument*) override { return 0; }
+    int32_t AddDrum(I_IdtInstrument*) override { return 0; }
+  } held;
+  ASSERT_EQ(entry("K640L330", 6144000, path.c_str(), nullptr, &held, 1, 2, ""), 1);
+  std::string text;
+  ASSERT_TRUE(platform::ReadWholeFile(path, &text));
+  EXPECT_NE(text.find("_IDT_COUNT:\tDB\t2\n_IDT_TABLE:\n\tDB\t0, 3\t; /s/a.wav,/s/b.wav\n"
+                      "\tDB\t1, 36\t; /s/kick.wav\n\tDL\tFFFFFFFFH"),
+            std::string::npos)
+      << text;
   std::remove(path.c_str());
   platform::FreeLibrary(module);
 }
