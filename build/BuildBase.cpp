@@ -757,6 +757,13 @@ int32_t C_BuildBase::WriteChipSpecInclude(I_CUStringList* out) {
   return 0;
 }
 
+int32_t C_BuildBase::AddChipConfigDefines(I_CUStringList* defines) {
+  C_CUString error;
+  if (m_chipSpec.GetLines(defines, ProjectChipName(), &error)) return 1;
+  SendLine(OUTPUT_ERROR, error.GetText());
+  return 0;
+}
+
 void C_BuildBase::GetChipCfgMgr(I_ChipCfgMgr** out) {
   if (out) *out = &m_chipCfg;
 }
