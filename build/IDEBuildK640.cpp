@@ -155,6 +155,7 @@ void C_IDEBuildK640::ProbeMemoryCheckLibrary() {
 
 void C_IDEBuildK640::Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) {
   TakeHostObjects(host, projectFile);
+  m_projectFile = projectFile;
   BindMaskOption(GetChipText().GetText());
   ProbeMemoryCheckLibrary();
   CreateOptions();
@@ -258,12 +259,6 @@ char* C_IDEBuildK640::GetObjectFileName(char* buffer) {
   }
   std::memcpy(buffer, name.GetText(), name.size() + 1);
   return buffer;
-}
-
-int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_t bufferSize) {
-  if (buffer && bufferSize > 0) buffer[0] = '\0';
-  ReportNotAvailable("GetLibraryModules");
-  return 0;
 }
 
 void C_IDEBuildK640::RefreshProgramInfo() { ReportNotAvailable("RefreshProgramInfo"); }

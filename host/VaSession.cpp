@@ -106,6 +106,13 @@ int C_VaSession::Open() {
     Error("Cannot open project " + std::string(m_projectFile.GetFileName()) + ".");
     return kVaExitFailed;
   }
+  // The project's information is published, as the IDE does once a
+  // project is open: the build's copies of the settings then hold the
+  // project's, and the build keeps its record of the opened files.
+  if (!m_build->PublishProjectInfo(0)) {
+    m_window.Print(OUTPUT_WARNING, "Warning: The project's settings could not be handed to the build.");
+  }
+  AfterCall();
   S_VaBuildMarks marks;
   if (!m_environment->LoadDependencyRecord(DependencyRecordPath(), marks)) {
     m_window.Print(OUTPUT_WARNING, "Warning: The dependency record " + DependencyRecordPath() +

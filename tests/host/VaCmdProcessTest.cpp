@@ -1,6 +1,7 @@
 // VaCmd as a child process: usage errors exit 2, failures exit 1 with an
 // error line, and the example project is opened, run and saved unchanged.
 #include "HostTestSupport.h"
+#include "common/CUIniFile.h"
 #include "outside/ObjReader/ObjReader.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,23 @@ TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
     EXPECT_TRUE(platform::FileExists(copy.Folder() + made)) << made;
   }
   EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
+  // The project's own CueWeave source is never replaced by its template.
+  EXPECT_EQ(ReadFile(copy.Folder() + "Demo.cwf"),
+            ReadFile(VA_SOURCE_DIR "examples/cuedemo/Demo.cwf"));
+}
+
+// VaCmd publishes the project's information once it is open, so a build
+// keeps the record of the opened files: saved, the project names its
+// CueWeave source as the one opened file.
+TEST(VaCmdProcessTest, ASavedCueWeaveBuildRecordsItsSourceAsTheOpenedFile) {
+  ExampleCopy copy("cuedemo");
+  const RunResult run = RunVaCmd("--save build '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.exitCode, 2) << run.err;
+  C_CUIniFile project(copy.Project().c_str());
+  ASSERT_TRUE(project.Load());
+  I_CUStringList* opened = project.GetStringList("OpenedFiles", "File", 0, 0);
+  ASSERT_EQ(opened->GetCount(), 1) << ReadFile(copy.Project());
+  EXPECT_EQ(std::string(opened->GetAt(0)), copy.Folder() + "Demo.cwf");
 }
 
 TEST(VaCmdProcessTest, SavingAnUnchangedProjectKeepsEveryByte) {
