@@ -25,7 +25,7 @@ source "$(dirname "$0")/../timing.sh"
 example="$(cd "$(dirname "$0")/../../examples/demo" && pwd)"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[ -n "${KEEP_WORK:-}" ] && echo "work: $work" >&2 || trap 'rm -rf "$work"' EXIT
 
 # A copy of the example whose objects are newer than its sources.
 cp -r "$example" "$work/demo"
