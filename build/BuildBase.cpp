@@ -11,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -757,6 +759,13 @@ int32_t C_BuildBase::WriteChipSpecInclude(I_CUStringList* out) {
   return 0;
 }
 
+int32_t C_BuildBase::AddChipConfigDefines(I_CUStringList* defines) {
+  C_CUString error;
+  if (m_chipSpec.GetLines(defines, ProjectChipName(), &error)) return 1;
+  SendLine(OUTPUT_ERROR, error.GetText());
+  return 0;
+}
+
 void C_BuildBase::GetChipCfgMgr(I_ChipCfgMgr** out) {
   if (out) *out = &m_chipCfg;
 }
@@ -921,6 +930,13 @@ bool C_BuildBase::IsSameFile(const char* pathA, const char* pathB) {
 
 namespace {
 
+// A text in lower case (ASCII), for case-blind sets of paths.
+std::string FoldCase(const char* text) {
+  std::string folded = text ? text : "";
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
 // The library's path: the name itself when it exists, else the first of
 // the folders that holds it.
 C_CUString FindInFolders(const char* name, const C_CUStringList& folders) {
@@ -944,8 +960,14 @@ int32_t C_BuildBase::CheckDependencies(int32_t force, I_BuildFolder* folder, I_C
   folder->GetSourceExtensions(&extensions);
   C_CUStringList outputs;
   CollectStaleFiles(1, folder, &files, &extensions, &outputs, 2, OUTPUT_ERROR, 0);
-  for (int32_t i = 0; out && i < outputs.GetCount(); ++i) {
-    if (!IsStringInList(outputs.GetAt(i), out)) out->Add(outputs.GetAt(i));
+  if (out) {
+    // What the list holds, case-folded, so that each object is looked up
+    // once instead of walking the list for each.
+    std::unordered_set<std::string> listed;
+    for (int32_t i = 0; i < out->GetCount(); ++i) listed.insert(FoldCase(out->GetAt(i)));
+    for (int32_t i = 0; i < outputs.GetCount(); ++i) {
+      if (listed.insert(FoldCase(outputs.GetAt(i))).second) out->Add(outputs.GetAt(i));
+    }
   }
   if (outputs.GetCount() == 0) return 0;
   if (force) return 1;

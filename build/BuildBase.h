@@ -162,6 +162,11 @@ class C_BuildBase : public I_Build3 {
   // project folder (C_ChipSpecInclude) and appends its "key=value" lines to
   // `out` (may be null). 1, or 0 with an error line; the old include stays.
   int32_t WriteChipSpecInclude(I_CUStringList* out);
+  // The chip configuration's defines: the chip definition include's
+  // "key=value" lines appended to the define list, the include itself
+  // left to the system-source step. 1, or 0 with an error line when the
+  // configuration cannot be read.
+  int32_t AddChipConfigDefines(I_CUStringList* defines);
 
   // Runs the tool library's "AddHeadTail" on the target; 1 when it
   // answered non-zero.

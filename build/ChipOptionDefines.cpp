@@ -135,9 +135,11 @@ void AddMaskDefines(const ChipOptionFacts& facts, const uint8_t* mask, I_CUStrin
 
 // Adds prefix + the name upper-cased, unless the name would split the
 // joined define text.
+bool HoldsSeparator(const std::string& text) { return text.find_first_of(",; \t") != std::string::npos; }
+
 void AddNamedDefine(const char* prefix, const std::string& name, const char* what,
                     I_CUStringList* defines, const DefineLineSink& lines) {
-  if (name.find_first_of(",; \t") != std::string::npos) {
+  if (HoldsSeparator(name)) {
     lines(OUTPUT_WARNING, std::string("The ") + what + " \"" + name +
                               "\" holds a separator and gives no define.");
     return;
@@ -182,5 +184,14 @@ void AddChipOptionDefines(const ChipOptionFacts& facts, I_CUStringList* defines,
   if (!facts.definitionFile.empty()) {
     const std::string name = C_CUFilePath(facts.definitionFile.c_str()).GetName();
     if (!name.empty()) AddNamedDefine("RES_", name, "definition file name", defines, lines);
+  }
+  for (const std::string& define : facts.chipConfigDefines) {
+    if (define.empty()) continue;
+    if (HoldsSeparator(define)) {
+      lines(OUTPUT_WARNING, "The chip configuration define \"" + define +
+                                "\" holds a separator and is left out.");
+      continue;
+    }
+    defines->Add(define.c_str());
   }
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct ChipOptionFacts {
   std::string chipName;
@@ -33,6 +34,9 @@ struct ChipOptionFacts {
   std::string pwmTimer;           // the pin map's firmware PWM timer
   bool hardwarePwm = false;       // a converted pin of PWM type 1
   std::string definitionFile;     // the active resource definition file, or empty
+  // The chip configuration's defines ("key=value", from the build base's
+  // chip definition include), in its order.
+  std::vector<std::string> chipConfigDefines;
 };
 
 // Lines of the rules: an output-line kind and its text.
@@ -40,9 +44,10 @@ using DefineLineSink = std::function<void(int kind, const std::string& text)>;
 
 // Appends the chip-option defines in their order: the mask option's,
 // the trim defines, the synthesis library's MIDI define, "OVER_256_EQU",
-// the PWM timer's, the definition file's. A timer or file name that holds
-// ',', ';' or a blank would split the joined define text: it is left out
-// with a warning line.
+// the PWM timer's, the definition file's, the chip configuration's. A
+// timer or file name or a chip configuration define that holds ',', ';' or
+// a blank would split the joined define text: it is left out with a
+// warning line.
 void AddChipOptionDefines(const ChipOptionFacts& facts, I_CUStringList* defines,
                           const DefineLineSink& lines);
 

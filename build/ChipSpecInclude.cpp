@@ -36,14 +36,66 @@ std::set<std::string> KeyNames(C_CUIniFile& ini) {
   return keys;
 }
 
-}  // namespace
+// The chip's lines for the caller and the include's text, from the
+// configuration file; false when it cannot be read.
+bool CollectLines(const char* configPath, const C_CUString& chip, C_CUStringList& lines,
+                  std::string& text) {
+  C_CUIniFile ini(configPath);
+  if (!ini.Load()) return false;
+  C_ItemProperty reader(static_cast<I_CUIniFile*>(&ini), chip.GetText());
+  if (!reader.IsValid()) return true;
+  for (const std::string& key : KeyNames(ini)) {
+    if (strcasecmp(key.c_str(), "ISA") == 0) continue;
+    const char* value = reader.GetText(key.c_str());
+    if (!value || !*value) continue;
+    // "%-40s": the key left-justified in 40 columns, never cut.
+    const std::string padded = key.size() < 40 ? key + std::string(40 - key.size(), ' ') : key;
+    uint32_t number = 0;
+    std::string entry;
+    if (ParseNumber(value, &number)) {
+      char hex[16];
+      snprintf(hex, sizeof hex, "%X", number);
+      text += padded + " EQU " + hex + "H\n";
+      entry = key + "=" + std::to_string(static_cast<int32_t>(number));
+    } else {
+      text += padded + " EQU \"" + value + "\"\n";
+      entry = key + "=\"" + value + "\"";
+    }
+    lines.Add(entry.c_str());
+  }
+  return true;
+}
 
-int32_t C_ChipSpecInclude::Generate(I_CUStringList* out, const char* projectPath,
-                                    const char* chipName, C_CUString* error) {
+C_CUString ConfigBesideLibrary() {
   C_CUString config;
   GetModuleDirectory(config, 1);
   config += kConfigName;
-  return GenerateFrom(config.GetText(), out, projectPath, chipName, error);
+  return config;
+}
+
+}  // namespace
+
+int32_t C_ChipSpecInclude::GetLines(I_CUStringList* out, const char* chipName, C_CUString* error) {
+  const C_CUString chip = chipName ? chipName : "";
+  if (!m_chipName.empty() && m_chipName.CompareNoCase(chip.GetText()) == 0) {
+    Append(out, m_lines);
+    return 1;
+  }
+  const C_CUString config = ConfigBesideLibrary();
+  if (!FileExists(config.GetText())) return 1;
+  C_CUStringList lines;
+  std::string text;
+  if (!CollectLines(config.GetText(), chip, lines, text)) {
+    if (error) error->Format("Cannot read %s.", config.GetText());
+    return 0;
+  }
+  Append(out, lines);
+  return 1;
+}
+
+int32_t C_ChipSpecInclude::Generate(I_CUStringList* out, const char* projectPath,
+                                    const char* chipName, C_CUString* error) {
+  return GenerateFrom(ConfigBesideLibrary().GetText(), out, projectPath, chipName, error);
 }
 
 int32_t C_ChipSpecInclude::GenerateFrom(const char* configPath, I_CUStringList* out,
@@ -63,34 +115,11 @@ int32_t C_ChipSpecInclude::GenerateFrom(const char* configPath, I_CUStringList* 
   m_lines.RemoveAll();
   if (!configPath || !FileExists(configPath)) return 1;  // no configuration: no include
 
-  C_CUIniFile ini(configPath);
-  if (!ini.Load()) {
-    if (error) error->Format("Cannot read %s.", configPath);
-    return 0;
-  }
   C_CUStringList lines;
   std::string text;
-  C_ItemProperty reader(static_cast<I_CUIniFile*>(&ini), chip.GetText());
-  if (reader.IsValid()) {
-    for (const std::string& key : KeyNames(ini)) {
-      if (strcasecmp(key.c_str(), "ISA") == 0) continue;
-      const char* value = reader.GetText(key.c_str());
-      if (!value || !*value) continue;
-      // "%-40s": the key left-justified in 40 columns, never cut.
-      const std::string padded = key.size() < 40 ? key + std::string(40 - key.size(), ' ') : key;
-      uint32_t number = 0;
-      std::string entry;
-      if (ParseNumber(value, &number)) {
-        char hex[16];
-        snprintf(hex, sizeof hex, "%X", number);
-        text += padded + " EQU " + hex + "H\n";
-        entry = key + "=" + std::to_string(static_cast<int32_t>(number));
-      } else {
-        text += padded + " EQU \"" + value + "\"\n";
-        entry = key + "=\"" + value + "\"";
-      }
-      lines.Add(entry.c_str());
-    }
+  if (!CollectLines(configPath, chip, lines, text)) {
+    if (error) error->Format("Cannot read %s.", configPath);
+    return 0;
   }
   platform::AtomicFile file;
   if (!file.Open(output.GetText()) || !file.Write(text) || !file.Commit()) {

@@ -19,6 +19,11 @@ class C_ChipSpecInclude {
   // The configuration beside the build library.
   int32_t Generate(I_CUStringList* out, const char* projectPath, const char* chipName,
                    C_CUString* error);
+  // The chip's "key=value" lines alone, no include written: the cached
+  // lines when they are the chip's, else read from the configuration
+  // beside the build library (nothing without it). 1, or 0 with the reason
+  // in *error when the configuration cannot be read.
+  int32_t GetLines(I_CUStringList* out, const char* chipName, C_CUString* error);
   // The same over a configuration file given by path. The lines of the last
   // chip and output are cached: asking again for both (chip in any case)
   // neither reads nor writes. Without the configuration nothing is written

@@ -114,7 +114,10 @@ int32_t C_FirmwareLibraryStep::Run() {
   if (m_context.locked) return 1;
   int32_t ok = RunSynthesisStep();
   if (ok) ok = RunFlexpinStep();
-  if (m_context.projectMode == 2 && ok) ok = RunCueWeaveStep();
+  if (m_context.projectMode == 2) {
+    if (m_context.recordOpenedFiles) m_context.recordOpenedFiles();
+    if (ok) ok = RunCueWeaveStep();
+  }
   return ok;
 }
 

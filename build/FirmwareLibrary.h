@@ -118,6 +118,9 @@ struct FirmwareStepContext {
   std::function<int32_t()> availableRam;
   // Sets the folders up for the chip after a good synthesis step.
   std::function<void()> setUpFolders;
+  // In a CueWeave project whose information the host published: the
+  // project's CueWeave source made, listed and recorded as the opened file.
+  std::function<void()> recordOpenedFiles;
   std::function<void(int, const char*)> sendLine;
 };
 

@@ -187,6 +187,9 @@ void C_IDEBuildK640::AddChipOptionDefines(I_CUStringList* defines) {
     facts.hardwarePwm = UsesHardwarePwm(pinMap);
   }
   facts.definitionFile = m_activeDefinitionFile.GetText();
+  C_CUStringList chipConfig;
+  AddChipConfigDefines(&chipConfig);
+  for (int32_t i = 0; i < chipConfig.GetCount(); ++i) facts.chipConfigDefines.emplace_back(chipConfig.GetAt(i));
   ::AddChipOptionDefines(facts, defines,
                          [this](int kind, const std::string& text) { SendLine(kind, text.c_str()); });
 }

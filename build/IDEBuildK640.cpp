@@ -154,6 +154,7 @@ void C_IDEBuildK640::ProbeMemoryCheckLibrary() {
 
 void C_IDEBuildK640::Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) {
   TakeHostObjects(host, projectFile);
+  m_projectFile = projectFile;
   BindMaskOption(GetChipText().GetText());
   ProbeMemoryCheckLibrary();
   CreateOptions();
@@ -259,13 +260,7 @@ char* C_IDEBuildK640::GetObjectFileName(char* buffer) {
   return buffer;
 }
 
-int32_t C_IDEBuildK640::GetLibraryModules(int32_t, int32_t, char* buffer, int32_t bufferSize) {
-  if (buffer && bufferSize > 0) buffer[0] = '\0';
-  ReportNotAvailable("GetLibraryModules");
-  return 0;
-}
-
-// 67, 68, 70: build/IDEBuildProgramInfo.cpp.
+// 47: build/IDEBuildUpToDate.cpp. 67, 68, 70: build/IDEBuildProgramInfo.cpp. 76: build/IDEBuildRelease.cpp.
 
 // ---- Own slots with their whole body here --------------------------------
 

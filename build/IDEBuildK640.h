@@ -449,6 +449,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // ---- Service libraries and the firmware library (build/IDEBuildServices.cpp)
   // The firmware-library step; 1 for a locked project and on success.
   int32_t RunFirmwareLibraryStep();
+  // The firmware-library step's record of the opened files (a CueWeave
+  // project whose information the host published).
+  void RecordOpenedCueWeaveSource();
   // The locked package: the files packed into the package (1 only when it
   // was made whole), and the package's files restored to where the project
   // lists them (makeWritable: restored files become writable).
@@ -693,6 +696,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   I_CueWeaveInfoMgr2* m_hubCueWeave2 = nullptr;             // hub object 6 (the same)
   I_FlexpinPinMapInfoMgr* m_hubFlexpin = nullptr;           // hub object 8
   void* m_publishedInfo = nullptr;
+  I_BuildProjectFile* m_projectFile = nullptr;         // the host's, from Attach
   int32_t m_publishedValue = 0;
   C_CUString m_activeDefinitionFile;
   I_VaResMgr* m_resourceManager = nullptr;             // made by Stockroom's CreateVaResMgr

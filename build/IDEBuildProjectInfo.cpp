@@ -5,7 +5,9 @@
 // compared and copied through the section it saves (build/SettingsSync.h).
 #include "build/IDEBuildK640.h"
 
+#include "build/BuildConfigFiles.h"
 #include "build/SettingsSync.h"
+#include "build/SystemClock.h"
 #include "common/OutputLine.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "interfaces/hub/FlexpinPinMapInfo.h"
@@ -79,6 +81,20 @@ int32_t C_IDEBuildK640::PublishProjectInfo(int32_t pending) {
   const HostSettings host = AskHostSettings();
   if (!host.Complete()) return 0;
   m_publishedInfo = m_projectData;
+  // The host's synthesis settings learn the page-0 user RAM of the chip's
+  // configuration and what of it is left for RAM variables; the project
+  // data and its CueWeave settings the system clock.
+  BuildConfigContext context;
+  context.libraryPath = m_libraryPath;
+  context.chipName = ProjectChipName();
+  context.projectPath = m_projectPath;
+  context.projectMode = m_projectMode;
+  context.synthConfig = host.synthLib;
+  context.sendLine = [this](int kind, const char* text) { SendLine(kind, text); };
+  C_BuildConfigFiles config(context);
+  host.synthLib->SetExtraValue4(config.GetPage0UserRamSize() > 0 ? 1 : 0);
+  host.synthLib->SetExtraValue5(config.GetAvailableRamForVariables());
+  StoreSystemClock(GetSystemClock(), m_projectData);
   CopyHostSettings(host);
   return 1;
 }
@@ -89,6 +105,9 @@ int32_t C_IDEBuildK640::RefreshProjectInfo() {
   if (!host.Complete()) return 1;
   if (!SettingsChanged(host) && !m_publishedValue) return 1;
   CopyHostSettings(host);
+  // The firmware library's files follow the new settings; with them the
+  // record of the opened files.
+  RunFirmwareLibraryStep();
   if (m_buildState) m_buildState->SetRebuildNeeded(1);
   // The keywords follow the copied settings (the CueWeave trigger, mode,
   // event and output counts).

@@ -123,7 +123,27 @@ FirmwareStepContext C_IDEBuildK640::MakeFirmwareContext() {
     C_BuildObjectLifecycleSteps(*this).SetupProjectFolders();
   };
   context.sendLine = [this](int kind, const char* text) { SendLine(kind, text); };
+  if (m_publishedInfo) context.recordOpenedFiles = [this]() { RecordOpenedCueWeaveSource(); };
   return context;
+}
+
+void C_IDEBuildK640::RecordOpenedCueWeaveSource() {
+  const C_LibFileGroups groups(m_libraryPath.GetText(), ProjectChipName());
+  C_CUString templ, source;
+  if (!groups.GetCwfSourceFile(m_projectPath.GetText(), templ, source) || source.empty()) return;
+  // The builder makes the project's CueWeave source from its template
+  // only when there is none: a source the user wrote is never replaced.
+  if (!platform::FileExists(source) && OpenHeldServices(GetChipText().GetText()) &&
+      !m_cueWeaveService->MakeProjectFile(m_projectData, templ.GetText(), source.GetText(), 0)) {
+    SendLineF(OUTPUT_WARNING, "The CueWeave source %s could not be made.", source.GetText());
+  }
+  if (I_BuildFolder* internal = m_folders[kFolderInternalSource]) internal->AddFile(source.GetText(), -1);
+  // The record of the files open in the editor names the source alone.
+  if (m_projectFile) {
+    C_CUStringList opened;
+    opened.Add(source.GetText());
+    m_projectFile->SetStringList("OpenedFiles", "File", &opened, 1, 0, 1);
+  }
 }
 
 int32_t C_IDEBuildK640::RunFirmwareLibraryStep() {

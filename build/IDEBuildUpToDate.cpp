@@ -5,19 +5,26 @@
 // manager; the first that needs a build answers. CheckDependencies adds the
 // family's own objects (the template or locate file, the system-clock
 // object, the resource and equation objects) to what the base finds for a
-// folder. Clean removes every generated file while a locked project keeps
-// what it could not make again.
+// folder. GetLibraryModules asks the synthesis service (and in a CueWeave
+// project the CueWeave builder) which library modules the program takes.
+// Clean removes every generated file while a locked project keeps what it
+// could not make again.
 #include "build/IDEBuildK640.h"
 
+#include "build/BuildConfigFiles.h"
 #include "build/BuildStrings.h"
 #include "build/LibFileGroups.h"
 #include "build/OutputNames.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
+#include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -215,6 +222,89 @@ int32_t C_IDEBuildK640::AddResourceObjects(I_CUStringList* out, const char* targ
     }
   }
   return newer;
+}
+
+// ---- The library modules ----------------------------------------------------------
+
+int32_t C_IDEBuildK640::GetLibraryModules(int32_t valueA, int32_t valueB, char* buffer,
+                                          int32_t bufferSize) {
+  if (!buffer || bufferSize <= 0) {
+    SendLine(OUTPUT_ERROR, "The library modules were asked for without a buffer.");
+    return 0;
+  }
+  buffer[0] = '\0';
+  // The project's libraries as one text for the services.
+  C_CUString libraries;
+  if (m_currentOptions) {
+    C_CUStringList& names = m_currentOptions->m_upLibraryNames;
+    for (int32_t i = 0; i < names.GetCount(); ++i) {
+      if (!libraries.empty()) libraries += ",";
+      libraries += names.GetAt(i);
+    }
+  }
+  const int32_t cueWeave = m_projectMode == 2 ? 1 : 0;
+  const C_CUString chipText = GetChipText();
+  // Each service writes into a buffer of the caller's size; the names it
+  // gives join the result only through the lists, so nothing is written
+  // past the caller's buffer whatever the services answer.
+  std::vector<char> scratch(static_cast<size_t>(bufferSize), '\0');
+  C_CUStringList modules;
+  auto take = [&](C_CUStringList& serviceList) {
+    scratch.back() = '\0';
+    SplitToStringList(scratch.data(), &serviceList);
+    for (int32_t i = 0; i < serviceList.GetCount(); ++i) modules.Add(serviceList.GetAt(i));
+  };
+
+  int32_t result = OpenHeldSynthesisService(chipText.GetText());
+  if (result) {
+    BuildConfigContext context;
+    context.libraryPath = m_libraryPath;
+    context.chipName = ProjectChipName();
+    context.projectPath = m_projectPath;
+    context.projectMode = m_projectMode;
+    context.synthConfig = static_cast<I_SynthLibConfigInfoMgr*>(GetSynthLibConfig());
+    context.sendLine = [this](int kind, const char* text) { SendLine(kind, text); };
+    C_CUString libraryIni, projectIni;
+    result = C_BuildConfigFiles(context).ChooseChipConfigIni(libraryIni, projectIni);
+    if (result) {
+      result = m_synthesisService->GenerateModules(
+          valueA, valueB, scratch.data(), static_cast<uint32_t>(bufferSize), libraries.GetText(),
+          libraryIni.GetText(), m_project ? m_project->GetProjectType() : 0, GetSystemClock(),
+          m_projectPath.GetText(), cueWeave);
+      take(m_moduleListA);
+    }
+  }
+  if (result && cueWeave) {
+    std::fill(scratch.begin(), scratch.end(), '\0');
+    result = OpenHeldServices(chipText.GetText());
+    if (result) {
+      result = m_cueWeaveService->GenerateModules(valueA, valueB, scratch.data(),
+                                                  static_cast<uint32_t>(bufferSize),
+                                                  libraries.GetText());
+      take(m_moduleListB);
+    }
+  }
+  // A mask option changed while the project information was published is
+  // applied now.
+  if (m_publishedValue) {
+    const int32_t shown = ShowMaskOption(chipText.GetText());
+    const int32_t applied = ApplyMaskOption(shown);
+    m_publishedValue = 0;
+    if (!applied) result = 0;
+  }
+
+  C_CUString joined;
+  for (int32_t i = 0; i < modules.GetCount(); ++i) {
+    if (i > 0) joined += ",";
+    joined += modules.GetAt(i);
+  }
+  if (joined.size() >= static_cast<size_t>(bufferSize)) {
+    SendLineF(OUTPUT_ERROR, "The library modules need a buffer of %zu bytes; it holds %d.",
+              joined.size() + 1, bufferSize);
+    return 0;
+  }
+  std::memcpy(buffer, joined.GetText(), joined.size() + 1);
+  return result;
 }
 
 // ---- Cleaning -------------------------------------------------------------------

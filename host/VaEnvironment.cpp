@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <strings.h>
 
 namespace {
@@ -153,6 +154,17 @@ int32_t C_VaEnvironment::GetIncludedFiles(const char* source, char* buffer, int3
   auto found = m_asmResults.find(KeyOf(source));
   return WriteVector(found == m_asmResults.end() ? nullptr : &found->second.includedFiles, buffer,
                      bufferSize);
+}
+
+std::vector<std::string> C_VaEnvironment::GetRecordedIncludes() const {
+  std::vector<std::string> includes;
+  std::set<std::string> seen;
+  for (const auto& entry : m_asmResults) {
+    for (const std::string& include : entry.second.includedFiles) {
+      if (seen.insert(KeyOf(include.c_str())).second) includes.push_back(include);
+    }
+  }
+  return includes;
 }
 
 int32_t C_VaEnvironment::GetDataDependencies(const char* source, char* buffer,

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Maps a chip to the mask-option library beside VaCmd, "MaskOption.dll"
 // (the platform loads "MaskOption.so"), for the chips that the library's
@@ -46,6 +47,9 @@ class C_VaEnvironment final : public I_BuildEnv {
   // when unchanged.
   int32_t SaveDependencyRecord(const std::string& path, const S_VaBuildMarks& marks,
                                bool marksChanged);
+  // The include files that the record names for any source, each once
+  // (without regard to case), in the record's order.
+  std::vector<std::string> GetRecordedIncludes() const;
   // The folder that holds the file, or null; with `listed`, the folder's
   // own text of the file.
   C_VaFolder* FindFolderOfFile(const std::string& path, std::string* listed = nullptr) const;

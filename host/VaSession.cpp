@@ -106,6 +106,13 @@ int C_VaSession::Open() {
     Error("Cannot open project " + std::string(m_projectFile.GetFileName()) + ".");
     return kVaExitFailed;
   }
+  // The project's information is published, as the IDE does once a
+  // project is open: the build's copies of the settings then hold the
+  // project's, and the build keeps its record of the opened files.
+  if (!m_build->PublishProjectInfo(0)) {
+    m_window.Print(OUTPUT_WARNING, "Warning: The project's settings could not be handed to the build.");
+  }
+  AfterCall();
   S_VaBuildMarks marks;
   if (!m_environment->LoadDependencyRecord(DependencyRecordPath(), marks)) {
     m_window.Print(OUTPUT_WARNING, "Warning: The dependency record " + DependencyRecordPath() +
@@ -177,6 +184,20 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
   return result;
 }
 
+int32_t C_VaSession::RemoveIncludeTranslations() {
+  const std::string projectFolder = VaWithSeparator(m_project.GetProjectFolder());
+  int32_t result = 1;
+  for (const std::string& include : m_environment->GetRecordedIncludes()) {
+    if (include.compare(0, projectFolder.size(), projectFolder) != 0) continue;
+    // The host keeps the project's own files and reports a failed deletion.
+    const std::string extension =
+        std::string(C_CUFilePath(include.c_str()).GetExt().GetText()) + kVaTranslationSuffix;
+    const std::string extensions = extension + '\0';
+    if (m_host->RemoveOutputs(include.c_str(), extensions.c_str(), 0, nullptr) == -1) result = -1;
+  }
+  return result;
+}
+
 int C_VaSession::RunCompile() {
   // The file as given from the current folder, else from the project's.
   // The folders compare it with their files by canonical path, so "..",
@@ -208,6 +229,7 @@ int C_VaSession::RunCommand() {
     case E_VaCommand::kClean:
       // A failed clean answers -1, a refused one 0.
       result = m_build->Clean(0);
+      if (RemoveIncludeTranslations() == -1 && result == 1) result = -1;
       break;
     case E_VaCommand::kCompile: {
       const int code = RunCompile();

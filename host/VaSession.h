@@ -63,6 +63,10 @@ class C_VaSession {
   // Writes the record when it changed (always: in any case); a warning
   // line when it cannot be written.
   void SaveDependencyRecord(bool always = false);
+  // The translations ("<include>.APP", beside it) of the includes that the
+  // record names inside the project's folder: no folder lists an include,
+  // so the build's clean does not know them. -1 when one was not deleted.
+  int32_t RemoveIncludeTranslations();
   // The options and mask-option commands (host/VaOptions.cpp).
   int RunOptions();
   int RunMaskOption();

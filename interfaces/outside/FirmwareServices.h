@@ -69,7 +69,18 @@ class I_ZSynService {
   // service then serves that chip. The owner window receives the service's
   // output lines.
   virtual int32_t Open(platform::HWND owner, const char* chipText) = 0;
-  FIRMWARE_UNUSED_SLOT(2)
+  // 2: the modules of the synthesis library that the project's program
+  // takes, their names joined with ',' into `buffer` of `size` bytes (the
+  // NUL included). `valueA` and `valueB` are the host's, passed on;
+  // `libraryNames` the project's library files joined with ','; then the
+  // chip's configuration ini, the project type, the system clock (Hz), the
+  // project file and 1 for a CueWeave project. Non-zero on success; 0,
+  // with an empty text when the buffer has room for it, when the service is
+  // not open, the configuration ini does not exist or the names do not fit.
+  virtual int32_t GenerateModules(int32_t valueA, int32_t valueB, char* buffer, uint32_t size,
+                                  const char* libraryNames, const char* configIni,
+                                  int32_t projectType, int32_t systemClock,
+                                  const char* projectPath, int32_t cueWeave) = 0;
   // 3: copies the configuration file `source` to `destination` (through a
   // temporary file beside it; an existing destination survives a failed
   // copy). Non-zero on success, 0 when the service is not open, the source
@@ -218,7 +229,11 @@ class I_CueWeaveBuilder {
   virtual void Release() = 0;  // 0
   // 1: non-zero when the chip of the chip text is in the chip table.
   virtual int32_t Open(platform::HWND owner, const char* chipText) = 0;
-  FIRMWARE_UNUSED_SLOT(2)
+  // 2: the modules the CueWeave kernel adds for the project's libraries
+  // (joined with ','), as the synthesis service's operation 2 writes them;
+  // 0 when the service is not open or the names do not fit.
+  virtual int32_t GenerateModules(int32_t valueA, int32_t valueB, char* buffer, uint32_t size,
+                                  const char* libraryNames) = 0;
   // 3: writes the project file `projectFile` from `templatePath` (through a
   // temporary file). Non-zero on success; 0, nothing written, when the
   // service is not open, the template does not exist or the write fails.

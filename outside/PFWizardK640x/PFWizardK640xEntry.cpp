@@ -35,6 +35,19 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
     return opened;
   }
 
+  // The kernel's own module, then one per library file of the project.
+  int32_t GenerateModules(int32_t /*valueA*/, int32_t /*valueB*/, char* buffer, uint32_t size,
+                          const char* libraryNames) override {
+    if (buffer && size > 0) buffer[0] = '\0';
+    if (!RequireChip()) return 0;
+    const std::string modules = LibraryModuleNames("CWKernel", libraryNames, "_CW");
+    if (!CopyToBuffer(buffer, size, modules)) {
+      m_report.Error("the module names need " + std::to_string(modules.size() + 1) + " bytes");
+      return 0;
+    }
+    return 1;
+  }
+
   int32_t MakeProjectFile(I_ModuleStatInfoMgr* /*hub*/, const char* templatePath,
                           const char* projectFile, int32_t /*reserved*/) override {
     if (!RequireChip()) return 0;

@@ -115,6 +115,28 @@ bool CopyToBuffer(char* buffer, uint32_t size, const std::string& text) {
   return true;
 }
 
+std::string LibraryModuleNames(const char* first, const char* libraryNames, const char* suffix) {
+  std::string modules = first ? first : "";
+  const std::string list = libraryNames ? libraryNames : "";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find_first_of(",;", start);
+    if (end == std::string::npos) end = list.size();
+    std::string item = list.substr(start, end - start);
+    const size_t begin = item.find_first_not_of(" \t");
+    item = begin == std::string::npos ? std::string() : item.substr(begin, item.find_last_not_of(" \t") + 1 - begin);
+    std::string name = platform::PathFileName(item);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    if (!name.empty()) {
+      if (!modules.empty()) modules += ',';
+      modules += name + (suffix ? suffix : "");
+    }
+    start = end + 1;
+  }
+  return modules;
+}
+
 std::string FileNamedByLine(const char* line, const char* extension) {
   if (!line || !extension || !*extension) return std::string();
   const char* begin = line;

@@ -105,6 +105,11 @@ class C_ChipService {
 // Copies the text with its NUL into the caller's buffer of `size` bytes;
 // false (nothing written) for a null buffer or a text that does not fit.
 bool CopyToBuffer(char* buffer, uint32_t size, const std::string& text);
+// The modules that the library files of a list bring: for each item of
+// the list (items separated by ',' or ';', blanks around them dropped,
+// empty items skipped) its file name without folder and extension followed
+// by `suffix`; joined with ',' after `first` (when not empty).
+std::string LibraryModuleNames(const char* first, const char* libraryNames, const char* suffix);
 // The file a tool line names when its first word ends in the extension
 // (without regard to case): the text from the line's first non-blank
 // character to the extension's end, where a "(", ":" or blank or the line's

@@ -1,8 +1,8 @@
 // Stand-in of the family's synthesis service (I_ZSynService).
 //
-// It serves one chip of the chip table, copies the chip's configuration
-// files into the project and names the synthesis library the project
-// builds with. The callback that the build hands over is kept; this
+// It serves one chip of the chip table, names the library modules the
+// project's program takes, copies the chip's configuration files into the
+// project and names the synthesis library the project builds with. The callback that the build hands over is kept; this
 // stand-in has nothing to ask through it.
 #include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "interfaces/outside/FirmwareServices.h"
@@ -21,6 +21,27 @@ class C_ZSynService final : public I_ZSynService, public C_LiveObject, C_ChipSer
 
   int32_t Open(platform::HWND owner, const char* chipText) override {
     return OpenChip(owner, chipText);
+  }
+
+  // The library's core module, then one module per library file of the
+  // project; the configuration ini must exist.
+  int32_t GenerateModules(int32_t /*valueA*/, int32_t /*valueB*/, char* buffer, uint32_t size,
+                          const char* libraryNames, const char* configIni,
+                          int32_t /*projectType*/, int32_t /*systemClock*/,
+                          const char* /*projectPath*/, int32_t /*cueWeave*/) override {
+    if (buffer && size > 0) buffer[0] = '\0';
+    if (!RequireChip()) return 0;
+    if (!configIni || !platform::FileExists(configIni)) {
+      m_report.Error(std::string("configuration ini ") + (configIni ? configIni : "") +
+                     " does not exist");
+      return 0;
+    }
+    const std::string modules = LibraryModuleNames("ZSynCore", libraryNames, "");
+    if (!CopyToBuffer(buffer, size, modules)) {
+      m_report.Error("the module names need " + std::to_string(modules.size() + 1) + " bytes");
+      return 0;
+    }
+    return 1;
   }
 
   int32_t CopyConfigFile(I_ModuleStatInfoMgr* /*hub*/, const char* source,

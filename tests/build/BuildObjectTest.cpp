@@ -217,8 +217,10 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {43, [](I_Build3* b, Environment&) { return b->IsKindFive(5) * 10 + b->IsKindFive(4); }, 10, nullptr},
       {44, [](I_Build3* b, Environment&) { return b->ReservedD(); }, 1, nullptr},
       {46, [](I_Build3* b, Environment&) { return b->GetProjectTypeCode(); }, 3, nullptr},
-      {47, [&](I_Build3* b, Environment&) { return b->GetLibraryModules(0, 0, text, sizeof(text)); }, 0,
-       "GetLibraryModules"},
+      // No synthesis service beside the test object: no modules, silently.
+      {47, [&](I_Build3* b, Environment&) {
+         return b->GetLibraryModules(0, 0, text, sizeof(text)) == 0 && text[0] == '\0' ? 1 : 0;
+       }, 1, nullptr},
       {48, [](I_Build3* b, Environment&) { return b->PublishProjectInfo(1); }, 1, nullptr},
       {49, [](I_Build3* b, Environment&) { return b->RefreshProjectInfo(); }, 1, nullptr},
       {50, [](I_Build3* b, Environment&) { return b->DetachProjectInfo(); }, 1, nullptr},

@@ -376,4 +376,138 @@ TEST_F(ServicesBesideTheLibrary, ACueWeaveProjectHoldsTheFlexpinUtility) {
   EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
 }
 
+// The library modules (slot 47): the synthesis service's, then in a
+// CueWeave project the CueWeave builder's, each named for the project's
+// libraries, joined with commas; a result that does not fit the caller's
+// buffer is an error line with the size it needs, never an overrun.
+TEST_F(ServicesBesideTheLibrary, TheLibraryModulesOfBothServicesJoinInTheCallersBuffer) {
+  const std::string longName(2990, 'L');
+  const struct {
+    int32_t projectType;
+    std::vector<std::string> libraries;
+    int32_t bufferSize;
+    int32_t result;
+    std::string modules;
+    std::string error;  // the error line when the names do not fit
+  } cases[] = {
+      {0, {"Lib/Speech.lib", " Tones.LIB"}, 260, 1, "ZSynCore,Speech,Tones", ""},
+      {0, {}, 260, 1, "ZSynCore", ""},
+      {2, {"Speech.lib"}, 260, 1, "ZSynCore,Speech,CWKernel,Speech_CW", ""},
+      // The service's own buffer is the caller's size: it refuses.
+      {0, {"Speech.lib"}, 9, 0, "", "Error: ZSynK640x: the module names need 16 bytes"},
+      // Two answers of about 3,000 characters each: each fits the buffer
+      // on its own, the two together do not.
+      {2, {longName + ".lib"}, 4096, 0, "",
+       "Error: The library modules need a buffer of 6003 bytes; it holds 4096."},
+      {2, {longName + ".lib"}, 8192, 1, "ZSynCore," + longName + ",CWKernel," + longName + "_CW", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bufferSize);
+    host.project.projectType = c.projectType;
+    ASSERT_EQ(build->OpenProject(&projectFile), 1);
+    C_CUStringList& libraries = build->GetCurrentOptions()->m_upLibraryNames;
+    libraries.RemoveAll();
+    for (const std::string& name : c.libraries) libraries.Add(name.c_str());
+    host.window.lines.clear();
+    std::vector<char> buffer(static_cast<size_t>(c.bufferSize), 'x');
+    EXPECT_EQ(build->GetLibraryModules(0, 0, buffer.data(), c.bufferSize), c.result);
+    EXPECT_EQ(std::string(buffer.data()), c.modules);
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
+              c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+  }
+}
+
+// Publishing the project information hands the host's synthesis settings
+// the page-0 user RAM of the user configuration and the project data the
+// system clock.
+TEST_F(ServicesBesideTheLibrary, PublishingHandsThePageZeroRamAndTheClockToTheHost) {
+  void* object = nullptr;
+  host.projectData.QueryInterface(kHubSynthLibConfig, &object);
+  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(object);
+  object = nullptr;
+  host.projectData.QueryInterface(kHubCueWeaveInfo, &object);
+  auto* settings = static_cast<I_CueWeaveInfoMgr2*>(object);
+  ASSERT_TRUE(config && settings);
+  const struct {
+    const char* page0;
+    int32_t flag, size;
+  } cases[] = {{"1", 1, 32}, {"0", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page0);
+    ASSERT_TRUE(platform::WriteWholeFile(
+        demo + "User_Configuration.ini",
+        std::string("[UserConfigFile]\nVersion = FD,FF,FF,05\n[Page0UserRamConfig]\nPAGE0_USER_RAM = ") +
+            c.page0 + "\nCWF_PAGE0_USER_RAM_SIZE = 32\n"));
+    config->SetExtraValue4(-1);
+    config->SetExtraValue5(-1);
+    settings->SetSystemClockFrequency(0);
+    EXPECT_EQ(build->PublishProjectInfo(0), 1);
+    EXPECT_EQ(config->GetExtraValue4(), c.flag);
+    EXPECT_EQ(config->GetExtraValue5(), c.size);
+    // A K640 chip's clock is its mask option's; without one, the default.
+    EXPECT_EQ(settings->GetSystemClockFrequency(), 6144000);
+    EXPECT_EQ(host.projectData.GetFlag2(), 6144000);
+  }
+}
+
+// The record of the opened files: once the host has published its project
+// information, the firmware-library step of a CueWeave project makes the
+// project's CueWeave source from its template when there is none, lists it
+// in the internal folder and records it alone as the opened file. A source
+// that exists is never replaced; without the published information
+// nothing is recorded.
+TEST_F(ServicesBesideTheLibrary, TheFirmwareStepRecordsTheOpenedCueWeaveSource) {
+  host.project.projectType = 2;
+  ASSERT_EQ(build->OpenProject(&projectFile), 1);
+  const std::string source = demo + "Demo.cwf";
+  auto opened = [&]() {
+    std::vector<std::string> files;
+    I_CUStringList* list = projectFile.GetStringList("OpenedFiles", "File", 0, 0);
+    for (int32_t i = 0; i < list->GetCount(); ++i) files.emplace_back(list->GetAt(i));
+    return files;
+  };
+
+  build->RunFirmwareLibraryStep();
+  EXPECT_FALSE(platform::FileExists(source));
+  EXPECT_TRUE(opened().empty());
+
+  projectFile.SetString("OpenedFiles", "File1", "old1", 1, 0, 1);
+  projectFile.SetString("OpenedFiles", "File2", "old2", 1, 0, 1);
+  ASSERT_EQ(build->PublishProjectInfo(0), 1);
+  build->RunFirmwareLibraryStep();
+  const std::string made = ScratchFolder::Read(source);
+  EXPECT_NE(made.find("K640L330"), std::string::npos) << made;
+  EXPECT_EQ(opened(), std::vector<std::string>{source});
+  const auto& files = env.Kind(kFolderInternalSource).files;
+  EXPECT_EQ(std::count(files.begin(), files.end(), source), 1);
+
+  ASSERT_TRUE(platform::WriteWholeFile(source, "; the user's own program\n"));
+  build->RunFirmwareLibraryStep();
+  EXPECT_EQ(ScratchFolder::Read(source), "; the user's own program\n");
+  EXPECT_EQ(opened(), std::vector<std::string>{source});
+}
+
+}  // namespace
+
+namespace {
+
+// Every assembly's defines end with the chip configuration's, the lines of
+// the chip definition include; the include itself is the system-source
+// step's to write, not an assembly's.
+TEST_F(ServicesBesideTheLibrary, TheChipConfigurationsDefinesEndEveryAssemblysList) {
+  AsmParamBlock block{};
+  build->FillAsmParams(&block, C_CUString((demo + "Main.asm").c_str()),
+                       C_CUString((demo + "Output/Main.oc").c_str()), 1, 1);
+  ASSERT_TRUE(block.asmContext && block.asmContext->options && block.asmContext->options->defineText);
+  const std::string defines = block.asmContext->options->defineText;
+  const std::string chipConfig =
+      ",FW_FAMILY=\"K640\",FW_IRQ_MASK=10,FW_PAGE0_RESERVED=32,FW_RAM_SIZE=1024,FW_ROM_BANKS=32,"
+      "FW_STACK_TOP=255";
+  ASSERT_GE(defines.size(), chipConfig.size());
+  EXPECT_EQ(defines.substr(defines.size() - chipConfig.size()), chipConfig) << defines;
+  EXPECT_EQ(defines.rfind("DEMO_BOARD,", 0), 0u) << defines;
+  EXPECT_FALSE(platform::PathFileExists(demo + "ChipSpecDefine.ini"));
+  delete[] block.searchFolders;
+}
+
 }  // namespace

@@ -136,6 +136,23 @@ TEST(ChipOptionDefines, FollowChipMaskSynthesisTablesPwmAndDefinitionFile) {
   }
 }
 
+// The chip configuration's defines come last, after the definition file's;
+// one that would split the joined text is left out with a warning.
+TEST(ChipOptionDefines, TheChipConfigurationsDefinesComeLastWithoutSeparators) {
+  ChipOptionFacts facts;
+  facts.chipName = "R720D100";
+  facts.definitionFile = "/p/Voice.nres";
+  facts.chipConfigDefines = {"FW_FAMILY=\"K640\"", "FW_NAME=\"A B\"", "", "FW_LIST=\"1,2\"",
+                             "FW_RAM_SIZE=1024"};
+  C_CUStringList defines;
+  std::vector<std::string> lines;
+  AddChipOptionDefines(facts, &defines, [&](int, const std::string& text) { lines.push_back(text); });
+  EXPECT_EQ(Join(defines), "RES_VOICE FW_FAMILY=\"K640\" FW_RAM_SIZE=1024");
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "The chip configuration define \"FW_NAME=\"A B\"\" holds a separator and is left out.",
+                       "The chip configuration define \"FW_LIST=\"1,2\"\" holds a separator and is left out."}));
+}
+
 TEST(ChipOptionDefines, MidiDefineFromTheLibraryFlags) {
   EXPECT_STREQ(GetSynthMidiDefine(0x4), "FOURMIDI");
   EXPECT_STREQ(GetSynthMidiDefine(0x14), "FOURMIDI");

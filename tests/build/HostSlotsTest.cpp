@@ -192,6 +192,7 @@ class FakeCueWeave : public I_CueWeaveBuilder {
   explicit FakeCueWeave(Calls& calls, int32_t answer) : m_calls(calls), m_answer(answer) {}
   void Release() override {}
   int32_t Open(platform::HWND, const char*) override { return 1; }
+  int32_t GenerateModules(int32_t, int32_t, char*, uint32_t, const char*) override { return 0; }
   int32_t MakeProjectFile(I_ModuleStatInfoMgr*, const char*, const char*, int32_t) override { return 0; }
   void Close() override { m_calls.list.push_back("cw close"); }
   int32_t Forward(int32_t, char*, uint32_t) override { return 1; }

@@ -85,6 +85,8 @@ class EndToEndSteps final : public C_BuildPipelineSteps {
   int32_t AssembleInternalSources(int32_t) override {
     for (const std::string& source : m_sources.files) {
       C_AsmAssembler assembler;
+      // The project folder is an include folder of the build's blocks.
+      assembler.AddIncludeFolder(C_CUFilePath(source.c_str()).GetFolder().GetText());
       const std::string object = C_CUFilePath(source.c_str()).GetPathWithoutExt() + ".oc";
       if (!assembler.Assemble(source) || !assembler.WriteObject(object)) {
         for (const AsmDiagnostic& e : assembler.Errors()) {

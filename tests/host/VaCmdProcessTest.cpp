@@ -1,6 +1,7 @@
 // VaCmd as a child process: usage errors exit 2, failures exit 1 with an
 // error line, and the example project is opened, run and saved unchanged.
 #include "HostTestSupport.h"
+#include "common/CUIniFile.h"
 #include "outside/ObjReader/ObjReader.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,9 @@ TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
   // The example's key matrix and output pin find their places on the chip.
   EXPECT_EQ(run.err.find("pin of the project finds a place"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("cannot be mapped"), std::string::npos) << run.err;
+  // The project's own CueWeave source is never replaced by its template.
+  EXPECT_EQ(ReadFile(copy.Folder() + "Demo.cwf"),
+            ReadFile(VA_SOURCE_DIR "examples/cuedemo/Demo.cwf"));
 }
 
 TEST(VaCmdProcessTest, PinsWithoutAPlaceOnTheChipAreSaid) {
@@ -191,6 +195,20 @@ TEST(VaCmdProcessTest, PinsWithoutAPlaceOnTheChipAreSaid) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("Generate F/W Lib relation's Files Fail"), std::string::npos) << run.err;
+}
+
+// VaCmd publishes the project's information once it is open, so a build
+// keeps the record of the opened files: saved, the project names its
+// CueWeave source as the one opened file.
+TEST(VaCmdProcessTest, ASavedCueWeaveBuildRecordsItsSourceAsTheOpenedFile) {
+  ExampleCopy copy("cuedemo");
+  const RunResult run = RunVaCmd("--save build '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.exitCode, 2) << run.err;
+  C_CUIniFile project(copy.Project().c_str());
+  ASSERT_TRUE(project.Load());
+  I_CUStringList* opened = project.GetStringList("OpenedFiles", "File", 0, 0);
+  ASSERT_EQ(opened->GetCount(), 1) << ReadFile(copy.Project());
+  EXPECT_EQ(std::string(opened->GetAt(0)), copy.Folder() + "Demo.cwf");
 }
 
 TEST(VaCmdProcessTest, SavingAnUnchangedProjectKeepsEveryByte) {

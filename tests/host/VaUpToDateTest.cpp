@@ -121,6 +121,25 @@ TEST(VaCmdUpToDateTest, AFinishedBuildIsUpToDateUntilAFileChanges) {
   EXPECT_EQ(run.out.find("up to date"), std::string::npos) << run.out;
 }
 
+// The example's include belongs to the one source that includes it: the
+// record lists it under Tables.asm alone, and made newer than that
+// source's object it needs a build.
+TEST(VaCmdUpToDateTest, AnIncludeNewerThanItsIncludersObjectNeedsABuild) {
+  ExampleCopy copy;
+  MakeBuilt(copy);
+  const std::string record = ReadFile(copy.Folder() + "Output/Demo.dep");
+  const std::string include = "include\t" + copy.Folder() + "Steps.inc\n";
+  const size_t at = record.find(include);
+  ASSERT_NE(at, std::string::npos) << record;
+  EXPECT_EQ(record.find(include, at + 1), std::string::npos) << record;
+  EXPECT_EQ(record.rfind("source\t", at), record.find("source\t" + copy.Folder() + "Tables.asm\n"))
+      << record;
+
+  SetTime(copy.Folder() + "Steps.inc", 1600000150);
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.out.find("up to date"), std::string::npos) << run.out;
+}
+
 TEST(VaCmdUpToDateTest, AHandEditedProjectFileMarksReassemblyButVaCmdsOwnSaveDoesNot) {
   ExampleCopy copy;
   MakeBuilt(copy);
@@ -170,14 +189,15 @@ TEST(VaCmdUpToDateTest, CleanRemovesTheOutputsAndKeepsEverySource) {
   ExampleCopy copy;
   MakeBuilt(copy);
   std::vector<std::pair<std::string, std::string>> kept;
-  for (const char* name : {"Demo.prj", "Main.asm", "Tables.asm", "Demo.loc", "Demo.idt",
+  for (const char* name : {"Demo.prj", "Main.asm", "Tables.asm", "Steps.inc", "Demo.loc", "Demo.idt",
                            "Sounds/Hello.wav"}) {
     kept.emplace_back(name, ReadFile(copy.Folder() + name));
   }
   const RunResult run = RunVaCmd("clean '" + copy.Project() + "'", copy.Root());
   EXPECT_EQ(run.exitCode, 0) << run.err;
+  // The include's translation goes too; the include stays.
   for (const char* gone : {"Output/Main.oc", "Output/Tables.oc", "Main.asm.APP", "Tables.asm.APP",
-                           "Output/Demo.bin"}) {
+                           "Steps.inc.APP", "Output/Demo.bin"}) {
     EXPECT_FALSE(platform::FileExists(copy.Folder() + gone)) << gone;
   }
   for (const auto& [name, text] : kept) EXPECT_EQ(ReadFile(copy.Folder() + name), text) << name;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,36 @@ TEST(IDTExample, BrokenCopyGivesItsTwoLines) {
                     std::to_string(centLine) + "): Cent 120.000 (-99 ~ 99) not supported.",
                 "Table.idt(" + std::to_string(kickLine) + "): Error: Error 0106 (" +
                     std::to_string(kickLine) + "): Sounds/Missing.wav not existed."}));
+}
+
+// The default instrument tables beside the build library read and check
+// clean for a chip of the family that falls back on them; each defines
+// what its size class promises, its samples found beside it.
+TEST(IDTExample, TheShippedDefaultTablesCheckClean) {
+  const struct {
+    const char* file;
+    std::vector<uint32_t> defined;  // instruments 0-127, drums 128 + n
+  } tables[] = {
+      {"Small/Varnelo_Small.idt", {0, 128 + 36}},
+      {"Middle/Varnelo_Middle.idt", {0, 1, 128 + 35, 128 + 36}},
+      {"Large/Varnelo_Large.idt", {0, 1, 2, 3, 128 + 35, 128 + 36, 128 + 38, 128 + 40}},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.file);
+    const std::string path = std::string(VA_BIN_DIR "DefaultIDTFiles/") + t.file;
+    IdtWorld world;
+    ASSERT_TRUE(world.reader->ReadFile(path.c_str()));
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    EXPECT_TRUE(world.check.Check(world.reader, "K640L330", folder.c_str(), 0, &world.window,
+                                  &world.hub));
+    EXPECT_EQ(world.Lines(), std::vector<std::string>{});
+    I_InstrumentIndexInfo* indexes = world.Indexes();
+    for (uint32_t index = 0; index < 256; ++index) {
+      const bool wanted = std::find(t.defined.begin(), t.defined.end(), index) != t.defined.end();
+      const char* files = indexes->GetFileAt(index, nullptr);
+      EXPECT_EQ(files != nullptr && *files != '\0', wanted) << index;
+    }
+  }
 }
 
 std::string Shell(const std::string& command) {
