@@ -209,7 +209,8 @@ TEST(PackBlockTest, SynthesisLibraryVersionAndSpiProtection) {
   config->SetSPIFlashBlockProtectionEnable(1);
   config->SetSPIFlashBlockProtection(0x10000, 0x2000);
   ASSERT_NE(w.RunNamed(), 0);
-  EXPECT_EQ(record->options.libraryVersion, 0x02010034u);
+  const uint32_t version = record->options.libraryVersion;  // a packed field: read by value
+  EXPECT_EQ(version, 0x02010034u);
   EXPECT_TRUE(w.host.window.Has("Synthesis library '" + library + "' version is 2.01.34."));
   EXPECT_EQ(record->block.spiProtectStart, 0x10000u);
   EXPECT_EQ(record->block.spiProtectSize, 0x2000u);
