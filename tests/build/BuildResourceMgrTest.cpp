@@ -10,6 +10,7 @@
 #include "resources/instrument/IDTCheck720x.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -354,7 +355,7 @@ TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
   const std::string out = w.root + "out/";
   platform::CreateDirectories(out);
   std::string sound;
-  ASSERT_TRUE(platform::ReadWholeFile(std::string(VA_SOURCE_DIR) + "examples/demo/Sounds/Hello.wav",
+  ASSERT_TRUE(platform::ReadWholeFile(std::string(va::test::SourceDir()) + "examples/demo/Sounds/Hello.wav",
                                       &sound));
   const std::string wav = w.Write("snd/Hello.wav", sound, 3000);
   I_PrjStatResUIDInfo* part = w.Add(wav, kWave, 0);
@@ -526,7 +527,7 @@ TEST(BuildResourceMgr, TheIdtCheckerLooksBesideTheTableItWasGiven) {
   ASSERT_TRUE(w.hub.QueryInterface(kHubCueWeaveInfo, &object) && object);
   static_cast<I_CueWeaveInfoMgr2*>(object)->SetSystemClockFrequency(6144000);
   static_cast<I_CueWeaveInfoMgr2*>(object)->SetExtraValue1(1);
-  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
+  const std::string demo = std::string(va::test::SourceDir()) + "examples/demo/";
   std::string table, sound;
   ASSERT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
   const std::string idt = w.Write("tables/Instruments.idt", table);
@@ -556,8 +557,8 @@ TEST(BuildResourceMgr, AReaderLibraryWithoutItsServiceIsMissing) {
     const char* what;
     std::string folder;
   } cases[] = {
-      {"the factory gives no service", VA_BUILDLIBS_DIR "idtscan/"},
-      {"no library", VA_BUILDLIBS_DIR "nowhere/"},
+      {"the factory gives no service", va::test::BuildlibsDir("idtscan/")},
+      {"no library", va::test::BuildlibsDir("nowhere/")},
   };
   for (const Case& c : cases) {
     BoxRecorder boxes;

@@ -7,6 +7,7 @@
 
 #include "build/PlayByIndexFiles.h"
 #include "build/ReservedAddrRanges.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ std::string TheirBytes(const ScratchFolder& folder, const Case& c) {
     std::snprintf(text, sizeof text, " -D %s=\\$%08X", name.c_str(), value);
     defines += text;
   }
-  const std::string command = "cd '" + folder.Path() + "' && sed -f '" + VA_SOURCE_DIR +
+  const std::string command = "cd '" + folder.Path() + "' && sed -f '" + va::test::SourceDir() +
                               "tests/tools/to_ca65.sed' '" + c.source + "' > t.s && " +
                               "ca65 --cpu 65c02 --feature labels_without_colons -o t.o t.s >log 2>&1 && " +
                               "ld65 -C t.cfg" + defines + " -o t.bin t.o >>log 2>&1";

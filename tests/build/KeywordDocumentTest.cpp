@@ -19,6 +19,7 @@
 #include "common/OutputLine.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 using namespace buildtest;
 
@@ -65,7 +66,7 @@ KeywordCounts Counts(int32_t tg, int32_t key, int32_t mode, int32_t cmd, int32_t
 TEST(KeywordDocument, TheDocumentOfTheGoldenCounts) {
   const std::string text =
       MakeKeywordDocument(MakeKeywordLists(Counts(2, 0, 1, 3, 3), false, "R720D"));
-  EXPECT_EQ(text, ReadFile(std::string(VA_FIXTURES_DIR) + "generated/KeywordDocument.xml"));
+  EXPECT_EQ(text, ReadFile(std::string(va::test::FixturesDir()) + "generated/KeywordDocument.xml"));
   if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not installed";
   const std::string path = platform::GetTempPath() + "keywords_" + std::to_string(getpid()) + ".xml";
   ASSERT_TRUE(platform::WriteWholeFile(path, text));

@@ -14,6 +14,7 @@
 #include "outside/Asm720x/AsmAssembler.h"
 #include "outside/Asm720x/HeadTail.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST(LinkEndToEnd, TheExampleBuildsAndItsMapAgreesWithTheImage) {
   ScratchFolder scratch;
   const fs::path root = scratch.Path();
   fs::create_directories(root / "out" / "External");
-  fs::copy(fs::path(VA_SOURCE_DIR) / "examples" / "demo", root / "demo", fs::copy_options::recursive);
+  fs::copy(fs::path(va::test::SourceDir()) / "examples" / "demo", root / "demo", fs::copy_options::recursive);
   const std::string demo = (root / "demo").string() + "/", out = (root / "out").string() + "/";
   // The step-16 double assembles without the translator: the example's
   // program without its script statements (whose PLAY would need the
@@ -174,8 +175,8 @@ TEST(LinkEndToEnd, TheExampleBuildsAndItsMapAgreesWithTheImage) {
   host.project.intermediate = out;
   host.project.chip = host.project.variant = "K640L330";
   Resolver assembler, linker;
-  assembler.path = VA_BIN_DIR "Asm720x.so";
-  linker.path = VA_BIN_DIR "L720x.so";
+  assembler.path = va::test::BinDir("Asm720x.so");
+  linker.path = va::test::BinDir("L720x.so");
   Folder& sources = env.Kind(kFolderInternalSource);
   sources.files = {demo + "Main.asm", demo + "Tables.asm"};
   sources.linked = 1;

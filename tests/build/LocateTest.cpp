@@ -9,6 +9,7 @@
 #include "build/IDEBuildK640.h"
 #include "build/LibFileGroups.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string Golden(const std::string& name) {
-  return ReadFile(std::string(VA_FIXTURES_DIR) + "locate/" + name);
+  return ReadFile(std::string(va::test::FixturesDir()) + "locate/" + name);
 }
 
 template <typename Face>
@@ -100,7 +101,7 @@ class LocateWorld {
     projectFile.SetFileName((root + "Talk.prj").c_str());
     build->Attach(&host, &projectFile);
     access = std::make_unique<C_LocateTestAccess>(build);
-    access->SetLinkerLibrary(VA_BUILDLIBS_DIR "L720x.dll");
+    access->SetLinkerLibrary(va::test::BuildlibsDir("L720x.dll"));
     templatePath = Write("Template.loc", "; the chip's template\nLOCATE  :  CODE   AT   08000H\n");
     env.Kind(kFolderTemplate).currentEntry = templatePath;
     build->SetDefaultTableAddresses();
@@ -413,7 +414,7 @@ TEST_F(LocateTest, SectionSizesSumTheObjectFilesOnly) {
   EXPECT_TRUE(boxes.boxes.empty());
 
   // A library without the entry, and no library at all: the loader's box.
-  for (const char* library : {VA_BUILDLIBS_DIR "Memguard.so", "/nowhere/L720x.dll"}) {
+  for (const char* library : {va::test::BuildlibsDir("Memguard.so"), "/nowhere/L720x.dll"}) {
     boxes.boxes.clear();
     access->SetLinkerLibrary(library);
     EXPECT_EQ(Build().GetSectionSize("SONGS", &size, &files), 0) << library;
@@ -540,7 +541,7 @@ TEST(LocateGoldenTest, EveryWriterCaseGivesItsGoldenText) {
 TEST_F(LocateTest, RecordedRangeIsWhereTheLinkerPlacesTheSection) {
   UseChip("K640L330");
   Build().SetDefaultTableAddresses();
-  access->SetLinkerLibrary(VA_BIN_DIR "L720x.so");
+  access->SetLinkerLibrary(va::test::BinDir("L720x.so"));
   access->SetProjectMode(2);
   AddEvent();
   I_PrjStatResUIDInfo* songs = AddSection("SONGS", 1);

@@ -1,6 +1,7 @@
 #include "build/PipedProcess.h"
 
 #include "precode/ObjFixture.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +256,7 @@ class PrecodeRunTest : public ::testing::Test {
     return r.ran ? r.exitCode : 999;
   }
 
-  const std::string converter = std::string(VA_BIN_DIR) + "K630LP";
+  const std::string converter = std::string(va::test::BinDir()) + "K630LP";
   const std::string launcher = TestProgramFolder() + "VaCmdTestLauncher";
   ScratchDir dir;
   Bytes obj, code = TestCodeBytes();
@@ -335,7 +336,7 @@ TEST_F(PrecodeRunTest, BadInputFailsTheBuildsRunAndLeavesNoOutputs) {
 TEST_F(PrecodeRunTest, TheMarkerFileBesideACopyMeansTheIde) {
   std::filesystem::create_directories(dir / "tool");
   std::filesystem::copy_file(converter, dir / "tool/K630LP");
-  std::filesystem::copy_file(std::string(VA_BIN_DIR) + "libplatform.so", dir / "tool/libplatform.so");
+  std::filesystem::copy_file(std::string(va::test::BinDir()) + "libplatform.so", dir / "tool/libplatform.so");
   WriteBytes(dir / "tool/K630LP.VaIDE", std::string());
   Result r = RunCommand(QuoteArg(dir / "tool/K630LP") + " " + QuoteArg(dir / "out.obj") + " K630LP120");
   ASSERT_EQ(r.ran, 1);

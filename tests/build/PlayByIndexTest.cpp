@@ -10,6 +10,7 @@
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const std::string& name) { return std::string(VA_FIXTURES_DIR) + "playbyindex/" + name; }
+std::string Fixture(const std::string& name) { return std::string(va::test::FixturesDir()) + "playbyindex/" + name; }
 
 std::string Read(const std::string& path) {
   std::string text;
@@ -217,7 +218,7 @@ TEST(PlayByIndexFlags, EachItemAddsItsChannelBit) {
 
 // The equations of a definition read through the Stockroom stand-in.
 TEST_F(PlayByIndex, EquationsComeFromTheResourceManagerInItsOrder) {
-  platform::HMODULE library = platform::LoadLibrary((std::string(VA_BIN_DIR) + "Stockroom.so").c_str());
+  platform::HMODULE library = platform::LoadLibrary((std::string(va::test::BinDir()) + "Stockroom.so").c_str());
   ASSERT_NE(library, nullptr) << platform::GetLoadError();
   auto create = platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr");
   void* object = nullptr;

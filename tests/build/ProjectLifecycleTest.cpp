@@ -13,6 +13,7 @@
 #include "tests/build/VersionStamp.h"
 
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -269,7 +270,7 @@ TEST_F(ProjectLifecycleTest, TheVersionStampDecidesTheCueWeaveUpgrade) {
 // to 7; a buffer shorter than four bytes is no buffer.
 TEST_F(ProjectLifecycleTest, ThePreCodeAdjustmentReadsOnlyABufferOfFourBytes) {
   buildtest::Resolver provider;
-  provider.path = VA_BUILDLIBS_DIR "TestMask.so";
+  provider.path = va::test::BuildlibsDir("TestMask.so");
   const struct {
     const char* chip;
     bool shown;

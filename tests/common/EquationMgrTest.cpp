@@ -13,6 +13,7 @@
 #include "common/VtableSlot.h"
 #include "interfaces/outside/EquationParserApi.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ class EquationMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
     C_PartfactsLoader::Unload();
-    ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, VA_BIN_DIR), 1);
+    ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, va::test::BinDir()), 1);
     ASSERT_NE(sndeq_.Module(), nullptr);
     ASSERT_NE(r630_.Module(), nullptr);
     mgr_.SetErrHandler(&errors_);
@@ -107,8 +108,8 @@ class EquationMgrTest : public ::testing::Test {
 
   ScopedModule module_{OutputFolderModule()};
   ScriptedBoxes boxes_;
-  HeldLibrary sndeq_{VA_BIN_DIR "Sndeqreader.so"};
-  HeldLibrary r630_{VA_BIN_DIR "R630AudEquParser.so"};
+  HeldLibrary sndeq_{va::test::BinDir("Sndeqreader.so")};
+  HeldLibrary r630_{va::test::BinDir("R630AudEquParser.so")};
   C_CUErrHandler errors_;
   C_EquationMgr mgr_;
 };
@@ -165,7 +166,7 @@ TEST_F(EquationMgrTest, ParserLibraryFollowsTheChipFamilyAndTheChipInformation) 
     C_CUString path;
     if (c.library) {
       EXPECT_TRUE(GetEquationParserPath(c.chip, path));
-      EXPECT_EQ(path, std::string(VA_BIN_DIR) + c.library);
+      EXPECT_EQ(path, std::string(va::test::BinDir()) + c.library);
     }
   }
   EXPECT_TRUE(boxes_.boxes.empty());

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 
 #include "ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -428,7 +429,7 @@ TEST(IniEnciphered, ReadsThroughATemporaryCopyAndNeverSaves) {
   ScratchFolder dir, temp;
   ScopedTempDir useTemp(temp.Path());
   // The committed fixture was enciphered with the pass phrase (WENC layout).
-  const std::string fixture = std::string(VA_FIXTURES_DIR) + "ini/Enciphered.cfg";
+  const std::string fixture = std::string(va::test::FixturesDir()) + "ini/Enciphered.cfg";
   C_CUIniFile ini(fixture.c_str());
   ASSERT_TRUE(ini.Load()) << ini.GetErrorText();
   EXPECT_TRUE(ini.IsDecipheredCopy());

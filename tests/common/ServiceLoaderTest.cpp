@@ -10,6 +10,7 @@
 
 #include "common/MessageCapture.h"
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ platform::HMODULE EmptyFolderModule() {
 class BrokenLibrary {
  public:
   explicit BrokenLibrary(const char* name)
-      : module_(platform::LoadLibrary((std::string(VA_BROKENLIBS_DIR) + name).c_str())) {}
+      : module_(platform::LoadLibrary((std::string(va::test::BrokenlibsDir()) + name).c_str())) {}
   ~BrokenLibrary() {
     if (module_) platform::FreeLibrary(module_);
   }
@@ -138,7 +139,7 @@ TEST(FmtcatalogReaderTest, MissingEntryFailsWithoutABoxAndFreesTheLibrary) {
 
 TEST(FmtcatalogStandInTest, BadTableIsRefusedWithItsFileAndLine) {
   ScratchFolder dir;
-  ASSERT_TRUE(platform::CopyFile(VA_BIN_DIR "Fmtcatalog.so", dir / "Fmtcatalog.so", false));
+  ASSERT_TRUE(platform::CopyFile(va::test::BinDir("Fmtcatalog.so"), dir / "Fmtcatalog.so", false));
   struct Case {
     std::string table;
     std::string message;

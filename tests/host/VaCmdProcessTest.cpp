@@ -2,6 +2,7 @@
 // error line, and the example project is opened, run and saved unchanged.
 #include "HostTestSupport.h"
 #include "outside/ObjReader/ObjReader.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_EQ(table.Body(static_cast<uint32_t>(section)), std::string(2, '\0'));  // the count word
   EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/PlayByIndexExternal.asm"));
   // Main.asm names no K630: it stays as it was.
-  EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm"), ReadFile(std::string(VA_SOURCE_DIR) + "examples/demo/Main.asm"));
+  EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm"), ReadFile(std::string(va::test::SourceDir()) + "examples/demo/Main.asm"));
   std::string object;
   ASSERT_TRUE(platform::ReadWholeFile(copy.Folder() + "Output/SysClk.oc", &object));
   ASSERT_GE(object.size(), 4u);

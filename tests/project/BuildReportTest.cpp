@@ -6,6 +6,7 @@
 #include "HubTestSupport.h"
 #include "platform/File.h"
 #include "project/ModuleStatInfoMgr.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,7 @@ class PopulatedHub : public ::testing::Test {
 TEST_F(PopulatedHub, ReportMatchesTheGoldenFile) {
   LineRecorder wnd;
   std::string text = Report(hub, "R720D-K640L330", 65535, &wnd);
-  std::string golden = ReadText(std::string(VA_FIXTURES_DIR) + "report/TalkingToy.rpt");
+  std::string golden = ReadText(std::string(va::test::FixturesDir()) + "report/TalkingToy.rpt");
   EXPECT_EQ(text, golden);
 
   // Event 31 lies above the command indexes; 207 is never reported.

@@ -7,6 +7,7 @@
 #include "SectionSnapshots.h"
 #include "SectionTestSupport.h"
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using section_test::Slot;
 
 constexpr const char* kSection = "CueWeaveInfo";
 
-std::string ProjectFile() { return std::string(VA_FIXTURES_DIR) + "project/TalkingToy.prj"; }
+std::string ProjectFile() { return std::string(va::test::FixturesDir()) + "project/TalkingToy.prj"; }
 
 // Every value the manager stores in the section or forwards, as text.
 std::string Snapshot(C_CueWeaveInfoMgr& m) {
@@ -91,7 +92,7 @@ std::string Snapshot(C_CueWeaveInfoMgr& m) {
 
 // A manager with its own configuration, pointed at a library folder.
 struct S_Manager {
-  explicit S_Manager(const std::string& folder = VA_BIN_DIR) : mgr(&config) {
+  explicit S_Manager(const std::string& folder = va::test::BinDir()) : mgr(&config) {
     mgr.SetLibraryFolder(folder.c_str());
   }
   C_SynthLibConfigInfoMgr config;

@@ -6,6 +6,7 @@
 
 #include "SectionSnapshots.h"
 #include "SectionTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using section_test::Val;
 
 constexpr const char* kSection = "FlexpinPinMapInfo";
 
-std::string ProjectFile() { return std::string(VA_FIXTURES_DIR) + "project/TalkingToy.prj"; }
+std::string ProjectFile() { return std::string(va::test::FixturesDir()) + "project/TalkingToy.prj"; }
 
 S_FlexpinCurveRecord Curve(uint8_t yResolution, std::vector<S_FlexpinCtrlPoint>& points) {
   S_FlexpinCurveRecord c{};

@@ -3,6 +3,7 @@
 #include "project/IROptions.h"
 
 #include "SectionTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(IROptionsSection, SaveWritesSeventeenKeysInOrder) {
 }
 
 TEST(IROptionsSection, ProjectFileRoundTrips) {
-  C_CUIniFile project((std::string(VA_FIXTURES_DIR) + "project/TalkingToy.prj").c_str());
+  C_CUIniFile project((std::string(va::test::FixturesDir()) + "project/TalkingToy.prj").c_str());
   ASSERT_TRUE(project.Load());
   C_VaIROptionsExInfoMgr m;
   m.Load(&project);

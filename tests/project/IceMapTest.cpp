@@ -2,6 +2,7 @@
 // name, RAM offsets turned into addresses, and whole files compared with a
 // golden file.
 #include "project/PinMappingTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(IceMap, AnR720DFileMatchesTheGoldenFile) {
   ASSERT_EQ(world.Load("R720D"), 1);
   std::string path = world.folder / "ICEIOMap.ini";
   ASSERT_EQ(world.mapping.CreateGenerator(path.c_str()), 1);
-  EXPECT_EQ(ReadText(path), ReadText(std::string(VA_FIXTURES_DIR) + "project/ICEIOMap_R720D.ini"));
+  EXPECT_EQ(ReadText(path), ReadText(std::string(va::test::FixturesDir()) + "project/ICEIOMap_R720D.ini"));
 }
 
 TEST(IceMap, TriggerFlagsOnlyForThePortsInUse) {

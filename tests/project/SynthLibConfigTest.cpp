@@ -6,6 +6,7 @@
 
 #include "SectionSnapshots.h"
 #include "SectionTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ std::vector<int32_t> SpeechFormats(I_SynthLibConfigInfoMgr& c, uint16_t channel)
   return values;
 }
 
-std::string ProjectFile() { return std::string(VA_FIXTURES_DIR) + "project/TalkingToy.prj"; }
+std::string ProjectFile() { return std::string(va::test::FixturesDir()) + "project/TalkingToy.prj"; }
 
 // ---- Interface and start values ---------------------------------------------
 

@@ -2,6 +2,7 @@
 // the real stand-ins, a broken copy of it, and the measured sound files
 // against sox.
 #include "resources/IdtTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 using namespace idt_test;
 
-const std::string kDemo = VA_SOURCE_DIR "examples/demo/";
+const std::string kDemo = va::test::SourceDir("examples/demo/");
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 // rows say (select runs folded), and what it writes midicsv reads back as
 // the source, byte for byte csvmidi's file where the fixture allows.
 #include "MidiTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 using miditest::Rows;
 using miditest::TempFolder;
 
-std::string Fixture(const std::string& name) { return std::string(VA_FIXTURES_DIR) + "midi/" + name; }
+std::string Fixture(const std::string& name) { return std::string(va::test::FixturesDir()) + "midi/" + name; }
 
 int Shell(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
 

@@ -11,6 +11,7 @@
 #include "common/PartfactsLoader.h"
 #include "common/SoundFixtures.h"
 #include "platform/MessageBox.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ class FamilyStatementsTest : public TranslatorTest {
  protected:
   void SetUp() override {
     TranslatorTest::SetUp();
-    family.SetLibraryFolder(VA_BIN_DIR);
+    family.SetLibraryFolder(va::test::BinDir());
     options.projectData = &hub;
     options.systemClock = 8000000;
     context.tableCounts = &counts;
@@ -194,7 +195,7 @@ TEST_F(FamilyStatementsTest, AMissingClockTableIsShownOnceAndWarnsNothing) {
   // A library folder with the instrument library but no "SysClkInfo.ini".
   const std::string folder = dir.Path() + "lib/";
   platform::CreateDirectories(folder);
-  ASSERT_TRUE(platform::CopyFile(std::string(VA_BIN_DIR) + "CIns630x.so", folder + "CIns630x.so", false));
+  ASSERT_TRUE(platform::CopyFile(std::string(va::test::BinDir()) + "CIns630x.so", folder + "CIns630x.so", false));
   family.SetLibraryFolder(folder);
   EXPECT_EQ(Run("NOISE_SHAPING_ON 12000\n"), "\tNOISE_SHAPING_ON 12000\n");
   EXPECT_TRUE(Messages().empty());
