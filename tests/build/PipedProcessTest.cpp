@@ -259,7 +259,7 @@ class PrecodeRunTest : public ::testing::Test {
   const std::string converter = std::string(va::test::BinDir()) + "K630LP";
   const std::string launcher = TestProgramFolder() + "VaCmdTestLauncher";
   ScratchDir dir;
-  Bytes obj, code = TestCodeBytes();
+  objfixture::Bytes obj, code = TestCodeBytes();
 };
 
 TEST_F(PrecodeRunTest, UnderTheCommandLineBuildToolOnlyTheBinAndItsChecksumAreWritten) {
@@ -297,13 +297,13 @@ TEST_F(PrecodeRunTest, UnderTheCommandLineBuildToolOnlyTheBinAndItsChecksumAreWr
 TEST_F(PrecodeRunTest, BadInputFailsTheBuildsRunAndLeavesNoOutputs) {
   struct Case {
     const char* what;
-    Bytes obj;
+    objfixture::Bytes obj;
     std::string testCode;
     const char* line;  // a line of the converter's output
   };
-  Bytes truncated = obj;
+  objfixture::Bytes truncated = obj;
   truncated.resize(obj.size() - 1000);
-  Bytes badSum = obj;
+  objfixture::Bytes badSum = obj;
   badSum[300] ^= 0x40;
   std::string badWord = TestCodeText(code);
   badWord.replace(badWord.find("\r\n") + 2 + 8, 2, "G1");

@@ -27,7 +27,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 
-Strings Collected(C_CUErrHandler& handler) {
+Strings HandlerLines(C_CUErrHandler& handler) {
   Strings lines;
   for (int32_t i = 0; i < handler.GetCount(); ++i) {
     uint32_t code = 0;
@@ -277,7 +277,7 @@ TEST_F(EquationMgrTest, MalformedEquationsAreRefusedWithTheirReason) {
     errors_.Clear();
     CountsSince counts(c.chip[1] == '6' ? "R630AudEquParser.so" : "Sndeqreader.so");
     EXPECT_EQ(mgr_.Parse(nullptr, c.chip, c.text), nullptr);
-    EXPECT_EQ(Collected(errors_), (Strings{"7: Parser parse equation fail!"}));
+    EXPECT_EQ(HandlerLines(errors_), (Strings{"7: Parser parse equation fail!"}));
     const S_EquationParserTestRecord record = library.Record();
     EXPECT_NE(std::strstr(record.lastError, c.reason), nullptr) << record.lastError;
     EXPECT_STREQ(record.lastText, c.text);
@@ -400,7 +400,7 @@ TEST_F(EquationMgrTest, ChipsWithoutParserAndMissingInputsLoadNothing) {
     EXPECT_EQ(mgr_.Parse(nullptr, c.chip, c.text), nullptr);
     EXPECT_EQ(mgr_.ParseForChip(nullptr, c.chip, c.text, nullptr), nullptr);
     // The handler is cleared at the start of each parse: one code.
-    EXPECT_EQ(Collected(errors_), (Strings{c.error}));
+    EXPECT_EQ(HandlerLines(errors_), (Strings{c.error}));
     EXPECT_EQ(counts.Loads(), 0);
   }
   EXPECT_TRUE(boxes_.boxes.empty());
@@ -409,7 +409,7 @@ TEST_F(EquationMgrTest, ChipsWithoutParserAndMissingInputsLoadNothing) {
 TEST_F(EquationMgrTest, MissingParserLibraryIsCode3WithTheLoadBox) {
   ScopedModule elsewhere(platform::ModuleFromAddress(reinterpret_cast<const void*>(&VariantPath)));
   EXPECT_EQ(mgr_.Parse(nullptr, "R210A", "A<CH1,0>"), nullptr);
-  EXPECT_EQ(Collected(errors_), (Strings{"3: Load parser failed!"}));
+  EXPECT_EQ(HandlerLines(errors_), (Strings{"3: Load parser failed!"}));
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].caption, "Equation Manager");
   EXPECT_NE(boxes_.boxes[0].text.find("Sndeqreader"), std::string::npos);
@@ -434,7 +434,7 @@ TEST_F(EquationMgrTest, FaultyParserLibrariesGiveTheirCodesAndAreFreed) {
     ScopedModule variant(library.Module());
     CountsSince counts("Sndeqreader.so");
     EXPECT_EQ(mgr_.Parse(nullptr, "R210A", "A<CH1,0>"), nullptr);
-    EXPECT_EQ(Collected(errors_), (Strings{c.error}));
+    EXPECT_EQ(HandlerLines(errors_), (Strings{c.error}));
     if (c.box) {
       ASSERT_EQ(boxes_.boxes.size(), 1u);
       EXPECT_EQ(boxes_.boxes[0].caption, "Equation Manager");
@@ -537,7 +537,7 @@ TEST_F(EquationMgrChipTest, R630ItemsAreResolvedAndSilencesCut) {
   CountsSince counts("R630AudEquParser.so");
   OwnedList list(mgr_.ParseForChip(
       nullptr, "R630A", "Voice+[9000msec]+2*Song<1,-1,-1,0,TEMPO=100>+[4000msec]", &folders_));
-  ASSERT_NE(list.p, nullptr) << Collected(errors_).size();
+  ASSERT_NE(list.p, nullptr) << HandlerLines(errors_).size();
   EXPECT_EQ(DescribeAll(list.p), (Strings{S("1*Voice", "CH1"), "2*[4000ms ch=]", "1*[1000ms ch=]",
                                           S("2*Song", "MIDI1", 0, 100), "1*[4000ms ch=]"}));
   EXPECT_EQ(list->GetAt(0)->GetFilePath(), folder_ / "Voice.WAV");
@@ -557,7 +557,7 @@ TEST_F(EquationMgrChipTest, AFailingItemFailsTheParseAfterAllWereTried) {
   EXPECT_EQ(mgr_.ParseForChip(nullptr, "R630A",
                               "Nowhere<CH1,-1,-1,0>+Voice+Voice<CH5,-1,-1,0>+[100msec]", &folders_),
             nullptr);
-  EXPECT_EQ(Collected(errors_),
+  EXPECT_EQ(HandlerLines(errors_),
             (Strings{"8: Unable to find file path of resource 'Nowhere.APM, Nowhere.MPM, "
                      "Nowhere.PC8, Nowhere.p10, Nowhere.MID, Nowhere.WAV, or Nowhere.SRC'!",
                      "9: Channel (4) of resource 'Voice' out of range!"}));

@@ -19,7 +19,7 @@
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
+bool HasPrefix(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -114,7 +114,7 @@ TEST(FmtcatalogReaderTest, MissingLibraryShowsOneBoxPerRoundOfReaders) {
   }
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Fmtcatalog Reader");
-  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Load '" + platform::GetModuleFolder(EmptyFolderModule()) +
+  EXPECT_TRUE(HasPrefix(boxes.boxes[0].text, "Load '" + platform::GetModuleFolder(EmptyFolderModule()) +
                                                   "Fmtcatalog.dll' failed !\r\nError Code 126: "))
       << boxes.boxes[0].text;
   // With every reader gone, a new one tries again.
@@ -362,7 +362,7 @@ TEST_F(AudioServiceTest, MissingLibraryShowsTheLoadBoxOnce) {
   EXPECT_EQ(loader->CreateAudioService("x.wav"), nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Audio Service Loader");
-  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Load '"));
+  EXPECT_TRUE(HasPrefix(boxes.boxes[0].text, "Load '"));
 }
 
 TEST_F(AudioServiceTest, MissingEntryShowsOneBoxForEveryLoad) {
@@ -375,7 +375,7 @@ TEST_F(AudioServiceTest, MissingEntryShowsOneBoxForEveryLoad) {
   EXPECT_EQ(loader->CreateAudioService("a.wav"), nullptr);
   EXPECT_EQ(loader->CreateAudioService("b.wav"), nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Get 'CreateAudioServiceInstance()' address from '"))
+  EXPECT_TRUE(HasPrefix(boxes.boxes[0].text, "Get 'CreateAudioServiceInstance()' address from '"))
       << boxes.boxes[0].text;
   // Loading again frees the old module first and looks the entry up anew.
   const platform::LoadCounts before = platform::GetLoadCounts("Sonilib.so");
@@ -462,8 +462,8 @@ TEST_F(PropfileTest, MissingEntriesShowOneBoxEachThenTheSystemAnswers) {
   ExpectSystemAnswers();
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[0].caption, "Propfile");
-  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Get 'GetFileLen()' address from '"));
-  EXPECT_TRUE(StartsWith(boxes.boxes[1].text, "Get 'GetFileTimes()' address from '"));
+  EXPECT_TRUE(HasPrefix(boxes.boxes[0].text, "Get 'GetFileLen()' address from '"));
+  EXPECT_TRUE(HasPrefix(boxes.boxes[1].text, "Get 'GetFileTimes()' address from '"));
 
   // The newer-file rule keeps working.
   const std::string later = dir_.Write("later.bin", "");
