@@ -91,3 +91,73 @@ function(va_ship_file src)
   get_filename_component(fname ${src} NAME)
   configure_file(${src} ${VA_BIN_DIR}/${fname} COPYONLY)
 endfunction()
+
+# Unity batches: a target's sources compiled several to one translation
+# unit, so that the headers they share (GoogleTest's precompiled header and
+# the project's own) are read once per batch instead of once per source.
+# CMake's own unity build includes each source by its absolute path, which
+# makes every batch differ between two clones of the project and miss the
+# compiler cache; these batches name each source by its path below the
+# source root, which every target has on its include path. A source with
+# compile options or definitions of its own, or marked
+# SKIP_UNITY_BUILD_INCLUSION, is compiled alone.
+option(VA_UNITY "Compile the tests in batches of several sources" ON)
+set(VA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one batch of a unity-built target")
+
+function(va_unity_batches target)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(srcdir ${target} SOURCE_DIR)
+  set(batched)
+  set(kept)
+  foreach(src IN LISTS srcs)
+    set(given "${src}")
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src ${srcdir}/${src})
+    endif()
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${src}" NORMALIZE in_tree)
+    set(alone FALSE)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
+                     INCLUDE_DIRECTORIES HEADER_FILE_ONLY)
+      get_source_file_property(value "${src}" ${property})
+      if(value)
+        set(alone TRUE)
+      endif()
+    endforeach()
+    if(in_tree AND NOT alone AND src MATCHES "\\.(cpp|cc)$")
+      list(APPEND batched "${src}")
+    else()
+      list(APPEND kept "${given}")
+    endif()
+  endforeach()
+  list(SORT batched)
+  list(LENGTH batched count)
+  if(count LESS 2)
+    return()
+  endif()
+  set(batch_files)
+  set(batch)
+  set(text)
+  list(GET batched -1 last)
+  foreach(src IN LISTS batched)
+    list(APPEND batch "${src}")
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    string(APPEND text "#include \"${rel}\"\n")
+    list(LENGTH batch size)
+    if(size EQUAL VA_UNITY_BATCH_SIZE OR src STREQUAL last)
+      list(LENGTH batch_files index)
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
+      file(CONFIGURE OUTPUT ${file}
+        CONTENT "// Generated: a batch of ${target}'s sources, compiled as one unit.\n${text}")
+      list(APPEND batch_files ${file})
+      set(batch)
+      set(text)
+    endif()
+  endforeach()
+  # The batched sources leave the target (a source may belong to several
+  # targets, so they are not marked in the folder). Each source in a batch
+  # is still included once, where GCC's check of anonymous types behind
+  # derived classes expects a header.
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
+  set_source_files_properties(${batch_files} PROPERTIES
+    COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()

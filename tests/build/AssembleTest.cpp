@@ -24,6 +24,7 @@
 #include "interfaces/tools/AsmParamBlock.h"
 #include "platform/File.h"
 #include "platform/Profile.h"
+#include "support/TestPaths.h"
 
 using namespace buildtest;
 
@@ -444,7 +445,7 @@ TEST_F(AssembleTest, ResourceSourcesThatCannotBeAssembledFailWithALine) {
        "Error: res1.asm was not assembled: its earlier outputs could not be removed.", 0},
       {"no library", [&] { resolver.path = temp.path + "Missing.so"; }, "/gen/res1.asm",
        "Error: The assembler library could not be loaded", 0},
-      {"no entry", [&] { resolver.path = VA_BUILDLIBS_DIR "TestMask.so"; }, "/gen/res1.asm",
+      {"no entry", [&] { resolver.path = va::test::BuildlibsDir("TestMask.so"); }, "/gen/res1.asm",
        "Error: The assembler library [", 0},
       {"path too long", [] {}, longName.c_str(), "Error: Source path is longer than 254 characters: [/gen/rrr", 0},
   };

@@ -8,6 +8,7 @@
 #include "build/IDEBuildK640.h"
 #include "common/ScratchFolder.h"
 #include "interfaces/outside/VaResMgr.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST(BuildLibraryOptions, OpensAndSavesAProjectUnchangedAndReleases) {
   const std::string path = scratch.Write("Talk.prj", ProjectText(scratch.Path()));
   const std::string original = Normalised(path);
 
-  platform::HMODULE module = platform::LoadLibrary(VA_BIN_DIR "B720x.so");
+  platform::HMODULE module = platform::LoadLibrary(va::test::BinDir("B720x.so"));
   ASSERT_NE(module, nullptr) << platform::GetLoadError();
   auto create = platform::GetProc<CreateBuildInstanceFn>(module, kCreateBuildInstanceName);
   ASSERT_NE(create, nullptr);

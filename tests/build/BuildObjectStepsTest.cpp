@@ -9,6 +9,7 @@
 #include "common/CUIniFile.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST_F(BuildObjectSteps, ANewProjectIsPreparedAndNamesTheStepsItSkips) {
 // for it; its 0 refuses the output; the register check follows only in
 // project mode 0 and only when the output was not refused.
 TEST_F(BuildObjectSteps, TheMemoryCheckRunsWhenAskedAndItsRefusalCounts) {
-  const std::string path = VA_BUILDLIBS_DIR "Memguard.so";
+  const std::string path = va::test::BuildlibsDir("Memguard.so");
   platform::HMODULE library = platform::LoadLibrary(path.c_str());
   ASSERT_NE(library, nullptr) << platform::GetLoadError();
   auto setAnswer = platform::GetProc<void (*)(int32_t)>(library, "TestMemguardSetAnswer");

@@ -5,6 +5,7 @@
 
 #include "build/IDEBuildK640.h"
 #include "common/ModuleHandle.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -357,7 +358,7 @@ TEST_F(AttachedBuild, VoidSlotsAnswerThroughTheHostOrTheFolders) {
 TEST(BuildObjectMaskOption, AttachGivesTheChipTextWithItsVariant) {
   BoxRecorder boxes;
   Resolver provider;
-  provider.path = VA_BUILDLIBS_DIR "TestMask.so";
+  provider.path = va::test::BuildlibsDir("TestMask.so");
   const struct {
     const char* chip;
     const char* variant;
@@ -444,7 +445,7 @@ TEST(BuildObjectLifetimeTest, WithoutOutsideLibrariesAndWithoutAttachNothingIsHe
 // construction and never freed again by the destruction.
 TEST(BuildObjectLifetimeTest, ObjectConverterWithoutItsFactoryIsFreedOnce) {
   BoxRecorder boxes;
-  platform::HMODULE asmLib = platform::LoadLibrary(VA_BUILDLIBS_DIR "TestAsm.so");
+  platform::HMODULE asmLib = platform::LoadLibrary(va::test::BuildlibsDir("TestAsm.so"));
   ASSERT_NE(asmLib, nullptr) << platform::GetLoadError();
   platform::HMODULE saved = CUGetModuleHandle();
   // The build looks for its libraries beside "its own" module.
@@ -457,7 +458,7 @@ TEST(BuildObjectLifetimeTest, ObjectConverterWithoutItsFactoryIsFreedOnce) {
   EXPECT_EQ(afterStart.frees, before.frees + 1);
   EXPECT_EQ(build->GetObjectConverterModule(), nullptr);
   EXPECT_EQ(build->GetObjectConverter(), nullptr);
-  EXPECT_STREQ(build->GetLibraryPath(), VA_BUILDLIBS_DIR "TestAsm.so");
+  EXPECT_STREQ(build->GetLibraryPath(), va::test::BuildlibsDir("TestAsm.so"));
   build->Release();
   const platform::LoadCounts afterRelease = platform::GetLoadCounts("Objmorph.so");
   EXPECT_EQ(afterRelease.frees, afterStart.frees);
@@ -470,7 +471,7 @@ TEST(BuildObjectLifetimeTest, ObjectConverterWithoutItsFactoryIsFreedOnce) {
 class BuildLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    module = platform::LoadLibrary(VA_BIN_DIR "B720x.so");
+    module = platform::LoadLibrary(va::test::BinDir("B720x.so"));
     ASSERT_NE(module, nullptr) << platform::GetLoadError();
     create = platform::GetProc<CreateBuildInstanceFn>(module, kCreateBuildInstanceName);
     ASSERT_NE(create, nullptr);
@@ -513,7 +514,7 @@ TEST_F(BuildLibrary, AttachedObjectOpensSavesBuildsAndReleases) {
   // The project's folder is not there: the synthesis service cannot copy
   // the chip's files into it, the firmware step fails and the build goes
   // on to the output folders, which the test host does not name.
-  const std::string library = VA_BIN_DIR "Lib/K640/";
+  const std::string library = va::test::BinDir("Lib/K640/");
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
             (std::vector<std::string>{
                 "Error: ZSynK640x: cannot copy " + library + "SynthRes.inc to /work/demo/SynthRes.inc",

@@ -10,6 +10,7 @@
 #include "resources/instrument/IDTCheck720x.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ class ResourceWorld {
     }
     // The outside libraries are those beside the build library.
     manager = std::make_unique<C_BuildResourceMgr>(&hub, &project, &window, &loader, nullptr,
-                                                   std::move(owned), VA_BIN_DIR);
+                                                   std::move(owned), va::test::BinDir());
   }
   ~ResourceWorld() {
     testsupport::TestChipService::Get().RemoveAdded();
@@ -355,7 +356,7 @@ TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
   const std::string out = w.root + "out/";
   platform::CreateDirectories(out);
   std::string sound;
-  ASSERT_TRUE(platform::ReadWholeFile(std::string(VA_SOURCE_DIR) + "examples/demo/Sounds/Hello.wav",
+  ASSERT_TRUE(platform::ReadWholeFile(std::string(va::test::SourceDir()) + "examples/demo/Sounds/Hello.wav",
                                       &sound));
   const std::string wav = w.Write("snd/Hello.wav", sound, 3000);
   I_PrjStatResUIDInfo* part = w.Add(wav, kWave, 0);
@@ -532,7 +533,7 @@ bool SetUpK640Synthesis(ResourceWorld& w) {
 // The example's instrument table in the world's "tables/" folder, with the
 // named sound files of the example beside it; the table's path.
 std::string CopyDemoTable(ResourceWorld& w, std::initializer_list<const char*> sounds) {
-  const std::string demo = std::string(VA_SOURCE_DIR) + "examples/demo/";
+  const std::string demo = std::string(va::test::SourceDir()) + "examples/demo/";
   std::string table, sound;
   EXPECT_TRUE(platform::ReadWholeFile(demo + "Instruments.idt", &table));
   for (const char* name : sounds) {
@@ -573,8 +574,8 @@ TEST(BuildResourceMgr, AReaderLibraryWithoutItsServiceIsMissing) {
     const char* what;
     std::string folder;
   } cases[] = {
-      {"the factory gives no service", VA_BUILDLIBS_DIR "idtscan/"},
-      {"no library", VA_BUILDLIBS_DIR "nowhere/"},
+      {"the factory gives no service", va::test::BuildlibsDir("idtscan/")},
+      {"no library", va::test::BuildlibsDir("nowhere/")},
   };
   for (const Case& c : cases) {
     BoxRecorder boxes;
@@ -693,7 +694,7 @@ TEST(BuildResourceServices, AnotherWindowReloadsTheServiceAndAFailedReloadLeaves
   ResourceWorld w("K640L330");
   const std::string folder = w.root + "libs/";
   platform::CreateDirectories(folder);
-  ASSERT_TRUE(platform::CopyFile(VA_BIN_DIR "Assetvault.so", folder + "Assetvault.so", false));
+  ASSERT_TRUE(platform::CopyFile(va::test::BinDir("Assetvault.so"), folder + "Assetvault.so", false));
   w.manager->SetLibraryFolder(folder.c_str());
   w.manager->LoadAssetvault();
   ASSERT_TRUE(w.manager->HasAssetvault());

@@ -16,6 +16,7 @@
 #include "tests/build/FakeBuildHost.h"
 
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,11 @@ class ServicesBesideTheLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
     // The build object looks for its services beside the build library.
-    module = platform::LoadLibrary(VA_BIN_DIR "B720x.so");
+    module = platform::LoadLibrary(va::test::BinDir("B720x.so"));
     ASSERT_NE(module, nullptr) << platform::GetLoadError();
     saved = CUGetModuleHandle();
     CUSetModuleHandle(module);
-    fs::copy(VA_SOURCE_DIR "examples/demo", demo, fs::copy_options::recursive);
+    fs::copy(va::test::SourceDir("examples/demo"), demo, fs::copy_options::recursive);
     fs::create_directories(demo + "Sub");
     ASSERT_TRUE(platform::WriteWholeFile(demo + "Sub/Main.asm", "; the second Main\n"));
     fs::create_directories(root / "Sounds");
@@ -254,7 +255,7 @@ TEST_F(ServicesBesideTheLibrary, TheBuildStepsAroundTheCueWeaveSource) {
   // its assembling fails with that line.
   EXPECT_EQ(steps.AssembleCueWeaveSource(), kStepFailed);
   EXPECT_EQ(ScratchFolder::Read(demo + "CWKernel.asm"),
-            ScratchFolder::Read(VA_BIN_DIR "CWFTemplates/K640/CWKernel.asm"));
+            ScratchFolder::Read(va::test::BinDir("CWFTemplates/K640/CWKernel.asm")));
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
             std::vector<std::string>{"Error: No assembler library for chip [K640L330] in the internal folder."});
 }
@@ -330,7 +331,7 @@ TEST_F(ServicesBesideTheLibrary, TheSynthesisLibraryEntryReachesTheProjectData) 
   EXPECT_EQ(settings->GetOptionalFunctionFlag(), 32);
   EXPECT_STREQ(settings->GetSynthesisLibrary(), "ZSynK640x.lib");
   EXPECT_EQ(config->GetISCueWeave(), 0);
-  EXPECT_EQ(std::string(build->GetCurrentOptions()->m_synthLibFile), VA_BIN_DIR "Lib/K640/ZSynK640x.lib");
+  EXPECT_EQ(std::string(build->GetCurrentOptions()->m_synthLibFile), va::test::BinDir("Lib/K640/ZSynK640x.lib"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/TestChipService.h"
 #include "build/BuildStrings.h"
 #include "common/ModuleHandle.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ class BuildEnvironment : public ::testing::Environment {
     platform::HMODULE self = platform::ModuleFromAddress(reinterpret_cast<const void*>(&ModuleAnchor));
     CUInitModule(self);
     RegisterBuildStrings(self);
-    testsupport::TestChipService::Get().LoadTable(std::string(VA_BIN_DIR) + "Partfacts.cfg");
+    testsupport::TestChipService::Get().LoadTable(std::string(va::test::BinDir()) + "Partfacts.cfg");
     C_PartfactsLoader::SetModule(nullptr, &testsupport::TestChipService::Get());
   }
   void TearDown() override {

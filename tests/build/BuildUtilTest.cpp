@@ -1,6 +1,7 @@
 // The two held modules: each release frees its module once, the destructor
 // frees what is still held, first then second.
 #include "build/BuildUtil.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ TEST(BuildUtilTest, EachModuleIsFreedOnce) {
   const platform::LoadCounts before2 = platform::GetLoadCounts(second);
   {
     C_BuildUtil util;
-    util.SetFirstModule(platform::LoadLibrary(VA_BIN_DIR "Propfile.so"));
-    util.SetSecondModule(platform::LoadLibrary(VA_BIN_DIR "Midiconv.so"));
+    util.SetFirstModule(platform::LoadLibrary(va::test::BinDir("Propfile.so")));
+    util.SetSecondModule(platform::LoadLibrary(va::test::BinDir("Midiconv.so")));
     ASSERT_NE(util.GetFirstModule(), nullptr);
     ASSERT_NE(util.GetSecondModule(), nullptr);
     util.ReleaseFirstModule();

@@ -17,6 +17,7 @@
 #include "interfaces/hub/FlexpinPinMapInfo.h"
 #include "interfaces/tools/AsmParamBlock.h"
 #include "support/TestChipService.h"
+#include "support/TestPaths.h"
 
 using namespace buildtest;
 
@@ -183,7 +184,7 @@ TEST(ChipOptionDefines, BuildObjectHandsThemToEveryAssemblyAfterTheDefineVariabl
   testsupport::TestChipService::Get().Add(std::move(chip));
 
   Resolver provider;
-  provider.path = VA_BUILDLIBS_DIR "TestMask.so";
+  provider.path = va::test::BuildlibsDir("TestMask.so");
   Environment env;
   env.maskProvider = &provider;
   Host host;

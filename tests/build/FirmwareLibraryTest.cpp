@@ -13,6 +13,7 @@
 #include "tests/build/FakeBuildHost.h"
 
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ class NoticeWindow : public platform::Window {
 
 // Whether a library of the output folder is mapped now.
 bool IsMapped(const char* name) {
-  void* handle = dlopen((std::string(VA_BIN_DIR) + name).c_str(), RTLD_NOW | RTLD_NOLOAD);
+  void* handle = dlopen((std::string(va::test::BinDir()) + name).c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (handle) dlclose(handle);
   return handle != nullptr;
 }
@@ -66,8 +67,8 @@ class FirmwareStepTest : public ::testing::Test {
 
   FirmwareStepContext Context(const char* chip = "K640L330", const char* chipText = "K640L330-A") {
     FirmwareStepContext context;
-    context.libraryFolder = VA_BIN_DIR;
-    context.libraryPath = VA_BIN_DIR "B720x.so";
+    context.libraryFolder = va::test::BinDir();
+    context.libraryPath = va::test::BinDir("B720x.so");
     context.chipName = chip;
     context.chipText = chipText;
     context.projectPath = (folder / "Demo.prj").c_str();
@@ -123,7 +124,7 @@ TEST_F(FirmwareStepTest, TheStepWritesTheFirmwareLibrarysFiles) {
     EXPECT_TRUE(platform::FileExists(folder / made)) << made;
   }
   // The library the service names, in the folder of the chip's default.
-  EXPECT_EQ(std::string(synthLibFile), VA_BIN_DIR "Lib/K640/ZSynK640x.lib");
+  EXPECT_EQ(std::string(synthLibFile), va::test::BinDir("Lib/K640/ZSynK640x.lib"));
   EXPECT_EQ(std::string(pendingFile), folder / "FPN_SR.asm");
   EXPECT_EQ(folderSetUps, 1);
   EXPECT_EQ(window.notices, 2);  // the synthesis and the Flexpin parts
@@ -181,7 +182,7 @@ TEST_F(FirmwareStepTest, EachFailureReleasesWhatItObtained) {
 // project asks for land in the CueWeave settings' pin lists, and pins
 // that find no place are said.
 TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
-  ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, VA_BIN_DIR), 1);
+  ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, va::test::BinDir()), 1);
   struct Row {
     const char* what;
     int32_t inputs, outputs;

@@ -7,6 +7,7 @@
 
 #include "build/PlayByIndexFiles.h"
 #include "build/ReservedAddrRanges.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,14 @@ using namespace asmtest;
 
 namespace {
 
-struct Case {
+struct CrossCheckCase {
   std::string source;                        // the generated file
   std::vector<std::string> sections;         // in the order ld65 places them
   std::map<std::string, uint32_t> externals;
 };
 
 // Our bytes: the sections one behind the other from 0x8000.
-Bytes OurBytes(const ScratchFolder& folder, const Case& c) {
+Bytes OurBytes(const ScratchFolder& folder, const CrossCheckCase& c) {
   C_AsmAssembler assembler;
   const bool ok = assembler.Assemble(c.source) && assembler.WriteObject(folder / "ours.oc");
   EXPECT_TRUE(ok) << (ErrorLines(assembler).empty() ? "" : ErrorLines(assembler)[0]);
@@ -46,7 +47,7 @@ Bytes OurBytes(const ScratchFolder& folder, const Case& c) {
 }
 
 // ca65's bytes of the rewritten source, linked by ld65 at 0x8000.
-std::string TheirBytes(const ScratchFolder& folder, const Case& c) {
+std::string TheirBytes(const ScratchFolder& folder, const CrossCheckCase& c) {
   std::string segments;
   for (const std::string& section : c.sections) segments += section + ": load = ROM, type = ro; ";
   folder.Write("t.cfg", "MEMORY { ROM: start = $8000, size = $8000, file = %O; }\nSEGMENTS { " + segments + "}\n");
@@ -56,7 +57,7 @@ std::string TheirBytes(const ScratchFolder& folder, const Case& c) {
     std::snprintf(text, sizeof text, " -D %s=\\$%08X", name.c_str(), value);
     defines += text;
   }
-  const std::string command = "cd '" + folder.Path() + "' && sed -f '" + VA_SOURCE_DIR +
+  const std::string command = "cd '" + folder.Path() + "' && sed -f '" + va::test::SourceDir() +
                               "tests/tools/to_ca65.sed' '" + c.source + "' > t.s && " +
                               "ca65 --cpu 65c02 --feature labels_without_colons -o t.o t.s >log 2>&1 && " +
                               "ld65 -C t.cfg" + defines + " -o t.bin t.o >>log 2>&1";
@@ -72,12 +73,12 @@ TEST(GeneratedCa65CrossCheck, TablesAndReservedRangesGiveCa65sBytes) {
   ASSERT_TRUE(C_PlayByIndexFiles(folder.Path(), 0, nullptr).Write(entries, true, false, &out));
   const std::string reserved = folder / kReservedAddrRangeSource;
   ASSERT_TRUE(WriteReservedAddrRangeFile(reserved, {{0x200, 0x209}, {5, 4}, {0x9000, 0x90FF}}));
-  const Case cases[] = {
+  const CrossCheckCase cases[] = {
       {out.internalTablePath, {"INTERNAL_TABLE"}, {{"HELLO", 0x12345678}, {"BEACH", 0x0A0B0C0D}}},
       {out.externalTablePath, {"EXTERNAL_TABLE"}, {{"WAVE", 0x87654321}}},
       {reserved, {"SECTION_ReservedAddrRange1", "SECTION_ReservedAddrRange2"}, {}},
   };
-  for (const Case& c : cases) {
+  for (const CrossCheckCase& c : cases) {
     const Bytes ours = OurBytes(folder, c);
     const std::string theirs = TheirBytes(folder, c);
     ASSERT_EQ(ours.size(), theirs.size()) << c.source;

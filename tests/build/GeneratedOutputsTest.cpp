@@ -30,6 +30,7 @@
 #include "interfaces/tools/AssetvaultApi.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 using namespace buildtest;
 
@@ -74,7 +75,7 @@ class GeneratedOutputsTest : public ::testing::Test {
     build->Attach(&host, &projectFile);
     access = std::make_unique<C_GeneratedOutputsTestAccess>(build);
     // The outside libraries lie in the output folder of the build tree.
-    access->LibraryPath() = VA_BIN_DIR "B720x.so";
+    access->LibraryPath() = va::test::BinDir("B720x.so");
     host.window.lines.clear();
   }
   void TearDown() override {
@@ -146,7 +147,7 @@ TEST_F(GeneratedOutputsTest, IdtTableIsWrittenByTheGeneratorAndAssembled) {
 // the end flag, and publishes the table and its count.
 TEST_F(GeneratedOutputsTest, IdtTableSourceAssemblesIntoItsObject) {
   Resolver realAssembler;
-  realAssembler.path = VA_BIN_DIR "Asm720x.so";
+  realAssembler.path = va::test::BinDir("Asm720x.so");
   env.Kind(kFolderInternalSource).resolver = &realAssembler;
   access->ExternalRom() = 1;
   access->Divisor() = 3;
@@ -212,7 +213,7 @@ TEST_F(GeneratedOutputsTest, RefusedOrMissingGeneratorFailsWithItsLineOrBox) {
   ASSERT_EQ(boxes.boxes.size(), before + 1);
   EXPECT_EQ(boxes.boxes[before], "Assembler Wrapper: Load '" + root + "nolib/Idtforge.dll' failed !!");
   // A library without the export: the other box.
-  ASSERT_TRUE(platform::CopyFile(VA_BUILDLIBS_DIR "TestMask.so", root + "Idtforge.so", false));
+  ASSERT_TRUE(platform::CopyFile(va::test::BuildlibsDir("TestMask.so"), root + "Idtforge.so", false));
   C_BuildResourceMgr noExport(nullptr, &host.project, nullptr, nullptr, nullptr, nullptr,
                               root.c_str());
   before = boxes.boxes.size();
@@ -222,7 +223,7 @@ TEST_F(GeneratedOutputsTest, RefusedOrMissingGeneratorFailsWithItsLineOrBox) {
 }
 
 TEST(IdtforgeStandIn, ChecksItsArguments) {
-  platform::HMODULE module = platform::LoadLibrary(VA_BIN_DIR "Idtforge.dll");
+  platform::HMODULE module = platform::LoadLibrary(va::test::BinDir("Idtforge.dll"));
   ASSERT_NE(module, nullptr) << platform::GetLoadError();
   auto entry = platform::GetProc<GenerateIDTableAsmFileFn>(module, kIdtforgeEntry);
   ASSERT_NE(entry, nullptr);
@@ -300,7 +301,7 @@ TEST_F(GeneratedOutputsTest, DefaultInstrumentFileBySizeClass) {
 // ---- Steps 25 and 26: ICE map, map file, check-list document ---------------------
 
 std::string Golden(const std::string& name) {
-  return ReadFile(std::string(VA_FIXTURES_DIR) + "generated/" + name);
+  return ReadFile(std::string(va::test::FixturesDir()) + "generated/" + name);
 }
 
 TEST_F(GeneratedOutputsTest, FinishingWritesTheIceMapOfACueWeaveProjectAndClearsTheMarks) {
@@ -395,14 +396,14 @@ TEST_F(GeneratedOutputsTest, TheLastStepsOfACueWeaveBuild) {
   access->NrpnTable() = 1;
   access->LibraryPath() = (root + "lib/B720x.so").c_str();
   platform::CreateDirectories(root + "lib");
-  ASSERT_TRUE(platform::CopyFile(VA_BIN_DIR "CheckList_R720D.Doc", root + "lib/CheckList_R720D.Doc", false));
+  ASSERT_TRUE(platform::CopyFile(va::test::BinDir("CheckList_R720D.Doc"), root + "lib/CheckList_R720D.Doc", false));
   env.Kind(kFolderInternalSource).linked = 1;
   build->GetCurrentOptions()->m_upLinkedFileName = (out + "Demo").c_str();
   C_BuildObjectPipelineSteps steps(*build);
   EXPECT_EQ(steps.FinishBuildState(), kStepDone);
   EXPECT_EQ(steps.WriteOutputFiles(), kStepDone);
   EXPECT_TRUE(platform::FileExists(out + "ICEIOMap.ini"));
-  EXPECT_EQ(ReadFile(out + "CheckList_R720D.Doc"), ReadFile(VA_BIN_DIR "CheckList_R720D.Doc"));
+  EXPECT_EQ(ReadFile(out + "CheckList_R720D.Doc"), ReadFile(va::test::BinDir("CheckList_R720D.Doc")));
   EXPECT_EQ(ReadFile(out + "NRPNTable.asm"), Golden("NrpnHeaderOnly.asm"));
   EXPECT_TRUE(host.window.lines.empty());
 }

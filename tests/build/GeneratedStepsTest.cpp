@@ -12,6 +12,7 @@
 #include "interfaces/hub/SynthLibConfig.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ class GeneratedSteps : public ::testing::Test {
     host.outputFolder = out;
     host.project.intermediate = out;
     host.project.includeFolders = {out};
-    assembler.path = VA_BIN_DIR "Asm720x.so";
+    assembler.path = va::test::BinDir("Asm720x.so");
     Folder& sources = env.Kind(kFolderInternalSource);
     sources.resolver = &assembler;
     sources.linked = 1;

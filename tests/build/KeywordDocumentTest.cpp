@@ -19,6 +19,7 @@
 #include "common/OutputLine.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 using namespace buildtest;
 
@@ -31,7 +32,7 @@ class C_KeywordTestAccess {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadDocument(const std::string& path) {
   std::string text;
   return platform::ReadWholeFile(path, &text) ? text : std::string("<missing>");
 }
@@ -65,7 +66,7 @@ KeywordCounts Counts(int32_t tg, int32_t key, int32_t mode, int32_t cmd, int32_t
 TEST(KeywordDocument, TheDocumentOfTheGoldenCounts) {
   const std::string text =
       MakeKeywordDocument(MakeKeywordLists(Counts(2, 0, 1, 3, 3), false, "R720D"));
-  EXPECT_EQ(text, ReadFile(std::string(VA_FIXTURES_DIR) + "generated/KeywordDocument.xml"));
+  EXPECT_EQ(text, ReadDocument(std::string(va::test::FixturesDir()) + "generated/KeywordDocument.xml"));
   if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not installed";
   const std::string path = platform::GetTempPath() + "keywords_" + std::to_string(getpid()) + ".xml";
   ASSERT_TRUE(platform::WriteWholeFile(path, text));
@@ -207,7 +208,7 @@ TEST(KeywordDocument, BuildObjectWritesItBesideTheProjectAndTellsTheHost) {
   for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
     EXPECT_EQ(world.env.Kind(kind).keywordPath, keywordPath) << kind;
   }
-  const std::string text = ReadFile(world.root + "CWKeywords.xml");
+  const std::string text = ReadDocument(world.root + "CWKeywords.xml");
   EXPECT_NE(text.find("<Words StyleIndex=\"10\">OUT1 OUT2 OUT3</Words>"), std::string::npos) << text;
   EXPECT_NE(text.find("TG2 MODE1 "), std::string::npos) << text;
   EXPECT_EQ(world.host.window.notices, std::vector<int>{15});

@@ -7,6 +7,7 @@
 #include "common/CUUtil.h"
 #include "common/ScratchFolder.h"
 #include "platform/Profile.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -290,7 +291,7 @@ TEST_F(LibFileGroupsTest, KeywordIniComesFromTheIdeConfigurationBesideTheLibrary
 // The chips of the chip table: every section of "Partfacts.cfg" that is
 // neither a template ("@...") nor a synthesis library ("Synth....").
 std::vector<std::string> ChipTable() {
-  const std::string table = std::string(VA_BIN_DIR) + "Partfacts.cfg";
+  const std::string table = std::string(va::test::BinDir()) + "Partfacts.cfg";
   std::vector<char> names(1 << 16);
   platform::GetPrivateProfileString(nullptr, nullptr, "", names.data(),
                                     static_cast<platform::DWORD>(names.size()), table.c_str());
@@ -304,7 +305,7 @@ std::vector<std::string> ChipTable() {
 }
 
 TEST(ShippedLibraryIni, EveryChipOfTheChipTableHasItsGroups) {
-  const std::string library = std::string(VA_BIN_DIR) + "B720x.so";
+  const std::string library = std::string(va::test::BinDir()) + "B720x.so";
   const std::vector<std::string> chips = ChipTable();
   ASSERT_GT(chips.size(), 20u);
   for (const std::string& chip : chips) {
@@ -318,14 +319,14 @@ TEST(ShippedLibraryIni, EveryChipOfTheChipTableHasItsGroups) {
     // What opening and building a project asks of the groups.
     C_CUString folder, synth, kernel;
     EXPECT_EQ(groups.GetLibraryFolder(folder), 1);
-    EXPECT_EQ(folder.rfind(VA_BIN_DIR, 0), 0u) << folder;
+    EXPECT_EQ(folder.rfind(va::test::BinDir(), 0), 0u) << folder;
     EXPECT_EQ(groups.GetDefaultSynthesisLibrary(1, synth), 1);
     EXPECT_EQ(groups.GetCwfKernelFile(0, kernel), 1);
   }
 }
 
 TEST(ShippedLibraryIni, TheDefaultSynthesisLibraryIsOneTheChipAccepts) {
-  const std::string bin = VA_BIN_DIR;
+  const std::string bin = va::test::BinDir();
   const std::string table = bin + "Partfacts.cfg";
   for (const std::string& chip : ChipTable()) {
     SCOPED_TRACE(chip);

@@ -14,6 +14,7 @@
 #include "outside/Asm720x/AsmAssembler.h"
 #include "outside/Asm720x/HeadTail.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ struct DemoWorld {
   explicit DemoWorld(Environment& environment) : env(environment) {
     root = scratch.Path();
     fs::create_directories(root / "out" / "External");
-    fs::copy(fs::path(VA_SOURCE_DIR) / "examples" / "demo", root / "demo", fs::copy_options::recursive);
+    fs::copy(fs::path(va::test::SourceDir()) / "examples" / "demo", root / "demo", fs::copy_options::recursive);
     demo = (root / "demo").string() + "/";
     out = (root / "out").string() + "/";
     // The step-16 double assembles without the translator: the example's
@@ -182,8 +183,8 @@ struct DemoWorld {
     host.outputFolder = out;
     host.project.intermediate = out;
     host.project.chip = host.project.variant = "K640L330";
-    assembler.path = VA_BIN_DIR "Asm720x.so";
-    linker.path = VA_BIN_DIR "L720x.so";
+    assembler.path = va::test::BinDir("Asm720x.so");
+    linker.path = va::test::BinDir("L720x.so");
     Folder& sources = env.Kind(kFolderInternalSource);
     sources.files = {demo + "Main.asm", demo + "Tables.asm"};
     sources.linked = 1;
@@ -273,7 +274,7 @@ class PackingEnvironment : public Environment {
 
 TEST(LinkEndToEnd, TheExampleIsPackedAndItsRequestFormWritten) {
   PackingEnvironment env;
-  env.pack.path = VA_BIN_DIR "Pack720x.dll";
+  env.pack.path = va::test::BinDir("Pack720x.dll");
   DemoWorld w(env);
   EndToEndSteps steps(*w.build, env.Kind(kFolderInternalSource));
   steps.realPack = true;

@@ -12,6 +12,7 @@
 #include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/tools/LinkParamBlock.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ class TestLink {
            projectData;
   }
 
-  std::string path = VA_BUILDLIBS_DIR "TestLink.so";
+  std::string path = va::test::BuildlibsDir("TestLink.so");
   platform::HMODULE module = nullptr;
   SetScriptFn setScript = nullptr;
   CountFn calls = nullptr;

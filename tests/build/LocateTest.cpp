@@ -9,6 +9,7 @@
 #include "build/IDEBuildK640.h"
 #include "build/LibFileGroups.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ namespace {
 
 // Four internal banks and, with extBanks, external banks from (0x80,
 // 0x8000); every bank spans 0x8000..0xFFFF.
-std::unique_ptr<C_ChipFacts> MakeChip(const char* name, uint32_t chipId, uint32_t extBanks = 4,
+std::unique_ptr<C_ChipFacts> MakeLocateChip(const char* name, uint32_t chipId, uint32_t extBanks = 4,
                                       uint32_t banks = 4, uint32_t ramSize = 0x800) {
   auto chip = std::make_unique<C_ChipFacts>();
   chip->name = name;
@@ -60,17 +61,17 @@ std::unique_ptr<C_ChipFacts> MakeChip(const char* name, uint32_t chipId, uint32_
   return chip;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadLocate(const std::string& path) {
   std::string text;
   return platform::ReadWholeFile(path, &text) ? text : std::string("<missing>");
 }
 
-std::string Golden(const std::string& name) {
-  return ReadFile(std::string(VA_FIXTURES_DIR) + "locate/" + name);
+std::string LocateGolden(const std::string& name) {
+  return ReadLocate(std::string(va::test::FixturesDir()) + "locate/" + name);
 }
 
 template <typename Face>
-Face* HubFace(C_ModuleStatInfoMgr& hub, int32_t id) {
+Face* LocateHubFace(C_ModuleStatInfoMgr& hub, int32_t id) {
   void* object = nullptr;
   hub.QueryInterface(id, &object);
   return static_cast<Face*>(object);
@@ -94,13 +95,13 @@ class LocateWorld {
     out = root + "out/";
     platform::CreateDirectories(out + "External");
     host.outputFolder = out;
-    chips().Add(MakeChip("R720T100", 0x07200100));
+    chips().Add(MakeLocateChip("R720T100", 0x07200100));
     UseChip("R720T100");
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName((root + "Talk.prj").c_str());
     build->Attach(&host, &projectFile);
     access = std::make_unique<C_LocateTestAccess>(build);
-    access->SetLinkerLibrary(VA_BUILDLIBS_DIR "L720x.dll");
+    access->SetLinkerLibrary(va::test::BuildlibsDir("L720x.dll"));
     templatePath = Write("Template.loc", "; the chip's template\nLOCATE  :  CODE   AT   08000H\n");
     env.Kind(kFolderTemplate).currentEntry = templatePath;
     build->SetDefaultTableAddresses();
@@ -131,7 +132,7 @@ class LocateWorld {
   // A section of the project data in that memory (0 internal, 1 external);
   // an external one gets a text object for the test linker with its size.
   I_PrjStatResUIDInfo* AddSection(const char* name, int32_t memory, uint32_t size = 0) {
-    auto* data = HubFace<I_ModuleStatInfoMgr2>(host.projectData, kHubInfoMgr2);
+    auto* data = LocateHubFace<I_ModuleStatInfoMgr2>(host.projectData, kHubInfoMgr2);
     I_PrjStatResUIDInfo* main = MainOf(data->AddSectionInfo(name, "Main.asm", 1));
     main->SetMemory(memory);
     if (memory == 1) {
@@ -149,7 +150,7 @@ class LocateWorld {
     main->CreateAddrRange(block, startBank, startOffset, endBank, endOffset);
   }
   void AddEvent() {
-    HubFace<I_ModuleStatInfoMgr2>(host.projectData, kHubInfoMgr2)->AddLabelCallInfo("Evt", 0, "Main.asm", 1);
+    LocateHubFace<I_ModuleStatInfoMgr2>(host.projectData, kHubInfoMgr2)->AddLabelCallInfo("Evt", 0, "Main.asm", 1);
   }
 
   BoxRecorder boxes;
@@ -226,7 +227,7 @@ TEST_F(LocateTest, TableAddressesTakeTheShiftsFromTheEnds) {
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(c.what);
-    chips().Add(MakeChip("R720T100", 0x07200100, c.extBanks));
+    chips().Add(MakeLocateChip("R720T100", 0x07200100, c.extBanks));
     Build().SetDefaultTableAddresses();
     Build().GetCurrentOptions()->m_intShiftByteSize = c.intShift;
     Build().GetCurrentOptions()->m_extShiftByteSize = c.extShift;
@@ -241,7 +242,7 @@ TEST_F(LocateTest, WithoutTheChipOrItsBanksTheOptionsRecordStays) {
   const uint32_t stored[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   for (const char* chip : {"NOSUCHCHIP", "R720T000"}) {
     SCOPED_TRACE(chip);
-    chips().Add(MakeChip("R720T000", 0x07200000, 4, 0));  // no internal bank
+    chips().Add(MakeLocateChip("R720T000", 0x07200000, 4, 0));  // no internal bank
     UseChip(chip);
     host.window.lines.clear();
     Build().GetCurrentOptions()->SetTableAddresses(stored);
@@ -311,12 +312,12 @@ TEST_F(LocateTest, FlexpinRamAddressFollowsTheChipGroup) {
       {"X100T100", 0x60, true, 0},           // below 1: 0
       {"R720T100", 0x800, false, 0},         // no chip information: RAM 0
   };
-  auto* pinMap = HubFace<I_FlexpinPinMapInfoMgr>(host.projectData, kHubFlexpinPinMap);
+  auto* pinMap = LocateHubFace<I_FlexpinPinMapInfoMgr>(host.projectData, kHubFlexpinPinMap);
   pinMap->SetUsedRAMSize(0x40);
   pinMap->SetUsedStackSize(0x10);
-  HubFace<I_SynthLibConfigInfoMgr>(host.projectData, kHubSynthLibConfig)->SetStackUsedRAM(0x20);
+  LocateHubFace<I_SynthLibConfigInfoMgr>(host.projectData, kHubSynthLibConfig)->SetStackUsedRAM(0x20);
   for (const Case& c : cases) {
-    auto chip = MakeChip(c.chip, 0x1, 4, 4, c.ram);
+    auto chip = MakeLocateChip(c.chip, 0x1, 4, 4, c.ram);
     if (!c.chipInfo) chip->interfaces = {3};
     chips().Add(std::move(chip));
     UseChip(c.chip);
@@ -356,7 +357,7 @@ TEST_F(LocateTest, ChipTypeAndTemplateName) {
       {"R640C000", 2, 0, C_LibFileGroups::kCwfTemplateFiles, "CWFTemplate_Page0.loc"},
       {"K640H000", 0, 0, C_LibFileGroups::kTemplateFiles, nullptr},
   };
-  auto* synth = HubFace<I_SynthLibConfigInfoMgr>(host.projectData, kHubSynthLibConfig);
+  auto* synth = LocateHubFace<I_SynthLibConfigInfoMgr>(host.projectData, kHubSynthLibConfig);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chip) + " mode " + std::to_string(c.mode));
     UseChip(c.chip);
@@ -413,7 +414,7 @@ TEST_F(LocateTest, SectionSizesSumTheObjectFilesOnly) {
   EXPECT_TRUE(boxes.boxes.empty());
 
   // A library without the entry, and no library at all: the loader's box.
-  for (const char* library : {VA_BUILDLIBS_DIR "Memguard.so", "/nowhere/L720x.dll"}) {
+  for (const char* library : {va::test::BuildlibsDir("Memguard.so"), "/nowhere/L720x.dll"}) {
     boxes.boxes.clear();
     access->SetLinkerLibrary(library);
     EXPECT_EQ(Build().GetSectionSize("SONGS", &size, &files), 0) << library;
@@ -521,12 +522,12 @@ TEST(LocateGoldenTest, EveryWriterCaseGivesItsGoldenText) {
     c.setUp(w);
     if (c.mode == 2) {
       ASSERT_EQ(w.Build().WriteLocateFile(nullptr, &w.objects), 1);
-      EXPECT_EQ(ReadFile(w.InternalFile()), Golden(std::string(c.name) + ".int.loc"));
+      EXPECT_EQ(ReadLocate(w.InternalFile()), LocateGolden(std::string(c.name) + ".int.loc"));
     } else {
       ASSERT_EQ(w.Build().WriteExtLocateFile(), 1);
       EXPECT_FALSE(platform::FileExists(w.InternalFile()));
     }
-    EXPECT_EQ(ReadFile(w.out + c.externalFile), Golden(std::string(c.name) + ".ext.loc"));
+    EXPECT_EQ(ReadLocate(w.out + c.externalFile), LocateGolden(std::string(c.name) + ".ext.loc"));
     EXPECT_EQ(w.Errors(), std::vector<std::string>{});
   }
 }
@@ -540,7 +541,7 @@ TEST(LocateGoldenTest, EveryWriterCaseGivesItsGoldenText) {
 TEST_F(LocateTest, RecordedRangeIsWhereTheLinkerPlacesTheSection) {
   UseChip("K640L330");
   Build().SetDefaultTableAddresses();
-  access->SetLinkerLibrary(VA_BIN_DIR "L720x.so");
+  access->SetLinkerLibrary(va::test::BinDir("L720x.so"));
   access->SetProjectMode(2);
   AddEvent();
   I_PrjStatResUIDInfo* songs = AddSection("SONGS", 1);
@@ -563,7 +564,7 @@ TEST_F(LocateTest, RecordedRangeIsWhereTheLinkerPlacesTheSection) {
   linktest::Block block(&window, {root + "SONGS.oc", ExternalFile()}, {root + "t.bin", root + "t.ext"}, root,
                         "K640L330");
   ASSERT_EQ(linker.runLink(&block.block), 1);
-  const std::string map = ReadFile(root + "t.map");
+  const std::string map = ReadLocate(root + "t.map");
   const size_t line = map.find("\n  SONGS ");
   ASSERT_NE(line, std::string::npos) << map;
   std::istringstream fields(map.substr(line + 1));
@@ -612,8 +613,8 @@ TEST_F(LocateTest, AFailedWriteKeepsBothOldFiles) {
   EXPECT_EQ(Build().WriteLocateFile(nullptr, &objects), 0);
   EXPECT_EQ(Errors(), std::vector<std::string>{"Error: The locate template " + root +
                                                "NoTemplate.loc cannot be read."});
-  EXPECT_EQ(ReadFile(InternalFile()), "old internal\n");
-  EXPECT_EQ(ReadFile(ExternalFile()), "old external\n");
+  EXPECT_EQ(ReadLocate(InternalFile()), "old internal\n");
+  EXPECT_EQ(ReadLocate(ExternalFile()), "old external\n");
 
   // A non-empty folder where the external file goes: the internal file is
   // not replaced either.
@@ -624,7 +625,7 @@ TEST_F(LocateTest, AFailedWriteKeepsBothOldFiles) {
   host.window.lines.clear();
   EXPECT_EQ(Build().WriteLocateFile(nullptr, &objects), 0);
   EXPECT_EQ(Errors(), std::vector<std::string>{"Error: The locate file " + blocked + " cannot be written."});
-  EXPECT_EQ(ReadFile(InternalFile()), "old internal\n");
+  EXPECT_EQ(ReadLocate(InternalFile()), "old internal\n");
 
   access->SetProjectMode(0);
   host.window.lines.clear();
@@ -638,7 +639,7 @@ TEST_F(LocateTest, ExternalProgramFileIsNotWrittenInCueWeaveProjects) {
   ASSERT_TRUE(platform::WriteWholeFile(ExternalFile(), "cueweave external\n"));
   access->SetProjectMode(2);
   EXPECT_EQ(Build().WriteExtLocateFile(), 1);
-  EXPECT_EQ(ReadFile(ExternalFile()), "cueweave external\n");
+  EXPECT_EQ(ReadLocate(ExternalFile()), "cueweave external\n");
 }
 
 TEST_F(LocateTest, UnreadableSubProjectLinesOrNoOutputFolderWriteNothing) {

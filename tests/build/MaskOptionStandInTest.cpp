@@ -7,6 +7,7 @@
 #include "build/IDEBuildK640.h"
 #include "build/MaskOption.h"
 #include "platform/Dialog.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ std::vector<uint8_t> Bytes(const uint8_t* buffer, uint32_t size) {
 class MaskStandIn : public ::testing::Test {
  protected:
   void SetUp() override {
-    provider.path = VA_BIN_DIR "MaskOption.so";
+    provider.path = va::test::BinDir("MaskOption.so");
     mask.SetProvider(&provider);
     mask.SetOwner(&window);
   }
@@ -113,7 +114,7 @@ TEST_F(MaskStandIn, StoredOptionsLoadOrRefuse) {
 TEST(MaskSlots, AnAcceptedEditOfAChipWhoseVariantIsItsNameIsCommitted) {
   BoxRecorder boxes;
   Resolver provider;
-  provider.path = VA_BIN_DIR "MaskOption.so";
+  provider.path = va::test::BinDir("MaskOption.so");
   Environment env;
   env.maskProvider = &provider;
   Host host;

@@ -12,6 +12,7 @@
 #include "interfaces/outside/ExtObjConverter.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ class FakeConverter : public I_ExtObjConverter {
 class PackLibrary {
  public:
   explicit PackLibrary(const char* name)
-      : module_(platform::LoadLibrary((std::string(VA_BUILDLIBS_DIR) + name).c_str())) {}
+      : module_(platform::LoadLibrary((std::string(va::test::BuildlibsDir()) + name).c_str())) {}
   ~PackLibrary() {
     if (module_) platform::FreeLibrary(module_);
   }
@@ -112,7 +113,7 @@ struct PackWorld {
     access->LibraryPath() = (scratch / "B720x.so").c_str();
     savedConverter = access->Converter();
     access->Converter() = nullptr;
-    env.packResolver.path = std::string(VA_BUILDLIBS_DIR) + library;
+    env.packResolver.path = std::string(va::test::BuildlibsDir()) + library;
     host.window.counter = nullptr;
     scratch.Write("OTPFrmGen.cfg", kSeriesCfg);
     // The linked output "Demo.bin" in the scratch folder names the release outputs.
@@ -270,7 +271,7 @@ TEST(PackStepTest, Table) {
        {}, nullptr},
       {"a library without WriteRequestForm: the pack lines, an error naming the entry", "TestPackNoForm.so",
        nullptr, named, 0, {"Packing %D%int.img ..."},
-       {"Error: The pack library " + std::string(VA_BUILDLIBS_DIR) +
+       {"Error: The pack library " + std::string(va::test::BuildlibsDir()) +
         "TestPackNoForm.so has no entry WriteRequestForm."},
        nullptr},
       {"K630 mask-ROM chip: one form per OTP part from its own entry on; only the last deleted first",
@@ -721,7 +722,7 @@ TEST(ReleaseOutputsTest, TargetTypesRefreshTheActiveFileFromTheProjectFile) {
 
 TEST(ReleaseOutputsTest, OptionsFileThroughThePackStandIn) {
   PackWorld w;
-  w.env.packResolver.path = std::string(VA_BIN_DIR) + "Pack720x.dll";
+  w.env.packResolver.path = std::string(va::test::BinDir()) + "Pack720x.dll";
   char output[kBuildPathBufferSize] = {};
   ASSERT_EQ(w.build->CheckFileName(output), 1);
   const std::string settings = w.Path("settings.ini");
@@ -733,7 +734,7 @@ TEST(ReleaseOutputsTest, OptionsFileThroughThePackStandIn) {
                 ".frm\nMaskOption=00000000\nSystemClock=" + clock +
                 "\nValue08=0\nLibraryVersion=00000000\nValue0E=0\nValue12=0\nValue16=0\nValue1A=0\n");
   // A library without the entry: 0 and a line naming it; nothing written.
-  w.env.packResolver.path = std::string(VA_BUILDLIBS_DIR) + "TestPack.so";
+  w.env.packResolver.path = std::string(va::test::BuildlibsDir()) + "TestPack.so";
   EXPECT_EQ(w.build->WriteOptionsToFile(w.Path("other.ini").c_str()), 0);
   EXPECT_TRUE(w.host.window.Has("Error: The options library " + w.env.packResolver.path +
                                 " has no entry WriteOptionsToFile."));

@@ -5,6 +5,7 @@
 #include "platform/Module.h"
 
 #include "precode/ObjFixture.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -259,10 +260,10 @@ class PrecodeRunTest : public ::testing::Test {
     return r.ran ? r.exitCode : 999;
   }
 
-  const std::string converter = std::string(VA_BIN_DIR) + "K630LP";
+  const std::string converter = std::string(va::test::BinDir()) + "K630LP";
   const std::string launcher = TestProgramFolder() + "VaCmdTestLauncher";
   ScratchDir dir;
-  Bytes obj, code = TestCodeBytes();
+  objfixture::Bytes obj, code = TestCodeBytes();
 };
 
 TEST_F(PrecodeRunTest, UnderTheCommandLineBuildToolOnlyTheBinAndItsChecksumAreWritten) {
@@ -300,13 +301,13 @@ TEST_F(PrecodeRunTest, UnderTheCommandLineBuildToolOnlyTheBinAndItsChecksumAreWr
 TEST_F(PrecodeRunTest, BadInputFailsTheBuildsRunAndLeavesNoOutputs) {
   struct Case {
     const char* what;
-    Bytes obj;
+    objfixture::Bytes obj;
     std::string testCode;
     const char* line;  // a line of the converter's output
   };
-  Bytes truncated = obj;
+  objfixture::Bytes truncated = obj;
   truncated.resize(obj.size() - 1000);
-  Bytes badSum = obj;
+  objfixture::Bytes badSum = obj;
   badSum[300] ^= 0x40;
   std::string badWord = TestCodeText(code);
   badWord.replace(badWord.find("\r\n") + 2 + 8, 2, "G1");
@@ -339,7 +340,7 @@ TEST_F(PrecodeRunTest, BadInputFailsTheBuildsRunAndLeavesNoOutputs) {
 TEST_F(PrecodeRunTest, TheMarkerFileBesideACopyMeansTheIde) {
   std::filesystem::create_directories(dir / "tool");
   std::filesystem::copy_file(converter, dir / "tool/K630LP");
-  std::filesystem::copy_file(std::string(VA_BIN_DIR) + "libplatform.so", dir / "tool/libplatform.so");
+  std::filesystem::copy_file(std::string(va::test::BinDir()) + "libplatform.so", dir / "tool/libplatform.so");
   WriteBytes(dir / "tool/K630LP.VaIDE", std::string());
   Result r = RunCommand(QuoteArg(dir / "tool/K630LP") + " " + QuoteArg(dir / "out.obj") + " K630LP120");
   ASSERT_EQ(r.ran, 1);
@@ -450,7 +451,7 @@ TEST_F(PrecodeRunTest, AFailedInteractiveRunExitsWithOneAndLeavesNoOutputs) {
 // converter accepts as the build hands it over; a test-code file one byte
 // short fails the job.
 TEST_F(PrecodeRunTest, ThePackStandInsImageIsAccepted) {
-  platform::HMODULE pack = platform::LoadLibrary(VA_BIN_DIR "Pack720x.so");
+  platform::HMODULE pack = platform::LoadLibrary(va::test::BinDir("Pack720x.so"));
   ASSERT_NE(pack, nullptr) << platform::GetLoadError();
   auto entry = platform::GetProc<PackFn>(pack, "Pack");
   ASSERT_NE(entry, nullptr);

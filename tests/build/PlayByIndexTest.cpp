@@ -10,6 +10,7 @@
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const std::string& name) { return std::string(VA_FIXTURES_DIR) + "playbyindex/" + name; }
+std::string Fixture(const std::string& name) { return std::string(va::test::FixturesDir()) + "playbyindex/" + name; }
 
-std::string Read(const std::string& path) {
+std::string ReadPlayFile(const std::string& path) {
   std::string text;
   return platform::ReadWholeFile(path, &text) ? text : "<missing " + path + ">";
 }
@@ -77,9 +78,9 @@ const PlayByIndexEntries kMixed = {{{"Hello", 0x01}, {"BEACH", 0x11}}, {{"Wave",
 TEST_F(PlayByIndex, MixedCaseNamesGetBothSpellingsAndTheTablesMatchTheirGoldenFiles) {
   PlayByIndexOutputs out;
   ASSERT_TRUE(Files().Write(kMixed, true, false, &out));
-  EXPECT_EQ(Read(out.indexPath), Read(Fixture("Mixed.ini")));
-  EXPECT_EQ(Read(out.internalTablePath), Read(Fixture("MixedInternal.asm")));
-  EXPECT_EQ(Read(out.externalTablePath), Read(Fixture("MixedExternal.asm")));
+  EXPECT_EQ(ReadPlayFile(out.indexPath), ReadPlayFile(Fixture("Mixed.ini")));
+  EXPECT_EQ(ReadPlayFile(out.internalTablePath), ReadPlayFile(Fixture("MixedInternal.asm")));
+  EXPECT_EQ(ReadPlayFile(out.externalTablePath), ReadPlayFile(Fixture("MixedExternal.asm")));
   EXPECT_EQ(out.externalTableSize, 5);
   EXPECT_FALSE(out.over256);
   EXPECT_TRUE(problems.empty());
@@ -108,7 +109,7 @@ TEST_F(PlayByIndex, MixedCaseNamesGetBothSpellingsAndTheTablesMatchTheirGoldenFi
 TEST_F(PlayByIndex, OneEquationGivesOneExternalAndFourRelocations) {
   PlayByIndexOutputs out;
   ASSERT_TRUE(Files().Write({{{"BEACH", 0x11}}, {}}, true, false, &out));
-  EXPECT_EQ(Read(out.indexPath), "BEACH EQU 0000H\n");
+  EXPECT_EQ(ReadPlayFile(out.indexPath), "BEACH EQU 0000H\n");
   EXPECT_TRUE(out.externalTablePath.empty());
   EXPECT_FALSE(platform::FileExists(dir + kPlayByIndexExternalName));
   C_ObjReader object;
@@ -125,7 +126,7 @@ TEST_F(PlayByIndex, OneEquationGivesOneExternalAndFourRelocations) {
 TEST_F(PlayByIndex, AnExternalFileWithoutEntriesWhenTheProjectHasExternalStorage) {
   PlayByIndexOutputs out;
   ASSERT_TRUE(Files().Write({{{"A", 1}}, {}}, true, true, &out));
-  EXPECT_EQ(Read(out.externalTablePath), Read(Fixture("EmptyExternal.asm")));
+  EXPECT_EQ(ReadPlayFile(out.externalTablePath), ReadPlayFile(Fixture("EmptyExternal.asm")));
   EXPECT_EQ(out.externalTableSize, 0);
   C_ObjReader object;
   Assemble(out.externalTablePath, object);
@@ -144,7 +145,7 @@ TEST_F(PlayByIndex, SwitchedOffOnlyAnEmptyIndexFileIsWrittenAndOldTablesGo) {
   ASSERT_TRUE(platform::WriteWholeFile(dir + "playbyindexinternal.keep", "other case stays"));
   PlayByIndexOutputs out;
   ASSERT_TRUE(Files().Write({}, false, true, &out));
-  EXPECT_EQ(Read(dir + kPlayByIndexIniName), "");
+  EXPECT_EQ(ReadPlayFile(dir + kPlayByIndexIniName), "");
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
@@ -167,7 +168,7 @@ TEST_F(PlayByIndex, MoreThan256EquationsSetTheFlag) {
     EXPECT_EQ(out.over256, c.over) << c.internal << "+" << c.external;
     EXPECT_EQ(out.externalTableSize, static_cast<int32_t>(5 * c.external));
     // The last number of the index: internal ones first, then external.
-    const std::string index = Read(out.indexPath);
+    const std::string index = ReadPlayFile(out.indexPath);
     char last[32];
     std::snprintf(last, sizeof last, " EQU %.4zXH\n", c.internal + c.external - 1);
     EXPECT_EQ(index.substr(index.size() - std::strlen(last)), last);
@@ -217,7 +218,7 @@ TEST(PlayByIndexFlags, EachItemAddsItsChannelBit) {
 
 // The equations of a definition read through the Stockroom stand-in.
 TEST_F(PlayByIndex, EquationsComeFromTheResourceManagerInItsOrder) {
-  platform::HMODULE library = platform::LoadLibrary((std::string(VA_BIN_DIR) + "Stockroom.so").c_str());
+  platform::HMODULE library = platform::LoadLibrary((std::string(va::test::BinDir()) + "Stockroom.so").c_str());
   ASSERT_NE(library, nullptr) << platform::GetLoadError();
   auto create = platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr");
   void* object = nullptr;
@@ -254,10 +255,10 @@ TEST_F(PlayByIndex, ACrlfK630MainSourceGainsExactlyOneLineWithItsLineEnds) {
   const std::string main = dir + "main.asm";
   fs::copy_file(Fixture("MainCrlf.asm"), main);
   EXPECT_EQ(InsertPlayByIndexInclude(main, [this](const std::string& t) { problems.push_back(t); }), 1);
-  EXPECT_EQ(Read(main), Read(Fixture("MainCrlf.expected")));
+  EXPECT_EQ(ReadPlayFile(main), ReadPlayFile(Fixture("MainCrlf.expected")));
   // A second run finds the line and writes nothing.
   EXPECT_EQ(InsertPlayByIndexInclude(main, [this](const std::string& t) { problems.push_back(t); }), 1);
-  EXPECT_EQ(Read(main), Read(Fixture("MainCrlf.expected")));
+  EXPECT_EQ(ReadPlayFile(main), ReadPlayFile(Fixture("MainCrlf.expected")));
   EXPECT_TRUE(problems.empty());
 }
 
@@ -276,7 +277,7 @@ TEST_F(PlayByIndex, AMainSourceWithNothingToAddKeepsItsBytesAndTime) {
     old.seconds = 1000000000;  // a time that a rewrite would not keep
     ASSERT_TRUE(platform::SetFileTime(main, old));
     EXPECT_EQ(InsertPlayByIndexInclude(main, [this](const std::string& t) { problems.push_back(t); }), 1);
-    EXPECT_EQ(Read(main), c.text);
+    EXPECT_EQ(ReadPlayFile(main), c.text);
     platform::FileTime now{};
     ASSERT_TRUE(platform::GetFileTime(main, &now));
     EXPECT_EQ(now.seconds, old.seconds);
@@ -295,7 +296,7 @@ TEST_F(PlayByIndex, AnUnreadableOrReadOnlyMainSourceIsAFileProblem) {
   ASSERT_TRUE(platform::SetReadOnly(main, true));
   EXPECT_EQ(InsertPlayByIndexInclude(main, [this](const std::string& t) { problems.push_back(t); }), 0);
   EXPECT_EQ(problems.size(), 2u);
-  EXPECT_EQ(Read(main), "\tCHIP\tK630\n");
+  EXPECT_EQ(ReadPlayFile(main), "\tCHIP\tK630\n");
   platform::SetReadOnly(main, false);
 }
 
@@ -310,7 +311,7 @@ TEST_F(PlayByIndex, AFailedRewriteOfTheMainSourceKeepsIt) {
   platform::SetFileFaults(nullptr);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(problems.size(), 1u);
-  EXPECT_EQ(Read(main), "\tCHIP\tK630\nstart:\n");
+  EXPECT_EQ(ReadPlayFile(main), "\tCHIP\tK630\nstart:\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 

@@ -13,6 +13,7 @@
 #include "tests/build/VersionStamp.h"
 
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,15 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct OptionsDeleter {
+struct LifecycleOptionsDeleter {
   void operator()(C_IDEBuildOptionsK640* options) const { options->Release(); }
 };
 
 
-void Write(const std::string& path, const std::string& bytes) {
+void WriteBytes(const std::string& path, const std::string& bytes) {
   ASSERT_TRUE(platform::WriteWholeFile(path, bytes)) << path;
 }
-std::string Read(const std::string& path) {
+std::string ReadBytes(const std::string& path) {
   std::string bytes;
   return platform::ReadWholeFile(path, &bytes) ? bytes : "<missing>";
 }
@@ -71,7 +72,7 @@ class ScriptedLifecycle : public C_ProjectLifecycleSteps {
   explicit ScriptedLifecycle(const ScratchFolder& folder) : projectFolder(folder.Path()) {
     // This library's own ini beside its (pretended) file.
     libraryPath = projectFolder + "B720x.so";
-    Write(projectFolder + "B720x.ini",
+    WriteBytes(projectFolder + "B720x.ini",
           "[Library Files]\nGroup1 = LIB_K640, K640L330, R720D, K630LP320\n"
           "[LIB_K640]\nFilePath = Lib/K640/\nFile1 = ZSynK640x.lib\n");
   }
@@ -144,7 +145,7 @@ class ScriptedLifecycle : public C_ProjectLifecycleSteps {
     packed = files->GetCount();
     if (!packWorks) return 0;
     fs::create_directories(fs::path(archive).parent_path());
-    Write(archive, "PK");
+    WriteBytes(archive, "PK");
     return 1;
   }
   bool Called(const std::string& name) const {
@@ -156,7 +157,7 @@ class ScriptedLifecycle : public C_ProjectLifecycleSteps {
   LockFolder internal{"[Internal Asm Folder]"};
   LockFolder resources{"[Internal Resource]"};
   buildtest::State state;
-  std::unique_ptr<C_IDEBuildOptionsK640, OptionsDeleter> optionsHolder{new C_IDEBuildOptionsK640};
+  std::unique_ptr<C_IDEBuildOptionsK640, LifecycleOptionsDeleter> optionsHolder{new C_IDEBuildOptionsK640};
   C_IDEBuildOptionsK640& options = *optionsHolder;
   C_MaskOption mask;
   C_CUString activeFile;
@@ -256,7 +257,7 @@ TEST_F(ProjectLifecycleTest, TheVersionStampDecidesTheCueWeaveUpgrade) {
     if (stamp == "2.19.0") text += "SDSVersion=" + EncodeStamp(2, 0x19, 0) + "\n";
     if (stamp == "2.20.0") text += "SDSVersion=" + EncodeStamp(2, 0x20, 0) + "\n";
     if (stamp == "2.20.1") text += "SDSVersion=" + EncodeStamp(2, 0x20, 1) + "\n";
-    Write(scratch.Path() + "demo.prj", text);
+    WriteBytes(scratch.Path() + "demo.prj", text);
     C_CUIniFile store((scratch.Path() + "demo.prj").c_str());
     C_ProjectLifecycle l(s);
     EXPECT_EQ(l.OpenProject(&store), 1) << c.stamp;
@@ -269,7 +270,7 @@ TEST_F(ProjectLifecycleTest, TheVersionStampDecidesTheCueWeaveUpgrade) {
 // to 7; a buffer shorter than four bytes is no buffer.
 TEST_F(ProjectLifecycleTest, ThePreCodeAdjustmentReadsOnlyABufferOfFourBytes) {
   buildtest::Resolver provider;
-  provider.path = VA_BUILDLIBS_DIR "TestMask.so";
+  provider.path = va::test::BuildlibsDir("TestMask.so");
   const struct {
     const char* chip;
     bool shown;
@@ -315,10 +316,10 @@ TEST_F(ProjectLifecycleTest, SaveProjectWritesTheActiveFileOnlyWhenTheFolderHasO
 TEST_F(ProjectLifecycleTest, LockingTwiceKeepsTheLibraryCopyWhole) {
   const std::string library = folder.Path() + "lib/ZSynK640x.lib";
   fs::create_directories(folder.Path() + "lib");
-  Write(library, std::string(4096, 'L'));
+  WriteBytes(library, std::string(4096, 'L'));
   steps.options.m_synthLibFile = library.c_str();
   const std::string source = folder.Path() + "main.asm";
-  Write(source, "nop\n");
+  WriteBytes(source, "nop\n");
   steps.subProjectFiles[0] = {source, folder.Path() + "gone.asm"};
   steps.subProjectFiles[1] = {source};
   steps.project.activeSubProject = 1;
@@ -327,7 +328,7 @@ TEST_F(ProjectLifecycleTest, LockingTwiceKeepsTheLibraryCopyWhole) {
     ASSERT_EQ(lifecycle.LockProject(), 1) << round;
     const std::string copy = folder.Path() + "ZSynK640x.lib";
     EXPECT_STREQ(steps.options.m_synthLibFile.GetText(), copy.c_str());
-    EXPECT_EQ(Read(copy), std::string(4096, 'L'));
+    EXPECT_EQ(ReadBytes(copy), std::string(4096, 'L'));
   }
   EXPECT_EQ(steps.project.selected, (std::vector<int32_t>{0, 1, 1, 0, 1, 1}));
   EXPECT_EQ(steps.packed, 2);  // main.asm once, gone.asm
@@ -344,10 +345,10 @@ TEST_F(ProjectLifecycleTest, LockingTwiceKeepsTheLibraryCopyWhole) {
 TEST_F(ProjectLifecycleTest, AFailedPackUndoesTheLock) {
   const std::string library = folder.Path() + "lib/ZSynK640x.lib";
   fs::create_directories(folder.Path() + "lib");
-  Write(library, "LIB");
+  WriteBytes(library, "LIB");
   steps.options.m_synthLibFile = library.c_str();
   const std::string source = folder.Path() + "main.asm";
-  Write(source, "nop\n");
+  WriteBytes(source, "nop\n");
   steps.subProjectFiles[0] = {source};
   steps.packWorks = false;
   EXPECT_EQ(lifecycle.LockProject(), 0);
@@ -365,7 +366,7 @@ TEST_F(ProjectLifecycleTest, AFailedPackUndoesTheLock) {
 TEST_F(ProjectLifecycleTest, ALibraryCopyThatFailsKeepsTheOriginal) {
   const std::string library = folder.Path() + "lib/ZSynK640x.lib";
   fs::create_directories(folder.Path() + "lib");
-  Write(library, "LIB");
+  WriteBytes(library, "LIB");
   fs::create_directories(folder.Path() + "ZSynK640x.lib");  // a folder in its place
   const C_CUString copy = lifecycle.CopyLibraryInto(library.c_str(), folder.Path().c_str());
   EXPECT_TRUE(copy.empty());

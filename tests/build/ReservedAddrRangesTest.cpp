@@ -6,6 +6,7 @@
 #include "outside/Asm720x/AsmAssembler.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const std::string& path) {
+std::string ReadRanges(const std::string& path) {
   std::string text;
   return platform::ReadWholeFile(path, &text) ? text : "<missing " + path + ">";
 }
@@ -43,7 +44,7 @@ TEST_F(ReservedRanges, UsableRangesAreNumberedAndMatchTheGoldenFile) {
   const std::vector<ReservedAddrRange> ranges = {
       {0x0200, 0x0209}, {0x0300, 0x02FF}, {0x9000, 0x90FF}, {-1, 0x10}, {0x10, -5}};
   ASSERT_TRUE(WriteReservedAddrRangeFile(path, ranges));
-  EXPECT_EQ(Read(path), Read(std::string(VA_FIXTURES_DIR) + "reserved/ReservedRanges.asm"));
+  EXPECT_EQ(ReadRanges(path), ReadRanges(std::string(va::test::FixturesDir()) + "reserved/ReservedRanges.asm"));
 
   C_AsmAssembler assembler;
   const bool ok = assembler.Assemble(path) && assembler.WriteObject(dir + "r.oc");
@@ -103,7 +104,7 @@ TEST_F(ReservedRanges, AFailedWriteKeepsTheOldFile) {
   const bool written = WriteReservedAddrRangeFile(path, {{0, 1}});
   platform::SetFileFaults(nullptr);
   EXPECT_FALSE(written);
-  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(ReadRanges(path), "old");
 }
 
 }  // namespace

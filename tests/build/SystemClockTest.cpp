@@ -2,6 +2,7 @@
 // the generator stand-ins themselves.
 #include "build/SystemClock.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST(SystemClockTest, GeneratorStandInsWriteTheirFormAndRefuse) {
     std::remove(path.c_str());
     int32_t six = 0;
     const std::string library = std::string(GetClockGeneratorLibrary(c.chip, &six));
-    platform::HMODULE module = platform::LoadLibrary((VA_BIN_DIR + library).c_str());
+    platform::HMODULE module = platform::LoadLibrary((va::test::BinDir() + library).c_str());
     ASSERT_NE(module, nullptr) << platform::GetLoadError();
     int32_t result = 0;
     if (six) {

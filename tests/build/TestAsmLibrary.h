@@ -4,6 +4,7 @@
 
 #include "interfaces/tools/AsmParamBlock.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <cstdint>
 #include <string>
@@ -40,7 +41,7 @@ class TestAsm {
            stops && headTails;
   }
 
-  std::string path = VA_BUILDLIBS_DIR "TestAsm.so";
+  std::string path = va::test::BuildlibsDir("TestAsm.so");
   platform::HMODULE module = nullptr;
   SetScriptFn setScript = nullptr;
   SetTextFn setUsed = nullptr;

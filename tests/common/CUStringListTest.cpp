@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<std::string> Texts(I_CUStringList& list) {
+std::vector<std::string> ListTexts(I_CUStringList& list) {
   std::vector<std::string> out;
   list.ResetToHead();
   while (const char* text = list.GetNext()) out.push_back(text);
@@ -41,7 +41,7 @@ TEST(CUStringListTest, FreshAndEmptiedListsWalkNothing) {
 TEST(CUStringListTest, WalkAndIndexAccess) {
   C_CUStringList list;
   Fill(list, {"one", "two", "three"});
-  EXPECT_EQ(Texts(list), (Strings{"one", "two", "three"}));
+  EXPECT_EQ(ListTexts(list), (Strings{"one", "two", "three"}));
   EXPECT_EQ(list.GetNext(), nullptr);
   EXPECT_STREQ(list.GetPrev(), "two");
   EXPECT_STREQ(list.GetAt(2), "three");
@@ -75,30 +75,30 @@ TEST(CUStringListTest, InsertAtBounds) {
   EXPECT_EQ(list.InsertAt(0, "a"), 1);
   EXPECT_EQ(list.InsertAt(-1, "z"), 0);
   EXPECT_EQ(list.InsertAt(0, nullptr), 0);
-  EXPECT_EQ(Texts(list), (Strings{"a", "b"}));
+  EXPECT_EQ(ListTexts(list), (Strings{"a", "b"}));
 }
 
 TEST(CUStringListTest, RemoveDuplicatesKeepsTheFirstIgnoringCase) {
   C_CUStringList list;
   Fill(list, {"a", "B", "A", "b", "c"});
   list.RemoveDuplicates();
-  EXPECT_EQ(Texts(list), (Strings{"a", "B", "c"}));
+  EXPECT_EQ(ListTexts(list), (Strings{"a", "B", "c"}));
 
   C_CUStringList same;
   Fill(same, {"x", "X", "x", "X"});
   same.RemoveDuplicates();
-  EXPECT_EQ(Texts(same), (Strings{"x"}));
+  EXPECT_EQ(ListTexts(same), (Strings{"x"}));
 }
 
 TEST(CUStringListTest, SortIsCaseSensitive) {
   C_CUStringList list;
   Fill(list, {"b", "a", "B", "_", "c", "a"});
   list.Sort(1, 0);
-  EXPECT_EQ(Texts(list), (Strings{"B", "_", "a", "a", "b", "c"}));
+  EXPECT_EQ(ListTexts(list), (Strings{"B", "_", "a", "a", "b", "c"}));
   list.Sort(0, 0);
-  EXPECT_EQ(Texts(list), (Strings{"c", "b", "a", "a", "_", "B"}));
+  EXPECT_EQ(ListTexts(list), (Strings{"c", "b", "a", "a", "_", "B"}));
   list.Sort(1, 1);
-  EXPECT_EQ(Texts(list), (Strings{"B", "_", "a", "c"}));
+  EXPECT_EQ(ListTexts(list), (Strings{"B", "_", "a", "c"}));
 }
 
 TEST(CUStringListTest, FindStringInList) {
@@ -122,20 +122,20 @@ TEST(CUStringListTest, CopyAssignAndAddList) {
   C_CUStringList b(&a);
   C_CUStringList c(a);
   C_CUStringList d(static_cast<const I_CUStringList*>(nullptr));
-  EXPECT_EQ(Texts(b), (Strings{"p", "q"}));
-  EXPECT_EQ(Texts(c), (Strings{"p", "q"}));
+  EXPECT_EQ(ListTexts(b), (Strings{"p", "q"}));
+  EXPECT_EQ(ListTexts(c), (Strings{"p", "q"}));
   EXPECT_EQ(d.GetCount(), 0);
 
   Fill(d, {"old"});
   d = a;
-  EXPECT_EQ(Texts(d), (Strings{"p", "q"}));
+  EXPECT_EQ(ListTexts(d), (Strings{"p", "q"}));
   const I_CUStringList& face = b;
   d = face;
-  EXPECT_EQ(Texts(d), (Strings{"p", "q"}));
+  EXPECT_EQ(ListTexts(d), (Strings{"p", "q"}));
 
   d.AddList(&a);
   d.AddList(nullptr);
-  EXPECT_EQ(Texts(d), (Strings{"p", "q", "p", "q"}));
+  EXPECT_EQ(ListTexts(d), (Strings{"p", "q", "p", "q"}));
   // Copies are independent of their source.
   a.RemoveAll();
   EXPECT_EQ(b.GetCount(), 2);
@@ -146,11 +146,11 @@ TEST(CUStringListTest, SelfAssignAndSelfAddList) {
   Fill(a, {"p", "q"});
   C_CUStringList& same = a;
   a = same;
-  EXPECT_EQ(Texts(a), (Strings{"p", "q"}));
+  EXPECT_EQ(ListTexts(a), (Strings{"p", "q"}));
   a = static_cast<const I_CUStringList&>(a);
-  EXPECT_EQ(Texts(a), (Strings{"p", "q"}));
+  EXPECT_EQ(ListTexts(a), (Strings{"p", "q"}));
   a.AddList(&a);
-  EXPECT_EQ(Texts(a), (Strings{"p", "q", "p", "q"}));
+  EXPECT_EQ(ListTexts(a), (Strings{"p", "q", "p", "q"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "platform/Path.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ class PartfactsTest : public ::testing::Test {
   // The service of the shipped library and table.
   I_ChipInfoService* Service() {
     C_PartfactsLoader loader;
-    EXPECT_EQ(loader.LoadFrom(nullptr, VA_BIN_DIR), 1);
+    EXPECT_EQ(loader.LoadFrom(nullptr, va::test::BinDir()), 1);
     return loader.GetInstance();
   }
 
@@ -384,12 +385,12 @@ TEST_F(PartfactsTest, EveryChipKeepsTheRulesOfItsNameAndItsOtpPair) {
 TEST_F(PartfactsTest, ChipPropertiesAgreeWithTheChipTable) {
   I_ChipInfoService* service = Service();
   ASSERT_NE(service, nullptr);
-  const std::string propertyFile = std::string(VA_BIN_DIR) + "ChipProperty.cfg";
+  const std::string propertyFile = std::string(va::test::BinDir()) + "ChipProperty.cfg";
   C_ChipPropertyLoader& properties = C_ChipPropertyLoader::Instance();
   int checked = 0;
   for (const char* file : {"ChipProperty.cfg", "ChipPropertyOTP.cfg"}) {
     C_CUIniFile ini;
-    ASSERT_TRUE(ini.LoadFile((std::string(VA_BIN_DIR) + file).c_str())) << file;
+    ASSERT_TRUE(ini.LoadFile((std::string(va::test::BinDir()) + file).c_str())) << file;
     for (int i = 0; i < ini.GetSectionCount(); ++i) {
       std::string name = ini.GetSectionName(i);
       if (name == "ItemPropInclude" || StartsWithNoCase(name, "BODY_")) continue;
@@ -666,9 +667,9 @@ TEST_F(PartfactsTest, SearchPathFindsAResourceWithTheChipsExtensions) {
 TEST_F(PartfactsTest, LoadingTwiceFromOneFolderLoadsTheLibraryOnce) {
   int before = platform::GetLoadCounts("Partfacts.so").loads;
   C_PartfactsLoader first, second;
-  EXPECT_EQ(first.LoadFrom(nullptr, VA_BIN_DIR), 1);
+  EXPECT_EQ(first.LoadFrom(nullptr, va::test::BinDir()), 1);
   // The same folder in another spelling: no trailing separator.
-  std::string bare = VA_BIN_DIR;
+  std::string bare = va::test::BinDir();
   bare.pop_back();
   EXPECT_EQ(second.LoadFrom(nullptr, bare.c_str()), 1);
   EXPECT_EQ(platform::GetLoadCounts("Partfacts.so").loads - before, 1);
@@ -680,9 +681,9 @@ TEST_F(PartfactsTest, LoadingTwiceFromOneFolderLoadsTheLibraryOnce) {
 // the service of the library it freed.
 TEST_F(PartfactsTest, FolderSwitchThroughOneLoaderReachesTheOther) {
   ScratchFolder other;
-  CopyStandIn(VA_BIN_DIR, other.Path());
+  CopyStandIn(va::test::BinDir(), other.Path());
   C_PartfactsLoader a, b;
-  ASSERT_EQ(a.LoadFrom(nullptr, VA_BIN_DIR), 1);
+  ASSERT_EQ(a.LoadFrom(nullptr, va::test::BinDir()), 1);
   I_ChipInfoService* before = b.GetInstance();
   ASSERT_NE(before, nullptr);
 
@@ -755,7 +756,7 @@ TEST_F(PartfactsTest, BadChipTablesAreRefusedWithOneBox) {
     C_PartfactsLoader::Unload();
     boxes.clear();
     ScratchFolder folder;
-    CopyStandIn(VA_BIN_DIR, folder.Path());
+    CopyStandIn(va::test::BinDir(), folder.Path());
     std::filesystem::remove(folder / "Partfacts.cfg");
     if (c.table) folder.Write("Partfacts.cfg", c.table);
     platform::LoadCounts counts = platform::GetLoadCounts("Partfacts.so");
@@ -817,15 +818,15 @@ TEST(ChipPropertyBindingDeathTest, PartfactsAnswersItemsAndIniFiles) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunInChild([]() -> std::string {
     C_ChipPropertyLoader& loader = C_ChipPropertyLoader::Instance();
-    I_ItemProperty* item = loader.GetChipItemProperty("K630LP-K630LP320", VA_BIN_DIR);
+    I_ItemProperty* item = loader.GetChipItemProperty("K630LP-K630LP320", va::test::BinDir());
     if (std::string fault = CheckOtpItem(item); !fault.empty()) return fault;
-    platform::HMODULE partfacts = platform::LoadLibrary(VA_BIN_DIR "Partfacts.so");
+    platform::HMODULE partfacts = platform::LoadLibrary(va::test::BinDir("Partfacts.so"));
     platform::FreeLibrary(partfacts);
     if (MadeBy(item) != partfacts) return "the item was not made by Partfacts";
-    if (loader.GetChipItemProperty("K630LP320", VA_BIN_DIR) != item) return "item not cached";
-    I_CUIniFile* ini = GetSharedIniFile(VA_BIN_DIR "ChipPropertyOTP.cfg");
+    if (loader.GetChipItemProperty("K630LP320", va::test::BinDir()) != item) return "item not cached";
+    I_CUIniFile* ini = GetSharedIniFile(va::test::BinDir("ChipPropertyOTP.cfg"));
     if (!ini || MadeBy(ini) != partfacts) return "the ini file was not opened by Partfacts";
-    if (GetSharedIniFile(VA_BIN_DIR "CHIPPROPERTYOTP.CFG") != ini) return "ini not shared";
+    if (GetSharedIniFile(va::test::BinDir("CHIPPROPERTYOTP.CFG")) != ini) return "ini not shared";
     return "";
   }), ::testing::ExitedWithCode(0), "");
 }
@@ -848,7 +849,7 @@ TEST(ChipPropertyBindingDeathTest, FolderWithoutTheLibraryIsReadHere) {
   EXPECT_EXIT(RunInChild([]() -> std::string {
     ScratchFolder folder;
     for (const char* name : {"ChipProperty.cfg", "ChipPropertyOTP.cfg"}) {
-      std::filesystem::copy_file(std::string(VA_BIN_DIR) + name, folder / name);
+      std::filesystem::copy_file(std::string(va::test::BinDir()) + name, folder / name);
     }
     C_ChipPropertyLoader& loader = C_ChipPropertyLoader::Instance();
     if (loader.Bind(folder.Path().c_str()) != 0) return "bound without a library";

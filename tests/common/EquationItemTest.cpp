@@ -10,6 +10,7 @@
 #include "common/PartfactsLoader.h"
 #include "common/VtableSlot.h"
 #include "interfaces/outside/EquationParserApi.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ class EquationListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     C_PartfactsLoader::Unload();
-    ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, VA_BIN_DIR), 1);
+    ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, va::test::BinDir()), 1);
   }
   void TearDown() override { C_PartfactsLoader::Unload(); }
 

@@ -13,6 +13,7 @@
 #include "common/VtableSlot.h"
 #include "interfaces/outside/EquationParserApi.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 
-Strings Collected(C_CUErrHandler& handler) {
+Strings HandlerLines(C_CUErrHandler& handler) {
   Strings lines;
   for (int32_t i = 0; i < handler.GetCount(); ++i) {
     uint32_t code = 0;
@@ -91,7 +92,7 @@ class EquationMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
     C_PartfactsLoader::Unload();
-    ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, VA_BIN_DIR), 1);
+    ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, va::test::BinDir()), 1);
     ASSERT_NE(sndeq_.Module(), nullptr);
     ASSERT_NE(r630_.Module(), nullptr);
     mgr_.SetErrHandler(&errors_);
@@ -107,8 +108,8 @@ class EquationMgrTest : public ::testing::Test {
 
   ScopedModule module_{OutputFolderModule()};
   ScriptedBoxes boxes_;
-  HeldLibrary sndeq_{VA_BIN_DIR "Sndeqreader.so"};
-  HeldLibrary r630_{VA_BIN_DIR "R630AudEquParser.so"};
+  HeldLibrary sndeq_{va::test::BinDir("Sndeqreader.so")};
+  HeldLibrary r630_{va::test::BinDir("R630AudEquParser.so")};
   C_CUErrHandler errors_;
   C_EquationMgr mgr_;
 };
@@ -165,7 +166,7 @@ TEST_F(EquationMgrTest, ParserLibraryFollowsTheChipFamilyAndTheChipInformation) 
     C_CUString path;
     if (c.library) {
       EXPECT_TRUE(GetEquationParserPath(c.chip, path));
-      EXPECT_EQ(path, std::string(VA_BIN_DIR) + c.library);
+      EXPECT_EQ(path, std::string(va::test::BinDir()) + c.library);
     }
   }
   EXPECT_TRUE(boxes_.boxes.empty());
@@ -276,7 +277,7 @@ TEST_F(EquationMgrTest, MalformedEquationsAreRefusedWithTheirReason) {
     errors_.Clear();
     CountsSince counts(c.chip[1] == '6' ? "R630AudEquParser.so" : "Sndeqreader.so");
     EXPECT_EQ(mgr_.Parse(nullptr, c.chip, c.text), nullptr);
-    EXPECT_EQ(Collected(errors_), (Strings{"7: Parser parse equation fail!"}));
+    EXPECT_EQ(HandlerLines(errors_), (Strings{"7: Parser parse equation fail!"}));
     const S_EquationParserTestRecord record = library.Record();
     EXPECT_NE(std::strstr(record.lastError, c.reason), nullptr) << record.lastError;
     EXPECT_STREQ(record.lastText, c.text);
@@ -399,7 +400,7 @@ TEST_F(EquationMgrTest, ChipsWithoutParserAndMissingInputsLoadNothing) {
     EXPECT_EQ(mgr_.Parse(nullptr, c.chip, c.text), nullptr);
     EXPECT_EQ(mgr_.ParseForChip(nullptr, c.chip, c.text, nullptr), nullptr);
     // The handler is cleared at the start of each parse: one code.
-    EXPECT_EQ(Collected(errors_), (Strings{c.error}));
+    EXPECT_EQ(HandlerLines(errors_), (Strings{c.error}));
     EXPECT_EQ(counts.Loads(), 0);
   }
   EXPECT_TRUE(boxes_.boxes.empty());
@@ -408,7 +409,7 @@ TEST_F(EquationMgrTest, ChipsWithoutParserAndMissingInputsLoadNothing) {
 TEST_F(EquationMgrTest, MissingParserLibraryIsCode3WithTheLoadBox) {
   ScopedModule elsewhere(platform::ModuleFromAddress(reinterpret_cast<const void*>(&VariantPath)));
   EXPECT_EQ(mgr_.Parse(nullptr, "R210A", "A<CH1,0>"), nullptr);
-  EXPECT_EQ(Collected(errors_), (Strings{"3: Load parser failed!"}));
+  EXPECT_EQ(HandlerLines(errors_), (Strings{"3: Load parser failed!"}));
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].caption, "Equation Manager");
   EXPECT_NE(boxes_.boxes[0].text.find("Sndeqreader"), std::string::npos);
@@ -433,7 +434,7 @@ TEST_F(EquationMgrTest, FaultyParserLibrariesGiveTheirCodesAndAreFreed) {
     ScopedModule variant(library.Module());
     CountsSince counts("Sndeqreader.so");
     EXPECT_EQ(mgr_.Parse(nullptr, "R210A", "A<CH1,0>"), nullptr);
-    EXPECT_EQ(Collected(errors_), (Strings{c.error}));
+    EXPECT_EQ(HandlerLines(errors_), (Strings{c.error}));
     if (c.box) {
       ASSERT_EQ(boxes_.boxes.size(), 1u);
       EXPECT_EQ(boxes_.boxes[0].caption, "Equation Manager");
@@ -536,7 +537,7 @@ TEST_F(EquationMgrChipTest, R630ItemsAreResolvedAndSilencesCut) {
   CountsSince counts("R630AudEquParser.so");
   OwnedList list(mgr_.ParseForChip(
       nullptr, "R630A", "Voice+[9000msec]+2*Song<1,-1,-1,0,TEMPO=100>+[4000msec]", &folders_));
-  ASSERT_NE(list.p, nullptr) << Collected(errors_).size();
+  ASSERT_NE(list.p, nullptr) << HandlerLines(errors_).size();
   EXPECT_EQ(DescribeAll(list.p), (Strings{S("1*Voice", "CH1"), "2*[4000ms ch=]", "1*[1000ms ch=]",
                                           S("2*Song", "MIDI1", 0, 100), "1*[4000ms ch=]"}));
   EXPECT_EQ(list->GetAt(0)->GetFilePath(), folder_ / "Voice.WAV");
@@ -556,7 +557,7 @@ TEST_F(EquationMgrChipTest, AFailingItemFailsTheParseAfterAllWereTried) {
   EXPECT_EQ(mgr_.ParseForChip(nullptr, "R630A",
                               "Nowhere<CH1,-1,-1,0>+Voice+Voice<CH5,-1,-1,0>+[100msec]", &folders_),
             nullptr);
-  EXPECT_EQ(Collected(errors_),
+  EXPECT_EQ(HandlerLines(errors_),
             (Strings{"8: Unable to find file path of resource 'Nowhere.APM, Nowhere.MPM, "
                      "Nowhere.PC8, Nowhere.p10, Nowhere.MID, Nowhere.WAV, or Nowhere.SRC'!",
                      "9: Channel (4) of resource 'Voice' out of range!"}));

@@ -31,9 +31,9 @@ void InitCommonModule() {
 }
 
 // A host output window that copies every output line it receives.
-class RecordingWindow : public platform::Window {
+class ErrRecordingWindow : public platform::Window {
  public:
-  RecordingWindow() { InitCommonModule(); }
+  ErrRecordingWindow() { InitCommonModule(); }
   platform::LRESULT WindowProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
     if (msg == WM_OUTPUT_LINE) {
       const auto* record = reinterpret_cast<const tagOutputLine*>(lParam);
@@ -123,7 +123,7 @@ TEST(CUErrHandler, TextIsCutAt2047Characters) {
 }
 
 TEST(CUErrHandler, FlushModeTwoSendsOneLinePerMessageWithTheLocation) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_CUErrHandler handler;
   handler.ReportF(1, "a");
   handler.ReportF(2, "b");
@@ -136,7 +136,7 @@ TEST(CUErrHandler, FlushModeTwoSendsOneLinePerMessageWithTheLocation) {
 }
 
 TEST(CUErrHandler, FlushModeTwoWithoutLocationSendsNoFileAndLineZero) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_CUErrHandler handler;
   handler.ReportF(1, "a");
   handler.SetOutput(ERR_OUTPUT_LINES, OUTPUT_WARNING, &window);
@@ -145,7 +145,7 @@ TEST(CUErrHandler, FlushModeTwoWithoutLocationSendsNoFileAndLineZero) {
 }
 
 TEST(CUErrHandler, NullLocationNameIsEmptyText) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_CUErrHandler handler;
   handler.ReportF(1, "a");
   handler.SetOutput(ERR_OUTPUT_LINES, OUTPUT_INFO, &window);
@@ -155,7 +155,7 @@ TEST(CUErrHandler, NullLocationNameIsEmptyText) {
 }
 
 TEST(CUErrHandler, FlushModeOneJoinsTextsIntoOneInformationLine) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_CUErrHandler handler;
   handler.ReportF(1, "a");
   handler.ReportF(2, "b");
@@ -166,7 +166,7 @@ TEST(CUErrHandler, FlushModeOneJoinsTextsIntoOneInformationLine) {
 }
 
 TEST(CUErrHandler, FlushModeOneCutsTheJoinedTextTo255Characters) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_CUErrHandler handler;
   for (int i = 0; i < 3; ++i) handler.ReportF(1, "%s", std::string(100, 'x').c_str());
   handler.SetOutput(ERR_OUTPUT_JOINED, 0, &window);
@@ -176,7 +176,7 @@ TEST(CUErrHandler, FlushModeOneCutsTheJoinedTextTo255Characters) {
 }
 
 TEST(CUErrHandler, FlushInModeZeroOrBeforeSetOutputSendsNothing) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_CUErrHandler handler;
   handler.ReportF(1, "a");
   handler.Flush();
@@ -186,7 +186,7 @@ TEST(CUErrHandler, FlushInModeZeroOrBeforeSetOutputSendsNothing) {
 }
 
 TEST(CUErrHandler, ClearEmptiesCodesAndTexts) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_CUErrHandler handler;
   handler.ReportF(1, "a");
   handler.Clear();
@@ -207,7 +207,7 @@ const char* const kMessages[] = {
 };
 
 TEST(ErrWnd, LineNumberGoesIntoTheDAndArgumentsIntoTheRest) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_ErrWnd sink("IDT", kMessages, 4, &window, "song.idt");
   sink.ReportError(0, 12, "x");
   sink.ReportWarning(3, 5);
@@ -219,14 +219,14 @@ TEST(ErrWnd, LineNumberGoesIntoTheDAndArgumentsIntoTheRest) {
 }
 
 TEST(ErrWnd, OnlyTheFirstDTakesTheLine) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_ErrWnd sink("IDT", kMessages, 4, &window, nullptr);
   sink.ReportError(1, 7, "Bank", 40);
   EXPECT_EQ(window.lines, (std::vector<Line>{{3, "", 7, "Error: Bank has 7% of the ROM at line 40"}}));
 }
 
 TEST(ErrWnd, NumbersTheTableDoesNotHoldAreDroppedAndNotCounted) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_ErrWnd sink("IDT", kMessages, 4, &window, "a");
   sink.ReportError(2, 1);
   sink.ReportError(4, 1);
@@ -237,7 +237,7 @@ TEST(ErrWnd, NumbersTheTableDoesNotHoldAreDroppedAndNotCounted) {
 }
 
 TEST(ErrWnd, The65536thErrorIsNotShown) {
-  RecordingWindow window;
+  ErrRecordingWindow window;
   C_ErrWnd sink("IDT", kMessages, 4, &window, "a");
   for (int i = 0; i < 65536; ++i) sink.ReportError(3, i);
   EXPECT_EQ(window.lines.size(), 65535u);

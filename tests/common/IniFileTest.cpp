@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 
 #include "ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -317,15 +318,15 @@ TEST(IniErrors, CodesAndTexts) {
 }
 
 // Records every message box.
-class BoxRecorder {
+class IniBoxRecorder {
 public:
-  BoxRecorder() {
+  IniBoxRecorder() {
     platform::SetMessageBoxAnswerer([this](const platform::MessageBoxRequest& r) {
       boxes.push_back(r.caption + "|" + r.text);
       return platform::IDOK;
     });
   }
-  ~BoxRecorder() { platform::SetMessageBoxAnswerer(nullptr); }
+  ~IniBoxRecorder() { platform::SetMessageBoxAnswerer(nullptr); }
   std::vector<std::string> boxes;
 };
 
@@ -334,7 +335,7 @@ TEST(IniErrors, ReportedTextIsNeverAFormat) {
   const std::string path = dir.Write("p.ini", "[A%s%n%d]\nk=v\n");
   C_CUIniFile ini(path.c_str());
   ASSERT_TRUE(ini.Load());
-  BoxRecorder rec;
+  IniBoxRecorder rec;
   EXPECT_EQ(ini.GetString("A%s%n%d", "%s%s%s%n", 0, REPORT_MSGBOX), nullptr);
   ASSERT_EQ(rec.boxes.size(), 1u);
   EXPECT_EQ(rec.boxes[0], "Error|Unable to locate specified label '%s%s%s%n' of section [A%s%n%d]\nin file '" +
@@ -354,7 +355,7 @@ TEST(IniPaths, CheckKindsResolveAgainstTheIniFolder) {
           "List1=sub/real.wav\nList2=gone.wav\nList3=sub/real.wav\n");
   C_CUIniFile ini(path.c_str());
   ASSERT_TRUE(ini.Load());
-  BoxRecorder rec;
+  IniBoxRecorder rec;
   EXPECT_STREQ(ini.GetString("P", "rel", CHECK_FILE_STRICT, 0), (dir.Path() + "sub\\real.wav").c_str());
   EXPECT_STREQ(ini.GetString("P", "both", CHECK_FILE_STRICT, 0), (dir / "sub/real.wav").c_str());
   EXPECT_EQ(ini.GetString("P", "bad", CHECK_FILE_STRICT, 0), nullptr);
@@ -428,7 +429,7 @@ TEST(IniEnciphered, ReadsThroughATemporaryCopyAndNeverSaves) {
   ScratchFolder dir, temp;
   ScopedTempDir useTemp(temp.Path());
   // The committed fixture was enciphered with the pass phrase (WENC layout).
-  const std::string fixture = std::string(VA_FIXTURES_DIR) + "ini/Enciphered.cfg";
+  const std::string fixture = std::string(va::test::FixturesDir()) + "ini/Enciphered.cfg";
   C_CUIniFile ini(fixture.c_str());
   ASSERT_TRUE(ini.Load()) << ini.GetErrorText();
   EXPECT_TRUE(ini.IsDecipheredCopy());

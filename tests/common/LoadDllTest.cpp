@@ -5,6 +5,7 @@
 #include "platform/Module.h"
 
 #include "common/MessageCapture.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,14 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 TEST(LoadDllTest, MissingLibraryIsSilentWithoutTheFlag) {
   ScriptedBoxes boxes;
-  EXPECT_EQ(CULoadDll(VA_BIN_DIR "NoSuchLib.dll", "Builder", nullptr, 0), nullptr);
+  EXPECT_EQ(CULoadDll(va::test::BinDir("NoSuchLib.dll"), "Builder", nullptr, 0), nullptr);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST(LoadDllTest, MissingLibraryShowsOneBoxWithCodeAndReason) {
   ScriptedBoxes boxes;
   RecordingWindow owner;
-  const std::string path = VA_BIN_DIR "NoSuchLib.dll";
+  const std::string path = va::test::BinDir("NoSuchLib.dll");
   EXPECT_EQ(CULoadDll(path.c_str(), "Builder", &owner, 1), nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   const platform::MessageBoxRequest& box = boxes.boxes[0];
@@ -41,8 +42,8 @@ TEST(LoadDllTest, MissingLibraryShowsOneBoxWithCodeAndReason) {
 
 TEST(LoadDllTest, DefaultCaptions) {
   ScriptedBoxes boxes;
-  CULoadDll(VA_BIN_DIR "NoSuchLib.dll", nullptr, nullptr, 1);
-  platform::HMODULE module = CULoadDll(VA_BIN_DIR "Sonilib.dll", nullptr, nullptr, 1);
+  CULoadDll(va::test::BinDir("NoSuchLib.dll"), nullptr, nullptr, 1);
+  platform::HMODULE module = CULoadDll(va::test::BinDir("Sonilib.dll"), nullptr, nullptr, 1);
   ASSERT_NE(module, nullptr);
   CUGetDllProc(module, "NoSuchEntry", nullptr, nullptr, 1);
   platform::FreeLibrary(module);
@@ -54,7 +55,7 @@ TEST(LoadDllTest, DefaultCaptions) {
 TEST(LoadDllTest, LookupFindsEntriesAndExplainsMissingOnes) {
   ScriptedBoxes boxes;
   // A Windows-style name of another case still finds Sonilib.so.
-  platform::HMODULE module = CULoadDll(VA_BIN_DIR "SONILIB.DLL", "Audio Service Loader", nullptr, 1);
+  platform::HMODULE module = CULoadDll(va::test::BinDir("SONILIB.DLL"), "Audio Service Loader", nullptr, 1);
   ASSERT_NE(module, nullptr);
   EXPECT_NE(CUGetDllProc(module, "CreateAudioServiceInstance", "Audio Service Loader", nullptr, 1),
             nullptr);

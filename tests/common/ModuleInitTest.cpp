@@ -4,6 +4,7 @@
 #include "common/CommonStrings.h"
 #include "common/ModuleHandle.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 TEST(ModuleInitTest, EachDeliverableRegistersTheCommonTexts) {
   platform::HMODULE ownModule = CUGetModuleHandle();
   for (const char* name : {"B720x.so", "P720X.so"}) {
-    platform::HMODULE module = platform::LoadLibrary((std::string(VA_BIN_DIR) + name).c_str());
+    platform::HMODULE module = platform::LoadLibrary((std::string(va::test::BinDir()) + name).c_str());
     ASSERT_NE(module, nullptr) << platform::GetLoadError();
     EXPECT_NE(module, ownModule);
     std::string text;

@@ -5,6 +5,7 @@
 #include "interfaces/outside/MidiInfoApi.h"
 #include "interfaces/outside/SlabscanApi.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 class LoadedLibrary {
  public:
   explicit LoadedLibrary(const char* name)
-      : module_(platform::LoadLibrary((std::string(VA_BIN_DIR) + name).c_str())) {}
+      : module_(platform::LoadLibrary((std::string(va::test::BinDir()) + name).c_str())) {}
   ~LoadedLibrary() {
     if (module_) platform::FreeLibrary(module_);
   }

@@ -10,6 +10,7 @@
 
 #include "common/MessageCapture.h"
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
+bool HasPrefix(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -33,7 +34,7 @@ platform::HMODULE EmptyFolderModule() {
 class BrokenLibrary {
  public:
   explicit BrokenLibrary(const char* name)
-      : module_(platform::LoadLibrary((std::string(VA_BROKENLIBS_DIR) + name).c_str())) {}
+      : module_(platform::LoadLibrary((std::string(va::test::BrokenlibsDir()) + name).c_str())) {}
   ~BrokenLibrary() {
     if (module_) platform::FreeLibrary(module_);
   }
@@ -113,7 +114,7 @@ TEST(FmtcatalogReaderTest, MissingLibraryShowsOneBoxPerRoundOfReaders) {
   }
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Fmtcatalog Reader");
-  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Load '" + platform::GetModuleFolder(EmptyFolderModule()) +
+  EXPECT_TRUE(HasPrefix(boxes.boxes[0].text, "Load '" + platform::GetModuleFolder(EmptyFolderModule()) +
                                                   "Fmtcatalog.dll' failed !\r\nError Code 126: "))
       << boxes.boxes[0].text;
   // With every reader gone, a new one tries again.
@@ -138,7 +139,7 @@ TEST(FmtcatalogReaderTest, MissingEntryFailsWithoutABoxAndFreesTheLibrary) {
 
 TEST(FmtcatalogStandInTest, BadTableIsRefusedWithItsFileAndLine) {
   ScratchFolder dir;
-  ASSERT_TRUE(platform::CopyFile(VA_BIN_DIR "Fmtcatalog.so", dir / "Fmtcatalog.so", false));
+  ASSERT_TRUE(platform::CopyFile(va::test::BinDir("Fmtcatalog.so"), dir / "Fmtcatalog.so", false));
   struct Case {
     std::string table;
     std::string message;
@@ -375,7 +376,7 @@ TEST_F(AudioServiceTest, MissingLibraryShowsTheLoadBoxOnce) {
   EXPECT_EQ(loader->CreateAudioService("x.wav"), nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].caption, "Audio Service Loader");
-  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Load '"));
+  EXPECT_TRUE(HasPrefix(boxes.boxes[0].text, "Load '"));
 }
 
 TEST_F(AudioServiceTest, MissingEntryShowsOneBoxForEveryLoad) {
@@ -388,7 +389,7 @@ TEST_F(AudioServiceTest, MissingEntryShowsOneBoxForEveryLoad) {
   EXPECT_EQ(loader->CreateAudioService("a.wav"), nullptr);
   EXPECT_EQ(loader->CreateAudioService("b.wav"), nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Get 'CreateAudioServiceInstance()' address from '"))
+  EXPECT_TRUE(HasPrefix(boxes.boxes[0].text, "Get 'CreateAudioServiceInstance()' address from '"))
       << boxes.boxes[0].text;
   // Loading again frees the old module first and looks the entry up anew.
   const platform::LoadCounts before = platform::GetLoadCounts("Sonilib.so");
@@ -475,8 +476,8 @@ TEST_F(PropfileTest, MissingEntriesShowOneBoxEachThenTheSystemAnswers) {
   ExpectSystemAnswers();
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[0].caption, "Propfile");
-  EXPECT_TRUE(StartsWith(boxes.boxes[0].text, "Get 'GetFileLen()' address from '"));
-  EXPECT_TRUE(StartsWith(boxes.boxes[1].text, "Get 'GetFileTimes()' address from '"));
+  EXPECT_TRUE(HasPrefix(boxes.boxes[0].text, "Get 'GetFileLen()' address from '"));
+  EXPECT_TRUE(HasPrefix(boxes.boxes[1].text, "Get 'GetFileTimes()' address from '"));
 
   // The newer-file rule keeps working.
   const std::string later = dir_.Write("later.bin", "");

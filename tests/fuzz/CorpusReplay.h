@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FuzzTargets.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace fuzz {
 inline void ReplayCorpus(const std::string& corpus, int (*entry)(const uint8_t*, size_t)) {
   // Appended step by step: gcc 12 warns falsely (array-bounds) on the
   // chained form for some lengths of the source folder's path.
-  std::string folder = VA_SOURCE_DIR;
+  std::string folder = va::test::SourceDir();
   folder += "tests/fuzz/corpus/";
   folder += corpus;
   folder += '/';

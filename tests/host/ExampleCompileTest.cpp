@@ -4,6 +4,7 @@
 #include "HostTestSupport.h"
 
 #include "outside/ObjReader/ObjReader.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(ExampleCompileTest, TheMainScriptTranslatesAsWrittenAndAssembles) {
   EXPECT_EQ(run.out.find("Error"), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm.APP"),
-            ReadFile(std::string(VA_SOURCE_DIR) + "tests/host/data/DemoMain.APP"));
+            ReadFile(std::string(va::test::SourceDir()) + "tests/host/data/DemoMain.APP"));
   C_ObjReader object;
   ASSERT_TRUE(object.ReadFile(copy.Folder() + "Output/Main.oc")) << object.Error();
   std::vector<std::string> names;

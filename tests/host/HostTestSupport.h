@@ -2,6 +2,7 @@
 // whole-file reads, and running VaCmd as a child process.
 #pragma once
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class ExampleCopy {
     if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no scratch folder";
     root_ = pattern + "/";
     const std::string command =
-        "cp -r '" + std::string(VA_SOURCE_DIR) + "examples/" + name + "' '" + root_ + "demo'";
+        "cp -r '" + std::string(va::test::SourceDir()) + "examples/" + name + "' '" + root_ + "demo'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     // The project names its synthesis library as "relative,absolute", and
     // the absolute part is the copy's own: the example at this place.
@@ -62,7 +63,7 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 inline std::string Original(const char* name) {
-  return ReadFile(std::string(VA_SOURCE_DIR) + "examples/demo/" + name);
+  return ReadFile(std::string(va::test::SourceDir()) + "examples/demo/" + name);
 }
 
 struct RunResult {
@@ -79,7 +80,7 @@ inline RunResult RunVaCmd(const std::string& arguments, const std::string& scrat
   const std::string outPath = scratch + "vacmd.out";
   const std::string errPath = scratch + "vacmd.err";
   const std::string enter = workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ";
-  const std::string command = enter + "'" + std::string(VA_BIN_DIR) + "VaCmd' " + arguments +
+  const std::string command = enter + "'" + std::string(va::test::BinDir()) + "VaCmd' " + arguments +
                               " >'" + outPath + "' 2>'" + errPath + "' </dev/null";
   const int status = std::system(command.c_str());
   RunResult result;

@@ -3,6 +3,7 @@
 #include "HostTestSupport.h"
 #include "common/CUIniFile.h"
 #include "outside/ObjReader/ObjReader.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_EQ(table.Body(static_cast<uint32_t>(section)), std::string(2, '\0'));  // the count word
   EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/PlayByIndexExternal.asm"));
   // Main.asm names no K630: it stays as it was.
-  EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm"), ReadFile(std::string(VA_SOURCE_DIR) + "examples/demo/Main.asm"));
+  EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm"), ReadFile(std::string(va::test::SourceDir()) + "examples/demo/Main.asm"));
   std::string object;
   ASSERT_TRUE(platform::ReadWholeFile(copy.Folder() + "Output/SysClk.oc", &object));
   ASSERT_GE(object.size(), 4u);
@@ -178,7 +179,7 @@ TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
   EXPECT_EQ(run.err.find("cannot be mapped"), std::string::npos) << run.err;
   // The project's own CueWeave source is never replaced by its template.
   EXPECT_EQ(ReadFile(copy.Folder() + "Demo.cwf"),
-            ReadFile(VA_SOURCE_DIR "examples/cuedemo/Demo.cwf"));
+            ReadFile(va::test::SourceDir("examples/cuedemo/Demo.cwf")));
 }
 
 TEST(VaCmdProcessTest, PinsWithoutAPlaceOnTheChipAreSaid) {

@@ -4,6 +4,7 @@
 
 #include "common/CUIniFile.h"
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST(VaEnvironmentTest, AnOtpPartLinksIntoTheChipObjectImage) {
     const std::string path = scratch.Write("P.prj", std::string("[Project]\nChipName = ") + c.chip + "\n");
     C_CUIniFile project(path.c_str());
     ASSERT_TRUE(project.Load());
-    C_VaEnvironment env(project, scratch.Path(), VA_BIN_DIR);
+    C_VaEnvironment env(project, scratch.Path(), va::test::BinDir());
     char kind[16] = {};
     env.FolderOfKind(kFolderInternalSource)->GetProgramKindText(kind, sizeof kind);
     EXPECT_STREQ(kind, c.kind) << c.chip;
@@ -34,7 +35,7 @@ TEST(VaEnvironmentTest, AFileIsListedOnceWhateverItsCase) {
   const std::string path = scratch.Write("P.prj", "[Project]\nChipName = K640L330\n");
   C_CUIniFile project(path.c_str());
   ASSERT_TRUE(project.Load());
-  C_VaEnvironment env(project, scratch.Path(), VA_BIN_DIR);
+  C_VaEnvironment env(project, scratch.Path(), va::test::BinDir());
   EXPECT_EQ(env.AddFile("/p/Demo.frm", -1, -1), 1);
   EXPECT_EQ(env.AddFile("/p/DEMO.FRM", -1, -1), 0);
   EXPECT_EQ(env.GetOutputFiles()->GetCount(), 1);

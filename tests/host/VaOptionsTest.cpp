@@ -4,6 +4,7 @@
 #include "HostTestSupport.h"
 
 #include "host/VaSession.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ class OptionsCommand : public ::testing::Test {
     options.command = E_VaCommand::kOptions;
     options.project = copy.Project();
     options.settings = std::move(settings);
-    return RunVaCmd(options, VA_BIN_DIR, out, err);
+    return RunVaCmd(options, va::test::BinDir(), out, err);
   }
   // The copy's chip becomes another one (name and variant).
   void SetChip(const std::string& chip) {
@@ -130,7 +131,7 @@ class MaskOptionCommand : public OptionsCommand {
     options.command = E_VaCommand::kMaskOption;
     options.project = copy.Project();
     options.maskHex = hex;
-    return RunVaCmd(options, VA_BIN_DIR, out, err);
+    return RunVaCmd(options, va::test::BinDir(), out, err);
   }
 };
 

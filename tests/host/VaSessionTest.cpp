@@ -9,6 +9,7 @@
 #include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ class SessionTest : public ::testing::Test {
     std::fclose(err);
   }
   int Open() {
-    session = std::make_unique<C_VaSession>(options, VA_BIN_DIR, out, err);
+    session = std::make_unique<C_VaSession>(options, va::test::BinDir(), out, err);
     return session->Open();
   }
   static std::string Text(FILE* stream) {
@@ -171,7 +172,7 @@ TEST_F(SessionTest, TheHostDoesNotDeleteAFileOfTheProjectAsAnOutput) {
   ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Main.lst", "old listing"));
   ASSERT_EQ(Open(), kVaExitOk) << Text(err);
   C_VaHost host(session->GetProject(), *session->GetEnvironment(), session->GetWindow(),
-                VA_BIN_DIR);
+                va::test::BinDir());
 
   const char extensions[] = ".oc\0.PRJ\0";
   EXPECT_EQ(host.RemoveOutputs((copy.Folder() + "Demo.asm").c_str(), extensions, 5, nullptr), -1);
@@ -198,7 +199,7 @@ TEST_F(SessionTest, TheHostDoesNotDeleteAFileOfTheProjectAsAnOutput) {
 TEST_F(SessionTest, TheSourceWhoseOutputsGoIsNotOneOfThem) {
   ASSERT_EQ(Open(), kVaExitOk) << Text(err);
   C_VaHost host(session->GetProject(), *session->GetEnvironment(), session->GetWindow(),
-                VA_BIN_DIR);
+                va::test::BinDir());
   char folder[256];
   ASSERT_EQ(host.GetSubProjectFolder(folder, 0), 1);
   const std::string source = std::string(folder) + "SysClk.asm.app";
@@ -234,7 +235,7 @@ TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
   ASSERT_NE(assembler, nullptr);
   const char* library = assembler->GetLibraryPath("K640L330");
   ASSERT_NE(library, nullptr);
-  EXPECT_EQ(std::string(library), std::string(VA_BIN_DIR) + "Asm720x.dll");
+  EXPECT_EQ(std::string(library), std::string(va::test::BinDir()) + "Asm720x.dll");
   EXPECT_EQ(assembler->IsChipSupported("NOSUCHCHIP"), 0);
   // The build links through the internal source folder's linker library;
   // no other folder links.
@@ -245,12 +246,12 @@ TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
   const char* linkerLibrary =
       env->GetFolder(kFolderInternalSource)->GetLinkerResolver()->GetLibraryPath("K640L330");
   ASSERT_NE(linkerLibrary, nullptr);
-  EXPECT_EQ(std::string(linkerLibrary), std::string(VA_BIN_DIR) + "L720x.dll");
+  EXPECT_EQ(std::string(linkerLibrary), std::string(va::test::BinDir()) + "L720x.dll");
 
   // Output paths: the intermediate folder; a path over 259 characters is
   // refused with an error line instead of being cut.
   char buffer[520];
-  C_VaHost host(project, *env, session->GetWindow(), VA_BIN_DIR);
+  C_VaHost host(project, *env, session->GetWindow(), va::test::BinDir());
   EXPECT_EQ(host.GetOutputPath("/x/Main.asm", ".oc", buffer, nullptr), 1);
   EXPECT_EQ(std::string(buffer), copy.Folder() + "Output/Main.oc");
   EXPECT_EQ(host.GetOutputPath(("/x/" + std::string(300, 'n') + ".asm").c_str(), ".oc", buffer,

@@ -8,12 +8,13 @@ set -eu
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
 cd "$root"
 
-# folder (most specific first) and the folders its includes may name.
+# folder (most specific first) and the folders its includes may name (the
+# common tests may also name the tests' own path helper).
 rules=(
   "platform/|platform/"
   "interfaces/|platform/ common/ interfaces/"
   "common/|platform/ interfaces/ common/"
-  "tests/common/|platform/ interfaces/ common/ fuzz/"
+  "tests/common/|platform/ interfaces/ common/ fuzz/ support/TestPaths.h"
   "resources/melody/|platform/ interfaces/ common/ resources/melody/"
   "project/|platform/ interfaces/ common/ project/ resources/melody/"
   "resources/|platform/ interfaces/ common/ project/ resources/"

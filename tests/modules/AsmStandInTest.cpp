@@ -10,6 +10,7 @@
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ std::string Read(const std::string& path) {
 
 // True while the process has the library mapped.
 bool IsMapped(const char* file) {
-  void* dl = dlopen((std::string(VA_BIN_DIR) + file).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  void* dl = dlopen((std::string(va::test::BinDir()) + file).c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!dl) return false;
   dlclose(dl);
   return true;
@@ -44,7 +45,7 @@ class AsmStandInTest : public ::testing::Test {
     std::string pattern = platform::GetTempPath() + "va_asm_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern + "/";
-    library = platform::LoadLibrary((std::string(VA_BIN_DIR) + "Asm720x.so").c_str());
+    library = platform::LoadLibrary((std::string(va::test::BinDir()) + "Asm720x.so").c_str());
     ASSERT_NE(library, nullptr) << platform::GetLoadError();
     runAsm = platform::GetProc<RunAsmFn>(library, "RunAsm");
     collect = platform::GetProc<CollectResourceInfoFn>(library, "CollectResourceInfo");
@@ -267,7 +268,7 @@ TEST_F(AsmStandInTest, AddHeadTailWrapsAnImageOnce) {
 }
 
 TEST(ScriptTranslatorEntry, TranslatesThroughTheExportAndExportsOnlyIt) {
-  platform::HMODULE p720x = platform::LoadLibrary((std::string(VA_BIN_DIR) + "P720X.so").c_str());
+  platform::HMODULE p720x = platform::LoadLibrary((std::string(va::test::BinDir()) + "P720X.so").c_str());
   ASSERT_NE(p720x, nullptr) << platform::GetLoadError();
   auto runAsm = platform::GetProc<RunAsmFn>(p720x, "RunAsm");
   ASSERT_NE(runAsm, nullptr);

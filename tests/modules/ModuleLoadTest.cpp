@@ -1,6 +1,7 @@
 // The deliverables load through the platform loader by path and show their
 // entries, and nothing of the static libraries linked into them.
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(Deliverables, LoadByPathAndFindTheirEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    std::string path = std::string(VA_BIN_DIR) + c.file;
+    std::string path = std::string(va::test::BinDir()) + c.file;
     HMODULE module = LoadLibrary(path.c_str());
     ASSERT_NE(module, nullptr) << GetLoadError();
     FARPROC entry = GetProcAddress(module, c.entry);
@@ -60,7 +61,7 @@ TEST(Deliverables, ExportOnlyTheirPlainEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    std::vector<std::string> exports = DynamicExports(std::string(VA_BIN_DIR) + c.file);
+    std::vector<std::string> exports = DynamicExports(std::string(va::test::BinDir()) + c.file);
     EXPECT_NE(std::find(exports.begin(), exports.end(), c.entry), exports.end());
     // Every class and function of the common library has a mangled name; a
     // leaked one would let the two libraries' copies bind to each other.

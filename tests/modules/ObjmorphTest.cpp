@@ -4,6 +4,7 @@
 #include "interfaces/outside/ExtObjConverter.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ class ObjmorphTest : public ::testing::Test {
     std::string pattern = platform::GetTempPath() + "va_objmorph_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern + "/";
-    library = platform::LoadLibrary((std::string(VA_BIN_DIR) + "Objmorph.so").c_str());
+    library = platform::LoadLibrary((std::string(va::test::BinDir()) + "Objmorph.so").c_str());
     ASSERT_NE(library, nullptr) << platform::GetLoadError();
     create = platform::GetProc<CreateExtObjInstanceFn>(library, "CreateExtObjInstance");
     ASSERT_NE(create, nullptr);

@@ -7,6 +7,7 @@
 #include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ class StockroomTest : public ::testing::Test {
     std::string pattern = platform::GetTempPath() + "va_stockroom_XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern + "/";
-    library = platform::LoadLibrary((std::string(VA_BIN_DIR) + "Stockroom.so").c_str());
+    library = platform::LoadLibrary((std::string(va::test::BinDir()) + "Stockroom.so").c_str());
     ASSERT_NE(library, nullptr) << platform::GetLoadError();
     auto create = platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr");
     ASSERT_NE(create, nullptr);

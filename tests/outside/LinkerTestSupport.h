@@ -8,6 +8,7 @@
 #include "interfaces/tools/LinkParamBlock.h"
 #include "platform/Module.h"
 #include "resources/object/ConvertToObjFile.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using SectionInfoFn = int32_t (*)(const char*, const char*);
 // L720x.so of the output folder with its three entries.
 struct Library {
   Library() {
-    module = platform::LoadLibrary(VA_BIN_DIR "L720x.so");
+    module = platform::LoadLibrary(va::test::BinDir("L720x.so"));
     if (!module) return;
     runLink = platform::GetProc<RunFn>(module, "RunLink");
     runLib = platform::GetProc<RunFn>(module, "RunLib");

@@ -3,6 +3,7 @@
 #include "outside/L720x/LocateFile.h"
 
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST(LocateFile, ReadsEveryGoldenFileOfTheWriters) {
       {"ext_block_at_rom_end.ext.loc", "EXT_PROGRAM>_X_%s%n_"},
       {"ext_sub_project.ext.loc", "EXT_PROGRAM@808001 MORE@828000 X>MORE"},
   };
-  const std::string folder = std::string(VA_FIXTURES_DIR) + "locate/";
+  const std::string folder = std::string(va::test::FixturesDir()) + "locate/";
   const std::vector<std::string> files = platform::ListDirectory(folder, "*.loc");
   EXPECT_EQ(files.size(), expected.size());
   for (const std::string& file : files) {

@@ -9,6 +9,7 @@
 #include "outside/Asm720x/HeadTail.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace {
 
 struct PackLibrary {
   PackLibrary() {
-    module = platform::LoadLibrary(VA_BIN_DIR "Pack720x.so");
+    module = platform::LoadLibrary(va::test::BinDir("Pack720x.so"));
     pack = platform::GetProc<PackFn>(module, "Pack");
     form = platform::GetProc<WriteRequestFormFn>(module, "WriteRequestForm");
     options = platform::GetProc<WriteOptionsToFileFn>(module, "WriteOptionsToFile");

@@ -7,6 +7,7 @@
 #include "interfaces/tools/GSen640xApi.h"
 #include "platform/File.h"
 #include "project/ModuleStatInfoMgr.h"
+#include "support/TestPaths.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 class Library {
  public:
   explicit Library(const char* name)
-      : handle_(dlopen((std::string(VA_BIN_DIR) + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+      : handle_(dlopen((std::string(va::test::BinDir()) + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL)) {}
   ~Library() {
     if (handle_) dlclose(handle_);
   }

@@ -2,6 +2,7 @@
 // it refuses, and that closing it really unloads it (they are built without
 // GNU-unique symbols), so that the next load starts with a fresh count.
 #include "ServiceLibrary.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ const struct {
 };
 
 bool IsMapped(const std::string& name) {
-  void* handle = dlopen((std::string(VA_BIN_DIR) + name + ".so").c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  void* handle = dlopen((std::string(va::test::BinDir()) + name + ".so").c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (!handle) return false;
   dlclose(handle);
   return true;

@@ -5,6 +5,7 @@
 #include "interfaces/outside/FirmwareServices.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "support/TestPaths.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 class ServiceLibrary {
  public:
   explicit ServiceLibrary(const std::string& name)
-      : handle_(dlopen((std::string(VA_BIN_DIR) + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      : handle_(dlopen((std::string(va::test::BinDir()) + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL)) {
     if (!handle_) return;
     create_ = reinterpret_cast<PFN_CreateServiceInstance>(dlsym(handle_, kCreateServiceInstanceName));
     live_ = reinterpret_cast<PFN_GetLiveServiceCount>(dlsym(handle_, kGetLiveServiceCountName));

@@ -1,5 +1,6 @@
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -27,7 +28,7 @@ TEST(ModuleHandle, ComesFromTheAddressAndNamesItsFile) {
   ASSERT_NE(exe, nullptr);
   EXPECT_EQ(GetModuleFileName(exe), GetExecutablePath());
   EXPECT_EQ(GetModuleFileName(nullptr), RealPath("/proc/self/exe"));
-  EXPECT_EQ(GetModuleFolder(exe), RealPath(VA_TEST_DIR) + "/");
+  EXPECT_EQ(GetModuleFolder(exe), RealPath(va::test::TestDir()) + "/");
 
   HMODULE lib = ModuleFromAddress(reinterpret_cast<const void*>(&platform::ModuleFromAddress));
   ASSERT_NE(lib, nullptr);
@@ -111,8 +112,8 @@ TEST_F(ModuleResourcesTest, BinaryResourcesByTypeAndNameWithoutCase) {
 
 // ---- Loading ----
 
-const std::string kLibDir = VA_TESTLIB_DIR;
-const std::string kExeDir = VA_TEST_DIR;
+const std::string kLibDir = va::test::TestlibDir();
+const std::string kExeDir = va::test::TestDir();
 
 std::string WindowsForm(const std::string& path) {
   std::string text = "C:" + path;

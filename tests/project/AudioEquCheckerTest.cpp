@@ -7,6 +7,7 @@
 #include "common/ResInfoManipulators.h"
 #include "interfaces/outside/EquationParserApi.h"
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST_F(AudioEquCheckerTest, RecordsSpeechMidiAndBothSilencesAndCompletesTheItems
   // 1000 ms at 240 ticks a second: 240 ticks, two bytes 0x81 0x70, and a
   // track of 9 bytes; 31 bytes in all.
   const std::string midi = ScratchFolder::Read(folder_ / "_MIDI_SIL1000.mid");
-  const std::string model = ScratchFolder::Read(std::string(VA_BIN_DIR) + "Silence.mid");
+  const std::string model = ScratchFolder::Read(std::string(va::test::BinDir()) + "Silence.mid");
   ASSERT_EQ(midi.size(), 31u);
   EXPECT_EQ(midi.substr(0, 18), model.substr(0, 18));
   EXPECT_EQ(midi.substr(18, 6), std::string("\x00\x00\x00\x09\x81\x70", 6));
@@ -408,7 +409,7 @@ TEST_F(CheckSynthesisTest, TheCallersSettingsGoToTheManagerAndAKnownNameGivesIts
   Midi("song.mid", 96, 400000);
   // The parser library, held so that its record of the last parser stays
   // readable.
-  platform::HMODULE parser = platform::LoadLibrary(VA_BIN_DIR "Sndeqreader.so");
+  platform::HMODULE parser = platform::LoadLibrary(va::test::BinDir("Sndeqreader.so"));
   ASSERT_NE(parser, nullptr);
   auto record =
       platform::GetProc<PFN_EquationParserTestRecord>(parser, kEquationParserTestRecordName);
@@ -501,7 +502,7 @@ TEST_F(CheckSynthesisTest, AFailingItemOrSetUpFailsTheCheck) {
 
 TEST(SilenceMidiFileTest, WritesTheDeltaAndTrackLengthAndRefusesBadTemplatesAndLengths) {
   ScratchFolder folder;
-  const std::string model = std::string(VA_BIN_DIR) + "Silence.mid";
+  const std::string model = std::string(va::test::BinDir()) + "Silence.mid";
   const std::string target = folder / "out.mid";
   struct Case {
     uint32_t ms;

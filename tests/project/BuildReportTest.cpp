@@ -6,6 +6,7 @@
 #include "HubTestSupport.h"
 #include "platform/File.h"
 #include "project/ModuleStatInfoMgr.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 
 using hub_test::LineRecorder;
 using hub_test::MainPart;
-using hub_test::ScratchFolder;
 
 namespace {
 
@@ -51,7 +51,7 @@ I_PrjStatResInfo* AddResource(C_ModuleStatInfoMgr& hub, const char* key, int32_t
 // Writes the report of the hub into the folder and returns its text.
 std::string Report(C_ModuleStatInfoMgr& hub, const char* chip, uint32_t flags = 65535,
                    LineRecorder* wnd = nullptr) {
-  ScratchFolder folder;
+  hub_test::ScratchFolder folder;
   std::string path = folder / "Build.rpt";
   C_PrjStatInfoReport report;
   report.SetClock(FixedClock);
@@ -110,7 +110,7 @@ class PopulatedHub : public ::testing::Test {
 TEST_F(PopulatedHub, ReportMatchesTheGoldenFile) {
   LineRecorder wnd;
   std::string text = Report(hub, "R720D-K640L330", 65535, &wnd);
-  std::string golden = ReadText(std::string(VA_FIXTURES_DIR) + "report/TalkingToy.rpt");
+  std::string golden = ReadText(std::string(va::test::FixturesDir()) + "report/TalkingToy.rpt");
   EXPECT_EQ(text, golden);
 
   // Event 31 lies above the command indexes; 207 is never reported.
@@ -241,7 +241,7 @@ TEST(BuildReport, FlexpinChips) {
 
 TEST(BuildReportFailure, NullArgumentsWriteNothing) {
   C_ModuleStatInfoMgr hub;
-  ScratchFolder folder;
+  hub_test::ScratchFolder folder;
   std::string path = folder / "Build.rpt";
   C_PrjStatInfoReport report;
   EXPECT_EQ(report.WriteReport(nullptr, "R720D", "p", nullptr, &hub, 65535), 0);
@@ -251,7 +251,7 @@ TEST(BuildReportFailure, NullArgumentsWriteNothing) {
 
 TEST(BuildReportFailure, MissingFolderIsReported) {
   C_ModuleStatInfoMgr hub;
-  ScratchFolder folder;
+  hub_test::ScratchFolder folder;
   std::string path = folder / "missing/Build.rpt";
   LineRecorder wnd;
   C_PrjStatInfoReport report;
@@ -266,7 +266,7 @@ TEST(BuildReportFailure, MissingFolderIsReported) {
 // (the limit holds for root as well). The report is written in a child
 // process so that the limit stays there; the previous report must survive.
 TEST_F(PopulatedHub, FailedWriteKeepsThePreviousReport) {
-  ScratchFolder folder;
+  hub_test::ScratchFolder folder;
   std::string path = folder / "Build.rpt";
   const std::string previous = "the previous report\n";
   ASSERT_TRUE(platform::WriteWholeFile(path, previous));

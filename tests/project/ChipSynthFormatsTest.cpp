@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Module.h"
 #include "project/ModuleStatInfoMgr.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ class ChipSynthFormatsTest : public ::testing::Test {
   // The service of the shipped library and table.
   I_ChipInfoService* Service() {
     C_PartfactsLoader loader;
-    EXPECT_EQ(loader.LoadFrom(nullptr, VA_BIN_DIR), 1);
+    EXPECT_EQ(loader.LoadFrom(nullptr, va::test::BinDir()), 1);
     return loader.GetInstance();
   }
 };

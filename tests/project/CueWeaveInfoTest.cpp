@@ -7,6 +7,7 @@
 #include "SectionSnapshots.h"
 #include "SectionTestSupport.h"
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,9 @@ using section_test::InOrder;
 using section_test::RecordingIni;
 using section_test::Slot;
 
-constexpr const char* kSection = "CueWeaveInfo";
+constexpr const char* kCueWeaveSection = "CueWeaveInfo";
 
-std::string ProjectFile() { return std::string(VA_FIXTURES_DIR) + "project/TalkingToy.prj"; }
+std::string CueWeaveProject() { return std::string(va::test::FixturesDir()) + "project/TalkingToy.prj"; }
 
 // Every value the manager stores in the section or forwards, as text.
 std::string Snapshot(C_CueWeaveInfoMgr& m) {
@@ -91,7 +92,7 @@ std::string Snapshot(C_CueWeaveInfoMgr& m) {
 
 // A manager with its own configuration, pointed at a library folder.
 struct S_Manager {
-  explicit S_Manager(const std::string& folder = VA_BIN_DIR) : mgr(&config) {
+  explicit S_Manager(const std::string& folder = va::test::BinDir()) : mgr(&config) {
     mgr.SetLibraryFolder(folder.c_str());
   }
   C_SynthLibConfigInfoMgr config;
@@ -164,7 +165,7 @@ TEST(CueWeaveInfo, SlotsFollowTheChain) {
 // ---- The section ----------------------------------------------------------
 
 TEST(CueWeaveInfo, EverySectionOfARealProjectSurvivesAFileRoundTrip) {
-  C_CUIniFile project(ProjectFile().c_str());
+  C_CUIniFile project(CueWeaveProject().c_str());
   ASSERT_TRUE(project.Load());
   S_Manager original;
   ASSERT_EQ(original.mgr.Load(&project), 1);
@@ -229,7 +230,7 @@ TEST(CueWeaveInfo, AnEmptySectionLoadsTheDefaults) {
 }
 
 TEST(CueWeaveInfo, LoadingTwiceEqualsLoadingOnce) {
-  C_CUIniFile project(ProjectFile().c_str());
+  C_CUIniFile project(CueWeaveProject().c_str());
   ASSERT_TRUE(project.Load());
   S_Manager once, twice;
   ASSERT_EQ(once.mgr.Load(&project), 1);
@@ -254,7 +255,7 @@ class CueWeaveCountTest : public ::testing::TestWithParam<S_CountCase> {};
 TEST_P(CueWeaveCountTest, CountsAreBounded) {
   const S_CountCase& c = GetParam();
   C_CUIniFile ini;
-  Fill(ini, kSection, {{c.key, c.value}});
+  Fill(ini, kCueWeaveSection, {{c.key, c.value}});
   S_Manager m;
   m.mgr.AddRandomRange(5, 6);
   ASSERT_EQ(m.mgr.Load(&ini), 1);
@@ -315,7 +316,7 @@ TEST(CueWeaveInfo, SaveWritesTheDocumentedKeys) {
                          S_Key{"VolumeMeterVolumeLevel2", "200"},
                          S_Key{"VolumeMeterVolumeLevel3", nullptr},
                          S_Key{"UserDefinedADCPinInfoNum", "0"}}) {
-    const char* value = ini.GetString(kSection, k.key, 0, 0);
+    const char* value = ini.GetString(kCueWeaveSection, k.key, 0, 0);
     if (k.value) {
       EXPECT_STREQ(value, k.value) << k.key;
     } else {
@@ -342,11 +343,11 @@ TEST(CueWeaveInfo, SavingAShorterPinListRemovesEveryStaleItem) {
   m.mgr.SetUserDefinedOutputPinInfo(&shortPorts, &pins);
   ASSERT_EQ(m.mgr.Save(&ini), 1);
 
-  EXPECT_STREQ(ini.GetString(kSection, "UserDefinedOutputPinInfoNum", 0, 0), "2");
-  EXPECT_STREQ(ini.GetString(kSection, "UserDefinedOutputPinInfo2_PinIndex", 0, 0), "6");
+  EXPECT_STREQ(ini.GetString(kCueWeaveSection, "UserDefinedOutputPinInfoNum", 0, 0), "2");
+  EXPECT_STREQ(ini.GetString(kCueWeaveSection, "UserDefinedOutputPinInfo2_PinIndex", 0, 0), "6");
   for (const char* key : {"UserDefinedOutputPinInfo3_KeyOrder", "UserDefinedOutputPinInfo3_PortIndex",
                           "UserDefinedOutputPinInfo3_PinIndex", "UserDefinedOutputPinInfo4_PinIndex"}) {
-    const char* value = ini.GetString(kSection, key, 0, 0);
+    const char* value = ini.GetString(kCueWeaveSection, key, 0, 0);
     EXPECT_TRUE(!value || !*value) << key;
   }
   // The file on disk is written only by whoever saves the ini object.

@@ -6,6 +6,7 @@
 
 #include "SectionSnapshots.h"
 #include "SectionTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ using section_test::Slot;
 using section_test::Snapshot;
 using section_test::Val;
 
-constexpr const char* kSection = "FlexpinPinMapInfo";
+constexpr const char* kFlexpinSection = "FlexpinPinMapInfo";
 
-std::string ProjectFile() { return std::string(VA_FIXTURES_DIR) + "project/TalkingToy.prj"; }
+std::string FlexpinProject() { return std::string(va::test::FixturesDir()) + "project/TalkingToy.prj"; }
 
 S_FlexpinCurveRecord Curve(uint8_t yResolution, std::vector<S_FlexpinCtrlPoint>& points) {
   S_FlexpinCurveRecord c{};
@@ -185,12 +186,12 @@ TEST(Flexpin, OutputMaxLevelsFollowThePWMType) {
 TEST(FlexpinSection, UnconvertedPinSavesItsConvertKeyAlone) {
   C_FlexpinPinMapInfoMgr m;
   C_CUIniFile ini;
-  Fill(ini, kSection, {{"Pin3_OutPortIndex", "5"}});
+  Fill(ini, kFlexpinSection, {{"Pin3_OutPortIndex", "5"}});
   ASSERT_EQ(m.Save(&ini), 1);
-  EXPECT_EQ(ini.GetInt(kSection, "Pin3_Convert", -1), 0);
-  EXPECT_EQ(ini.GetInt(kSection, "Pin3_OutPortIndex", -1), 5) << "left as it was";
-  EXPECT_EQ(ini.GetInt(kSection, "Pin4_OutPortIndex", -1), -1);
-  EXPECT_EQ(ini.GetInt(kSection, "HWPwmClockSource", -1), 3);
+  EXPECT_EQ(ini.GetInt(kFlexpinSection, "Pin3_Convert", -1), 0);
+  EXPECT_EQ(ini.GetInt(kFlexpinSection, "Pin3_OutPortIndex", -1), 5) << "left as it was";
+  EXPECT_EQ(ini.GetInt(kFlexpinSection, "Pin4_OutPortIndex", -1), -1);
+  EXPECT_EQ(ini.GetInt(kFlexpinSection, "HWPwmClockSource", -1), 3);
 
   uint16_t port = 0;
   C_FlexpinPinMapInfoMgr fresh;
@@ -205,7 +206,7 @@ TEST(FlexpinSection, UnconvertedPinSavesItsConvertKeyAlone) {
 
 TEST(FlexpinSection, LoadTruncatesToTheFieldWidths) {
   C_CUIniFile ini;
-  Fill(ini, kSection,
+  Fill(ini, kFlexpinSection,
        {{"Pin0_Convert", "1"}, {"Pin0_AdjustCurveCtrlPointNum", "70000"},
         {"Pin0_AdjustCurveCtrlPoint4463_X", "-1"}, {"Pin0_AdjustCurveCtrlPoint4463_Y", "513"},
         {"Pin0_OutPortIndex", "65537"}, {"Pin0_OutPinMultiPinValue", "-2"},
@@ -234,7 +235,7 @@ TEST(FlexpinSection, MultiPinValueWithTopBitSetIsANegativeNumber) {
   m.SetPin(2, 0, 0, 0, 0, 0, 0x8000000000000005ull, &in);
   C_CUIniFile ini;
   m.Save(&ini);
-  EXPECT_STREQ(ini.GetString(kSection, "Pin2_OutPinMultiPinValue", 0, 0), "-9223372036854775803");
+  EXPECT_STREQ(ini.GetString(kFlexpinSection, "Pin2_OutPinMultiPinValue", 0, 0), "-9223372036854775803");
   C_FlexpinPinMapInfoMgr back;
   back.Load(&ini);
   uint64_t multi = 0;
@@ -269,7 +270,7 @@ TEST(FlexpinSection, SaveStopsAtTheFirstFailedWrite) {
 }
 
 TEST(FlexpinSection, ProjectFileRoundTripsAndLoadsTwiceAlike) {
-  C_CUIniFile project(ProjectFile().c_str());
+  C_CUIniFile project(FlexpinProject().c_str());
   ASSERT_TRUE(project.Load());
   C_FlexpinPinMapInfoMgr m;
   ASSERT_EQ(m.Load(&project), 1);
@@ -300,7 +301,7 @@ TEST(FlexpinSection, ProjectFileRoundTripsAndLoadsTwiceAlike) {
 
   // Loading a map whose pins have fewer points replaces the old points.
   C_CUIniFile fewer;
-  Fill(fewer, kSection, {{"Pin0_AdjustCurveCtrlPointNum", "1"}});
+  Fill(fewer, kFlexpinSection, {{"Pin0_AdjustCurveCtrlPointNum", "1"}});
   back.Load(&fewer);
   c = back.GetPin(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(Val(c->AdjustCurveCtrlPointNum), 1u);

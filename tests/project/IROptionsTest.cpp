@@ -3,6 +3,7 @@
 #include "project/IROptions.h"
 
 #include "SectionTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using section_test::Fill;
 using section_test::RecordingIni;
 using section_test::Slot;
 
-constexpr const char* kSection = "VaIROptionsEx";
+constexpr const char* kIROptionsSection = "VaIROptionsEx";
 
 std::vector<int32_t> Values(const S_VaIROptionsEx& o) {
   std::vector<int32_t> v(17);
@@ -108,7 +109,7 @@ TEST(IROptionsSection, SaveWritesSeventeenKeysInOrder) {
       "BitFormatData1NsNonCarry", "BitFormatTailerNsCarry",
       "BitFormatTailerNsNonCarry"};
   EXPECT_EQ(ini.Written(), keys);
-  EXPECT_EQ(ini.Inner().GetInt(kSection, "Protocol_Implementation", 0), -1);
+  EXPECT_EQ(ini.Inner().GetInt(kIROptionsSection, "Protocol_Implementation", 0), -1);
 
   RecordingIni failing("CarrierFreq");
   m.Save(&failing);
@@ -118,7 +119,7 @@ TEST(IROptionsSection, SaveWritesSeventeenKeysInOrder) {
 }
 
 TEST(IROptionsSection, ProjectFileRoundTrips) {
-  C_CUIniFile project((std::string(VA_FIXTURES_DIR) + "project/TalkingToy.prj").c_str());
+  C_CUIniFile project((std::string(va::test::FixturesDir()) + "project/TalkingToy.prj").c_str());
   ASSERT_TRUE(project.Load());
   C_VaIROptionsExInfoMgr m;
   m.Load(&project);
@@ -136,7 +137,7 @@ TEST(IROptionsSection, ProjectFileRoundTrips) {
   EXPECT_EQ(Values(back), Values(m)) << "loading twice";
 
   C_CUIniFile partial;
-  Fill(partial, kSection, {{"DataBit", "16"}, {"Modulation", "1"}});
+  Fill(partial, kIROptionsSection, {{"DataBit", "16"}, {"Modulation", "1"}});
   back.Load(&partial);
   EXPECT_EQ(Values(back), (std::vector<int32_t>{16, -1, 0, -1, 3, -1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
                                                 0, -1}))

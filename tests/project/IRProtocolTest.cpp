@@ -5,6 +5,7 @@
 #include "SectionTestSupport.h"
 #include "common/ScratchFolder.h"
 #include "platform/File.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(IRProtocol, SlotsFollowTheInterfaces) {
 
 TEST(IRProtocol, TheShippedSetIsChosenByCustomer) {
   C_IRProtocolInfoMgr mgr;
-  mgr.SetLibraryFolder(VA_BIN_DIR);
+  mgr.SetLibraryFolder(va::test::BinDir());
   ASSERT_EQ(mgr.LoadAll(5), 1);
   EXPECT_EQ(mgr.GetCustomerID(), 5u);
   EXPECT_EQ(Names(mgr), (std::vector<std::string>{"Standard Remote", "Toy Link"}));
@@ -70,7 +71,7 @@ TEST(IRProtocol, TheShippedSetIsChosenByCustomer) {
   I_IRProtocol* link = mgr.Find(2, 1);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(mgr.FindByName("TOY LINK"), link);
-  EXPECT_EQ(link->GetFilePath(), std::string(VA_BIN_DIR) + "IR/ToyLink.ir");
+  EXPECT_EQ(link->GetFilePath(), std::string(va::test::BinDir()) + "IR/ToyLink.ir");
   C_CUString name;
   EXPECT_EQ(link->GetValue(IR_OPTION_DATA_BIT, 1, &name), 16u);  // "10h"
   EXPECT_EQ(name, "16 bits");

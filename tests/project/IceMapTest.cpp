@@ -2,6 +2,7 @@
 // name, RAM offsets turned into addresses, and whole files compared with a
 // golden file.
 #include "project/PinMappingTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using namespace pin_test;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
+std::string ReadIceMap(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
@@ -65,7 +66,7 @@ TEST(IceMap, AnR720DFileMatchesTheGoldenFile) {
   ASSERT_EQ(world.Load("R720D"), 1);
   std::string path = world.folder / "ICEIOMap.ini";
   ASSERT_EQ(world.mapping.CreateGenerator(path.c_str()), 1);
-  EXPECT_EQ(ReadText(path), ReadText(std::string(VA_FIXTURES_DIR) + "project/ICEIOMap_R720D.ini"));
+  EXPECT_EQ(ReadIceMap(path), ReadIceMap(std::string(va::test::FixturesDir()) + "project/ICEIOMap_R720D.ini"));
 }
 
 TEST(IceMap, TriggerFlagsOnlyForThePortsInUse) {
@@ -83,7 +84,7 @@ TEST(IceMap, TriggerFlagsOnlyForThePortsInUse) {
   ASSERT_EQ(world.mapping.CreateGenerator(path.c_str()), 1);
   // Offset c = library 0x40 + kernel 7 = 71: BP1 at c+1, c+2, IP0 at c+4,
   // c+5, in PAGE0 from 0x80.
-  std::string text = ReadText(path);
+  std::string text = ReadIceMap(path);
   EXPECT_NE(text.find("TRG1=0x11, 2\nTRG2=0x0C, 3\n\n"
                       "TG1F_EN=0xC8, 2\nTG1R_EN=0xC9, 2\nTG2F_EN=0xCB, 3\nTG2R_EN=0xCC, 3\n"),
             std::string::npos)
@@ -96,7 +97,7 @@ TEST(IceMap, TheBaseGeneratorWritesNoEnableLines) {
   ASSERT_EQ(world.Load("R210A"), 1);
   std::string path = world.folder / "ICEIOMap.ini";
   ASSERT_EQ(world.mapping.CreateGenerator(path.c_str()), 1);
-  std::string text = ReadText(path);
+  std::string text = ReadIceMap(path);
   EXPECT_EQ(text.rfind("[IO Mapping]\nTRG1=0x0C, 0\nOUT1=0x11, 0\n\nR0=0x", 0), 0u) << text;
   EXPECT_EQ(text.find("_EN"), std::string::npos);
 }
@@ -113,7 +114,7 @@ TEST(IceMap, AFlagBeyondTheRamFailsAndKeepsThePreviousFile) {
   std::string path = world.folder / "ICEIOMap.ini";
   std::ofstream(path) << "previous\n";
   EXPECT_EQ(world.mapping.CreateGenerator(path.c_str()), 0);
-  EXPECT_EQ(ReadText(path), "previous\n");
+  EXPECT_EQ(ReadIceMap(path), "previous\n");
   std::string missingFolder = world.folder / "no/such/ICEIOMap.ini";
   EXPECT_EQ(world.mapping.CreateGenerator(missingFolder.c_str()), 0);
 }

@@ -16,7 +16,7 @@ using section_test::Fill;
 using section_test::RecordingIni;
 using section_test::Slot;
 
-constexpr const char* kSection = "Instrument Index Info";
+constexpr const char* kInstrumentIndexSection = "Instrument Index Info";
 
 // Every used index as "index=file", ascending.
 std::string Table(C_InstrumentIndexInfo& info) {
@@ -90,11 +90,11 @@ TEST(InstrumentIndex, SaveWritesNumberedListsAndLoadReadsThemBack) {
   info.SetIndex(7, "drums\\kit.ins", 0);
   C_CUIniFile ini;
   ASSERT_EQ(info.Save(&ini), 1);
-  EXPECT_STREQ(ini.GetString(kSection, "InstrumentFile1", 0, 0), "a.ins");
-  EXPECT_STREQ(ini.GetString(kSection, "InstrumentFile1_Index1", 0, 0), "1");
-  EXPECT_STREQ(ini.GetString(kSection, "InstrumentFile1_Index2", 0, 0), "3");
-  EXPECT_STREQ(ini.GetString(kSection, "InstrumentFile2", 0, 0), "drums\\kit.ins");
-  EXPECT_STREQ(ini.GetString(kSection, "InstrumentFile2_Index1", 0, 0), "7");
+  EXPECT_STREQ(ini.GetString(kInstrumentIndexSection, "InstrumentFile1", 0, 0), "a.ins");
+  EXPECT_STREQ(ini.GetString(kInstrumentIndexSection, "InstrumentFile1_Index1", 0, 0), "1");
+  EXPECT_STREQ(ini.GetString(kInstrumentIndexSection, "InstrumentFile1_Index2", 0, 0), "3");
+  EXPECT_STREQ(ini.GetString(kInstrumentIndexSection, "InstrumentFile2", 0, 0), "drums\\kit.ins");
+  EXPECT_STREQ(ini.GetString(kInstrumentIndexSection, "InstrumentFile2_Index1", 0, 0), "7");
 
   C_InstrumentIndexInfo back;
   back.SetIndex(200, "stale.ins", 1);
@@ -107,7 +107,7 @@ TEST(InstrumentIndex, SaveWritesNumberedListsAndLoadReadsThemBack) {
 
 TEST(InstrumentIndex, LoadIgnoresBadIndexesAndLetsTheLaterFileWin) {
   C_CUIniFile ini;
-  Fill(ini, kSection,
+  Fill(ini, kInstrumentIndexSection,
        {{"InstrumentFile1", "a.ins"},
         {"InstrumentFile1_Index1", "7"},
         {"InstrumentFile1_Index2", "300"},
@@ -146,7 +146,7 @@ TEST(InstrumentIndex, ASectionShrunkInTheSameIniLoadsAtItsNewLength) {
 
 TEST(InstrumentIndex, EmptyFileNamesDefineNothing) {
   C_CUIniFile ini;
-  Fill(ini, kSection,
+  Fill(ini, kInstrumentIndexSection,
        {{"InstrumentFile1", ""},
         {"InstrumentFile1_Index1", "0"},
         {"InstrumentFile2", "b.ins"},
@@ -189,7 +189,7 @@ TEST(InstrumentIndex, AFailedWriteFailsTheSave) {
   // are never written.
   FailingListIni ini("InstrumentFile2_Index");
   EXPECT_EQ(info.Save(&ini), 0);
-  EXPECT_EQ(ini.Inner().GetString(kSection, "InstrumentFile1", 0, 0), nullptr);
+  EXPECT_EQ(ini.Inner().GetString(kInstrumentIndexSection, "InstrumentFile1", 0, 0), nullptr);
   EXPECT_EQ(info.Save(nullptr), 0);
 }
 

@@ -2,6 +2,7 @@
 // user-defined pin map and the answers of a model that is not loaded.
 #include "common/PartfactsLoader.h"
 #include "project/PinMappingTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -81,17 +82,17 @@ TEST(PinMapping, TheK640HChipsReadTheirOwnIOMapFile) {
 // The build's way: the Partfacts library through the loader, and the I/O
 // map file shipped beside the libraries.
 TEST(PinMapping, LoadsThroughThePartfactsLibraryAndTheShippedIOMap) {
-  ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, VA_BIN_DIR), 1);
+  ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, va::test::BinDir()), 1);
   C_ModuleStatInfoMgr hub;
   C_PFPinMapping mapping;
-  mapping.SetLibraryFolder(VA_BIN_DIR);
+  mapping.SetLibraryFolder(va::test::BinDir());
   ASSERT_EQ(mapping.Load("K640H330", &hub), 1);
   EXPECT_EQ(mapping.HasIOMap(), 1);
-  EXPECT_EQ(std::string(mapping.GetIOMapPath()), std::string(VA_BIN_DIR) + "K640H001_IOMap.ini");
+  EXPECT_EQ(std::string(mapping.GetIOMapPath()), std::string(va::test::BinDir()) + "K640H001_IOMap.ini");
   EXPECT_EQ(mapping.GetPortNames()->GetCount(), 5);
   EXPECT_EQ(mapping.GetPinCount(), 32);
   ASSERT_EQ(mapping.Load("R720D", &hub), 1);
-  EXPECT_EQ(std::string(mapping.GetIOMapPath()), std::string(VA_BIN_DIR) + "IOMap.ini");
+  EXPECT_EQ(std::string(mapping.GetIOMapPath()), std::string(va::test::BinDir()) + "IOMap.ini");
   EXPECT_EQ(mapping.GetPortPosition("BP3"), 4);
 }
 

@@ -11,6 +11,7 @@
 #include "project/ModuleStatInfoMgr.h"
 #include "project/PFPinMappingR720.h"
 #include "support/TestChipService.h"
+#include "support/TestPaths.h"
 
 #include <fstream>
 #include <map>
@@ -78,7 +79,7 @@ struct S_Request {
 class PinWorld {
  public:
   PinWorld() {
-    service.LoadTable(std::string(VA_BIN_DIR) + "Partfacts.cfg");
+    service.LoadTable(std::string(va::test::BinDir()) + "Partfacts.cfg");
     mapping.SetChipService(&service);
     mapping.SetLibraryFolder(folder.Path().c_str());
     CopyShippedIOMap("IOMap.ini");
@@ -102,7 +103,7 @@ class PinWorld {
     std::ofstream(folder / name) << text;
   }
   void CopyShippedIOMap(const char* name) {
-    std::ifstream in(std::string(VA_BIN_DIR) + name);
+    std::ifstream in(std::string(va::test::BinDir()) + name);
     std::ofstream(folder / name) << in.rdbuf();
   }
   int Load(const char* chip) { return mapping.Load(chip, &hub); }

@@ -35,7 +35,7 @@ std::vector<uint32_t> Ids(L& list) {
   return out;
 }
 
-Strings Refs(C_SrcFileLineList* refs) {
+Strings RefTexts(C_SrcFileLineList* refs) {
   Strings out;
   for (int32_t i = 0; i < refs->GetCount(); ++i) {
     out.push_back(std::string(refs->GetAt(i)->GetFileName()) + ":" +
@@ -148,7 +148,7 @@ TEST_F(PrjStatListTest, FindOrAddWithAnotherCaseAddsTheReferenceToTheSameStatist
   I_PrjStatResInfo* second = resources.FindOrAdd("c:\\SND\\voice.WAV", "Main.ASM", 5);
   EXPECT_EQ(first, second);
   EXPECT_EQ(resources.GetCount(), 1);
-  EXPECT_EQ(Refs(first->GetSourceRefs()), (Strings{"Main.ASM:5", "main.asm:10"}));
+  EXPECT_EQ(RefTexts(first->GetSourceRefs()), (Strings{"Main.ASM:5", "main.asm:10"}));
   // One source file, listing the resource once.
   EXPECT_EQ(SrcFiles(files), (Strings{"main.asm"}));
   EXPECT_EQ(Registered(files.GetAt(0)->GetResInfoList()), (Strings{"C:\\snd\\Voice.wav"}));
@@ -177,7 +177,7 @@ TEST_F(PrjStatListTest, RemovingOneOfTwoReferencesKeepsStatisticAndFile) {
   resources.FindOrAdd("a.wav", "main.asm", 2);
   EXPECT_EQ(resources.RemoveSourceRef("a.wav", "main.asm", 1), 1);
   EXPECT_EQ(resources.FindByKey("a.wav"), stat);
-  EXPECT_EQ(Refs(stat->GetSourceRefs()), (Strings{"main.asm:2"}));
+  EXPECT_EQ(RefTexts(stat->GetSourceRefs()), (Strings{"main.asm:2"}));
   EXPECT_EQ(Registered(files.GetAt(0)->GetResInfoList()), (Strings{"a.wav"}));
 }
 
@@ -196,7 +196,7 @@ TEST_F(PrjStatListTest, RemovalsOfUnknownKeysOrPairsChangeNothing) {
   EXPECT_EQ(resources.Remove("x.wav"), 0);
   EXPECT_EQ(resources.Remove(nullptr), 0);
   EXPECT_EQ(Keys(resources), (Strings{"a.wav"}));
-  EXPECT_EQ(Refs(resources.GetAt(0)->GetSourceRefs()), (Strings{"main.asm:1"}));
+  EXPECT_EQ(RefTexts(resources.GetAt(0)->GetSourceRefs()), (Strings{"main.asm:1"}));
   EXPECT_EQ(files.GetCount(), 1);
 }
 
@@ -340,7 +340,7 @@ TEST_F(PrjStatListTest, CloneCopiesEveryStatisticInOrderUnregistered) {
   EXPECT_EQ(copyMain->GetValue5(), 15);
   EXPECT_EQ(b->GetValue7(), 17);
   EXPECT_STREQ(copyMain->GetText(), "");
-  EXPECT_EQ(Refs(b->GetSourceRefs()), (Strings{"main.asm:7"}));
+  EXPECT_EQ(RefTexts(b->GetSourceRefs()), (Strings{"main.asm:7"}));
   ASSERT_EQ(copyMain->GetAddrRangeList()->GetCount(), 1);
   EXPECT_STREQ(copyMain->GetAddrRangeList()->GetAt(0)->GetSectionName(), "SEC");
   // The copies share the source-file list but are not registered with it.

@@ -8,6 +8,7 @@
 
 #include "SectionSnapshots.h"
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ struct S_Sections {
 };
 
 TEST(ProjectSections, EverySectionSurvivesAFileRoundTrip) {
-  C_CUIniFile project((std::string(VA_FIXTURES_DIR) + "project/TalkingToy.prj").c_str());
+  C_CUIniFile project((std::string(va::test::FixturesDir()) + "project/TalkingToy.prj").c_str());
   ASSERT_TRUE(project.Load());
   S_Sections original;
   ASSERT_TRUE(original.Load(&project));

@@ -3,6 +3,7 @@
 #include "SystematizerTestSupport.h"
 #include "common/PartfactsLoader.h"
 #include "common/ResSystematizer.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -589,7 +590,7 @@ TEST_F(ResSystematizerTest, AFrameFileWithoutItsReaderLibraryRecordsNothing) {
   folder_.Write("run.lfm", "a.bmp\n");
   // The chip information comes from the output folder, whatever the
   // library's folder is below.
-  ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, VA_BIN_DIR), 1);
+  ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, va::test::BinDir()), 1);
   ScriptedBoxes boxes;
   C_ResInfo info;
   info.SetProperty5(129);

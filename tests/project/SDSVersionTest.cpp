@@ -3,6 +3,7 @@
 #include "project/SDSVersion.h"
 
 #include "common/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(SDSVersion, AMissingFileIsRejected) {
 }
 
 TEST(SDSVersion, TheShippedConfigurationCarriesAValidStamp) {
-  const std::string path = std::string(VA_BIN_DIR) + "Loom.cfg";
+  const std::string path = std::string(va::test::BinDir()) + "Loom.cfg";
   uint32_t first = 0, second = 0, third = 0;
   ASSERT_TRUE(ReadSDSVersion(path.c_str(), "IDESystem", "SDSVersion", &first, &second, &third));
   EXPECT_EQ(first, 3u);

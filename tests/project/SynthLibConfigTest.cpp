@@ -6,6 +6,7 @@
 
 #include "SectionSnapshots.h"
 #include "SectionTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,12 @@ using section_test::RecordingIni;
 using section_test::Slot;
 using section_test::Snapshot;
 
-constexpr const char* kSection = "SynthLibConfigInfo";
+constexpr const char* kSynthLibSection = "SynthLibConfigInfo";
 
 // A configuration loaded from a section made of the pairs.
 void LoadPairs(C_SynthLibConfigInfoMgr& config, const KeyValues& pairs) {
   C_CUIniFile ini;
-  Fill(ini, kSection, pairs);
+  Fill(ini, kSynthLibSection, pairs);
   ASSERT_EQ(config.Load(&ini), 1);
 }
 
@@ -42,7 +43,7 @@ std::vector<int32_t> SpeechFormats(I_SynthLibConfigInfoMgr& c, uint16_t channel)
   return values;
 }
 
-std::string ProjectFile() { return std::string(VA_FIXTURES_DIR) + "project/TalkingToy.prj"; }
+std::string SynthLibProject() { return std::string(va::test::FixturesDir()) + "project/TalkingToy.prj"; }
 
 // ---- Interface and start values ---------------------------------------------
 
@@ -365,9 +366,9 @@ TEST(SynthLibConfigSection, FormatListsEndWithAZeroKey) {
       {"Channel00_MelodyFormat00", 3}, {"Channel00_MelodyFormat01", 0},
       {"Channel00_MelodyFormat02", 5}, {"Channel00_MelodyFormat03", 0},
   };
-  for (const auto& e : expected) EXPECT_EQ(ini.GetInt(kSection, e.key, -99), e.value) << e.key;
-  EXPECT_EQ(ini.GetInt(kSection, "Channel00_SpeechFormat01", -99), -99);
-  EXPECT_EQ(ini.GetInt(kSection, "Channel02_SpeechFormat00", -99), -99);
+  for (const auto& e : expected) EXPECT_EQ(ini.GetInt(kSynthLibSection, e.key, -99), e.value) << e.key;
+  EXPECT_EQ(ini.GetInt(kSynthLibSection, "Channel00_SpeechFormat01", -99), -99);
+  EXPECT_EQ(ini.GetInt(kSynthLibSection, "Channel02_SpeechFormat00", -99), -99);
 
   C_SynthLibConfigInfoMgr back;
   ASSERT_EQ(back.Load(&ini), 1);
@@ -423,11 +424,11 @@ TEST(SynthLibConfigSection, MidiFixChannelsAreZeroWhileDisabled) {
   c.SetMidiFixCHPolyphonyNum(2, 6);
   C_CUIniFile ini;
   c.Save(&ini);
-  EXPECT_EQ(ini.GetInt(kSection, "MidiFixCH3PolyphonyNum", -1), 0);
+  EXPECT_EQ(ini.GetInt(kSynthLibSection, "MidiFixCH3PolyphonyNum", -1), 0);
   c.SetMidiFixCHEnable(1);
   c.Save(&ini);
-  EXPECT_EQ(ini.GetInt(kSection, "MidiFixCH3PolyphonyNum", -1), 6);
-  ini.SetInt(kSection, "MidiFixCHEnable", 0, 1);
+  EXPECT_EQ(ini.GetInt(kSynthLibSection, "MidiFixCH3PolyphonyNum", -1), 6);
+  ini.SetInt(kSynthLibSection, "MidiFixCHEnable", 0, 1);
   C_SynthLibConfigInfoMgr back;
   back.SetMidiFixCHPolyphonyNum(2, 9);
   back.Load(&ini);
@@ -636,7 +637,7 @@ TEST(SynthLibConfigSection, NoSpeechFormatKeyWithoutChannels) {
 // ---- Round trips -------------------------------------------------------------
 
 TEST(SynthLibConfigSection, ProjectFileLoadsWithItsValues) {
-  C_CUIniFile ini(ProjectFile().c_str());
+  C_CUIniFile ini(SynthLibProject().c_str());
   ASSERT_TRUE(ini.Load());
   C_SynthLibConfigInfoMgr c;
   ASSERT_EQ(c.Load(&ini), 1);
@@ -670,7 +671,7 @@ TEST(SynthLibConfigSection, ProjectFileLoadsWithItsValues) {
 }
 
 TEST(SynthLibConfigSection, SavedSectionsLoadBackEqual) {
-  C_CUIniFile project(ProjectFile().c_str());
+  C_CUIniFile project(SynthLibProject().c_str());
   ASSERT_TRUE(project.Load());
   C_SynthLibConfigInfoMgr fromFile;
   fromFile.Load(&project);
@@ -699,7 +700,7 @@ TEST(SynthLibConfigSection, SavedSectionsLoadBackEqual) {
 }
 
 TEST(SynthLibConfigSection, LoadingTwiceEqualsLoadingOnce) {
-  C_CUIniFile project(ProjectFile().c_str());
+  C_CUIniFile project(SynthLibProject().c_str());
   ASSERT_TRUE(project.Load());
   C_SynthLibConfigInfoMgr once, twice;
   once.Load(&project);
@@ -709,7 +710,7 @@ TEST(SynthLibConfigSection, LoadingTwiceEqualsLoadingOnce) {
 
   // A shorter section replaces what the longer one loaded.
   C_CUIniFile shorter;
-  Fill(shorter, kSection, {{"ChannelNum", "1"}, {"Channel00_SpeechFormat00", "8"}});
+  Fill(shorter, kSynthLibSection, {{"ChannelNum", "1"}, {"Channel00_SpeechFormat00", "8"}});
   twice.Load(&shorter);
   EXPECT_EQ(SpeechFormats(twice, 0), std::vector<int32_t>{8});
   EXPECT_EQ(twice.GetSpeechFormatList(1)->GetCount(), 0) << "lists past the count are emptied";

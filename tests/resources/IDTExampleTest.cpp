@@ -2,6 +2,7 @@
 // the real stand-ins, a broken copy of it, and the measured sound files
 // against sox.
 #include "resources/IdtTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace idt_test;
 
-const std::string kDemo = VA_SOURCE_DIR "examples/demo/";
+const std::string kDemo = va::test::SourceDir("examples/demo/");
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -85,7 +86,7 @@ TEST(IDTExample, TheShippedDefaultTablesCheckClean) {
   };
   for (const auto& t : tables) {
     SCOPED_TRACE(t.file);
-    const std::string path = std::string(VA_BIN_DIR "DefaultIDTFiles/") + t.file;
+    const std::string path = std::string(va::test::BinDir("DefaultIDTFiles/")) + t.file;
     IdtWorld world;
     ASSERT_TRUE(world.reader->ReadFile(path.c_str()));
     const std::string folder = path.substr(0, path.rfind('/') + 1);

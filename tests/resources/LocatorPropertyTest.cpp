@@ -13,6 +13,7 @@
 #include "resources/LocatorTestSupport.h"
 #include "resources/converter/ResConverterMgr.h"
 #include "resources/ObjectTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,7 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
 namespace {
 
 std::string LocateFixture(const std::string& name) {
-  return std::string(VA_FIXTURES_DIR) + "locate/" + name;
+  return std::string(va::test::FixturesDir()) + "locate/" + name;
 }
 
 }  // namespace

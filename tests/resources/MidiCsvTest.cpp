@@ -3,6 +3,7 @@
 // rows say (select runs folded), and what it writes midicsv reads back as
 // the source, byte for byte csvmidi's file where the fixture allows.
 #include "MidiTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ namespace {
 using miditest::Rows;
 using miditest::TempFolder;
 
-std::string Fixture(const std::string& name) { return std::string(VA_FIXTURES_DIR) + "midi/" + name; }
+std::string Fixture(const std::string& name) { return std::string(va::test::FixturesDir()) + "midi/" + name; }
 
-int Shell(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
+int RunQuiet(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
 
 // The fields of one CSV row, quotes removed.
 std::vector<std::string> Fields(const std::string& line) {
@@ -167,7 +168,7 @@ class MidiCsv : public testing::Test {
   }
   std::string Make(const std::string& fixture, const char* option = "") {
     std::string path = m_temp.Path() + fixture + option + ".mid";
-    EXPECT_EQ(Shell("csvmidi " + std::string(option) + " " + Fixture(fixture) + " " + path), 0);
+    EXPECT_EQ(RunQuiet("csvmidi " + std::string(option) + " " + Fixture(fixture) + " " + path), 0);
     return path;
   }
   TempFolder m_temp;
@@ -195,7 +196,7 @@ TEST_F(MidiCsv, WrittenFilesReadBackAsTheSource) {
     ASSERT_EQ(reader.Read(Make(fixture).c_str(), &data), 1);
     std::string written = m_temp.Path() + fixture + ".out.mid";
     ASSERT_EQ(data.WriteMidiFile(1, written.c_str()), 1);
-    EXPECT_EQ(Shell("midicsv " + written + " >/dev/null"), 0);
+    EXPECT_EQ(RunQuiet("midicsv " + written + " >/dev/null"), 0);
     C_MelodyData again;
     C_MidiReadEx second;
     ASSERT_EQ(second.Read(written.c_str(), &again), 1);
@@ -214,7 +215,7 @@ TEST_F(MidiCsv, ExactFixturesRoundTripByteForByte) {
     std::string written = m_temp.Path() + fixture + ".out.mid";
     ASSERT_EQ(data.WriteMidiFile(1, written.c_str()), 1);
     std::string csv = m_temp.Path() + fixture + ".out.csv";
-    ASSERT_EQ(Shell("midicsv " + written + " " + csv), 0);
+    ASSERT_EQ(RunQuiet("midicsv " + written + " " + csv), 0);
     EXPECT_EQ(miditest::ReadText(csv), miditest::ReadText(Fixture(fixture)));
     EXPECT_EQ(miditest::ReadText(written), miditest::ReadText(source));
   }

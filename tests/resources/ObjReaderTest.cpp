@@ -3,6 +3,7 @@
 // section header table are accepted.
 #include "ObjectTestSupport.h"
 #include "resources/object/ElfWriter.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ TEST(ObjReader, DumpProgram) {
   ScratchFolder dir;
   FullObject(dir);
   int status = -1;
-  const std::string dump = std::string(VA_BIN_DIR) + "ObjDump";
+  const std::string dump = std::string(va::test::BinDir()) + "ObjDump";
   const std::string out = objtest::Shell("'" + dump + "' '" + (dir / "full.oc") + "'", &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find(".relxeb"), std::string::npos) << out;

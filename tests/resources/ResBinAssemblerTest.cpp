@@ -4,6 +4,7 @@
 #include "ObjectTestSupport.h"
 #include "resources/object/ConvertToObjFile.h"
 #include "resources/object/ResBinAssembler.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -43,7 +44,7 @@ TEST(ResBinAssembler, ResetStateMatchesTheGoldenObject) {
     EXPECT_EQ(writer.Finish(), 1);
   }
   ASSERT_EQ(chdir(cwd), 0);
-  const std::string golden = std::string(VA_FIXTURES_DIR) + "object/reset.oc";
+  const std::string golden = std::string(va::test::FixturesDir()) + "object/reset.oc";
   int status = -1;
   objtest::Shell("cmp '" + golden + "' '" + (dir / "x.oc") + "'", &status);
   EXPECT_EQ(status, 0) << "the reset-state object differs from " << golden;

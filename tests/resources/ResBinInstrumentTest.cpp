@@ -11,6 +11,7 @@
 #include "resources/converter/ResBinFileConverterR630.h"
 #include "resources/converter/ResBinFileConverterR640.h"
 #include "resources/locator/ResourceLocatorR640.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ namespace {
 using objtest::SectionBody;
 using objtest::SymbolIndex;
 
-const std::string kPaged = VA_FIXTURES_DIR "ins/PagedLoops.ins";
-const std::string kOrgan = VA_FIXTURES_DIR "ins/Organ630.ins";
+const std::string kPaged = va::test::FixturesDir("ins/PagedLoops.ins");
+const std::string kOrgan = va::test::FixturesDir("ins/Organ630.ins");
 
 // A binary of `size` bytes that differ from their neighbours.
 std::string Pattern(size_t size) {
@@ -135,7 +136,7 @@ TEST(ResBinInstrument, InstrumentOf630FamilyThroughTheAgent) {
 
   // The start label follows the file kind: 2 in both files.
   EXPECT_EQ(converter.GetStartLabel(kOrgan.c_str()), "_Organ630_WTB");
-  EXPECT_EQ(converter.GetStartLabel(VA_SOURCE_DIR "examples/demo/Sounds/Flute.ins"), "_Flute_WTB");
+  EXPECT_EQ(converter.GetStartLabel(va::test::SourceDir("examples/demo/Sounds/Flute.ins")), "_Flute_WTB");
 }
 
 // A missing or malformed instrument file, and a file of the other family,
@@ -180,7 +181,7 @@ TEST(ResBinInstrument, FilesThatCannotBeWritten) {
 // the block rule puts that byte apart and the label after it.
 TEST(ResBinInstrument, UnpagedVoiceMelodyOf640Family) {
   ScopedModule module(OutputFolderModule());
-  const std::string flute = VA_SOURCE_DIR "examples/demo/Sounds/Flute.ins";
+  const std::string flute = va::test::SourceDir("examples/demo/Sounds/Flute.ins");
   const std::string bytes = Pattern(1200);
   ScratchFolder dir;
   const std::string binary = dir.Write("Flute.ins.rbf", bytes);

@@ -11,6 +11,7 @@
 #include "resources/converter/ResConverterMgr.h"
 #include "resources/converter/ResConverterR630.h"
 #include "resources/converter/ResConverterR720.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ std::string Wave(uint16_t format, uint16_t channels, uint16_t bits, uint32_t byt
 }
 
 std::string Example(const std::string& name) {
-  return ScratchFolder::Read(std::string(VA_SOURCE_DIR) + "examples/demo/Sounds/" + name);
+  return ScratchFolder::Read(std::string(va::test::SourceDir()) + "examples/demo/Sounds/" + name);
 }
 
 I_PrjStatResUIDInfo* MainPart(I_PrjStatResInfo* entry) {
@@ -193,7 +194,7 @@ TEST(ResConverterExample, TuneIsMadeFromItsCsv) {
   if (!objtest::HaveTool("csvmidi")) GTEST_SKIP() << "csvmidi missing";
   ScratchFolder dir;
   int status = -1;
-  objtest::Shell("csvmidi '" + std::string(VA_SOURCE_DIR) + "examples/demo/Sounds/Tune.csv' '" +
+  objtest::Shell("csvmidi '" + std::string(va::test::SourceDir()) + "examples/demo/Sounds/Tune.csv' '" +
                      (dir / "Tune.mid") + "'",
                  &status);
   ASSERT_EQ(status, 0);
@@ -346,9 +347,9 @@ namespace {
 class OwnCatalogue : public testing::Test {
  protected:
   void SetUp() override {
-    platform::CopyFile(VA_BIN_DIR "Fmtcatalog.so", dir / "Fmtcatalog.so", false);
+    platform::CopyFile(va::test::BinDir("Fmtcatalog.so"), dir / "Fmtcatalog.so", false);
     for (const char* name : {"Probeconv.so", "Failconv.so", "NoExconv.so"})
-      platform::CopyFile(std::string(VA_CONVLIBS_DIR) + name, dir / name, false);
+      platform::CopyFile(std::string(va::test::ConvlibsDir()) + name, dir / name, false);
     dir.Write("Fmtcatalog.cfg",
               "2, WAV, .WAV, Probeconv.dll\n6, MPM, .MPM, Probeconv.dll\n"
               "9, MID, .MID, NoExconv.dll\n10, INS, .INS, Probeconv.dll\n"
@@ -452,7 +453,7 @@ TEST_F(OwnCatalogue, FailedLibraryLeavesNoFreshOutput) {
 
 TEST(ResConverterCatalogue, MissingCatalogueLibrary) {
   ScratchFolder dir;
-  platform::CopyFile(std::string(VA_CONVLIBS_DIR) + "Probeconv.so", dir / "Probeconv.so", false);
+  platform::CopyFile(std::string(va::test::ConvlibsDir()) + "Probeconv.so", dir / "Probeconv.so", false);
   platform::HMODULE anchor = platform::LoadLibrary((dir / "Probeconv.so").c_str());
   ASSERT_NE(anchor, nullptr);
   {
@@ -584,7 +585,7 @@ TEST_F(StandInConversion, ExampleTuneThroughTheLedCheck) {
   window.lines.clear();
   const std::string flashing = dir / "Sounds/Flashing.mid";
   int status = -1;
-  objtest::Shell("csvmidi '" + std::string(VA_FIXTURES_DIR) + "midi/led_seven_toggles.csv' '" +
+  objtest::Shell("csvmidi '" + std::string(va::test::FixturesDir()) + "midi/led_seven_toggles.csv' '" +
                      flashing + "'",
                  &status);
   ASSERT_EQ(status, 0);

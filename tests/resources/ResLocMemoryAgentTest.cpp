@@ -20,16 +20,16 @@ AgentPtr External(uint32_t bank, uint32_t start, uint32_t lastBank = 0x90,
   return std::make_unique<C_ResLocExternalMemoryAgentR720>(bank, start, lastBank, last, limit);
 }
 
-struct Range {
+struct AgentRange {
   uint32_t sb, sa, eb, ea;
-  bool operator==(const Range&) const = default;
+  bool operator==(const AgentRange&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Range& r) {
+std::ostream& operator<<(std::ostream& os, const AgentRange& r) {
   return os << std::hex << r.sb << ":" << r.sa << "-" << r.eb << ":" << r.ea;
 }
 
-Range Of(const C_ResLocAddrRange& r) { return {r.startBank, r.startAddress, r.endBank, r.endAddress}; }
+AgentRange Of(const C_ResLocAddrRange& r) { return {r.startBank, r.startAddress, r.endBank, r.endAddress}; }
 
 // One operation on a fresh agent: its answer, the piece it handed out and
 // where the agent stands afterwards (current bank, free bytes in it).
@@ -38,7 +38,7 @@ struct AgentCase {
   std::function<AgentPtr()> make;
   std::function<uint32_t(C_ResLocMemoryAgent&, C_ResLocAddrRange*)> op;
   uint32_t result;
-  Range range;
+  AgentRange range;
   uint32_t bank, free;
 };
 
@@ -132,7 +132,7 @@ TEST(MemoryAgent, SkipToNextRegionMovesToTheLimit) {
   agent->SkipToNextRegion();
   C_ResLocAddrRange range;
   ASSERT_EQ(agent->Take(1, &range), 1);
-  EXPECT_EQ(Of(range), (Range{192, 0x8000, 192, 0x8000}));
+  EXPECT_EQ(Of(range), (AgentRange{192, 0x8000, 192, 0x8000}));
   agent->SkipToNextRegion();  // from the limit on it stays
   EXPECT_EQ(agent->GetCurrentBank(), 192u);
 }
@@ -203,18 +203,18 @@ TEST(MemoryAgent, RangesReportWhatWasHandedOut) {
   AgentPtr down = Internal(3, 0xFFFF);
   uint32_t a, b, c, d;
   down->GetRange(&a, &b, &c, &d);
-  EXPECT_EQ((Range{a, b, c, d}), (Range{3, 0x10000, 3, 0xFFFF}));
+  EXPECT_EQ((AgentRange{a, b, c, d}), (AgentRange{3, 0x10000, 3, 0xFFFF}));
   down->Take(0x10, nullptr);
   down->GetRange(&a, &b, &c, &d);
-  EXPECT_EQ((Range{a, b, c, d}), (Range{3, 0xFFF0, 3, 0xFFFF}));
+  EXPECT_EQ((AgentRange{a, b, c, d}), (AgentRange{3, 0xFFF0, 3, 0xFFFF}));
   EXPECT_EQ(down->GetDirection(), 0u);
 
   AgentPtr up = External(0x80, 0x8000);
   up->GetRange(&a, &b, &c, &d);
-  EXPECT_EQ((Range{a, b, c, d}), (Range{0x80, 0x8000, 0x80, 0x7FFF}));
+  EXPECT_EQ((AgentRange{a, b, c, d}), (AgentRange{0x80, 0x8000, 0x80, 0x7FFF}));
   up->Take(0x10, nullptr);
   up->GetRange(&a, &b, &c, &d);
-  EXPECT_EQ((Range{a, b, c, d}), (Range{0x80, 0x8000, 0x80, 0x800F}));
+  EXPECT_EQ((AgentRange{a, b, c, d}), (AgentRange{0x80, 0x8000, 0x80, 0x800F}));
   EXPECT_EQ(up->GetDirection(), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include "common/EncryptPC1.h"
 #include "common/MessageCapture.h"
 #include "resources/LocatorTestSupport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,7 @@ TEST(InstrumentLocator, PagedPlacementGolden) {
 // instrument-information agent and the CIns630x stand-in.
 TEST(InstrumentLocator, PagedPlacementThroughTheAgent) {
   ScopedModule module(OutputFolderModule());
-  const std::string path = VA_FIXTURES_DIR "ins/TwoLoops.ins";
+  const std::string path = va::test::FixturesDir("ins/TwoLoops.ins");
   LocatorProject project;
   I_PrjStatResUIDInfo* part = project.Resource(path.c_str(), 10, 1);
   C_ResourceLocatorR640 locator(0);

@@ -4,6 +4,7 @@
 // object reader field by field.
 #include "ObjectTestSupport.h"
 #include "resources/object/ConvertToObjFile.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ std::string Hex(uint32_t v, int width) {
 
 TEST(StandardTools, HeaderLayoutThroughOd) {
   ScratchFolder dir;
-  for (const std::string& path : {WriteSample(dir), std::string(VA_FIXTURES_DIR) + "object/reset.oc"}) {
+  for (const std::string& path : {WriteSample(dir), std::string(va::test::FixturesDir()) + "object/reset.oc"}) {
     SCOPED_TRACE(path);
     const C_ObjReader r = objtest::Read(path);
     const std::string n = std::to_string(r.Sections().size());
@@ -69,7 +70,7 @@ class StandardElfTools : public ::testing::Test {
     object_ = WriteSample(dir_);
     elf_ = dir_ / "sample.elf";
     int status = -1;
-    Shell("'" + std::string(VA_TEST_DIR) + "ObjToElf32' '" + object_ + "' '" + elf_ + "'", &status);
+    Shell("'" + std::string(va::test::TestDir()) + "ObjToElf32' '" + object_ + "' '" + elf_ + "'", &status);
     ASSERT_EQ(status, 0);
     reader_ = objtest::Read(object_);
   }

@@ -4,6 +4,7 @@
 #include "TranslatorFixture.h"
 
 #include "platform/Module.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ class AsmStandInAloneTest : public TranslatorTest {
     TranslatorTest::SetUp();
     const std::string copy = dir.Path() + "alone/Asm720x.so";
     platform::CreateDirectories(dir.Path() + "alone");
-    ASSERT_TRUE(platform::CopyFile(std::string(VA_BIN_DIR) + "Asm720x.so", copy, false));
+    ASSERT_TRUE(platform::CopyFile(std::string(va::test::BinDir()) + "Asm720x.so", copy, false));
     library = platform::LoadLibrary(copy.c_str());
     ASSERT_NE(library, nullptr) << platform::GetLoadError();
     runAsm = platform::GetProc<RunAsmFn>(library, "RunAsm");

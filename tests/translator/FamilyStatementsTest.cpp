@@ -12,6 +12,7 @@
 #include "common/PartfactsLoader.h"
 #include "common/SoundFixtures.h"
 #include "platform/MessageBox.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ class FamilyStatementsTest : public TranslatorTest {
  protected:
   void SetUp() override {
     TranslatorTest::SetUp();
-    family.SetLibraryFolder(VA_BIN_DIR);
+    family.SetLibraryFolder(va::test::BinDir());
     options.projectData = &hub;
     options.systemClock = 8000000;
     context.tableCounts = &counts;
@@ -217,7 +218,7 @@ TEST_F(FamilyStatementsTest, AMissingClockTableIsShownOnceAndWarnsNothing) {
   // A library folder with the instrument library but no "SysClkInfo.ini".
   const std::string folder = dir.Path() + "lib/";
   platform::CreateDirectories(folder);
-  ASSERT_TRUE(platform::CopyFile(std::string(VA_BIN_DIR) + "CIns630x.so", folder + "CIns630x.so", false));
+  ASSERT_TRUE(platform::CopyFile(std::string(va::test::BinDir()) + "CIns630x.so", folder + "CIns630x.so", false));
   family.SetLibraryFolder(folder);
   EXPECT_EQ(Run("NOISE_SHAPING_ON 12000\n"), "\tNOISE_SHAPING_ON 12000\n");
   EXPECT_TRUE(Messages().empty());
@@ -336,7 +337,7 @@ TEST_F(FamilyStatementsTest, APlayOfAnUnknownSoundIsReported) {
 class ResourceManager {
  public:
   ResourceManager() {
-    library = platform::LoadLibrary(VA_BIN_DIR "Stockroom.so");
+    library = platform::LoadLibrary(va::test::BinDir("Stockroom.so"));
     auto create = library ? platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr") : nullptr;
     void* object = nullptr;
     if (create && create(&object)) manager = static_cast<I_VaResMgr*>(object);

@@ -5,6 +5,7 @@
 #include "TranslatorFixture.h"
 
 #include "common/EncryptPC1.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST_F(RunAsmEntryTest, TheFamilyTranslatorParsesWithItsModulesTables) {
   const std::string script =
       Write("main.cw", "ifdef X\n\tLDA #1 ; c\nendif\n  ;note\nLOOP:\nNEXT: ; c\n\n\tjsr setdrawscreen\n");
   C_App family;
-  family.SetLibraryFolder(VA_BIN_DIR);
+  family.SetLibraryFolder(va::test::BinDir());
   std::strcpy(block.sourcePath, script.c_str());
   EXPECT_EQ(RunAsmWith(family, &block, ScriptModule()), 1);
   EXPECT_EQ(Read(script + ".APP"), std::string("ifdef X\n\tLDA #1 ; c\nendif\n;note\nLOOP:\nNEXT:\n\n"
@@ -219,7 +220,7 @@ TEST_F(RunAsmEntryTest, WithoutTablesTheFamilyTranslatorMakesNoParser) {
   const std::string script = Write("main.cw", "\tLDA #1\n");
   Write("main.cw.APP", "kept");
   C_App family;
-  family.SetLibraryFolder(VA_BIN_DIR);
+  family.SetLibraryFolder(va::test::BinDir());
   std::strcpy(block.sourcePath, script.c_str());
   EXPECT_EQ(RunAsmWith(family, &block, nullptr), 0);
   EXPECT_EQ(Messages(), Lines({"3 main.cw(0) Error: new C_AppParser() error!"}));

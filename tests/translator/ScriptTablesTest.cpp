@@ -6,6 +6,7 @@
 #include "translator/runtime/TableBytes.h"
 #include "translator/runtime/TbLex.h"
 #include "translator/runtime/TbYaccTable.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <regex.h>
@@ -173,8 +174,8 @@ TEST(ScriptTablesTest, TokenNamesAscend) {
 
 // ---- The generator --------------------------------------------------------
 
-const std::string kGenerator = std::string(VA_BIN_DIR) + "ScriptTableGen";
-const std::string kDescription = std::string(VA_SOURCE_DIR) + "translator/grammar/Script.tables";
+const std::string kGenerator = std::string(va::test::BinDir()) + "ScriptTableGen";
+const std::string kDescription = std::string(va::test::SourceDir()) + "translator/grammar/Script.tables";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

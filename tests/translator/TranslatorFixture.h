@@ -25,6 +25,7 @@
 #include "platform/Path.h"
 #include "translator/App.h"
 #include "translator/RunAsmEntry.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ class C_StubParser : public I_AppParser {
 // The family's translator with the stub parser and three stub statements.
 class C_TestApp : public C_App {
  public:
-  C_TestApp() { SetLibraryFolder(VA_BIN_DIR); }
+  C_TestApp() { SetLibraryFolder(va::test::BinDir()); }
   bool failParser = false;
   bool playByIndex = false;
   std::vector<std::string> labels;  // every OnLabel call
