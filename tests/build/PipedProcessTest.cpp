@@ -480,7 +480,7 @@ TEST_F(PrecodeRunTest, ThePackStandInsImageIsAccepted) {
   EXPECT_EQ(AfterBanner(r.lines).back(), "Job done. ");
   EXPECT_EQ(ReadBytes(dir / "Demo.bin").size(), 0x100000u);
 
-  Bytes shortCode = code;
+  std::vector<uint8_t> shortCode = code;
   shortCode.pop_back();
   WriteBytes(dir / "K630LP320.TST", TestCodeText(shortCode));
   r = RunCommand(command);
