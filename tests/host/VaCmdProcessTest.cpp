@@ -105,9 +105,6 @@ TEST(VaCmdProcessTest, AProjectThatCannotBeOpenedFailsWithItsReason) {
   EXPECT_NE(run.err.find("section [Project] has no ChipName"), std::string::npos) << run.err;
 }
 
-// Where a build of the example stops today: the image is linked, packing
-// is not built yet.
-const char kPackingLine[] = "Error: Packing is not available in this build.";
 // The CueWeave example stops at its locate file: the host's template folder
 // names no current template.
 const char kLocateTemplateLine[] = "Error: The locate template  cannot be read.";
@@ -118,20 +115,20 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // Exit 0 exactly when no error line arrived.
   EXPECT_EQ(run.exitCode == 0, !HasErrorLine(run.err)) << run.err;
   EXPECT_NE(run.exitCode, 2);
-  // The pipeline runs the steps that exist and ends at the first one whose
-  // work is not built yet, saying which: the definition passes, the
-  // resources and the link ran; packing is not built yet.
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(kPackingLine), std::string::npos) << run.err;
-  // The sub-project's pass compiled its instrument table, the resources
-  // were placed and the image linked.
+  // The whole pipeline runs: the sub-project's pass compiled its
+  // instrument table, the resources were placed, the image linked and
+  // packed, the request form written and the program information printed.
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("Demo.idt: 0 error(s), 0 warning(s)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Resource locate processing ...."), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
-  // That is the only error line: the clock source was generated and
-  // assembled on the way (its source kept through the removal of its old
-  // outputs), and its object ends with the clock, 6.144 MHz for the example.
-  EXPECT_EQ(run.err.find("Error"), run.err.rfind("Error")) << run.err;
+  EXPECT_NE(run.out.find("Packing... OK."), std::string::npos) << run.out;
+  EXPECT_TRUE(platform::FileExists(copy.Folder() + "Output/Demo.frm"));
+  EXPECT_NE(run.out.find("Program information:"), std::string::npos) << run.out;
+  // No error line on the way: the clock source was generated and assembled
+  // (its source kept through the removal of its old outputs), and its
+  // object ends with the clock, 6.144 MHz for the example.
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
   // The play-by-index switch (MidiFormat = 1) is on: the index file (empty,
   // the example has no equations yet) and the internal table, assembled;
   // no external table, as the project has no external storage.

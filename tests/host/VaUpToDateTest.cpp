@@ -149,15 +149,27 @@ TEST(VaCmdUpToDateTest, AHandEditedProjectFileMarksReassemblyButVaCmdsOwnSaveDoe
   run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
   EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
   // A later write by another hand marks every source, and the mark stays
-  // until a build succeeds.
+  // while builds fail: here a source that does not assemble.
   SetTime(copy.Project(), 1600000300);
   SetTime(copy.Folder() + "Output/Demo.dep", 1600000250);
+  const std::string main = ReadFile(copy.Folder() + "Main.asm");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Main.asm", main + "\tNOSUCHOP\t1\n"));
   for (int i = 0; i < 2; ++i) {
     run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << i << run.err;
     EXPECT_EQ(run.out.find("up to date"), std::string::npos) << i;
     EXPECT_NE(ReadFile(copy.Folder() + "Output/Demo.dep").find("mark\treassemble\n"),
               std::string::npos);
   }
+  // The build that succeeds clears the mark, and the next one has nothing
+  // to do.
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Main.asm", main));
+  run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadFile(copy.Folder() + "Output/Demo.dep").find("mark\treassemble\n"),
+            std::string::npos);
+  run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
 }
 
 TEST(VaCmdUpToDateTest, ADamagedRecordWarnsAndCountsAsOutOfDate) {
