@@ -65,6 +65,19 @@ class ServicesBesideTheLibrary : public ::testing::Test {
 
   std::string Package() const { return demo + "ZipLocked/Demo.WZP"; }
 
+  // The host's synthesis-library configuration and CueWeave settings, as
+  // the project data hands them out.
+  I_SynthLibConfigInfoMgr* SynthConfig() {
+    void* object = nullptr;
+    host.projectData.QueryInterface(kHubSynthLibConfig, &object);
+    return static_cast<I_SynthLibConfigInfoMgr*>(object);
+  }
+  I_CueWeaveInfoMgr2* CueWeaveSettings() {
+    void* object = nullptr;
+    host.projectData.QueryInterface(kHubCueWeaveInfo, &object);
+    return static_cast<I_CueWeaveInfoMgr2*>(object);
+  }
+
   BoxRecorder boxes;
   ScratchFolder root;
   std::string demo = root / "demo/";
@@ -316,12 +329,8 @@ namespace {
 // its sub-project flag showing the IDT folder), and for a new project the
 // library file's name with the CueWeave settings' starting flags.
 TEST_F(ServicesBesideTheLibrary, TheSynthesisLibraryEntryReachesTheProjectData) {
-  void* object = nullptr;
-  host.projectData.QueryInterface(kHubSynthLibConfig, &object);
-  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(object);
-  object = nullptr;
-  host.projectData.QueryInterface(kHubCueWeaveInfo, &object);
-  auto* settings = static_cast<I_CueWeaveInfoMgr2*>(object);
+  I_SynthLibConfigInfoMgr* config = SynthConfig();
+  I_CueWeaveInfoMgr2* settings = CueWeaveSettings();
   ASSERT_TRUE(config && settings);
   EXPECT_EQ(config->GetCapability(), 0x6);  // the chip table's flags of ZSynK640x.lib
   EXPECT_EQ(env.Kind(kFolderExternalSubProject).enabled, 1);
@@ -422,12 +431,8 @@ TEST_F(ServicesBesideTheLibrary, TheLibraryModulesOfBothServicesJoinInTheCallers
 // the page-0 user RAM of the user configuration and the project data the
 // system clock.
 TEST_F(ServicesBesideTheLibrary, PublishingHandsThePageZeroRamAndTheClockToTheHost) {
-  void* object = nullptr;
-  host.projectData.QueryInterface(kHubSynthLibConfig, &object);
-  auto* config = static_cast<I_SynthLibConfigInfoMgr*>(object);
-  object = nullptr;
-  host.projectData.QueryInterface(kHubCueWeaveInfo, &object);
-  auto* settings = static_cast<I_CueWeaveInfoMgr2*>(object);
+  I_SynthLibConfigInfoMgr* config = SynthConfig();
+  I_CueWeaveInfoMgr2* settings = CueWeaveSettings();
   ASSERT_TRUE(config && settings);
   const struct {
     const char* page0;
