@@ -143,7 +143,9 @@ int32_t C_IDEBuildK640::GetResourceRomFigures(RomUseFigures* figures) {
 int32_t C_IDEBuildK640::ProcessProjectResources() {
   if (!m_resourceCompanion) return 0;
   C_BuildResourceMgr& companion = *m_resourceCompanion;
-  if (m_externalSubProject && !GenerateIdtTable()) return 0;
+  // Only a program with external ROM has an instrument table: without one
+  // there is no table to make, which is not a failure of the build.
+  if (m_externalSubProject && m_externalRom && !GenerateIdtTable()) return 0;
   if (companion.GetFileList(0).GetCount() > 0 || companion.GetFileList(1).GetCount() > 0) {
     SendLine(OUTPUT_INFO, "Resource processing ....");
   }

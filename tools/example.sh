@@ -60,9 +60,5 @@ build_example out/examples/otpdemo/OtpDemo.prj || otp=$?
 if [ "$otp" = 0 ]; then
   check_otp_files out/examples/otpdemo/Output OtpDemo || otp=1
 fi
-# The OTP example's build does not reach its link yet: its result is
-# printed, and the script's status is the main example's.
-if [ "$otp" != 0 ]; then
-  echo "== The OTP example's build failed (status $otp): its program is not linked yet."
-fi
+if [ "$status" = 0 ]; then status=$otp; fi
 exit "$status"

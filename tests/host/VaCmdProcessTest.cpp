@@ -157,6 +157,24 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
 }
 
+// The OTP example has no external ROM: its build makes no instrument table
+// (which is not a failure), links and packs the program, and the pre-code
+// converter cuts the OTP file to the part's 1 MiB less its 2 KiB tail.
+TEST(VaCmdProcessTest, TheOtpExampleBuildsItsOtpFiles) {
+  ExampleCopy demo;  // the scratch folder, with the demo the OTP example shares
+  fs::copy(fs::path(va::test::SourceDir("examples/otpdemo")), fs::path(demo.Root()) / "otpdemo",
+           fs::copy_options::recursive);
+  const std::string folder = demo.Root() + "otpdemo/";
+  const RunResult run = RunVaCmd("build '" + folder + "OtpDemo.prj'", demo.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Packing... OK."), std::string::npos) << run.out;
+  for (const char* made : {"OtpDemo.obj", "OtpDemo.frm"}) {
+    EXPECT_TRUE(platform::FileExists(folder + "Output/" + made)) << made;
+  }
+  EXPECT_EQ(fs::file_size(folder + "Output/OtpDemo.bin"), 0x100000u - 0x800u);
+}
+
 TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
   ExampleCopy copy("cuedemo");
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
