@@ -141,10 +141,11 @@ TEST(ResConverterMgr, ChoosesByTheChipFamily) {
 TEST_F(StandInConversion, UnknownExtensionGivesOneLineAndLoadsNothing) {
   const std::string resource = dir.Write("Sounds/Notes.xyz", "text");
   auto converter = Make("K640L330");
+  const int loadsBefore = platform::GetLoadCounts("Sndconv.so").loads;
   EXPECT_FALSE(ConvertEx(converter.get(), resource, 0));
   EXPECT_EQ(LinesOf(window),
             (std::vector<Line>{{3, "File extension of " + resource + " is not supported!"}}));
-  EXPECT_EQ(platform::GetLoadCounts("Sndconv.so").loads, 0);
+  EXPECT_EQ(platform::GetLoadCounts("Sndconv.so").loads, loadsBefore);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
