@@ -40,16 +40,8 @@ class SessionTest : public ::testing::Test {
     session = std::make_unique<C_VaSession>(options, va::test::BinDir(), out, err);
     return session->Open();
   }
-  static std::string Text(FILE* stream) {
-    std::fflush(stream);
-    std::rewind(stream);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, n);
-    std::fseek(stream, 0, SEEK_END);  // the session writes on after a read
-    return text;
-  }
+  // The session writes on after a read: the stream stays at its end.
+  static std::string Text(FILE* stream) { return hosttest::StreamText(stream); }
 
   ExampleCopy copy;
   S_VaCmdLine options;
