@@ -3,6 +3,7 @@
 // definition line as the instrument library describes it.
 #include "translator/App.h"
 
+#include "common/LoopAddrTableLabel.h"
 #include "common/ResInfo.h"
 #include "common/ResSystematizer.h"
 #include "interfaces/hub/InstrumentIndexInfo.h"
@@ -162,9 +163,7 @@ bool C_App::WriteInstrumentLine(const std::string& path) {
       return false;
     }
     line.Format("\t%s\t%s, %xh, %xh\n", macro, fileName.c_str(), offset, further);
-    C_CUString external;
-    external.Format("_%s_LOOP_ADDR_TABLE", Title(path).c_str());
-    AddAudioExternal(external);
+    AddAudioExternal(LoopAddrTableLabel(path.c_str()));
   } else if (!older && (kind == 2 || kind == 3)) {
     ReportMessage(kLevelFile, fileName + " file not evp format!");
     return false;

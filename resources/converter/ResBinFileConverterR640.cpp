@@ -3,6 +3,7 @@
 #include "common/AudioServiceLoader.h"
 #include "common/CULoadDll.h"
 #include "common/CUUtil.h"
+#include "common/LoopAddrTableLabel.h"
 #include "common/ResFileTypes.h"
 #include "interfaces/outside/SlabscanApi.h"
 #include "resources/converter/ResBinInsAgent.h"
@@ -304,8 +305,7 @@ int C_ResBinFileConverterR640::WriteLoopTable(I_PrjStatResInfo* res, C_ConvertTo
                                               const std::vector<uint32_t>& triples) {
   I_PrjStatAddrRange* range = ranges->GetNext();
   if (!range) return 0;
-  C_CUString label;
-  label.Format("_%s_LOOP_ADDR_TABLE", C_CUFilePath(res->GetKey()).GetName().GetText());
+  const C_CUString label = LoopAddrTableLabel(res->GetKey());
   range->SetSectionName(label.GetText());
   return writer->WritePublic(label.GetText()) && WriteRangeSection(writer, range) &&
          writer->WriteLabel(label.GetText()) && WriteLoopAddrTable(writer, triples);
