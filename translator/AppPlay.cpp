@@ -12,6 +12,8 @@
 #include "translator/AppText.h"
 
 #include <cctype>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 namespace {
@@ -84,22 +86,36 @@ bool C_App::WritePlay(const C_CUString& operand, bool e, int tailMode) {
   return true;
 }
 
-// The resource list's playable equations are numbered from 0 in list
-// order; a label plays the number of the first equation of its name (any
-// case). The list is read once a run, so that a long script of PLAY lines
-// stays linear.
+// A label's number is the one the build's play-by-index tables and their
+// index file give its equation: the resource list's equations in list
+// order, those in internal memory first and then those in external memory
+// (location 1), counted from 0. Only an equation marked as playable is
+// played by its number; the first of a name (any case) keeps it. The list
+// is read once a run, so that a long script of PLAY lines stays linear.
 bool C_App::FindPlayIndex(const std::string& label, int32_t* index) {
   if (!m_playIndexesRead) {
     m_playIndexesRead = true;
     auto* manager = static_cast<I_VaResMgr*>(m_resourceList);
     I_VaEquList* list = manager ? manager->GetEquationList() : nullptr;
     if (list) {
-      int32_t count = 0;
+      struct Equation {
+        std::string name;
+        bool playable;
+      };
+      std::vector<Equation> internal;
+      std::vector<Equation> external;
       list->ResetToHead();
       while (I_VaEquEntry* entry = list->GetNext()) {
-        if (!entry->IsEnabled()) continue;
         const char* name = entry->GetName();
-        m_playIndexes.emplace(UpperCase(name ? name : ""), count++);  // the first keeps its number
+        (entry->GetLocation() == 1 ? external : internal)
+            .push_back({UpperCase(name ? name : ""), entry->IsEnabled() != 0});
+      }
+      int32_t number = 0;
+      for (const std::vector<Equation>* part : {&internal, &external}) {
+        for (const Equation& equation : *part) {
+          if (equation.playable) m_playIndexes.emplace(equation.name, number);  // the first keeps its number
+          ++number;
+        }
       }
     }
   }

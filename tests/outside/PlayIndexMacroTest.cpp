@@ -83,14 +83,15 @@ class PlayIndexMacroTest : public ::testing::Test {
     std::system(("rm -rf '" + dir + "'").c_str());
   }
 
-  // The resource list: `before` playable equations, then the sound's own
-  // (the resource systematizer names the first sound of a fresh project
-  // "_$00000001$_"), with one that is not playable among the others.
+  // The resource list: an external equation, `before` internal ones (the
+  // first not playable), then the sound's own, internal (the resource
+  // systematizer names the first sound of a fresh project "_$00000001$_").
+  // Its number in the build's tables is `before`: internal equations come
+  // first, each counts.
   void WriteResourceList(int before) {
-    std::string text = "NRES\t1\n";
+    std::string text = "NRES\t1\nEQU\tFar\t1\t1\t1\tx\n";
     for (int i = 0; i < before; ++i) {
-      text += "EQU\tSound" + std::to_string(i) + "\t1\t" + std::to_string(i % 2) + "\t1\tx\n";
-      if (i == 0) text += "EQU\tSilent\t0\t0\t1\tx\n";
+      text += "EQU\tSound" + std::to_string(i) + "\t" + (i == 0 ? "0" : "1") + "\t0\t1\tx\n";
     }
     text += "EQU\t_$00000001$_\t1\t0\t1\tx\n";
     const std::string path = dir + "Demo.nres";

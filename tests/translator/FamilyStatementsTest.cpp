@@ -351,18 +351,20 @@ class ResourceManager {
 };
 
 // With play-by-index on, a PLAY whose label the resource list holds as a
-// playable equation plays that equation's number: playable equations count
-// from 0 in list order and names match in any case. Without the switch, or without a resource list, the label is
-// played as before; the label is a sentence label either way.
+// playable equation plays that equation's number in the build's
+// play-by-index tables: every equation counts, in list order, internal ones
+// first and then external ones, and names match in any case. Without the
+// switch, or without a resource list, the label is played as before; the
+// label is a sentence label either way.
 TEST_F(FamilyStatementsTest, PlayByIndexPlaysTheEquationsNumber) {
   ResourceManager resources;
   ASSERT_NE(resources.manager, nullptr) << platform::GetLoadError();
   const std::string definition = Write("Demo.nres",
                                        "NRES\t1\n"
-                                       "EQU\tIntro\t1\t0\t1\tx\n"
-                                       "EQU\tGreeting\t0\t0\t1\tx\n"  // not playable: not counted
-                                       "EQU\tHello\t1\t1\t1\tx\n"     // external: counted in list order
-                                       "EQU\tBye\t1\t0\t1\tx\n");
+                                       "EQU\tIntro\t1\t0\t1\tx\n"     // 0
+                                       "EQU\tGreeting\t0\t0\t1\tx\n"  // 1, not playable: played by label
+                                       "EQU\tHello\t1\t1\t1\tx\n"     // 3: external, after the internal ones
+                                       "EQU\tBye\t1\t0\t1\tx\n");     // 2
   ASSERT_EQ(resources.manager->Open(definition.c_str()), 1);
   void* second = nullptr;
   ASSERT_TRUE(hub.QueryInterface(kHubInfoMgr2, &second));
@@ -379,7 +381,7 @@ TEST_F(FamilyStatementsTest, PlayByIndexPlaysTheEquationsNumber) {
     std::string output;
     const char* externals;
   } cases[] = {
-      {1, true, "\tPLAY_INDEX\t1\n\tPLAY_INDEX\t2\n\tPLAY8TAILON\tGREETING\n\tPLAY8\tOTHER\n", ""},
+      {1, true, "\tPLAY_INDEX\t3\n\tPLAY_INDEX\t2\n\tPLAY8TAILON\tGREETING\n\tPLAY8\tOTHER\n", ""},
       {1, false, byLabel, ""},
       {0, true, byLabel, ".EXTERNAL HELLO\n.EXTERNAL BYE\n.EXTERNAL GREETING\n.EXTERNAL OTHER\n"},
   };
