@@ -105,11 +105,11 @@ class PlayIndexMacroTest : public ::testing::Test {
     return texts;
   }
 
+  C_ModuleStatInfoMgr hub;  // outlives the libraries, as a build's does
   Library stockroom{"Stockroom.so"};
   Library assembler{"Asm720x.so"};  // loads P720X from its own folder
   RunAsmFn runAsm = nullptr;
   I_VaResMgr* resources = nullptr;
-  C_ModuleStatInfoMgr hub;
   AsmOptionsRecord options;
   AsmContext context;
   AsmParamBlock block;
