@@ -4,6 +4,8 @@
 
 #include "common/CUIniFile.h"
 #include "common/ScratchFolder.h"
+#include "platform/File.h"
+#include "project/ModuleStatInfoMgr.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -41,4 +43,94 @@ TEST(VaEnvironmentTest, AFileIsListedOnceWhateverItsCase) {
   EXPECT_EQ(env.GetOutputFiles()->GetCount(), 1);
   EXPECT_EQ(env.WithdrawFile("/p/demo.frm", -1, -1), 1);
   EXPECT_EQ(env.GetOutputFiles()->GetCount(), 0);
+}
+
+namespace {
+
+void SetSeconds(const std::string& path, int64_t seconds) {
+  platform::FileTime time;
+  time.seconds = seconds;
+  ASSERT_TRUE(platform::SetFileTime(path, time));
+}
+
+}  // namespace
+
+// A source whose object is current still counts as out of date while a
+// hub is set that lacks the statistics the record says it fed; without a
+// hub (the up-to-date check) only the file times count.
+TEST(VaEnvironmentTest, ASourceThatFedTheHubIsOutOfDateForAHubWithoutItsStatistics) {
+  const struct {
+    const char* noted;      // the record's statistics line, or null
+    const char* hubHolds;   // the file the hub has statistics of, or null
+    bool hubSet;
+    int32_t expected;
+  } cases[] = {
+      {"a.asm", nullptr, true, 1},    // fed the hub, a fresh hub lacks it
+      {"a.asm", "A.ASM", true, 0},    // the hub holds it, whatever the case
+      {"a.asm", nullptr, false, 0},   // the check without a hub: times only
+      {nullptr, nullptr, true, 0},    // never fed the hub
+      {"a.inc", "a.asm", true, 1},    // an include fed it: the source's own do not count
+      {"a.inc", "a.inc", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.noted ? c.noted : "-") + " " + (c.hubHolds ? c.hubHolds : "-") +
+                 (c.hubSet ? " hub" : ""));
+    ScratchFolder scratch;
+    const std::string folder = scratch.Path();
+    const std::string path = scratch.Write("P.prj", "[Project]\nChipName = K640L330\n");
+    const std::string source = scratch.Write("a.asm", "\tNOP\n");
+    scratch.Write("a.inc", "");
+    const std::string object = scratch.Write("a.oc", "object");
+    SetSeconds(source, 1600000000);
+    SetSeconds(folder + "a.inc", 1600000000);
+    SetSeconds(object, 1600000100);
+    std::string record = "VaCmd dependency record 2\nsource\t" + source + "\ninclude\t" + folder +
+                         "a.inc\n";
+    if (c.noted) record += "statistics\t" + folder + c.noted + "\n";
+    const std::string recordPath = scratch.Write("P.dep", record + "end\n");
+    C_CUIniFile project(path.c_str());
+    ASSERT_TRUE(project.Load());
+    C_VaEnvironment env(project, folder, va::test::BinDir());
+    S_VaBuildMarks marks;
+    ASSERT_EQ(env.LoadDependencyRecord(recordPath, marks), 1);
+    C_ModuleStatInfoMgr hub;
+    if (c.hubHolds) {
+      ASSERT_NE(hub.AddResInfo("/s/Hello.wav", (folder + c.hubHolds).c_str(), 3), nullptr);
+    }
+    env.SetHubCheck(c.hubSet ? &hub : nullptr);
+    EXPECT_EQ(env.IsOutputOutOfDate(source.c_str(), object.c_str()), c.expected);
+  }
+}
+
+// After a good build the notes are what the hub holds; after a failed one
+// (or a compile) nothing noted is dropped, so that a source the failed
+// build never reached is still translated again.
+TEST(VaEnvironmentTest, TheHubsStatisticsAreNotedExactlyOnlyAfterAGoodBuild) {
+  ScratchFolder scratch;
+  const std::string folder = scratch.Path();
+  const std::string path = scratch.Write("P.prj", "[Project]\nChipName = K640L330\n");
+  const std::string recordPath = scratch.Write(
+      "P.dep", "VaCmd dependency record 2\nsource\t" + folder + "a.asm\nstatistics\t" + folder +
+                   "a.asm\nsource\t" + folder + "b.asm\ninclude\t" + folder + "b.inc\nend\n");
+  C_CUIniFile project(path.c_str());
+  ASSERT_TRUE(project.Load());
+  C_VaEnvironment env(project, folder, va::test::BinDir());
+  S_VaBuildMarks marks;
+  ASSERT_EQ(env.LoadDependencyRecord(recordPath, marks), 1);
+  C_ModuleStatInfoMgr hub;
+  ASSERT_NE(hub.AddResInfo("/s/Kick.wav", (folder + "B.INC").c_str(), 2), nullptr);
+  std::string text;
+  env.NoteHubStatistics(hub, false);
+  ASSERT_EQ(env.SaveDependencyRecord(recordPath, marks, false), 1);
+  ASSERT_TRUE(platform::ReadWholeFile(recordPath, &text));
+  // Both notes: a.asm's kept, b.inc's (the include's own path) added.
+  EXPECT_NE(text.find("statistics\t" + folder + "a.asm\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("include\t" + folder + "b.inc\nstatistics\t" + folder + "b.inc\n"),
+            std::string::npos)
+      << text;
+  env.NoteHubStatistics(hub, true);
+  ASSERT_EQ(env.SaveDependencyRecord(recordPath, marks, false), 1);
+  ASSERT_TRUE(platform::ReadWholeFile(recordPath, &text));
+  EXPECT_EQ(text.find("statistics\t" + folder + "a.asm\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("statistics\t" + folder + "b.inc\n"), std::string::npos) << text;
 }
