@@ -119,7 +119,21 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // instrument table, the resources were placed, the image linked and
   // packed, the request form written and the program information printed.
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("Demo.idt: 0 error(s), 0 warning(s)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Demo.idt: 0 error(s)"), std::string::npos) << run.out;
+  // The resource definition: its information generated before the sources
+  // and again after them, its VEL level switched back on a chip without
+  // VEL (the one warning of the build), the equation that Main.asm plays
+  // systematized, and the sources' equations kept for the link.
+  EXPECT_NE(run.out.find("Generating resource information ....\nDemo.nres\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(copy.Folder() + "Demo.nres : 0 error(s), 1 warning(s)"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "Warning: Resource (Hello) auto adjusted VEL from \"Level2\" to \"Off\"\n");
+  for (const char* converted : {"Sounds/Hello.WAV", "Sounds/Kick.wav"}) {
+    EXPECT_NE(run.out.find("Process " + copy.Folder() + converted + " ....."), std::string::npos)
+        << converted << run.out;
+  }
+  EXPECT_EQ(run.out.find("unresolved"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Resource locate processing ...."), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Packing... OK."), std::string::npos) << run.out;
@@ -129,15 +143,17 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // (its source kept through the removal of its old outputs), and its
   // object ends with the clock, 6.144 MHz for the example.
   EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
-  // The play-by-index switch (MidiFormat = 1) is on: the index file (empty,
-  // the example has no equations yet) and the internal table, assembled;
-  // no external table, as the project has no external storage.
-  EXPECT_EQ(ReadFile(copy.Folder() + "Output/PlayByIndex.ini"), "");
+  // The play-by-index switch (MidiFormat = 1) is on: the index file names
+  // the definition's equation, and the internal table, assembled, holds
+  // it; no external table, as the project has no external storage.
+  EXPECT_NE(ReadFile(copy.Folder() + "Output/PlayByIndex.ini").find("Welcome EQU 0000H\n"),
+            std::string::npos);
   C_ObjReader table;
   ASSERT_TRUE(table.ReadFile(copy.Folder() + "Output/PlayByIndexInternal.oc")) << table.Error();
   const int section = table.FindSection("INTERNAL_TABLE");
   ASSERT_GE(section, 0);
-  EXPECT_EQ(table.Body(static_cast<uint32_t>(section)), std::string(2, '\0'));  // the count word
+  const std::string body(table.Body(static_cast<uint32_t>(section)));
+  EXPECT_EQ(body.substr(0, 2), std::string("\x01\0", 2));  // the count word
   EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/PlayByIndexExternal.asm"));
   // Main.asm names no K630: it stays as it was.
   EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm"), ReadFile(std::string(va::test::SourceDir()) + "examples/demo/Main.asm"));
