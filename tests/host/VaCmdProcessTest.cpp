@@ -105,10 +105,6 @@ TEST(VaCmdProcessTest, AProjectThatCannotBeOpenedFailsWithItsReason) {
   EXPECT_NE(run.err.find("section [Project] has no ChipName"), std::string::npos) << run.err;
 }
 
-// The CueWeave example stops at its locate file: the host's template folder
-// names no current template.
-const char kLocateTemplateLine[] = "Error: The locate template  cannot be read.";
-
 TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   ExampleCopy copy;
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
@@ -191,11 +187,24 @@ TEST(VaCmdProcessTest, TheOtpExampleBuildsItsOtpFiles) {
   EXPECT_EQ(fs::file_size(folder + "Output/OtpDemo.bin"), 0x100000u - 0x800u);
 }
 
+// The CueWeave example builds end to end: its CueWeave sources are made,
+// the internal locate file starts as a copy of the project's locate
+// template (the template folder's current entry), and the program links
+// and packs; a second build has nothing to do.
 TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
   ExampleCopy copy("cuedemo");
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(kLocateTemplateLine), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string locate = ReadFile(copy.Folder() + "Output/Demo_%Internal%.loc");
+  const std::string templateText = ReadFile(copy.Folder() + "Demo.loc");
+  EXPECT_EQ(locate.compare(0, templateText.size(), templateText), 0) << locate;
+  EXPECT_NE(locate.find("LOCATE  :  INT_JP_TABLE_SECTION   AFTER CODE\n"), std::string::npos)
+      << locate;
+  EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Packing... OK."), std::string::npos) << run.out;
+  EXPECT_NE(RunVaCmd("build '" + copy.Project() + "'", copy.Root()).out.find("Demo: up to date."),
+            std::string::npos);
   // A CueWeave project gets the index file too; its switch is off.
   EXPECT_TRUE(platform::FileExists(copy.Folder() + "Output/PlayByIndex.ini"));
   EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/PlayByIndexInternal.asm"));

@@ -134,3 +134,37 @@ TEST(VaEnvironmentTest, TheHubsStatisticsAreNotedExactlyOnlyAfterAGoodBuild) {
   EXPECT_EQ(text.find("statistics\t" + folder + "a.asm\n"), std::string::npos) << text;
   EXPECT_NE(text.find("statistics\t" + folder + "b.inc\n"), std::string::npos) << text;
 }
+
+// The current entry (slot 30 with -1) of a folder that holds one file, the
+// locate template or the instrument table, is that file; an index names
+// the file at it.
+TEST(VaEnvironmentTest, AFoldersCurrentEntryIsItsFirstFile) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Write(
+      "P.prj", "[Project]\nChipName = K640L330\n[Template Folder]\nFile1 = P.loc\nFile2 = Q.loc\n");
+  C_CUIniFile project(path.c_str());
+  ASSERT_TRUE(project.Load());
+  C_VaEnvironment env(project, scratch.Path(), va::test::BinDir());
+  C_VaFolder* templates = env.FolderOfKind(kFolderTemplate);
+  C_VaFolder* empty = env.FolderOfKind(kFolderExternalSubProject);
+  const struct {
+    C_VaFolder* folder;
+    int32_t index;
+    const char* expected;  // null: no entry
+  } cases[] = {
+      {templates, -1, "P.loc"}, {templates, 0, "P.loc"}, {templates, 1, "Q.loc"},
+      {templates, 2, nullptr},  {templates, -2, nullptr}, {empty, -1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const char* entry = c.folder->GetCurrentEntry(c.index, 0);
+    if (!c.expected) {
+      EXPECT_EQ(entry, nullptr);
+    } else {
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(std::string(entry), scratch.Path() + c.expected);
+    }
+  }
+  EXPECT_EQ(templates->HasCurrentEntry(), 1);
+  EXPECT_EQ(empty->HasCurrentEntry(), 0);
+}
