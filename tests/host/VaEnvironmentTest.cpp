@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 TEST(VaEnvironmentTest, AnOtpPartLinksIntoTheChipObjectImage) {
@@ -53,6 +54,28 @@ void SetSeconds(const std::string& path, int64_t seconds) {
   ASSERT_TRUE(platform::SetFileTime(path, time));
 }
 
+// The environment of a project "P.prj" in a scratch folder.
+class ScratchProject {
+ public:
+  explicit ScratchProject(const std::string& text = "[Project]\nChipName = K640L330\n")
+      : project(scratch.Write("P.prj", text).c_str()) {
+    EXPECT_TRUE(project.Load());
+    env = std::make_unique<C_VaEnvironment>(project, scratch.Path(), va::test::BinDir());
+  }
+  const std::string& Folder() const { return scratch.Path(); }
+  // Writes the dependency record "P.dep" and reads it; its path.
+  std::string LoadRecord(const std::string& text) {
+    const std::string path = scratch.Write("P.dep", text);
+    S_VaBuildMarks marks;
+    EXPECT_EQ(env->LoadDependencyRecord(path, marks), 1);
+    return path;
+  }
+
+  ScratchFolder scratch;
+  C_CUIniFile project;
+  std::unique_ptr<C_VaEnvironment> env;
+};
+
 }  // namespace
 
 // A source whose object is current still counts as out of date while a
@@ -75,30 +98,24 @@ TEST(VaEnvironmentTest, ASourceThatFedTheHubIsOutOfDateForAHubWithoutItsStatisti
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.noted ? c.noted : "-") + " " + (c.hubHolds ? c.hubHolds : "-") +
                  (c.hubSet ? " hub" : ""));
-    ScratchFolder scratch;
-    const std::string folder = scratch.Path();
-    const std::string path = scratch.Write("P.prj", "[Project]\nChipName = K640L330\n");
-    const std::string source = scratch.Write("a.asm", "\tNOP\n");
-    scratch.Write("a.inc", "");
-    const std::string object = scratch.Write("a.oc", "object");
+    ScratchProject p;
+    const std::string folder = p.Folder();
+    const std::string source = p.scratch.Write("a.asm", "\tNOP\n");
+    p.scratch.Write("a.inc", "");
+    const std::string object = p.scratch.Write("a.oc", "object");
     SetSeconds(source, 1600000000);
     SetSeconds(folder + "a.inc", 1600000000);
     SetSeconds(object, 1600000100);
     std::string record = "VaCmd dependency record 2\nsource\t" + source + "\ninclude\t" + folder +
                          "a.inc\n";
     if (c.noted) record += "statistics\t" + folder + c.noted + "\n";
-    const std::string recordPath = scratch.Write("P.dep", record + "end\n");
-    C_CUIniFile project(path.c_str());
-    ASSERT_TRUE(project.Load());
-    C_VaEnvironment env(project, folder, va::test::BinDir());
-    S_VaBuildMarks marks;
-    ASSERT_EQ(env.LoadDependencyRecord(recordPath, marks), 1);
+    p.LoadRecord(record + "end\n");
     C_ModuleStatInfoMgr hub;
     if (c.hubHolds) {
       ASSERT_NE(hub.AddResInfo("/s/Hello.wav", (folder + c.hubHolds).c_str(), 3), nullptr);
     }
-    env.SetHubCheck(c.hubSet ? &hub : nullptr);
-    EXPECT_EQ(env.IsOutputOutOfDate(source.c_str(), object.c_str()), c.expected);
+    p.env->SetHubCheck(c.hubSet ? &hub : nullptr);
+    EXPECT_EQ(p.env->IsOutputOutOfDate(source.c_str(), object.c_str()), c.expected);
   }
 }
 
@@ -106,17 +123,13 @@ TEST(VaEnvironmentTest, ASourceThatFedTheHubIsOutOfDateForAHubWithoutItsStatisti
 // (or a compile) nothing noted is dropped, so that a source the failed
 // build never reached is still translated again.
 TEST(VaEnvironmentTest, TheHubsStatisticsAreNotedExactlyOnlyAfterAGoodBuild) {
-  ScratchFolder scratch;
-  const std::string folder = scratch.Path();
-  const std::string path = scratch.Write("P.prj", "[Project]\nChipName = K640L330\n");
-  const std::string recordPath = scratch.Write(
-      "P.dep", "VaCmd dependency record 2\nsource\t" + folder + "a.asm\nstatistics\t" + folder +
-                   "a.asm\nsource\t" + folder + "b.asm\ninclude\t" + folder + "b.inc\nend\n");
-  C_CUIniFile project(path.c_str());
-  ASSERT_TRUE(project.Load());
-  C_VaEnvironment env(project, folder, va::test::BinDir());
-  S_VaBuildMarks marks;
-  ASSERT_EQ(env.LoadDependencyRecord(recordPath, marks), 1);
+  ScratchProject p;
+  const std::string folder = p.Folder();
+  const std::string recordPath = p.LoadRecord(
+      "VaCmd dependency record 2\nsource\t" + folder + "a.asm\nstatistics\t" + folder +
+      "a.asm\nsource\t" + folder + "b.asm\ninclude\t" + folder + "b.inc\nend\n");
+  C_VaEnvironment& env = *p.env;
+  const S_VaBuildMarks marks;
   C_ModuleStatInfoMgr hub;
   ASSERT_NE(hub.AddResInfo("/s/Kick.wav", (folder + "B.INC").c_str(), 2), nullptr);
   std::string text;
@@ -139,14 +152,9 @@ TEST(VaEnvironmentTest, TheHubsStatisticsAreNotedExactlyOnlyAfterAGoodBuild) {
 // locate template or the instrument table, is that file; an index names
 // the file at it.
 TEST(VaEnvironmentTest, AFoldersCurrentEntryIsItsFirstFile) {
-  ScratchFolder scratch;
-  const std::string path = scratch.Write(
-      "P.prj", "[Project]\nChipName = K640L330\n[Template Folder]\nFile1 = P.loc\nFile2 = Q.loc\n");
-  C_CUIniFile project(path.c_str());
-  ASSERT_TRUE(project.Load());
-  C_VaEnvironment env(project, scratch.Path(), va::test::BinDir());
-  C_VaFolder* templates = env.FolderOfKind(kFolderTemplate);
-  C_VaFolder* empty = env.FolderOfKind(kFolderExternalSubProject);
+  ScratchProject p("[Project]\nChipName = K640L330\n[Template Folder]\nFile1 = P.loc\nFile2 = Q.loc\n");
+  C_VaFolder* templates = p.env->FolderOfKind(kFolderTemplate);
+  C_VaFolder* empty = p.env->FolderOfKind(kFolderExternalSubProject);
   const struct {
     C_VaFolder* folder;
     int32_t index;
@@ -162,7 +170,7 @@ TEST(VaEnvironmentTest, AFoldersCurrentEntryIsItsFirstFile) {
       EXPECT_EQ(entry, nullptr);
     } else {
       ASSERT_NE(entry, nullptr);
-      EXPECT_EQ(std::string(entry), scratch.Path() + c.expected);
+      EXPECT_EQ(std::string(entry), p.Folder() + c.expected);
     }
   }
   EXPECT_EQ(templates->HasCurrentEntry(), 1);
