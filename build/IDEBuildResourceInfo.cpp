@@ -160,24 +160,13 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
       }
     }
     for (int32_t i = 0; i < keys.GetCount(); ++i) m_projectData->RemoveResInfo(keys.GetAt(i));
-    // The equations, with the statistics of the files that refer to them.
-    C_CUStringList equations, files;
-    if (I_PrjStatAudioEquInfoList* list = m_projectData->GetAudioEquInfoList()) {
-      for (int32_t i = 0; i < list->GetCount(); ++i) {
-        I_PrjStatAudioEquInfo* equation = list->GetAt(i);
-        equations.Add(equation->GetKey());
-        if (C_SrcFileLineList* refs = equation->GetSourceRefs()) {
-          for (int32_t r = 0; r < refs->GetCount(); ++r) {
-            const char* file = refs->GetAt(r)->GetFileName();
-            if (file && !IsStringInList(file, &files)) files.Add(file);
-          }
-        }
-      }
-    }
-    for (int32_t i = 0; i < files.GetCount(); ++i) m_projectData->RemoveSrcFile(files.GetAt(i));
-    for (int32_t i = 0; i < equations.GetCount(); ++i) {
-      m_projectData->RemoveAudioEquInfo(equations.GetAt(i));
-    }
+    // The definition's equations go with the statistics of its files (the
+    // ".uid" above, the ".nres" that the systematizing below refers to):
+    // they are made again from the definition. An equation that a source
+    // recorded stays, and so do that source's statistics: the source may
+    // have been translated earlier in this very build, and its object
+    // refers to the equation's symbol, which only its translation makes.
+    m_projectData->RemoveSrcFile(m_activeDefinitionFile.GetText());
   }
 
   VaChipSettings* settings = m_resourceManager->GetChipSettings();
@@ -203,6 +192,9 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
         part->SetText(equation->GetText());
         item->SetInternal(1);
       }
+      // The systematizer reads an equation it finds by name from its
+      // source text: without it, it would parse the definition file's name.
+      if (item) item->SetReplaceName(equation->GetText());
     }
   }
 

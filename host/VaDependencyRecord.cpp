@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr const char kHeader[] = "VaCmd dependency record 1";
+constexpr const char kHeader[] = "VaCmd dependency record 2";
+// The first form: no statistics lines.
+constexpr const char kHeaderFirstForm[] = "VaCmd dependency record 1";
 constexpr const char kEnd[] = "end";
 
 // Splits "tag<TAB>path"; false when the line has no tab or an empty path.
@@ -35,6 +37,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   VaDependencyMap records;
   S_VaSourceDependencies* current = nullptr;
   bool header = false;
+  bool firstForm = false;
   bool ended = false;
   size_t start = 0;
   while (start < bytes.size()) {
@@ -45,7 +48,8 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (ended) return false;  // nothing may follow the end line
     if (!header) {
-      if (line != kHeader) return false;
+      firstForm = line == kHeaderFirstForm;
+      if (line != kHeader && !firstForm) return false;
       header = true;
       continue;
     }
@@ -61,10 +65,14 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
       current = &records[VaDependencyKey(path)];
       *current = S_VaSourceDependencies{};
       current->source = path;
+      // The first form does not say whether the source fed the hub.
+      if (firstForm) current->statisticsFiles.push_back(path);
     } else if (tag == "include" && current) {
       current->includedFiles.push_back(path);
     } else if (tag == "used" && current) {
       current->usedFiles.push_back(path);
+    } else if (tag == "statistics" && current && !firstForm) {
+      current->statisticsFiles.push_back(path);
     } else {
       return false;
     }
@@ -89,11 +97,16 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
     const bool allWritable =
         writable(source) &&
         std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(), writable) &&
-        std::all_of(dependencies.usedFiles.begin(), dependencies.usedFiles.end(), writable);
+        std::all_of(dependencies.usedFiles.begin(), dependencies.usedFiles.end(), writable) &&
+        std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
+                    writable);
     if (!allWritable) continue;
     text += "source\t" + source + "\n";
     for (const std::string& file : dependencies.includedFiles) text += "include\t" + file + "\n";
     for (const std::string& file : dependencies.usedFiles) text += "used\t" + file + "\n";
+    for (const std::string& file : dependencies.statisticsFiles) {
+      text += "statistics\t" + file + "\n";
+    }
   }
   return text + kEnd + "\n";
 }

@@ -4,16 +4,25 @@
 // output is still current.
 //
 // The record is a text file, one entry a line:
-//   VaCmd dependency record 1
+//   VaCmd dependency record 2
 //   mark<TAB>reassemble       (optional: the build state's marks that a
 //   mark<TAB>relink            later process must still see)
 //   source<TAB><path>
 //   include<TAB><path>        (belongs to the source line above it)
 //   used<TAB><path>
+//   statistics<TAB><path>     (the source or one of its includes, for which
+//                              the project information hub held statistics)
 //   end
-// A record that does not have this form in every line (another first line,
-// an unknown tag, a dependency before any source, a NUL byte, no "end"
-// line) is refused as a whole: every source then counts as out of date.
+// The hub lives in one process only: a source whose statistics a fresh hub
+// lacks must be translated again before the build relies on them (an
+// equation's symbol, a resource that the source plays).
+// A record of the first form ("... record 1", no statistics lines) is
+// still read; as it does not say which sources fed the hub, each source
+// counts as one that did (statistics line: the source itself).
+// A record that does not have one of these forms in every line (another
+// first line, an unknown tag, a dependency before any source, a NUL byte,
+// no "end" line) is refused as a whole: every source then counts as out of
+// date.
 #pragma once
 #include <map>
 #include <string>
@@ -23,6 +32,8 @@ struct S_VaSourceDependencies {
   std::string source;  // the path as the build named it
   std::vector<std::string> includedFiles;
   std::vector<std::string> usedFiles;
+  // The files (the source, its includes) that the hub held statistics for.
+  std::vector<std::string> statisticsFiles;
 };
 
 // By source path in lower case.

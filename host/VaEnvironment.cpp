@@ -134,9 +134,38 @@ int32_t C_VaEnvironment::IsOutputOutOfDate(const char* source, const char* outpu
   // Without a record nothing says which files the output was made from.
   auto found = m_asmResults.find(KeyOf(source));
   if (found == m_asmResults.end()) return 1;
-  return (AnyNewer(found->second.includedFiles, output) || AnyNewer(found->second.usedFiles, output))
-             ? 1
-             : 0;
+  if (AnyNewer(found->second.includedFiles, output) || AnyNewer(found->second.usedFiles, output)) {
+    return 1;
+  }
+  if (m_hubCheck) {
+    const std::vector<std::string>& fed = found->second.statisticsFiles;
+    if (std::any_of(fed.begin(), fed.end(), [this](const std::string& file) {
+          return m_hubCheck->FindSrcFileInfo(file.c_str()) == nullptr;
+        })) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void C_VaEnvironment::NoteHubStatistics(I_ModuleStatInfoMgr& hub, bool exact) {
+  for (auto& entry : m_asmResults) {
+    S_VaSourceDependencies& dependencies = entry.second;
+    std::vector<std::string> noted = exact ? std::vector<std::string>{} : dependencies.statisticsFiles;
+    std::set<std::string> seen;
+    for (const std::string& file : noted) seen.insert(KeyOf(file.c_str()));
+    std::vector<std::string> files{dependencies.source};
+    files.insert(files.end(), dependencies.includedFiles.begin(), dependencies.includedFiles.end());
+    for (const std::string& file : files) {
+      if (hub.FindSrcFileInfo(file.c_str()) && seen.insert(KeyOf(file.c_str())).second) {
+        noted.push_back(file);
+      }
+    }
+    if (noted != dependencies.statisticsFiles) {
+      dependencies.statisticsFiles.swap(noted);
+      m_recordChanged = true;
+    }
+  }
 }
 
 void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList,

@@ -8,6 +8,7 @@
 #include "common/CUStringList.h"
 #include "host/VaDependencyRecord.h"
 #include "host/VaFolder.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "interfaces/host/HostObjects.h"
 
 #include <map>
@@ -47,6 +48,18 @@ class C_VaEnvironment final : public I_BuildEnv {
   // when unchanged.
   int32_t SaveDependencyRecord(const std::string& path, const S_VaBuildMarks& marks,
                                bool marksChanged);
+  // While a hub is set, slot 11 also counts a source as out of date when
+  // the record says that the hub held statistics for it (or one of its
+  // includes) and this hub holds none: that hub is a fresh process's,
+  // which never saw the source translated. VaCmd sets it around Build
+  // only, so that the up-to-date check still answers for the files alone.
+  void SetHubCheck(I_ModuleStatInfoMgr* hub) { m_hubCheck = hub; }
+  // Notes for each recorded source which of its files (the source, its
+  // includes) the hub holds statistics for. `exact` (after a good build,
+  // which translated every source whose statistics were missing): the
+  // notes become what the hub holds; otherwise the hub's files are added
+  // and no note is dropped.
+  void NoteHubStatistics(I_ModuleStatInfoMgr& hub, bool exact);
   // The include files that the record names for any source, each once
   // (without regard to case), in the record's order.
   std::vector<std::string> GetRecordedIncludes() const;
@@ -91,4 +104,5 @@ class C_VaEnvironment final : public I_BuildEnv {
   C_CUStringList m_outputFiles;
   VaDependencyMap m_asmResults;                     // by source path, lower case
   bool m_recordChanged = false;
+  I_ModuleStatInfoMgr* m_hubCheck = nullptr;
 };

@@ -192,6 +192,10 @@ int32_t C_VaFolder::AddFile(const char* path, int32_t position) {
 }
 
 const char* C_VaFolder::GetCurrentEntry(int32_t index, int32_t) {
+  // -1: the folder's current entry, its first file (the file of a folder
+  // that holds one: the locate template, the instrument table, the
+  // definition), as slot 27 tells whether there is one.
+  if (index == -1) index = 0;
   return (index >= 0 && index < m_files.GetCount()) ? m_files.GetAt(index) : nullptr;
 }
 

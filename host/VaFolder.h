@@ -77,7 +77,8 @@ class C_VaFolder final : public I_BuildFolder {
   int32_t HasCurrentEntry() override { return m_files.GetCount() > 0 ? 1 : 0; }       // 27
   int32_t AddFile(const char* path, int32_t position) override;                      // 28
   int32_t RemoveFile(const char* path, int32_t index) override;                      // 29
-  const char* GetCurrentEntry(int32_t index, int32_t flag) override;                 // 30
+  // 30: the file at the index; -1 the current entry (the first file).
+  const char* GetCurrentEntry(int32_t index, int32_t flag) override;
   int32_t ContainsFile(const char* path) override;                                   // 31
   int32_t GetFileCount() override { return m_files.GetCount(); }                     // 32
   I_CUStringList* GetCommonFiles() override { return nullptr; }                      // 33

@@ -168,7 +168,12 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
   C_VaBuildState& state = m_host->GetState();
   const S_VaBuildMarks before = state.GetMarks();
   m_window.TakeProgramInfo();  // only this build's record is printed
+  // The build translates again every source whose statistics this
+  // process's hub lacks; afterwards the record notes which sources fed it.
+  m_environment->SetHubCheck(&m_host->GetHub());
   const int32_t result = m_build->Build(rebuildAll, nullptr);
+  m_environment->SetHubCheck(nullptr);
+  m_environment->NoteHubStatistics(m_host->GetHub(), result == 1);
   if (const std::unique_ptr<tagProgramInfo> record = m_window.TakeProgramInfo()) {
     for (const std::string& line : VaFormatProgramInfo(*record)) m_window.Print(OUTPUT_INFO, line);
   }
@@ -233,6 +238,7 @@ int C_VaSession::RunCommand() {
       break;
     case E_VaCommand::kCompile: {
       const int code = RunCompile();
+      m_environment->NoteHubStatistics(m_host->GetHub(), false);
       SaveDependencyRecord();
       return code;
     }

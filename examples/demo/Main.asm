@@ -14,6 +14,7 @@ Start:
 	NOISE_SHAPING_ON 8000
 	SET_SPEAKER_OUTPUT_TYPE_TO PWM
 	PLAY Hello ; the greeting
+	PLAY Welcome ; the greeting with its beat (an equation of Demo.nres)
 Greeting: ; the greeting's steps start here
 	LDA	#1
 	STA	PlayIndex

@@ -17,6 +17,8 @@
 
 #include <filesystem>
 
+#include <algorithm>
+
 #include <cstring>
 #include <map>
 #include <set>
@@ -260,6 +262,70 @@ TEST_F(ResourceInfoTest, AChipWithoutExternalStorageNscOrVelSwitchesThemBack) {
   // The equation's systematizing reports its own error here: the test has
   // no equation parser library.
   EXPECT_EQ(host.window.Texts().back(), "/p/Talk.nres : 1 error(s), 4 warning(s)");
+}
+
+// The full generation makes the definition's equations again and leaves
+// the sources' alone: an equation that a source recorded (in this build,
+// before the resources) keeps its statistic and the source its statistics,
+// as the source's object refers to the equation's symbol; only the
+// definition's references (the ".uid" of an earlier generation, the
+// ".nres" of the systematizing) go, and an equation that only they held.
+TEST_F(ResourceInfoTest, TheFullGenerationKeepsTheEquationsThatSourcesRecorded) {
+  const std::string uid = "/p/Talk.uid";
+  const std::string nres = "/p/Talk.nres";
+  const struct {
+    const char* key;
+    std::vector<std::pair<std::string, int32_t>> refs;
+    bool kept;
+  } cases[] = {
+      {"(Hello)", {{"/p/Main.asm", 5}}, true},
+      {"(Hello+Beep)", {{"/p/Tables.asm", 9}, {"/p/Main.asm", 6}}, true},
+      {"/p/Talk.nres#Welcome", {{uid, static_cast<int32_t>(-1)}, {"/p/Main.asm", 7}}, true},
+      {"/p/Talk.nres#Old", {{uid, static_cast<int32_t>(-1)}}, false},
+      {"(Bell)", {{nres, static_cast<int32_t>(-1)}}, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(host.projectData.AddAudioEquInfo(c.key, nullptr, 0), nullptr) << c.key;
+    for (const auto& [file, line] : c.refs) {
+      ASSERT_EQ(host.projectData.FindAudioEquInfo(c.key)->AddSourceRef(
+                    file.c_str(), static_cast<uint32_t>(line)),
+                1);
+    }
+  }
+  // The definition's equation of this generation, made from its text.
+  Equations::Equ welcome;
+  welcome.name = "Welcome";
+  welcome.text = "Hello + Kick";
+  manager.equations.list.push_back(welcome);
+
+  int32_t ran = 0;
+  ASSERT_EQ(build->GenerateResourceInfo(1, &ran), 1);
+  ASSERT_EQ(ran, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    I_PrjStatAudioEquInfo* equation = host.projectData.FindAudioEquInfo(c.key);
+    ASSERT_EQ(equation != nullptr, c.kept);
+    if (!equation) continue;
+    // Its sources' references stay; the ".uid" reference of the earlier
+    // generation is gone.
+    std::vector<std::string> files;
+    for (int32_t r = 0; r < equation->GetSourceRefs()->GetCount(); ++r) {
+      files.push_back(equation->GetSourceRefs()->GetAt(r)->GetFileName());
+    }
+    for (const auto& [file, line] : c.refs) {
+      const bool present = std::find(files.begin(), files.end(), file) != files.end();
+      EXPECT_EQ(present, file != uid && file != nres) << file;
+    }
+  }
+  for (const char* source : {"/p/Main.asm", "/p/Tables.asm"}) {
+    EXPECT_NE(host.projectData.FindSrcFileInfo(source), nullptr) << source;
+  }
+  // The definition's equation is registered anew (with the ".uid" as its
+  // reference) and carries its text for the systematizer.
+  I_PrjStatAudioEquInfo* made = host.projectData.FindAudioEquInfoByName("Welcome");
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->GetReplaceName(), "Hello + Kick");
+  EXPECT_NE(host.projectData.FindSrcFileInfo(uid.c_str()), nullptr);
 }
 
 TEST_F(ResourceInfoTest, TheQuickPathOnlyDeletesTheDroppedEntries) {

@@ -50,7 +50,9 @@ TEST(ExampleCompileTest, EverySourceCompilesToAnObjectWithItsLabels) {
 // its chip's macro call), and the assembler takes it without an error line:
 // the statements' macros come from the chip's library folder, the false
 // conditional block with its unterminated string is skipped, the PLAY's
-// sound is an external for the link.
+// sound is an external for the link, and so is the equation of the
+// resource definition that the second PLAY names (the compile registered
+// the definition's equation first: the sound's equation takes the next id).
 TEST(ExampleCompileTest, TheMainScriptTranslatesAsWrittenAndAssembles) {
   ExampleCopy copy;
   const RunResult run =
@@ -64,7 +66,8 @@ TEST(ExampleCompileTest, TheMainScriptTranslatesAsWrittenAndAssembles) {
   ASSERT_TRUE(object.ReadFile(copy.Folder() + "Output/Main.oc")) << object.Error();
   std::vector<std::string> names;
   for (const C_ObjReader::Symbol& s : object.Symbols()) names.push_back(s.name);
-  for (const char* name : {"Greeting", "Title", "COMMAND_ADDR_TABLE", "_$00000001$_", "NextStep"}) {
+  for (const char* name : {"Greeting", "Title", "COMMAND_ADDR_TABLE", "_$00000002$_", "WELCOME",
+                           "NextStep"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
 }

@@ -105,10 +105,6 @@ TEST(VaCmdProcessTest, AProjectThatCannotBeOpenedFailsWithItsReason) {
   EXPECT_NE(run.err.find("section [Project] has no ChipName"), std::string::npos) << run.err;
 }
 
-// The CueWeave example stops at its locate file: the host's template folder
-// names no current template.
-const char kLocateTemplateLine[] = "Error: The locate template  cannot be read.";
-
 TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   ExampleCopy copy;
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
@@ -119,7 +115,21 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // instrument table, the resources were placed, the image linked and
   // packed, the request form written and the program information printed.
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("Demo.idt: 0 error(s), 0 warning(s)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Demo.idt: 0 error(s)"), std::string::npos) << run.out;
+  // The resource definition: its information generated before the sources
+  // and again after them, its VEL level switched back on a chip without
+  // VEL (the one warning of the build), the equation that Main.asm plays
+  // systematized, and the sources' equations kept for the link.
+  EXPECT_NE(run.out.find("Generating resource information ....\nDemo.nres\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(copy.Folder() + "Demo.nres : 0 error(s), 1 warning(s)"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "Warning: Resource (Hello) auto adjusted VEL from \"Level2\" to \"Off\"\n");
+  for (const char* converted : {"Sounds/Hello.WAV", "Sounds/Kick.wav"}) {
+    EXPECT_NE(run.out.find("Process " + copy.Folder() + converted + " ....."), std::string::npos)
+        << converted << run.out;
+  }
+  EXPECT_EQ(run.out.find("unresolved"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Resource locate processing ...."), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Packing... OK."), std::string::npos) << run.out;
@@ -129,15 +139,17 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // (its source kept through the removal of its old outputs), and its
   // object ends with the clock, 6.144 MHz for the example.
   EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
-  // The play-by-index switch (MidiFormat = 1) is on: the index file (empty,
-  // the example has no equations yet) and the internal table, assembled;
-  // no external table, as the project has no external storage.
-  EXPECT_EQ(ReadFile(copy.Folder() + "Output/PlayByIndex.ini"), "");
+  // The play-by-index switch (MidiFormat = 1) is on: the index file names
+  // the definition's equation, and the internal table, assembled, holds
+  // it; no external table, as the project has no external storage.
+  EXPECT_NE(ReadFile(copy.Folder() + "Output/PlayByIndex.ini").find("Welcome EQU 0000H\n"),
+            std::string::npos);
   C_ObjReader table;
   ASSERT_TRUE(table.ReadFile(copy.Folder() + "Output/PlayByIndexInternal.oc")) << table.Error();
   const int section = table.FindSection("INTERNAL_TABLE");
   ASSERT_GE(section, 0);
-  EXPECT_EQ(table.Body(static_cast<uint32_t>(section)), std::string(2, '\0'));  // the count word
+  const std::string body(table.Body(static_cast<uint32_t>(section)));
+  EXPECT_EQ(body.substr(0, 2), std::string("\x01\0", 2));  // the count word
   EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/PlayByIndexExternal.asm"));
   // Main.asm names no K630: it stays as it was.
   EXPECT_EQ(ReadFile(copy.Folder() + "Main.asm"), ReadFile(std::string(va::test::SourceDir()) + "examples/demo/Main.asm"));
@@ -175,11 +187,24 @@ TEST(VaCmdProcessTest, TheOtpExampleBuildsItsOtpFiles) {
   EXPECT_EQ(fs::file_size(folder + "Output/OtpDemo.bin"), 0x100000u - 0x800u);
 }
 
+// The CueWeave example builds end to end: its CueWeave sources are made,
+// the internal locate file starts as a copy of the project's locate
+// template (the template folder's current entry), and the program links
+// and packs; a second build has nothing to do.
 TEST(VaCmdProcessTest, BuildOfTheCueWeaveExampleMakesItsCueWeaveSources) {
   ExampleCopy copy("cuedemo");
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(kLocateTemplateLine), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string locate = ReadFile(copy.Folder() + "Output/Demo_%Internal%.loc");
+  const std::string templateText = ReadFile(copy.Folder() + "Demo.loc");
+  EXPECT_EQ(locate.compare(0, templateText.size(), templateText), 0) << locate;
+  EXPECT_NE(locate.find("LOCATE  :  INT_JP_TABLE_SECTION   AFTER CODE\n"), std::string::npos)
+      << locate;
+  EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Packing... OK."), std::string::npos) << run.out;
+  EXPECT_NE(RunVaCmd("build '" + copy.Project() + "'", copy.Root()).out.find("Demo: up to date."),
+            std::string::npos);
   // A CueWeave project gets the index file too; its switch is off.
   EXPECT_TRUE(platform::FileExists(copy.Folder() + "Output/PlayByIndex.ini"));
   EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/PlayByIndexInternal.asm"));

@@ -4,10 +4,13 @@
 
 #include "common/CUIniFile.h"
 #include "common/ScratchFolder.h"
+#include "platform/File.h"
+#include "project/ModuleStatInfoMgr.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 TEST(VaEnvironmentTest, AnOtpPartLinksIntoTheChipObjectImage) {
@@ -41,4 +44,135 @@ TEST(VaEnvironmentTest, AFileIsListedOnceWhateverItsCase) {
   EXPECT_EQ(env.GetOutputFiles()->GetCount(), 1);
   EXPECT_EQ(env.WithdrawFile("/p/demo.frm", -1, -1), 1);
   EXPECT_EQ(env.GetOutputFiles()->GetCount(), 0);
+}
+
+namespace {
+
+void SetSeconds(const std::string& path, int64_t seconds) {
+  platform::FileTime time;
+  time.seconds = seconds;
+  ASSERT_TRUE(platform::SetFileTime(path, time));
+}
+
+// The environment of a project "P.prj" in a scratch folder.
+class ScratchProject {
+ public:
+  explicit ScratchProject(const std::string& text = "[Project]\nChipName = K640L330\n")
+      : project(scratch.Write("P.prj", text).c_str()) {
+    EXPECT_TRUE(project.Load());
+    env = std::make_unique<C_VaEnvironment>(project, scratch.Path(), va::test::BinDir());
+  }
+  const std::string& Folder() const { return scratch.Path(); }
+  // Writes the dependency record "P.dep" and reads it; its path.
+  std::string LoadRecord(const std::string& text) {
+    const std::string path = scratch.Write("P.dep", text);
+    S_VaBuildMarks marks;
+    EXPECT_EQ(env->LoadDependencyRecord(path, marks), 1);
+    return path;
+  }
+
+  ScratchFolder scratch;
+  C_CUIniFile project;
+  std::unique_ptr<C_VaEnvironment> env;
+};
+
+}  // namespace
+
+// A source whose object is current still counts as out of date while a
+// hub is set that lacks the statistics the record says it fed; without a
+// hub (the up-to-date check) only the file times count.
+TEST(VaEnvironmentTest, ASourceThatFedTheHubIsOutOfDateForAHubWithoutItsStatistics) {
+  const struct {
+    const char* noted;      // the record's statistics line, or null
+    const char* hubHolds;   // the file the hub has statistics of, or null
+    bool hubSet;
+    int32_t expected;
+  } cases[] = {
+      {"a.asm", nullptr, true, 1},    // fed the hub, a fresh hub lacks it
+      {"a.asm", "A.ASM", true, 0},    // the hub holds it, whatever the case
+      {"a.asm", nullptr, false, 0},   // the check without a hub: times only
+      {nullptr, nullptr, true, 0},    // never fed the hub
+      {"a.inc", "a.asm", true, 1},    // an include fed it: the source's own do not count
+      {"a.inc", "a.inc", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.noted ? c.noted : "-") + " " + (c.hubHolds ? c.hubHolds : "-") +
+                 (c.hubSet ? " hub" : ""));
+    ScratchProject p;
+    const std::string folder = p.Folder();
+    const std::string source = p.scratch.Write("a.asm", "\tNOP\n");
+    p.scratch.Write("a.inc", "");
+    const std::string object = p.scratch.Write("a.oc", "object");
+    SetSeconds(source, 1600000000);
+    SetSeconds(folder + "a.inc", 1600000000);
+    SetSeconds(object, 1600000100);
+    std::string record = "VaCmd dependency record 2\nsource\t" + source + "\ninclude\t" + folder +
+                         "a.inc\n";
+    if (c.noted) record += "statistics\t" + folder + c.noted + "\n";
+    p.LoadRecord(record + "end\n");
+    C_ModuleStatInfoMgr hub;
+    if (c.hubHolds) {
+      ASSERT_NE(hub.AddResInfo("/s/Hello.wav", (folder + c.hubHolds).c_str(), 3), nullptr);
+    }
+    p.env->SetHubCheck(c.hubSet ? &hub : nullptr);
+    EXPECT_EQ(p.env->IsOutputOutOfDate(source.c_str(), object.c_str()), c.expected);
+  }
+}
+
+// After a good build the notes are what the hub holds; after a failed one
+// (or a compile) nothing noted is dropped, so that a source the failed
+// build never reached is still translated again.
+TEST(VaEnvironmentTest, TheHubsStatisticsAreNotedExactlyOnlyAfterAGoodBuild) {
+  ScratchProject p;
+  const std::string folder = p.Folder();
+  const std::string recordPath = p.LoadRecord(
+      "VaCmd dependency record 2\nsource\t" + folder + "a.asm\nstatistics\t" + folder +
+      "a.asm\nsource\t" + folder + "b.asm\ninclude\t" + folder + "b.inc\nend\n");
+  C_VaEnvironment& env = *p.env;
+  const S_VaBuildMarks marks;
+  C_ModuleStatInfoMgr hub;
+  ASSERT_NE(hub.AddResInfo("/s/Kick.wav", (folder + "B.INC").c_str(), 2), nullptr);
+  std::string text;
+  env.NoteHubStatistics(hub, false);
+  ASSERT_EQ(env.SaveDependencyRecord(recordPath, marks, false), 1);
+  ASSERT_TRUE(platform::ReadWholeFile(recordPath, &text));
+  // Both notes: a.asm's kept, b.inc's (the include's own path) added.
+  EXPECT_NE(text.find("statistics\t" + folder + "a.asm\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("include\t" + folder + "b.inc\nstatistics\t" + folder + "b.inc\n"),
+            std::string::npos)
+      << text;
+  env.NoteHubStatistics(hub, true);
+  ASSERT_EQ(env.SaveDependencyRecord(recordPath, marks, false), 1);
+  ASSERT_TRUE(platform::ReadWholeFile(recordPath, &text));
+  EXPECT_EQ(text.find("statistics\t" + folder + "a.asm\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("statistics\t" + folder + "b.inc\n"), std::string::npos) << text;
+}
+
+// The current entry (slot 30 with -1) of a folder that holds one file, the
+// locate template or the instrument table, is that file; an index names
+// the file at it.
+TEST(VaEnvironmentTest, AFoldersCurrentEntryIsItsFirstFile) {
+  ScratchProject p("[Project]\nChipName = K640L330\n[Template Folder]\nFile1 = P.loc\nFile2 = Q.loc\n");
+  C_VaFolder* templates = p.env->FolderOfKind(kFolderTemplate);
+  C_VaFolder* empty = p.env->FolderOfKind(kFolderExternalSubProject);
+  const struct {
+    C_VaFolder* folder;
+    int32_t index;
+    const char* expected;  // null: no entry
+  } cases[] = {
+      {templates, -1, "P.loc"}, {templates, 0, "P.loc"}, {templates, 1, "Q.loc"},
+      {templates, 2, nullptr},  {templates, -2, nullptr}, {empty, -1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const char* entry = c.folder->GetCurrentEntry(c.index, 0);
+    if (!c.expected) {
+      EXPECT_EQ(entry, nullptr);
+    } else {
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(std::string(entry), p.Folder() + c.expected);
+    }
+  }
+  EXPECT_EQ(templates->HasCurrentEntry(), 1);
+  EXPECT_EQ(empty->HasCurrentEntry(), 0);
 }

@@ -127,9 +127,13 @@ TEST_F(SessionTest, FilesAddedToAFolderAreWrittenBackOnSave) {
 // the save fails with a line naming the file, and neither the definition
 // nor the project file is touched.
 TEST_F(SessionTest, ASaveWhoseResourceDefinitionCannotBeWrittenFails) {
+  // The example's own definition gives way to one of the test.
   std::string text = ReadFile(copy.Project());
-  ASSERT_EQ(text.substr(text.size() - 27), "[Internal Resource Folder]\n");
-  text += "File1 = Talk.nres\n";
+  const std::string listed =
+      "[Internal Resource Folder]\nActive_File = Demo.nres\nFile1 = Demo.nres\n\n";
+  ASSERT_EQ(text.substr(text.size() - listed.size()), listed);
+  text.replace(text.size() - listed.size(), listed.size(),
+               "[Internal Resource Folder]\nFile1 = Talk.nres\n");
   ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
   const std::string definition = copy.Folder() + "Talk.nres";
   ASSERT_TRUE(platform::WriteWholeFile(definition, "; the old definition\n"));

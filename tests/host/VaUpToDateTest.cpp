@@ -19,11 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kGood =
-    "VaCmd dependency record 1\n"
+    "VaCmd dependency record 2\n"
     "mark\trelink\n"
     "source\t/p/Main.asm\n"
     "include\t/p/DEFS.INC\n"
     "used\t/p/Sounds/Hello.wav\n"
+    "statistics\t/p/Main.asm\n"
+    "statistics\t/p/DEFS.INC\n"
     "source\t/p/Tables.asm\n"
     "end\n";
 
@@ -38,6 +40,8 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   EXPECT_EQ(main.source, "/p/Main.asm");
   EXPECT_EQ(main.includedFiles, std::vector<std::string>{"/p/DEFS.INC"});
   EXPECT_EQ(main.usedFiles, std::vector<std::string>{"/p/Sounds/Hello.wav"});
+  EXPECT_EQ(main.statisticsFiles, (std::vector<std::string>{"/p/Main.asm", "/p/DEFS.INC"}));
+  EXPECT_TRUE(records.at("/p/tables.asm").statisticsFiles.empty());
   EXPECT_EQ(FormatVaDependencyRecord(records, marks), kGood);
   // CRLF line ends read the same.
   std::string crlf;
@@ -45,14 +49,42 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   EXPECT_TRUE(ParseVaDependencyRecord(crlf, records, marks));
 }
 
+// A record of the first form (written before the statistics lines) is
+// read; not saying which sources fed the hub, it notes each source as one
+// that did, so the next build translates them again.
+TEST(VaDependencyRecordTest, ARecordOfTheFirstFormNotesEverySourceAsFeedingTheHub) {
+  const std::string first =
+      "VaCmd dependency record 1\n"
+      "mark\treassemble\n"
+      "source\t/p/Main.asm\n"
+      "include\t/p/DEFS.INC\n"
+      "source\t/p/Tables.asm\n"
+      "end\n";
+  VaDependencyMap records;
+  S_VaBuildMarks marks;
+  ASSERT_TRUE(ParseVaDependencyRecord(first, records, marks));
+  EXPECT_TRUE(marks.reassemble);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records.at("/p/main.asm").statisticsFiles, std::vector<std::string>{"/p/Main.asm"});
+  EXPECT_EQ(records.at("/p/main.asm").includedFiles, std::vector<std::string>{"/p/DEFS.INC"});
+  EXPECT_EQ(records.at("/p/tables.asm").statisticsFiles, std::vector<std::string>{"/p/Tables.asm"});
+  // It is written back in the current form.
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks),
+            "VaCmd dependency record 2\nmark\treassemble\nsource\t/p/Main.asm\ninclude\t/p/DEFS.INC\n"
+            "statistics\t/p/Main.asm\nsource\t/p/Tables.asm\nstatistics\t/p/Tables.asm\nend\n");
+}
+
 TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
-  const std::string header = "VaCmd dependency record 1\n";
+  const std::string header = "VaCmd dependency record 2\n";
   static const char kWithNul[] = "source\t/p/a\0.asm\nend\n";
   const std::vector<std::string> bad = {
       "",                                                   // empty
       kGood.substr(0, kGood.size() - 4),                    // cut before "end"
       kGood.substr(0, kGood.size() - 1),                    // no line end after "end"
-      "VaCmd dependency record 2\nend\n",                   // another version
+      "VaCmd dependency record 3\nend\n",                   // another version
+      "VaCmd dependency record 1\nsource\t/p/a.asm\nstatistics\t/p/a.asm\nend\n",  // not in the first form
+      header + "statistics\t/p/a.asm\nend\n",               // statistics before a source
+      header + "source\t/p/a.asm\nstatistics\t\nend\n",     // an empty statistics path
       "PK\x03\x04 zip\n",                                   // a foreign file
       header + "include\t/p/a.inc\nend\n",                  // dependency before a source
       header + "source\t\nend\n",                           // empty path
@@ -75,10 +107,14 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
 
 TEST(VaDependencyRecordTest, APathThatCannotBeWrittenLeavesItsSourceOut) {
   VaDependencyMap records;
-  records["/p/a.asm"] = {"/p/a.asm", {"/p/tab\there.inc"}, {}};
-  records["/p/b.asm"] = {"/p/b.asm", {}, {}};
+  records["/p/a.asm"] = {"/p/a.asm", {"/p/tab\there.inc"}, {}, {}};
+  records["/p/b.asm"] = {"/p/b.asm", {}, {}, {}};
   const std::string text = FormatVaDependencyRecord(records, S_VaBuildMarks{});
-  EXPECT_EQ(text, "VaCmd dependency record 1\nsource\t/p/b.asm\nend\n");
+  EXPECT_EQ(text, "VaCmd dependency record 2\nsource\t/p/b.asm\nend\n");
+  // A statistics path counts as well.
+  records.erase("/p/a.asm");
+  records["/p/b.asm"].statisticsFiles = {"/p/line\nbreak.inc"};
+  EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}), "VaCmd dependency record 2\nend\n");
 }
 
 // ---- VaCmd on a copy of the example ----------------------------------------------
@@ -170,6 +206,68 @@ TEST(VaCmdUpToDateTest, AHandEditedProjectFileMarksReassemblyButVaCmdsOwnSaveDoe
             std::string::npos);
   run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
   EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+}
+
+// Every file of a finished build at its place in time: the project's
+// files at `sources`, the intermediate folder's at `outputs`.
+void SetBuiltTimes(const ExampleCopy& copy, int64_t sources, int64_t outputs) {
+  const std::string intermediate = copy.Folder() + "Output/";
+  for (const auto& entry : fs::recursive_directory_iterator(copy.Folder())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().string();
+    SetTime(path, path.compare(0, intermediate.size(), intermediate) == 0 ? outputs : sources);
+  }
+}
+
+// A later process builds after a change to one source or include: the
+// main source, which recorded its equation in the project information hub
+// of the first process, is translated again for this process's hub, so
+// that the link finds the equation's symbol. Also when the record is of
+// its first form, which never noted the hub.
+TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
+  const struct {
+    const char* changed;
+    bool firstForm;
+  } cases[] = {{"Tables.asm", false}, {"Steps.inc", false}, {"Tables.asm", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.changed) + (c.firstForm ? " (first form)" : ""));
+    ExampleCopy copy;
+    RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string recordPath = copy.Folder() + "Output/Demo.dep";
+    std::string record = ReadFile(recordPath);
+    EXPECT_NE(record.find("statistics\t" + copy.Folder() + "Main.asm\n"), std::string::npos)
+        << record;
+    if (c.firstForm) {
+      // The record as VaCmd wrote it before it noted the hub.
+      std::string first = "VaCmd dependency record 1\n";
+      size_t start = record.find('\n') + 1;
+      while (start < record.size()) {
+        const size_t end = record.find('\n', start) + 1;
+        const std::string line = record.substr(start, end - start);
+        if (line.compare(0, 11, "statistics\t") != 0) first += line;
+        start = end;
+      }
+      ASSERT_TRUE(platform::WriteWholeFile(recordPath, first));
+    }
+    SetBuiltTimes(copy, 1600000000, 1600000100);
+    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+
+    SetTime(copy.Folder() + c.changed, 1600000200);
+    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("unresolved external"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Main.asm - 0 error(s)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Tables.asm - 0 error(s)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
+    // The sound that the main source plays is placed again.
+    EXPECT_NE(run.out.find("Process " + copy.Folder() + "Sounds/Hello.WAV"), std::string::npos)
+        << run.out;
+    // And the next process has nothing to do.
+    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+  }
 }
 
 TEST(VaCmdUpToDateTest, ADamagedRecordWarnsAndCountsAsOutOfDate) {

@@ -13,7 +13,8 @@ Start:
 	EN_PORT_PWM_TM0 255,37
 	NOISE_SHAPING_ON 8000
 	SET_SPEAKER_OUTPUT_TYPE_TO PWM
-	PLAY8	_$00000001$_
+	PLAY8	_$00000002$_
+	PLAY8	WELCOME
 Greeting:
 	LDA	#1
 	STA	PlayIndex
@@ -43,6 +44,7 @@ PlayIndex	EQU	$80
 WdtClear	EQU	$81
 ;**The following is audio external**
 ;**The following is sentence label**
-.EXTERNAL _$00000001$_
+.EXTERNAL _$00000002$_
+.EXTERNAL WELCOME
 	EXT_PROGRAM: SECTION
 	ENDS
