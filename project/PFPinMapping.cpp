@@ -213,6 +213,17 @@ int C_PFPinMapping::GetAssignResult(uint32_t* failedKind) const {
   return m_loaded ? m_assignResult : 0;
 }
 
+int32_t C_PFPinMapping::CountAssignedPins() const {
+  if (!m_loaded) return 0;
+  constexpr uint32_t kScriptKinds = kPinKeyInput | kPinKeyOutput | kPinMode | kPinDirectTrigger |
+                                    kPinOutput | kPinAdc | kPinVolumeMeter;
+  int32_t count = 0;
+  for (uint32_t state : m_states) {
+    if (state & kScriptKinds) ++count;
+  }
+  return count;
+}
+
 // ---- Chip families ---------------------------------------------------------------
 
 bool C_PFPinMapping::NameStartsWith(const char* prefix) const {

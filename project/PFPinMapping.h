@@ -113,6 +113,10 @@ class C_PFPinMapping {
   // The last pass: 1 when it placed everything; otherwise 0 with the state
   // of the kind that failed (E_PinState) in *failedKind. 0 when unloaded.
   int GetAssignResult(uint32_t* failedKind) const;
+  // The chip pins the last pass gave the script (key-matrix, mode,
+  // direct-trigger, output, ADC and volume-meter pins); reserved, shared
+  // and free pins are not counted. 0 when unloaded.
+  int32_t CountAssignedPins() const;
   // The common search: the n-th pin (from 0) of the groups whose state
   // shares a bit with the mask. 1 with its port, bit, state and pin number
   // (each out place may be null); 0 with an empty port, bit 0, state 0 and
