@@ -29,7 +29,7 @@ T* HubFace(I_ModuleStatInfoMgr* hub, int32_t id) {
 
 }  // namespace
 
-C_PFPinMapping::C_PFPinMapping() = default;
+C_PFPinMapping::C_PFPinMapping(const char* pinMapFile) : m_pinMapFile(pinMapFile ? pinMapFile : "") {}
 
 C_PFPinMapping::~C_PFPinMapping() { Unload(); }
 
