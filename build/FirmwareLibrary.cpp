@@ -253,7 +253,12 @@ void C_FirmwareLibraryStep::MapCueWeavePins() {
   C_PFPinMapping mapping;
   mapping.SetLibraryFolder(m_context.libraryFolder.GetText());
   C_CUString text;
-  if (!mapping.Load(m_context.chipName.GetText(), m_context.hub)) {
+  const int loaded = mapping.Load(m_context.chipName.GetText(), m_context.hub);
+  // The settings' pin-use field: the pins the mapping placed on this chip
+  // (none when the chip cannot be mapped, so no figure of another chip
+  // stays behind).
+  if (m_context.cueWeave) m_context.cueWeave->SetPinUseCount(mapping.CountAssignedPins());
+  if (!loaded) {
     text.Format("The pins of chip %s cannot be mapped: %s", m_context.chipName.GetText(),
                 mapping.GetErrorText());
     if (m_context.sendLine) m_context.sendLine(OUTPUT_WARNING, text.GetText());

@@ -349,6 +349,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
  private:
   // The services' refresh, then the report (slot 67's body). 1.
   int32_t RefreshProgramFigures();
+  // Hands the held CueWeave builder the refresh callback with the
+  // project's CueWeave text file and the internal source folder's name.
+  void HandCueWeaveTextToBuilder();
   // RAM left to the program: a CueWeave project's pin mapping answers it;
   // otherwise the chip's RAM less the stack, Flexpin and library RAM of the
   // build's settings copies.

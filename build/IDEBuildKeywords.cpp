@@ -24,7 +24,12 @@ KeywordCounts C_IDEBuildK640::GetKeywordCounts() {
   const char* chip = ProjectChipName();
   int64_t freeRam = 0;
   {
-    C_PFPinMapping pinMapping;
+    // The mapping is made on the ICE pin-map file of the internal output
+    // folder, as at the end of a build.
+    C_CUString pinMapFile;
+    GetInternalOutputFolder(pinMapFile);
+    pinMapFile += kIceIoMapFileName;
+    C_PFPinMapping pinMapping(pinMapFile.GetText());
     if (pinMapping.Load(chip, m_projectData)) freeRam = pinMapping.GetFreeRamSize(-1, 1);
   }
   void* object = nullptr;

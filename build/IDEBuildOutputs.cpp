@@ -17,10 +17,10 @@
 void C_IDEBuildK640::WriteIceIoMap() {
   C_CUString path;
   GetInternalOutputFolder(path);
-  path += "ICEIOMap.ini";
-  C_PFPinMappingR720 pinMapping;
+  path += kIceIoMapFileName;
+  C_PFPinMappingR720 pinMapping(path.GetText());
   const char* chip = m_project && m_project->GetChipName() ? m_project->GetChipName() : "";
-  if (!pinMapping.Load(chip, m_projectData) || !pinMapping.CreateGenerator(path.GetText())) {
+  if (!pinMapping.Load(chip, m_projectData) || !pinMapping.CreateGenerator()) {
     SendLineF(OUTPUT_INFO, "Can't generate ICE mapping file %s", path.GetText());
   }
 }

@@ -171,15 +171,23 @@ int32_t C_IDEBuildK640::GetFreeRam() {
 void C_IDEBuildK640::UpdateResourceFigures(I_PrjStatResInfoList* resources) {
   I_VaResList* list = m_resourceManager ? m_resourceManager->GetResourceList() : nullptr;
   if (!list) return;
-  // Each record's converted size into the manager's entry of its name.
+  // Each record's converted size into the manager's entry of its name. A
+  // resource the build placed that the manager does not list (a sound a
+  // source names through the include folders) takes ROM all the same: its
+  // converted size counts where the build placed it.
+  int32_t sums[2] = {0, 0};
   const auto index = IndexEntries(list);
   for (int32_t i = 0; resources && i < resources->GetCount(); ++i) {
     I_PrjStatResInfo* resource = resources->GetAt(i);
     I_PrjStatResUIDInfo* part = MainPartOf(resource);
-    I_VaResEntry* entry = part ? FindEntry(index, resource->GetKey()) : nullptr;
-    if (entry) entry->SetSize(part->GetConvertedSize());
+    if (!part) continue;
+    if (I_VaResEntry* entry = FindEntry(index, resource->GetKey())) {
+      entry->SetSize(part->GetConvertedSize());
+    } else if (part->GetFlagsWord() & kResFlagAssemble) {
+      const int32_t memory = part->GetMemory();
+      if (memory == 0 || memory == 1) sums[memory] += part->GetConvertedSize();
+    }
   }
-  int32_t sums[2] = {0, 0};
   list->ResetToHead();
   while (I_VaResEntry* entry = list->GetNext()) {
     if (entry->GetKind() == kVaResKindNoSum || (!entry->IsUsed() && !entry->IsUsedBy(1))) continue;

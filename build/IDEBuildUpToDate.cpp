@@ -256,6 +256,9 @@ int32_t C_IDEBuildK640::GetLibraryModules(int32_t valueA, int32_t valueB, char* 
   };
 
   int32_t result = OpenHeldSynthesisService(chipText.GetText());
+  // The services call back when what they gave changes, so that the
+  // program information is shown again.
+  if (m_synthesisService) m_synthesisService->SetRefreshCallback(&OnCueWeaveRefresh);
   if (result) {
     BuildConfigContext context;
     context.libraryPath = m_libraryPath;
@@ -282,6 +285,7 @@ int32_t C_IDEBuildK640::GetLibraryModules(int32_t valueA, int32_t valueB, char* 
                                                   static_cast<uint32_t>(bufferSize),
                                                   libraries.GetText());
       take(m_moduleListB);
+      HandCueWeaveTextToBuilder();
     }
   }
   // A mask option changed while the project information was published is
@@ -305,6 +309,15 @@ int32_t C_IDEBuildK640::GetLibraryModules(int32_t valueA, int32_t valueB, char* 
   }
   std::memcpy(buffer, joined.GetText(), joined.size() + 1);
   return result;
+}
+
+void C_IDEBuildK640::HandCueWeaveTextToBuilder() {
+  const C_LibFileGroups groups(m_libraryPath.GetText(), ProjectChipName());
+  C_CUString source, text;
+  groups.GetCwfTextFile(m_projectPath.GetText(), source, text);
+  I_BuildFolder* internal = m_folders[kFolderInternalSource];
+  m_cueWeaveService->SetRefreshCallback(&OnCueWeaveRefresh, text.GetText(),
+                                        internal ? internal->GetName() : "");
 }
 
 // ---- Cleaning -------------------------------------------------------------------

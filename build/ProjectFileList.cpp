@@ -1,38 +1,91 @@
 #include "build/ProjectFileList.h"
 
-#include <cctype>
+#include <algorithm>
+#include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 namespace {
 
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// FNV-1a over the case-folded bytes.
+uint32_t FoldedHash(std::string_view text) {
+  uint32_t hash = 2166136261u;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(FoldCase(c));
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+bool FoldedEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
 // The entries in order, each once in its first spelling: a later entry
-// equal to an earlier one but for case adds nothing, so the one case-folded
-// set answers both "already listed" and the final de-duplication.
+// equal to an earlier one but for case adds nothing, so the one case-blind
+// set answers both "already listed" and the final de-duplication. The kept
+// texts share one buffer and the set is an open-addressed table of their
+// numbers, so that an entry costs no allocation of its own and a repeat
+// costs one hash and one comparison.
 class C_EntryList {
  public:
   void Add(const char* text) {
-    std::string entry = text ? text : "";
-    if (seen_.insert(Fold(entry)).second) entries_.push_back(std::move(entry));
+    const std::string_view entry = text ? text : "";
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) Grow();
+    const uint32_t hash = FoldedHash(entry);
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    for (; m_slots[at].number != 0; at = (at + 1) & mask) {
+      const S_Slot& slot = m_slots[at];
+      if (slot.hash == hash && FoldedEqual(Text(slot.number - 1), entry)) return;
+    }
+    m_entries.push_back({m_text.size(), entry.size()});
+    m_text.append(entry).push_back('\0');
+    m_slots[at] = {hash, static_cast<uint32_t>(m_entries.size())};
   }
   void AddAll(const std::vector<std::string>& texts) {
     for (const std::string& text : texts) Add(text.c_str());
   }
 
   void WriteTo(C_CUStringList& list) const {
-    for (const std::string& entry : entries_) list.Add(entry.c_str());
+    for (const S_Entry& entry : m_entries) list.Add(m_text.c_str() + entry.start);
   }
 
  private:
-  static std::string Fold(const std::string& text) {
-    std::string folded = text;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folded;
+  struct S_Entry {
+    size_t start, length;
+  };
+  struct S_Slot {
+    uint32_t hash = 0;
+    uint32_t number = 0;  // entry index + 1; 0: free
+  };
+
+  std::string_view Text(size_t index) const {
+    return std::string_view(m_text.data() + m_entries[index].start, m_entries[index].length);
+  }
+  // Doubles the table (at least 64 slots) and enters every entry again.
+  void Grow() {
+    std::vector<S_Slot> slots(std::max<size_t>(64, m_slots.size() * 2));
+    const size_t mask = slots.size() - 1;
+    for (const S_Slot& slot : m_slots) {
+      if (slot.number == 0) continue;
+      size_t at = slot.hash & mask;
+      while (slots[at].number != 0) at = (at + 1) & mask;
+      slots[at] = slot;
+    }
+    m_slots.swap(slots);
   }
 
-  std::vector<std::string> entries_;
-  std::unordered_set<std::string> seen_;
+  std::string m_text;  // the kept texts, each ended by a NUL
+  std::vector<S_Entry> m_entries;
+  std::vector<S_Slot> m_slots;
 };
 
 void Append(const std::function<void(std::vector<std::string>&)>& step, C_EntryList& entries) {

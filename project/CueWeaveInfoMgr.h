@@ -195,6 +195,8 @@ class C_CueWeaveInfoMgr : public I_CueWeaveInfoMgr2 {
   void SetVoltageLevelMask(uint32_t bits) override { m_VoltageLevelMask = bits; }
   void AddVoltageLevels(uint32_t bits) override { m_VoltageLevelMask |= bits; }
   void ClearVoltageLevelMask() override { m_VoltageLevelMask = 0; }
+  void SetPinUseCount(int32_t value) override { m_PinUseCount = value; }
+  int32_t GetPinUseCount() override { return m_PinUseCount; }
 
  private:
   // Section steps of Save and Load; each Save step returns false at the
@@ -262,5 +264,6 @@ class C_CueWeaveInfoMgr : public I_CueWeaveInfoMgr2 {
   int32_t m_KeyPadDetectDelay = 0;
   int32_t m_ScanDelayCount = 1;
   uint32_t m_VoltageLevelMask = 0;
+  int32_t m_PinUseCount = 0;  // memory only, like the extra values
   C_CUString m_libraryFolder;
 };

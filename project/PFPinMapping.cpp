@@ -29,7 +29,7 @@ T* HubFace(I_ModuleStatInfoMgr* hub, int32_t id) {
 
 }  // namespace
 
-C_PFPinMapping::C_PFPinMapping() = default;
+C_PFPinMapping::C_PFPinMapping(const char* pinMapFile) : m_pinMapFile(pinMapFile ? pinMapFile : "") {}
 
 C_PFPinMapping::~C_PFPinMapping() { Unload(); }
 
@@ -211,6 +211,17 @@ int32_t C_PFPinMapping::GetSharedMark(int32_t pin) const {
 int C_PFPinMapping::GetAssignResult(uint32_t* failedKind) const {
   if (failedKind) *failedKind = m_loaded ? m_failedKind : 0;
   return m_loaded ? m_assignResult : 0;
+}
+
+int32_t C_PFPinMapping::CountAssignedPins() const {
+  if (!m_loaded) return 0;
+  constexpr uint32_t kScriptKinds = kPinKeyInput | kPinKeyOutput | kPinMode | kPinDirectTrigger |
+                                    kPinOutput | kPinAdc | kPinVolumeMeter;
+  int32_t count = 0;
+  for (uint32_t state : m_states) {
+    if (state & kScriptKinds) ++count;
+  }
+  return count;
 }
 
 // ---- Chip families ---------------------------------------------------------------

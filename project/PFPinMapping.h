@@ -48,6 +48,10 @@ enum E_PinState : uint32_t {
   kPinShared = 256,    // usable only as a last resort
 };
 
+// The in-circuit emulator's I/O map file, written in the internal output
+// folder.
+constexpr const char* kIceIoMapFileName = "ICEIOMap.ini";
+
 // At most this many pins: pin numbers are 16-bit values of the chip data.
 constexpr uint32_t kMaxChipPins = 65536;
 
@@ -67,7 +71,10 @@ using C_PinGroups = std::vector<S_PinGroupFacts>;
 
 class C_PFPinMapping {
  public:
-  C_PFPinMapping();
+  // `pinMapFile`: where the model's pin map is written (the in-circuit
+  // emulator's I/O map file, which C_PFPinMappingR720 writes); null or
+  // empty when the caller writes none.
+  explicit C_PFPinMapping(const char* pinMapFile = nullptr);
   virtual ~C_PFPinMapping();
   C_PFPinMapping(const C_PFPinMapping&) = delete;
   C_PFPinMapping& operator=(const C_PFPinMapping&) = delete;
@@ -87,6 +94,7 @@ class C_PFPinMapping {
   int Load(const char* chipName, I_ModuleStatInfoMgr* hub);
   int IsLoaded() const { return m_loaded ? 1 : 0; }
   const char* GetErrorText() const { return m_errorText.c_str(); }
+  const char* GetPinMapFile() const { return m_pinMapFile.c_str(); }
   const char* GetChipName() const { return m_chipName.c_str(); }
   I_ModuleStatInfoMgr* GetHub() const { return m_hub; }
   I_ChipInfo* GetChipInfo() const { return m_chipInfo; }
@@ -113,6 +121,10 @@ class C_PFPinMapping {
   // The last pass: 1 when it placed everything; otherwise 0 with the state
   // of the kind that failed (E_PinState) in *failedKind. 0 when unloaded.
   int GetAssignResult(uint32_t* failedKind) const;
+  // The chip pins the last pass gave the script (key-matrix, mode,
+  // direct-trigger, output, ADC and volume-meter pins); reserved, shared
+  // and free pins are not counted. 0 when unloaded.
+  int32_t CountAssignedPins() const;
   // The common search: the n-th pin (from 0) of the groups whose state
   // shares a bit with the mask. 1 with its port, bit, state and pin number
   // (each out place may be null); 0 with an empty port, bit 0, state 0 and
@@ -244,6 +256,7 @@ class C_PFPinMapping {
   I_CueWeaveInfoMgr2* m_cueWeave = nullptr;
   I_FlexpinPinMapInfoMgr* m_flexpin = nullptr;
   C_IoPortTable m_ports;
+  C_CUString m_pinMapFile;
   std::vector<uint32_t> m_states;
   std::vector<int32_t> m_sharedMarks;
   uint32_t m_firstPortAddress = 0;

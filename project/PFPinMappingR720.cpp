@@ -19,6 +19,8 @@ std::unique_ptr<C_PFPinMapFileGenerator> C_PFPinMappingR720::MakeGenerator() {
 
 int C_PFPinMappingR720::CreateGenerator(const char* outputPath) {
   if (!IsLoaded()) return 0;
+  const char* path = outputPath && *outputPath ? outputPath : GetPinMapFile();
+  if (!*path) return 0;
   std::unique_ptr<C_PFPinMapFileGenerator> generator = MakeGenerator();
-  return generator->WriteFile(outputPath, GetChipInfo(), GetHub());
+  return generator->WriteFile(path, GetChipInfo(), GetHub());
 }

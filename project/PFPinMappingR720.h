@@ -10,9 +10,12 @@
 
 class C_PFPinMappingR720 : public C_PFPinMapping {
  public:
-  // Writes the file with the generator of the loaded chip. 1, or 0 when
-  // the model is not loaded or the generator fails.
-  int CreateGenerator(const char* outputPath);
+  using C_PFPinMapping::C_PFPinMapping;
+  // Writes the file with the generator of the loaded chip, at `outputPath`
+  // or, when that is null or empty, at the pin-map file given at
+  // construction. 1, or 0 when the model is not loaded, there is no path
+  // or the generator fails.
+  int CreateGenerator(const char* outputPath = nullptr);
   // The generator for the loaded chip name (the base generator, without
   // chip lines, for a chip no family rule names).
   std::unique_ptr<C_PFPinMapFileGenerator> MakeGenerator();

@@ -3,13 +3,15 @@
 //   share files (a third of the entries repeat, in mixed case), against
 //   awk '!s[tolower($0)]++' over the same entries in the same order; the
 //   ratio should stay at 1 or below, and the growth from 2,000 to 20,000 at
-//   12 or below (no walk over the list per entry).
+//   12 or below (no walk over the list per entry). Each figure is a median
+//   of several runs.
 // The file comparison of a restore and of the internal code check is timed
 // against cmp by bench/build/run.sh.
 #include "build/IDEBuildK640.h"
 #include "build/ProjectFileList.h"
 #include "platform/File.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,14 +74,27 @@ struct Project {
   ProjectFileSource source;
 };
 
+// Each figure is the median of this many runs: the machine may be busy.
+constexpr int kRuns = 11;
+
+template <typename F>
+double Median(F run) {
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; ++i) times.push_back(run());
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 double TimeCollect(int count, size_t* listed) {
   Project project(count);
-  C_CUStringList list;
-  const auto start = std::chrono::steady_clock::now();
-  CollectProjectFiles(project.source, list);
-  const double seconds = Seconds(start);
-  *listed = static_cast<size_t>(list.GetCount());
-  return seconds;
+  return Median([&] {
+    C_CUStringList list;
+    const auto start = std::chrono::steady_clock::now();
+    CollectProjectFiles(project.source, list);
+    const double seconds = Seconds(start);
+    *listed = static_cast<size_t>(list.GetCount());
+    return seconds;
+  });
 }
 
 void CompareCollect(const std::string& folder) {
@@ -88,7 +103,8 @@ void CompareCollect(const std::string& folder) {
   const double t20k = TimeCollect(20000, &large);
   const std::string entries = folder + "entries.txt";
   platform::WriteWholeFile(entries, Project(20000).Entries());
-  const double awk = TimeCommand("awk '!s[tolower($0)]++' '" + entries + "' > /dev/null");
+  const double awk =
+      Median([&] { return TimeCommand("awk '!s[tolower($0)]++' '" + entries + "' > /dev/null"); });
   std::printf("CollectProjectFiles 20000 sources (%zu files): %.4f s, awk %.4f s, ratio %.2f\n", large,
               t20k, awk, t20k / awk);
   std::printf("CollectProjectFiles growth 2000 -> 20000 (%zu -> %zu files): %.2f (12 or below)\n", small,

@@ -212,4 +212,10 @@ class I_CueWeaveInfoMgr2 : public I_CueWeaveInfoMgr {
   virtual void ClearVoltageLevelMask() = 0;
   // 101
   virtual ~I_CueWeaveInfoMgr2() = default;
+  // After the destructor, so that every slot above keeps its place. The
+  // pin-use field: the number of chip pins the project's pin map occupies,
+  // stored by the build's CueWeave step after the pin mapping. Kept while
+  // the project is open; the section neither saves nor loads it.
+  virtual void SetPinUseCount(int32_t value) = 0;
+  virtual int32_t GetPinUseCount() = 0;
 };

@@ -62,6 +62,12 @@ constexpr const char* kBundlekitLibraryName = "Bundlekit.Dll";
 // (answer 1); any other call answers 0.
 using PFN_ZSynEvent = int32_t (*)(uint32_t id, void** out, int32_t value);
 
+// The refresh callback the build hands the synthesis service (operation 5)
+// and the CueWeave builder (operation 7): a service calls it when what it
+// gave the build has changed (a new module list), so that the build shows its program information again. It answers
+// 1; it may be called while the service is inside one of its operations.
+using PFN_ServiceRefresh = int32_t (*)();
+
 class I_ZSynService {
  public:
   virtual void Release() = 0;  // 0
@@ -93,7 +99,9 @@ class I_ZSynService {
   // Empty when the service is not open. The text stays the service's and
   // lives until the next call or the release.
   virtual const char* GetLibraryFileName(I_ModuleStatInfoMgr* hub) = 0;
-  FIRMWARE_UNUSED_SLOT(5)
+  // 5: keeps the refresh callback (null clears it), called after each
+  // successful operation 2; 1.
+  virtual int32_t SetRefreshCallback(PFN_ServiceRefresh callback) = 0;
   FIRMWARE_UNUSED_SLOT(6)
   FIRMWARE_UNUSED_SLOT(7)
   FIRMWARE_UNUSED_SLOT(8)
@@ -244,7 +252,11 @@ class I_CueWeaveBuilder {
   virtual void Close() = 0;
   virtual int32_t Forward(int32_t value, char* text, uint32_t size) = 0;
   virtual int32_t OpenPage(int32_t flags) = 0;
-  FIRMWARE_UNUSED_SLOT(7)
+  // 7: keeps the refresh callback (null clears it), called after each
+  // successful operation 2; with it come the project's CueWeave text file
+  // and the name of the project's internal source folder. 1.
+  virtual int32_t SetRefreshCallback(PFN_ServiceRefresh callback, const char* textFile,
+                                     const char* folder) = 0;
   // 8: looks at one line of tool output; 0 when the line is not the
   // service's (the build then looks for the error's file reference), else
   // the service wrote the line's file name into the buffer.

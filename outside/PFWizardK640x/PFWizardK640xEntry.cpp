@@ -4,6 +4,9 @@
 // text with the chip text of operation 1 in place of every chip marker.
 // The file goes through a temporary file, so a failed write leaves the
 // previous one.
+//
+// The refresh callback of operation 7 is called after each module list
+// the builder gives: the build shows its program information again.
 #include "interfaces/outside/FirmwareServices.h"
 #include "outside/ServiceKit/ServiceKit.h"
 #include "platform/File.h"
@@ -45,6 +48,7 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
       m_report.Error("the module names need " + std::to_string(modules.size() + 1) + " bytes");
       return 0;
     }
+    if (m_refresh) m_refresh();
     return 1;
   }
 
@@ -71,6 +75,14 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
 
   int32_t OpenPage(int32_t /*flags*/) override { return OpenPageLine("Synthesis"); }
 
+  // The CueWeave text file and the source folder handed with the callback
+  // are the build's; this stand-in reads neither.
+  int32_t SetRefreshCallback(PFN_ServiceRefresh callback, const char* /*textFile*/,
+                             const char* /*folder*/) override {
+    m_refresh = callback;
+    return 1;
+  }
+
   int32_t Forward(int32_t value, char* text, uint32_t size) override {
     if (!CopyToBuffer(text, size, "PFWizardK640x " + std::to_string(value))) {
       m_report.Error("forward: no text buffer");
@@ -87,6 +99,7 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
 
  private:
   std::string m_chipText;
+  PFN_ServiceRefresh m_refresh = nullptr;
 };
 
 }  // namespace

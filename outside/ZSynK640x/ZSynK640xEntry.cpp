@@ -2,8 +2,10 @@
 //
 // It serves one chip of the chip table, names the library modules the
 // project's program takes, copies the chip's configuration files into the
-// project and names the synthesis library the project builds with. The callback that the build hands over is kept; this
-// stand-in has nothing to ask through it.
+// project and names the synthesis library the project builds with. The
+// event callback that the build hands over is kept; this stand-in has
+// nothing to ask through it. The refresh callback is called after each
+// module list it gives: the build's program information depends on it.
 #include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "interfaces/outside/FirmwareServices.h"
 #include "outside/ServiceKit/ServiceKit.h"
@@ -41,6 +43,7 @@ class C_ZSynService final : public I_ZSynService, public C_LiveObject, C_ChipSer
       m_report.Error("the module names need " + std::to_string(modules.size() + 1) + " bytes");
       return 0;
     }
+    if (m_refresh) m_refresh();
     return 1;
   }
 
@@ -73,6 +76,11 @@ class C_ZSynService final : public I_ZSynService, public C_LiveObject, C_ChipSer
     return m_libraryName.c_str();
   }
 
+  int32_t SetRefreshCallback(PFN_ServiceRefresh callback) override {
+    m_refresh = callback;
+    return 1;
+  }
+
   int32_t SetEventCallback(PFN_ZSynEvent callback) override {
     m_callback = callback;
     return 1;
@@ -91,6 +99,7 @@ class C_ZSynService final : public I_ZSynService, public C_LiveObject, C_ChipSer
 
   std::string m_libraryName;
   PFN_ZSynEvent m_callback = nullptr;
+  PFN_ServiceRefresh m_refresh = nullptr;
 };
 
 }  // namespace

@@ -427,6 +427,36 @@ TEST_F(ServicesBesideTheLibrary, TheLibraryModulesOfBothServicesJoinInTheCallers
   }
 }
 
+// The services call the build back after each module list they give: the
+// program information goes to the host window again. The synthesis
+// service has the callback before its first list; the CueWeave builder
+// gets it after its own, so it calls back from the second ask on.
+TEST_F(ServicesBesideTheLibrary, TheServicesCallBackAfterTheirModuleListsAndTheInformationIsShown) {
+  const struct {
+    int32_t projectType;
+    size_t firstAsk, secondAsk;  // program-information records each ask sends
+  } cases[] = {{0, 1, 1}, {2, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.projectType);
+    host.project.projectType = c.projectType;
+    ASSERT_EQ(build->NewProject(&projectFile), 1);
+    host.window.programInfos.clear();
+    char buffer[260];
+    ASSERT_EQ(build->GetLibraryModules(0, 0, buffer, sizeof buffer), 1)
+        << ::testing::PrintToString(host.window.Texts());
+    EXPECT_EQ(host.window.programInfos.size(), c.firstAsk);
+    host.window.programInfos.clear();
+    ASSERT_EQ(build->GetLibraryModules(0, 0, buffer, sizeof buffer), 1);
+    EXPECT_EQ(host.window.programInfos.size(), c.secondAsk);
+  }
+  // A build object that is no longer the current one is not refreshed.
+  build->Release();
+  build = nullptr;
+  host.window.programInfos.clear();
+  EXPECT_EQ(C_IDEBuildK640::OnCueWeaveRefresh(), 1);
+  EXPECT_TRUE(host.window.programInfos.empty());
+}
+
 // Publishing the project information hands the host's synthesis settings
 // the page-0 user RAM of the user configuration and the project data the
 // system clock.

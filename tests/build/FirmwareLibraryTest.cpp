@@ -179,16 +179,19 @@ TEST_F(FirmwareStepTest, EachFailureReleasesWhatItObtained) {
 }
 
 // The CueWeave step maps the project's pins on the chip: the pins the
-// project asks for land in the CueWeave settings' pin lists, and pins
-// that find no place are said.
+// project asks for land in the CueWeave settings' pin lists, their number
+// in the settings' pin-use field, and pins that find no place are said.
 TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
   ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, va::test::BinDir()), 1);
   struct Row {
     const char* what;
-    int32_t inputs, outputs;
+    int32_t inputs, outputs, triggers;
     bool placed;
   };
-  const Row rows[] = {{"a small key matrix", 2, 2, true}, {"more keys than pins", 40, 40, false}};
+  const Row rows[] = {{"a small key matrix", 2, 2, 0, true},
+                      {"a key matrix and triggers", 3, 2, 2, true},
+                      {"no pins asked for", 0, 0, 0, true},
+                      {"more keys than pins", 40, 40, 0, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     lines.clear();
@@ -197,7 +200,16 @@ TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
     context.cueWeave->SetUserDefinedPinInfo(0);
     context.cueWeave->SetKeyMatrixInputPinNum(row.inputs);
     context.cueWeave->SetKeyMatrixOutputPinNum(row.outputs);
+    context.cueWeave->SetDirectTriggerNum(row.triggers);
+    context.cueWeave->SetPinUseCount(-1);
     C_FirmwareLibraryStep(context).RunCueWeaveStep();
+    const int32_t asked = row.inputs + row.outputs + row.triggers;
+    if (row.placed) {
+      EXPECT_EQ(context.cueWeave->GetPinUseCount(), asked);
+    } else {
+      EXPECT_GT(context.cueWeave->GetPinUseCount(), 0);
+      EXPECT_LT(context.cueWeave->GetPinUseCount(), asked);
+    }
     if (row.placed) {
       int32_t order = -1, port = -1, pin = -1;
       for (int32_t key = 0; key < row.inputs * row.outputs; ++key) {
@@ -214,6 +226,13 @@ TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
     EXPECT_EQ(warned, !row.placed) << ::testing::PrintToString(lines);
     ExpectEverythingReleased();
   }
+  // A chip the pin mapping does not know leaves no pin-use figure behind.
+  FirmwareStepContext context = Context("R720D", "R720D");
+  context.projectMode = 2;
+  context.chipName = "Q999";
+  context.cueWeave->SetPinUseCount(12);
+  C_FirmwareLibraryStep(context).RunCueWeaveStep();
+  EXPECT_EQ(context.cueWeave->GetPinUseCount(), 0);
 }
 
 }  // namespace

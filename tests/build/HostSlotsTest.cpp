@@ -197,6 +197,7 @@ class FakeCueWeave : public I_CueWeaveBuilder {
   void Close() override { m_calls.list.push_back("cw close"); }
   int32_t Forward(int32_t, char*, uint32_t) override { return 1; }
   int32_t OpenPage(int32_t) override { return 1; }
+  int32_t SetRefreshCallback(PFN_ServiceRefresh, const char*, const char*) override { return 1; }
   int32_t HandleToolMessage(char*, const char*, uint32_t size) override {
     m_calls.list.push_back("cw 8 " + std::to_string(size));
     return m_answer;

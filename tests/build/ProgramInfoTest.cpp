@@ -260,6 +260,36 @@ TEST_F(ProgramInfoTest, TheEndOfABuildReadsTheMapAndSumsTheResources) {
   EXPECT_STREQ(Last().cells[20].text, "1250(0.1%)");
 }
 
+// A resource the build placed that the manager does not list (a sound a
+// source names through the include folders) still counts, where the build
+// placed it; one the manager lists counts once, through its entry.
+TEST_F(ProgramInfoTest, ResourcesTheManagerDoesNotListCountWhereTheyWerePlaced) {
+  env.Kind(kFolderInternalSource).linked = 1;
+  build->GetCurrentOptions()->m_upLinkedFileName = (scratch.Path() + "Talk").c_str();
+  C_BuildObjectPipelineSteps steps(*build);
+  const struct {
+    const char* key;
+    int32_t flags, memory, size;
+  } records[] = {
+      {"/snd/listed.wav", kResFlagAssemble, 0, 1000},    // counts through its entry
+      {"/snd/hello.wav", kResFlagAssemble, 0, 1604},     // no entry: internal
+      {"/snd/far.wav", kResFlagAssemble, 1, 700},        // no entry: external
+      {"/snd/unplaced.wav", 0, 0, 999},                  // not taken into the build
+  };
+  for (const auto& r : records) {
+    I_PrjStatResUIDInfo* part = MainPartOf(host.projectData.AddResInfo(r.key, nullptr, 0));
+    ASSERT_NE(part, nullptr);
+    part->SetFlagsWord(r.flags);
+    part->SetMemory(r.memory);
+    part->SetConvertedSize(r.size);
+  }
+  Entry* listed = manager.entries.Add("/snd/listed.wav", 2, 0, 0);
+  EXPECT_EQ(steps.WriteProgramInformation(0), kStepDone);
+  EXPECT_EQ(listed->size, 1000);
+  EXPECT_EQ(build->GetResourceTotal(0), 1000 + 1604);
+  EXPECT_EQ(build->GetResourceTotal(1), 700);
+}
+
 // The estimate: the named resources converted in a folder of its own, the
 // sums over the manager's list, the hub's records gone, the figures stale.
 TEST_F(ProgramInfoTest, TheEstimateConvertsAsideAndLeavesTheOutputFolderAlone) {

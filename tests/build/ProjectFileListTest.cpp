@@ -97,4 +97,37 @@ TEST(ProjectFileList, ACueWeaveProjectListsItsCueWeaveFilesInsteadOfObjects) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "/p/Demo.oc"), 0);
 }
 
+// Many sources, so that the set of listed names grows many times over:
+// each shared include is listed once, in its first spelling, right after
+// the object of the first source that includes it; only ASCII letters
+// fold, so names that differ in other bytes stay apart.
+TEST(ProjectFileList, ManySourcesKeepEveryFirstSpellingOnce) {
+  ProjectOfTwoSources project;
+  std::vector<std::string>& sources = project.folders[0];
+  sources.clear();
+  const int count = 3000;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "/p/Src" + std::to_string(i) + ".asm";
+    sources.push_back(name);
+    const std::string shared = "/p/inc/Shared" + std::to_string(i / 3) + ".inc";
+    std::string spelled = shared;
+    if (i % 3 == 1) std::transform(spelled.begin(), spelled.end(), spelled.begin(), ::toupper);
+    project.includes[name] = {spelled, i % 3 == 2 ? "/p/inc/\xC9t\xE9.inc" : "/p/inc/\xE9t\xE9.inc"};
+  }
+  C_CUStringList list;
+  CollectProjectFiles(project.source, list);
+  const std::vector<std::string> texts = Texts(list);
+  // Sources, each one's object, 1,000 shared includes, the two accented
+  // names, then the eight files of the other steps.
+  EXPECT_EQ(texts.size(), static_cast<size_t>(count + count + count / 3 + 2 + 8));
+  for (int group = 0; group < count / 3; ++group) {
+    const std::string shared = "/p/inc/Shared" + std::to_string(group) + ".inc";
+    const auto at = std::find(texts.begin(), texts.end(), shared);
+    ASSERT_NE(at, texts.end()) << shared;
+    EXPECT_EQ(*(at - 1), "/p/Src" + std::to_string(group * 3) + ".oc");
+  }
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "/p/inc/\xE9t\xE9.inc"), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "/p/inc/\xC9t\xE9.inc"), 1);
+}
+
 }  // namespace

@@ -119,4 +119,41 @@ TEST_F(CueWeaveBuilderTest, ToolLinesForwardAndPage) {
   EXPECT_EQ(builder->OpenPage(0), 0);
 }
 
+int g_builderRefreshes = 0;
+int32_t CountBuilderRefresh() {
+  ++g_builderRefreshes;
+  return 1;
+}
+
+// The refresh callback follows each module list given, never a refused
+// one; a null callback clears it.
+TEST_F(CueWeaveBuilderTest, TheRefreshCallbackFollowsEachModuleListGiven) {
+  const std::string text = folder / "Demo.txt";
+  struct Case {
+    bool open;
+    PFN_ServiceRefresh callback;
+    uint32_t size;
+    int32_t result;
+    int calls;
+  } cases[] = {
+      {true, &CountBuilderRefresh, 64, 1, 1},
+      {false, &CountBuilderRefresh, 64, 0, 0},  // no chip opened
+      {true, &CountBuilderRefresh, 4, 0, 0},    // the names do not fit
+      {true, nullptr, 64, 1, 0},         // cleared
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.open ? " open" : " closed"));
+    builder->Close();
+    if (c.open) {
+      ASSERT_EQ(builder->Open(&window, "K640L330"), 1);
+    }
+    EXPECT_EQ(builder->SetRefreshCallback(&CountBuilderRefresh, text.c_str(), folder.Path().c_str()), 1);
+    EXPECT_EQ(builder->SetRefreshCallback(c.callback, text.c_str(), "Source Files"), 1);
+    g_builderRefreshes = 0;
+    std::string buffer(c.size, 'x');
+    EXPECT_EQ(builder->GenerateModules(0, 0, buffer.data(), c.size, "Speech.lib"), c.result);
+    EXPECT_EQ(g_builderRefreshes, c.calls);
+  }
+}
+
 }  // namespace

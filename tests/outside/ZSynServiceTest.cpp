@@ -136,4 +136,48 @@ TEST_F(ZSynServiceTest, NamesTheProjectLibraryElseTheChipDefault) {
   }
 }
 
+int g_synthesisRefreshes = 0;
+int32_t CountSynthesisRefresh() {
+  ++g_synthesisRefreshes;
+  return 1;
+}
+
+// The refresh callback follows each module list given, never a refused
+// one; a null callback clears it.
+TEST_F(ZSynServiceTest, TheRefreshCallbackFollowsEachModuleListGiven) {
+  const std::string ini = folder.Write("Configuration.ini", "[RamVariables]\nVar1=A,2\n");
+  const std::string missing = folder / "Missing.ini";
+  struct Case {
+    bool open;
+    PFN_ServiceRefresh callback;
+    std::string configIni;
+    uint32_t size;
+    int32_t result;
+    int calls;
+  } cases[] = {
+      {true, &CountSynthesisRefresh, ini, 64, 1, 1},
+      {false, &CountSynthesisRefresh, ini, 64, 0, 0},       // no chip opened
+      {true, &CountSynthesisRefresh, missing, 64, 0, 0},    // no configuration ini
+      {true, &CountSynthesisRefresh, ini, 4, 0, 0},         // the names do not fit
+      {true, nullptr, ini, 64, 1, 0},              // cleared
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.configIni + " " + std::to_string(c.size));
+    I_ZSynService* service = library.Create<I_ZSynService>();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->SetRefreshCallback(&CountSynthesisRefresh), 1);
+    EXPECT_EQ(service->SetRefreshCallback(c.callback), 1);
+    if (c.open) {
+      ASSERT_EQ(service->Open(&window, "K640L330"), 1);
+    }
+    g_synthesisRefreshes = 0;
+    std::string buffer(c.size, 'x');
+    EXPECT_EQ(service->GenerateModules(0, 0, buffer.data(), c.size, "Speech.lib",
+                                       c.configIni.c_str(), 0, 8000000, "", 0),
+              c.result);
+    EXPECT_EQ(g_synthesisRefreshes, c.calls);
+    service->Release();
+  }
+}
+
 }  // namespace

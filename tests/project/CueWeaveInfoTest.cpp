@@ -154,6 +154,9 @@ TEST(CueWeaveInfo, SlotsFollowTheChain) {
       {Slot(&I_CueWeaveInfoMgr2::SetScanDelayCount), 95},
       {Slot(&I_CueWeaveInfoMgr2::GetNextVoltageLevel), 96},
       {Slot(&I_CueWeaveInfoMgr2::ClearVoltageLevelMask), 100},
+      // The destructor takes slots 101 and 102; the pin-use pair follows.
+      {Slot(&I_CueWeaveInfoMgr2::SetPinUseCount), 103},
+      {Slot(&I_CueWeaveInfoMgr2::GetPinUseCount), 104},
       {Slot(&I_KeyEntryMapAction::GetKeyEntry), 0},
       {Slot(&I_KeyEntryMapAction::SetAction), 3},
   };
@@ -533,6 +536,8 @@ TEST(CueWeaveInfo, MemoryOnlyValuesStayOutOfTheSection) {
   m.mgr.SetExtraValue2(4);
   m.mgr.SetExtraValue3(5);
   m.mgr.SetVoltageLevelMask(0x20);
+  EXPECT_EQ(m.mgr.GetPinUseCount(), 0);
+  m.mgr.SetPinUseCount(17);
   C_CUIniFile ini;
   ASSERT_EQ(m.mgr.Save(&ini), 1);
   S_Manager back;
@@ -540,8 +545,10 @@ TEST(CueWeaveInfo, MemoryOnlyValuesStayOutOfTheSection) {
   ASSERT_EQ(m.mgr.Load(&ini), 1);
   EXPECT_EQ(m.mgr.GetExtraValue1(), 3);
   EXPECT_EQ(m.mgr.GetExtraValue3(), 5);
+  EXPECT_EQ(m.mgr.GetPinUseCount(), 17);
   EXPECT_EQ(back.mgr.GetExtraValue2(), 0);
   EXPECT_EQ(back.mgr.GetVoltageLevelMask(), 0u);
+  EXPECT_EQ(back.mgr.GetPinUseCount(), 0);
   // The IR options are their own section, saved only on request.
   EXPECT_EQ(ini.FindSection("VaIROptionsEx"), -1);
 }

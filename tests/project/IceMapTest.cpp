@@ -1,6 +1,7 @@
 // The in-circuit emulator's I/O map file: the generator chosen by the chip
 // name, RAM offsets turned into addresses, and whole files compared with a
 // golden file.
+#include "platform/File.h"
 #include "project/PinMappingTestSupport.h"
 #include "support/TestPaths.h"
 
@@ -117,6 +118,52 @@ TEST(IceMap, AFlagBeyondTheRamFailsAndKeepsThePreviousFile) {
   EXPECT_EQ(ReadIceMap(path), "previous\n");
   std::string missingFolder = world.folder / "no/such/ICEIOMap.ini";
   EXPECT_EQ(world.mapping.CreateGenerator(missingFolder.c_str()), 0);
+}
+
+// The file goes where the caller names it, else to the pin-map file the
+// model was made on; with neither there is nothing to write.
+TEST(IceMap, TheFileGoesToTheGivenPathElseToThePinMapFileOfTheModel) {
+  struct S_Case {
+    const char* made;    // the pin-map file of the constructor, or null
+    const char* called;  // the path handed to CreateGenerator, or null
+    int result;
+    const char* written;  // the one file written, or null
+  } cases[] = {
+      {"Made.ini", nullptr, 1, "Made.ini"},
+      {"Made.ini", "", 1, "Made.ini"},
+      {"Made.ini", "Called.ini", 1, "Called.ini"},
+      {nullptr, "Called.ini", 1, "Called.ini"},
+      {nullptr, nullptr, 0, nullptr},
+      {"", "", 0, nullptr},
+  };
+  for (const S_Case& c : cases) {
+    PinWorld world;
+    world.Ask({.triggers = 1, .outputs = 1});
+    // Names become paths in the world's folder; an empty name stays empty.
+    const std::string made = c.made && *c.made ? world.folder / c.made : std::string();
+    const std::string called = c.called && *c.called ? world.folder / c.called : std::string();
+    C_PFPinMappingR720 mapping(c.made ? made.c_str() : nullptr);
+    mapping.SetChipService(&world.service);
+    mapping.SetLibraryFolder(world.folder.Path().c_str());
+    EXPECT_EQ(mapping.CreateGenerator(called.c_str()), 0) << "written before a load";
+    ASSERT_EQ(mapping.Load("R210A", &world.hub), 1);
+    SCOPED_TRACE(std::string(c.made ? c.made : "(none)") + " / " + (c.called ? c.called : "(none)"));
+    EXPECT_EQ(mapping.CreateGenerator(c.called ? called.c_str() : nullptr), c.result);
+    for (const char* name : {"Made.ini", "Called.ini"}) {
+      const bool expected = c.written && std::string(c.written) == name;
+      EXPECT_EQ(platform::FileExists(world.folder / name), expected) << name;
+    }
+  }
+}
+
+TEST(IceMap, AnUnloadedModelCountsNoAssignedPins) {
+  PinWorld world;
+  world.Ask({.triggers = 2, .outputs = 1});
+  EXPECT_EQ(world.mapping.CountAssignedPins(), 0);
+  ASSERT_EQ(world.Load("R210A"), 1);
+  EXPECT_EQ(world.mapping.CountAssignedPins(), 3);
+  EXPECT_EQ(world.Load("Q999"), 0);
+  EXPECT_EQ(world.mapping.CountAssignedPins(), 0);
 }
 
 }  // namespace
