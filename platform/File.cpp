@@ -4,6 +4,7 @@
 // tests can inject failures.
 #include "platform/File.h"
 
+#include "platform/FolderIndex.h"
 #include "platform/Path.h"
 
 #include <dirent.h>
@@ -149,15 +150,12 @@ pid_t TempWriter(const char* rest) {
 // ended: another process that no longer exists, or this one when it does
 // not hold the file open (a process id can come back after a reboot).
 void RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
   std::vector<std::string> stale;
   const pid_t self = getpid();
-  while (struct dirent* e = readdir(dir)) {
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    pid_t writer = TempWriter(e->d_name + prefix.size());
+  for (const std::string& name : FolderEntriesWithPrefix(folder, prefix)) {
+    pid_t writer = TempWriter(name.c_str() + prefix.size());
     if (writer == 0) continue;
-    std::string path = folder + e->d_name;
+    std::string path = folder + name;
     if (writer == self) {
       std::lock_guard<std::mutex> lock(LiveTempsMutex());
       if (LiveTemps().count(path)) continue;
@@ -166,7 +164,6 @@ void RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
     }
     stale.push_back(path);
   }
-  closedir(dir);
   for (const std::string& path : stale) {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
