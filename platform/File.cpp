@@ -412,14 +412,27 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  FILE* f = std::fopen(ResolvePathCase(path).c_str(), "rb");
-  if (!f) return false;
-  std::string data;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  int fd = open(ResolvePathCase(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Read straight into room for the whole file, with a byte more so that
+  // its end shows as a short read; a file that grows meanwhile is read on.
+  struct stat st;
+  const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  std::string data(sized ? static_cast<size_t>(st.st_size) + 1 : 65536, '\0');
+  size_t used = 0;
+  bool ok = true;
+  for (;;) {
+    if (used == data.size()) data.resize(data.size() * 2);
+    ssize_t n = read(fd, data.data() + used, data.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    used += static_cast<size_t>(n);
+  }
+  close(fd);
+  data.resize(used);
   if (ok && bytes) *bytes = std::move(data);
   return ok;
 }
