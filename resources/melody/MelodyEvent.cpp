@@ -8,6 +8,7 @@
 namespace {
 
 constexpr size_t kMinBlock = 16 * 1024;
+constexpr size_t kMaxGrowth = size_t{32} << 20;
 constexpr size_t kEventAlign = alignof(C_MelodyEvent);
 
 size_t AlignUp(size_t size, size_t align) { return (size + align - 1) / align * align; }
@@ -32,9 +33,11 @@ void C_MelodyEventStore::Reserve(size_t events, size_t bytes) {
 }
 
 bool C_MelodyEventStore::AddBlock(size_t size) {
-  // Each block at least as large as the one before: a list that grows
-  // without a reservation takes few blocks.
-  size = AlignUp(std::max({size, kMinBlock, m_blocks.empty() ? 0 : m_blocks.back().size}), kEventAlign);
+  // Each block twice the one before, up to a bound: a list that grows
+  // without a reservation takes few blocks, and memory it does not fill is
+  // never touched.
+  const size_t grown = m_blocks.empty() ? kMinBlock : std::min(2 * m_blocks.back().size, kMaxGrowth);
+  size = AlignUp(std::max({size, kMinBlock, grown}), kEventAlign);
   auto* memory = static_cast<unsigned char*>(AllocateLargeBlock(size));
   if (!memory) return false;
   m_blocks.push_back({memory, size});
