@@ -11,7 +11,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,24 @@ const std::string& FirstByBytes(const std::vector<std::string>& names) {
 }
 
 std::string FolderText(const std::string& folder) { return folder.empty() ? "." : folder; }
+
+// Whether change notifications on a folder of this file system tell of
+// every change. A network or user-space file system tells only of the
+// changes made through this machine's kernel, so its folders are read at
+// each look-up.
+bool ReportsEveryChange(const struct statfs& fs) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Reading the folder itself, for when no listing can be kept.
 bool ScanNoCase(const std::string& folder, const std::string& name, std::string* found) {
@@ -158,9 +178,11 @@ private:
     int dirFd = open(FolderText(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return nullptr;
     struct stat st;
+    struct statfs fs;
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", dirFd);
-    int watch = fstat(dirFd, &st) == 0 ? inotify_add_watch(fd_, self, kWatchMask) : -1;
+    const bool watchable = fstat(dirFd, &st) == 0 && fstatfs(dirFd, &fs) == 0 && ReportsEveryChange(fs);
+    int watch = watchable ? inotify_add_watch(fd_, self, kWatchMask) : -1;
     DIR* dir = watch >= 0 ? fdopendir(dirFd) : nullptr;
     if (!dir) {
       if (watch >= 0) inotify_rm_watch(fd_, watch);

@@ -7,7 +7,8 @@
 // notifications on that folder, so a file made, removed or renamed by any
 // process is seen by the next look-up, however soon it comes (folder times
 // are too coarse to tell two changes within one clock tick apart). Where
-// notifications cannot be had, each look-up reads the folder.
+// notifications cannot be had, or would miss changes made elsewhere (a
+// network or user-space file system), each look-up reads the folder.
 //
 // Internal to the platform library; every function is thread-safe.
 #pragma once
