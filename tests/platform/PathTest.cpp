@@ -137,14 +137,21 @@ TEST(PathText, NormalizeRemovesDotStepsAndRepeatedSeparators) {
   }
 }
 
+// A new empty folder in the temporary folder (no trailing separator), or
+// "" when none can be made.
+std::string FreshFolder(const char* prefix) {
+  std::string folder = GetTempFileName("", prefix);
+  if (folder.empty() || unlink(folder.c_str()) != 0 || !CreateDirectory(folder)) return std::string();
+  return folder;
+}
+
 // A small tree in a fresh temporary folder: Proj/Src/Main.ASM and
 // Proj/src.bak, for resolving paths typed in another case.
 class ResolvePathCaseTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    root = GetTempFileName("", "va-path-");
+    root = FreshFolder("va-path-");
     ASSERT_FALSE(root.empty());
-    ASSERT_EQ(unlink(root.c_str()), 0);
     ASSERT_TRUE(CreateDirectories(root + "/Proj/Src"));
     ASSERT_TRUE(WriteWholeFile(root + "/Proj/Src/Main.ASM", "x"));
     ASSERT_TRUE(WriteWholeFile(root + "/Proj/src.bak", "x"));
@@ -194,10 +201,8 @@ TEST_F(ResolvePathCaseTest, ResolvesRelativePathsAgainstTheCurrentFolder) {
 class ResolveChangingFolderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    root = GetTempFileName("", "va-names-");
+    root = FreshFolder("va-names-");
     ASSERT_FALSE(root.empty());
-    ASSERT_EQ(unlink(root.c_str()), 0);
-    ASSERT_TRUE(CreateDirectory(root));
     root += "/";
   }
   void TearDown() override {
