@@ -4,6 +4,7 @@
 // tests can inject failures.
 #include "platform/File.h"
 
+#include "platform/FolderIndex.h"
 #include "platform/Path.h"
 
 #include <dirent.h>
@@ -149,15 +150,12 @@ pid_t TempWriter(const char* rest) {
 // ended: another process that no longer exists, or this one when it does
 // not hold the file open (a process id can come back after a reboot).
 void RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
   std::vector<std::string> stale;
   const pid_t self = getpid();
-  while (struct dirent* e = readdir(dir)) {
-    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    pid_t writer = TempWriter(e->d_name + prefix.size());
+  for (const std::string& name : FolderEntriesWithPrefix(folder, prefix)) {
+    pid_t writer = TempWriter(name.c_str() + prefix.size());
     if (writer == 0) continue;
-    std::string path = folder + e->d_name;
+    std::string path = folder + name;
     if (writer == self) {
       std::lock_guard<std::mutex> lock(LiveTempsMutex());
       if (LiveTemps().count(path)) continue;
@@ -166,7 +164,6 @@ void RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
     }
     stale.push_back(path);
   }
-  closedir(dir);
   for (const std::string& path : stale) {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
@@ -415,14 +412,27 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  FILE* f = std::fopen(ResolvePathCase(path).c_str(), "rb");
-  if (!f) return false;
-  std::string data;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  int fd = open(ResolvePathCase(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Read straight into room for the whole file, with a byte more so that
+  // its end shows as a short read; a file that grows meanwhile is read on.
+  struct stat st;
+  const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  std::string data(sized ? static_cast<size_t>(st.st_size) + 1 : 65536, '\0');
+  size_t used = 0;
+  bool ok = true;
+  for (;;) {
+    if (used == data.size()) data.resize(data.size() * 2);
+    ssize_t n = read(fd, data.data() + used, data.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    used += static_cast<size_t>(n);
+  }
+  close(fd);
+  data.resize(used);
   if (ok && bytes) *bytes = std::move(data);
   return ok;
 }

@@ -2,10 +2,10 @@
 // that maps a path to the entry that exists on a case-sensitive file system.
 #include "platform/Path.h"
 
-#include <dirent.h>
+#include "platform/FolderIndex.h"
+
 #include <sys/stat.h>
 
-#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -27,21 +27,6 @@ size_t LastSeparator(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
-}
-
-// The entry of `folder` whose name equals `name` without regard to case;
-// when several do, the first in byte order, so that the choice is stable.
-bool FindEntryNoCase(const std::string& folder, const std::string& name, std::string* found) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return false;
-  bool any = false;
-  while (struct dirent* e = readdir(dir)) {
-    if (CompareNoCase(e->d_name, name.c_str()) != 0) continue;
-    if (!any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
-    any = true;
-  }
-  closedir(dir);
-  return any;
 }
 
 std::vector<std::string> SplitComponents(const std::string& native) {
@@ -127,7 +112,7 @@ std::string ResolvePathCase(const std::string& path) {
     std::string found;
     if (part.empty() || part == "." || part == ".." || Exists(result + part)) {
       found = part;
-    } else if (!FindEntryNoCase(result, part, &found)) {
+    } else if (!FindFolderEntryNoCase(result, part, &found)) {
       // Nothing matches: the rest stays as given, for a file to be created.
       for (size_t j = i; j < parts.size(); ++j) result += parts[j] + (j + 1 < parts.size() ? "/" : "");
       return result;

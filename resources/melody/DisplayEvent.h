@@ -2,6 +2,7 @@
 // small records in tick order, and the undo history of the records that
 // carry action events.
 #pragma once
+#include "resources/melody/LargeBlock.h"
 #include "resources/melody/MelodyData.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent
 
 class C_DisplayEventList {
  public:
+  // A record for every event of a melody: a large table.
+  using RecordTable = std::vector<S_DisplayEvent, S_LargeBlockAllocator<S_DisplayEvent>>;
+
   // Appends a copy; 0 for null.
   int32_t AddRecord(const S_DisplayEvent* record);
   // Orders the records by tick; equal ticks keep their order.
@@ -40,10 +44,10 @@ class C_DisplayEventList {
   void Reserve(size_t count) { m_records.reserve(count); }
   int32_t GetCount() const { return static_cast<int32_t>(m_records.size()); }
   const S_DisplayEvent* GetAt(int32_t index) const;
-  const std::vector<S_DisplayEvent>& Records() const { return m_records; }
+  const RecordTable& Records() const { return m_records; }
 
  private:
-  std::vector<S_DisplayEvent> m_records;
+  RecordTable m_records;
 };
 
 // Steps of record copies. Push drops every step at or after the current

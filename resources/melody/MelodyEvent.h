@@ -1,13 +1,12 @@
 // Melody events: the timed MIDI events of one melody track, and their list.
 //
 // The MIDI reader (MidiRead.h) hands each event over as an S_MidiEvent whose
-// meta or SysEx bytes it owns; the melody event copies what it keeps.
+// meta or SysEx bytes it owns; the event list copies what its events keep.
 #pragma once
 #include "common/CUList.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 // An event as the reader delivers it. Length: 2 or 3 for channel messages
@@ -52,9 +51,6 @@ class I_MelodyEvent {
 
 class C_MelodyEvent final : public I_MelodyEvent, public C_CUItem {
  public:
-  // Meta and SysEx events with a nonzero length keep a copy of their bytes;
-  // other events keep the pointer they are given.
-  explicit C_MelodyEvent(const S_MidiEvent& event);
   C_MelodyEvent(const C_MelodyEvent&) = delete;
   C_MelodyEvent& operator=(const C_MelodyEvent&) = delete;
 
@@ -67,7 +63,9 @@ class C_MelodyEvent final : public I_MelodyEvent, public C_CUItem {
   uint32_t GetDelta() const override { return m_delta; }
   uint32_t GetLength() const override { return m_length; }
   const uint8_t* GetBytes() const override { return m_bytes; }
-  const uint8_t* GetData() const override;
+  const uint8_t* GetData() const override {
+    return m_kept ? reinterpret_cast<const uint8_t*>(this + 1) : nullptr;
+  }
   void SetLength(uint32_t length) override { m_length = length; }
 
   // Data bytes 2 and 3 (a controller's value, or a select pair).
@@ -76,26 +74,79 @@ class C_MelodyEvent final : public I_MelodyEvent, public C_CUItem {
     m_bytes[3] = data3;
   }
 
+  // How many bytes an event keeps a copy of: a meta or SysEx event's data,
+  // none for other events.
+  static uint32_t KeptBytes(const S_MidiEvent& event) {
+    const bool metaOrSysEx = event.status == 0xF0 || event.status == 0xF7 || event.status == 0xFF;
+    return metaOrSysEx && event.data ? event.length : 0;
+  }
+  uint32_t GetKeptBytes() const { return m_kept; }
+
  private:
+  friend class C_MelodyEventStore;
+  // Made by the event list's store only, which places `kept` copied bytes
+  // (the meta or SysEx bytes, or none) directly behind the event.
+  C_MelodyEvent(const S_MidiEvent& event, uint32_t kept);
+
+  // An event is one of a million in a long melody: 32 bytes with its
+  // interface, its bytes (when it keeps any) following it in the store.
   uint32_t m_tick;
   uint32_t m_delta;
   uint8_t m_bytes[4];
   uint32_t m_length;
-  // A melody holds an event object per MIDI event: the copy is one pointer,
-  // not a vector, to keep the object small.
-  std::unique_ptr<uint8_t[]> m_copy;
-  const uint8_t* m_given;
+  uint32_t m_kept;
+};
+
+// Room for the events of one list and the bytes they keep, taken from
+// large blocks: a track of a million events costs a few allocations, not
+// one or two per event, and touches no more memory than it fills. A place
+// given back is used again; kept bytes are given back with the blocks only
+// (Clear), as a list is mostly emptied whole.
+class C_MelodyEventStore {
+ public:
+  C_MelodyEventStore() = default;
+  C_MelodyEventStore(const C_MelodyEventStore&) = delete;
+  C_MelodyEventStore& operator=(const C_MelodyEventStore&) = delete;
+  ~C_MelodyEventStore() { Clear(); }
+
+  // Makes the next block hold at least `events` events and `bytes` kept
+  // bytes, unless the current block already does.
+  void Reserve(size_t events, size_t bytes);
+  // A new event, its meta or SysEx bytes copied into the store; null when
+  // no memory is left.
+  C_MelodyEvent* Make(const S_MidiEvent& event);
+  // Ends an event made here; the place of one without kept bytes is used
+  // again.
+  void Destroy(C_MelodyEvent* event);
+  // Gives every block back; the events made here must be gone from use.
+  void Clear();
+
+ private:
+  struct S_Block {
+    unsigned char* memory;
+    size_t size;
+  };
+  // `size` bytes aligned for an event from the current block, or from a
+  // new one; null when no memory is left.
+  void* Take(size_t size);
+  bool AddBlock(size_t size);
+
+  std::vector<S_Block> m_blocks;
+  size_t m_used = 0;  // in the last block
+  std::vector<C_MelodyEvent*> m_freePlaces;
 };
 
 // An owning list of the melody model (events, tracks) with the edits both
-// kinds of list offer: find by id, destroy by index or id, move.
-template <typename T, typename TI>
-class C_MelodyList : public C_CUList<T, TI, 1> {
+// kinds of list offer: find by id, destroy by index or id, move. The base
+// list deletes its entries when `owns` is nonzero; a list that makes its
+// entries elsewhere passes 0 and ends them in Dispose.
+template <typename T, typename TI, int owns = 1>
+class C_MelodyList : public C_CUList<T, TI, owns> {
  public:
   // Destroys the entry at an index / with an id; 1, or 0 when absent.
   int32_t RemoveEntryAt(int32_t index) {
     T* entry = this->RemoveAt(index);
-    delete entry;
+    if (entry) Dispose(entry);
     return entry ? 1 : 0;
   }
   int32_t RemoveEntryById(uint32_t id) {
@@ -116,6 +167,9 @@ class C_MelodyList : public C_CUList<T, TI, 1> {
   }
 
  protected:
+  // Ends an entry taken out of the list.
+  virtual void Dispose(T* entry) { delete entry; }
+
   int32_t IndexOf(uint32_t id) const {
     for (size_t i = 0; i < this->m_entries.size(); ++i) {
       if (this->m_entries[i]->GetUniqueID() == id) return static_cast<int32_t>(i);
@@ -124,9 +178,16 @@ class C_MelodyList : public C_CUList<T, TI, 1> {
   }
 };
 
-// An owning list of melody events, kept in tick order by AddEvent.
-class C_MelodyEventList final : public C_MelodyList<C_MelodyEvent, I_MelodyEvent> {
+// An owning list of melody events, kept in tick order by AddEvent. Its
+// events live in its store: they are made only by the list's own
+// functions, never handed in or taken out as objects.
+class C_MelodyEventList final : public C_MelodyList<C_MelodyEvent, I_MelodyEvent, 0> {
  public:
+  ~C_MelodyEventList() override { RemoveAll(); }
+
+  // Room for `events` more events keeping `bytes` meta and SysEx bytes, so
+  // that reading a track of known size grows nothing.
+  void Reserve(size_t events, size_t bytes);
   // Appends a new event and moves it behind every event whose tick is not
   // greater than its own. Returns its id (0 when it cannot be made).
   uint32_t AddEvent(const S_MidiEvent& event);
@@ -142,8 +203,20 @@ class C_MelodyEventList final : public C_MelodyList<C_MelodyEvent, I_MelodyEvent
   int32_t InsertEventAt(int32_t index, const S_MidiEvent& event);
   // A new event before the event with that id; that id, or -1.
   int32_t InsertEventBefore(uint32_t id, const S_MidiEvent& event);
+  // Destroys every event; ids start at 1 again.
+  void RemoveAll();
+
+ protected:
+  void Dispose(C_MelodyEvent* event) override { m_store.Destroy(event); }
 
  private:
-  // Places an event at an index (the count appends); its id.
-  uint32_t Place(C_MelodyEvent* event, int32_t index);
+  using C_MelodyList::Add;
+  using C_MelodyList::InsertAt;
+  using C_MelodyList::RemoveAt;
+
+  // Places a new event at an index (the count appends); its id, 0 when it
+  // cannot be made.
+  uint32_t Place(const S_MidiEvent& event, int32_t index);
+
+  C_MelodyEventStore m_store;
 };

@@ -118,6 +118,12 @@ int32_t C_MidiReadEx::ReadTracks(C_MelodyData* data) {
     }
     for (S_Channel& channel : m_channels) channel = S_Channel{};
     C_MelodyTrack* melodyTrack = data->GetTrackList()->AddTrack();
+    // Every event takes two bytes at least, and its kept bytes come from
+    // the chunk: room for what the chunk can hold, taken at once. Memory a
+    // short track leaves unused is never touched.
+    const size_t chunk = static_cast<size_t>(
+        std::min<uint64_t>(track.chunkLength, m_size - track.dataStart));
+    melodyTrack->GetEventList()->Reserve(chunk / 2 + 1, chunk);
     track.tick = delta;
     // An empty track: the next chunk starts where its first delta would.
     if (first == kVlqOk && !ReadTrack(&track, melodyTrack, data)) return 0;

@@ -131,6 +131,31 @@ TEST_F(FileTest, ListingIsSortedWithoutCaseAndFiltered) {
   EXPECT_TRUE(ListDirectory(dir + "none").empty());
 }
 
+// A file is read whole whatever its size says: empty, larger than any
+// read buffer, or a file whose size is unknown until read (/proc). A
+// folder or a missing file is no file, and the bytes asked for stay as
+// they were.
+TEST_F(FileTest, ReadWholeFileReadsEveryByte) {
+  std::string big(200000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 977);
+  ASSERT_TRUE(WriteWholeFile(dir + "big.bin", big));
+  ASSERT_TRUE(WriteWholeFile(dir + "empty.bin", ""));
+  EXPECT_EQ(Read("big.bin"), big);
+  EXPECT_EQ(Read("BIG.BIN"), big);
+  std::string bytes = "kept";
+  EXPECT_TRUE(ReadWholeFile(dir + "empty.bin", &bytes));
+  EXPECT_EQ(bytes, "");
+  std::string status;
+  ASSERT_TRUE(ReadWholeFile("/proc/self/status", &status));
+  EXPECT_NE(status.find("Pid:"), std::string::npos);
+  for (const std::string& bad : {dir + "missing.bin", dir}) {
+    SCOPED_TRACE(bad);
+    bytes = "kept";
+    EXPECT_FALSE(ReadWholeFile(bad, &bytes));
+    EXPECT_EQ(bytes, "kept");
+  }
+}
+
 TEST(Wildcard, MatchesWithoutCase) {
   struct Case {
     const char* pattern;

@@ -1,10 +1,14 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -133,14 +137,21 @@ TEST(PathText, NormalizeRemovesDotStepsAndRepeatedSeparators) {
   }
 }
 
+// A new empty folder in the temporary folder (no trailing separator), or
+// "" when none can be made.
+std::string FreshFolder(const char* prefix) {
+  std::string folder = GetTempFileName("", prefix);
+  if (folder.empty() || unlink(folder.c_str()) != 0 || !CreateDirectory(folder)) return std::string();
+  return folder;
+}
+
 // A small tree in a fresh temporary folder: Proj/Src/Main.ASM and
 // Proj/src.bak, for resolving paths typed in another case.
 class ResolvePathCaseTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    root = GetTempFileName("", "va-path-");
+    root = FreshFolder("va-path-");
     ASSERT_FALSE(root.empty());
-    ASSERT_EQ(unlink(root.c_str()), 0);
     ASSERT_TRUE(CreateDirectories(root + "/Proj/Src"));
     ASSERT_TRUE(WriteWholeFile(root + "/Proj/Src/Main.ASM", "x"));
     ASSERT_TRUE(WriteWholeFile(root + "/Proj/src.bak", "x"));
@@ -181,6 +192,121 @@ TEST_F(ResolvePathCaseTest, ResolvesRelativePathsAgainstTheCurrentFolder) {
   std::string resolved = ResolvePathCase("proj\\src\\main.asm");
   ASSERT_EQ(chdir(saved.c_str()), 0);
   EXPECT_EQ(resolved, "Proj/Src/Main.ASM");
+}
+
+// The names of a folder are remembered between look-ups; every look-up must
+// still see what was made, renamed or removed since, at once (no waiting
+// for a folder time to change), whether by plain system calls of this
+// process or by another process.
+class ResolveChangingFolderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root = FreshFolder("va-names-");
+    ASSERT_FALSE(root.empty());
+    root += "/";
+  }
+  void TearDown() override {
+    ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
+  }
+  // Made without the platform library, as another program would.
+  static bool Touch(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && close(fd) == 0;
+  }
+  std::string root;
+};
+
+TEST_F(ResolveChangingFolderTest, SeesEachChangeAtOnce) {
+  ASSERT_EQ(mkdir((root + "Away").c_str(), 0755), 0);
+  enum Action { kNone, kMake, kRename, kRemove, kMoveAway, kMakeFolder, kRemoveFolder };
+  struct Step {
+    Action action;
+    const char* name;
+    const char* to;
+    const char* lookup;
+    const char* resolved;
+  } steps[] = {
+      {kNone, "", "", "Notes.TXT", "Notes.TXT"},
+      {kMake, "NOTES.txt", "", "notes.txt", "NOTES.txt"},
+      {kRename, "NOTES.txt", "Notes.Txt", "notes.txt", "Notes.Txt"},
+      {kMake, "notes.TXT", "", "NOTES.TXT", "Notes.Txt"},  // the first in byte order
+      {kRemove, "Notes.Txt", "", "NOTES.TXT", "notes.TXT"},
+      {kMoveAway, "notes.TXT", "", "NOTES.TXT", "NOTES.TXT"},
+      {kMakeFolder, "Sub", "", "SUB/new.asm", "Sub/new.asm"},
+      {kRemoveFolder, "Sub", "", "SUB/new.asm", "SUB/new.asm"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.lookup) + " after a change of " + s.name);
+    const std::string path = root + s.name;
+    switch (s.action) {
+      case kNone: break;
+      case kMake: ASSERT_TRUE(Touch(path)); break;
+      case kRename: ASSERT_EQ(rename(path.c_str(), (root + s.to).c_str()), 0); break;
+      case kRemove: ASSERT_EQ(unlink(path.c_str()), 0); break;
+      case kMoveAway: ASSERT_EQ(rename(path.c_str(), (root + "Away/moved").c_str()), 0); break;
+      case kMakeFolder: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
+      case kRemoveFolder: ASSERT_EQ(rmdir(path.c_str()), 0); break;
+    }
+    EXPECT_EQ(ResolvePathCase(root + s.lookup), root + s.resolved);
+  }
+}
+
+// A forked child shares its parent's open descriptors: the names it looks
+// up and the files it makes must neither mislead it nor hide them from the
+// parent.
+TEST_F(ResolveChangingFolderTest, ChildAndParentEachSeeTheOthersFiles) {
+  ASSERT_EQ(ResolvePathCase(root + "kid.txt"), root + "kid.txt");
+  pid_t child = fork();
+  if (child == 0) {
+    bool ok = ResolvePathCase(root + "KID.TXT") == root + "KID.TXT" && Touch(root + "Kid.txt") &&
+              ResolvePathCase(root + "kid.txt") == root + "Kid.txt";
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ResolvePathCase(root + "KID.TXT"), root + "Kid.txt");
+  ASSERT_TRUE(Touch(root + "Parent.txt"));
+  EXPECT_EQ(ResolvePathCase(root + "parent.TXT"), root + "Parent.txt");
+}
+
+// A path that comes to name another folder finds that folder's names:
+// the folder renamed away and a new one made in its place, or another
+// current folder.
+TEST_F(ResolveChangingFolderTest, APathNamingAnotherFolderFindsItsNames) {
+  ASSERT_EQ(mkdir((root + "Box").c_str(), 0755), 0);
+  ASSERT_TRUE(Touch(root + "Box/a.txt"));
+  EXPECT_EQ(ResolvePathCase(root + "box/A.TXT"), root + "Box/a.txt");
+  ASSERT_EQ(rename((root + "Box").c_str(), (root + "Old").c_str()), 0);
+  ASSERT_EQ(mkdir((root + "Box").c_str(), 0755), 0);
+  ASSERT_TRUE(Touch(root + "Box/B.txt"));
+  EXPECT_EQ(ResolvePathCase(root + "box/b.txt"), root + "Box/B.txt");
+  EXPECT_EQ(ResolvePathCase(root + "box/A.TXT"), root + "Box/A.TXT");
+
+  ASSERT_TRUE(Touch(root + "Old/FILE.txt"));
+  std::string saved = GetCurrentDirectory();
+  ASSERT_EQ(chdir((root + "Box").c_str()), 0);
+  std::string inBox = ResolvePathCase("file.txt");
+  ASSERT_EQ(chdir((root + "Old").c_str()), 0);
+  std::string inOld = ResolvePathCase("file.txt");
+  ASSERT_EQ(chdir(saved.c_str()), 0);
+  EXPECT_EQ(inBox, "file.txt");
+  EXPECT_EQ(inOld, "FILE.txt");
+}
+
+// More folders than are remembered at once: each still answers for files
+// made after its first look-up, and for files removed after its second.
+TEST_F(ResolveChangingFolderTest, ManyFoldersEachStayCurrent) {
+  constexpr int kFolders = 150;
+  auto folder = [&](int i) { return root + "d" + std::to_string(i) + "/"; };
+  for (int i = 0; i < kFolders; ++i) {
+    ASSERT_EQ(mkdir(folder(i).c_str(), 0755), 0);
+    ASSERT_EQ(ResolvePathCase(folder(i) + "x.txt"), folder(i) + "x.txt");
+  }
+  for (int i = 0; i < kFolders; ++i) ASSERT_TRUE(Touch(folder(i) + "X.txt"));
+  for (int i = kFolders - 1; i >= 0; --i) EXPECT_EQ(ResolvePathCase(folder(i) + "x.txt"), folder(i) + "X.txt");
+  for (int i = 0; i < kFolders; ++i) ASSERT_EQ(unlink((folder(i) + "X.txt").c_str()), 0);
+  for (int i = 0; i < kFolders; ++i) EXPECT_EQ(ResolvePathCase(folder(i) + "x.txt"), folder(i) + "x.txt");
 }
 
 }  // namespace

@@ -79,6 +79,81 @@ TEST(MelodyEventList, AddEventKeepsTickOrderAndArrivalOrder) {
   EXPECT_EQ(Ticks(&list), (std::vector<uint32_t>{5, 10, 10}));
 }
 
+// A meta or SysEx event of `size` bytes, each byte from its seed and place.
+S_MidiEvent Blob(uint32_t tick, uint8_t status, std::vector<uint8_t>* bytes, size_t size, int seed) {
+  bytes->resize(size);
+  for (size_t i = 0; i < size; ++i) (*bytes)[i] = static_cast<uint8_t>(seed * 31 + i * 7);
+  S_MidiEvent e;
+  e.tick = tick;
+  e.status = status;
+  e.data1 = status == 0xFF ? 0x01 : 0;
+  e.length = static_cast<uint32_t>(size);
+  e.data = bytes->data();
+  return e;
+}
+
+// What an event holds, to compare a list with what was put into it.
+struct Held {
+  uint32_t tick;
+  uint8_t status, data1, data2;
+  std::vector<uint8_t> data;
+  bool operator==(const Held&) const = default;
+};
+
+Held HeldBy(const I_MelodyEvent& e) {
+  const uint8_t* data = e.GetData();
+  return {e.GetTick(), e.GetBytes()[0], e.GetBytes()[1], e.GetBytes()[2],
+          data ? std::vector<uint8_t>(data, data + e.GetLength()) : std::vector<uint8_t>{}};
+}
+
+// The list keeps its events' meta and SysEx bytes itself, beside the events;
+// places of removed events are used again without touching their
+// neighbours. Sizes cross the list's block sizes (small blocks, one of
+// several MiB), with and without a reservation, and the list starts over
+// after being emptied.
+TEST(MelodyEventList, EventsKeepTheirBytesThroughEditsAndGrowth) {
+  const size_t sizes[] = {0, 1, 3, 8, 9, 200, 70000, 5};
+  for (size_t reserve : {size_t{0}, size_t{64}}) {
+    SCOPED_TRACE(reserve);
+    C_MelodyEventList list;
+    list.Reserve(reserve, reserve * 4);
+    std::vector<Held> expected;
+    std::vector<uint8_t> source;
+    for (int round = 0; round < 2; ++round) {
+      uint32_t tick = 0;
+      for (int i = 0; i < 600; ++i, tick += 3) {
+        const size_t size = i == 300 ? 3u << 20 : sizes[(i / 3) % std::size(sizes)];
+        S_MidiEvent e = i % 3 ? Channel(tick, 0x90, static_cast<uint8_t>(i & 0x7F), 64)
+                              : Blob(tick, i % 2 ? 0xF0 : 0xFF, &source, size, i);
+        ASSERT_NE(list.AddEvent(e), 0u);
+        expected.push_back({e.tick, e.status, e.data1, e.data2,
+                            e.length && e.status >= 0xF0 ? source : std::vector<uint8_t>{}});
+        std::fill(source.begin(), source.end(), 0xEE);  // the caller's buffer is reused
+      }
+      // One plain event in six removed; new events made after them, plain
+      // ones in the freed places.
+      for (int32_t i = list.GetCount() - 2; i >= 0; i -= 6) {
+        ASSERT_EQ(list.RemoveEntryAt(i), 1);
+        expected.erase(expected.begin() + i);
+      }
+      for (int i = 0; i < 100; ++i) {
+        S_MidiEvent e = i % 4 ? Channel(tick, 0xC0, static_cast<uint8_t>(i))
+                              : Blob(tick, 0xF0, &source, 40 + static_cast<size_t>(i), i);
+        ASSERT_NE(list.AddEvent(e), 0u);
+        expected.push_back({tick, e.status, e.data1, 0, e.status == 0xF0 ? source : std::vector<uint8_t>{}});
+      }
+      std::vector<Held> held;
+      for (int32_t i = 0; i < list.GetCount(); ++i) held.push_back(HeldBy(*list.GetAt(i)));
+      EXPECT_TRUE(held == expected) << "round " << round;
+      list.RemoveAll();
+      expected.clear();
+      EXPECT_EQ(list.GetCount(), 0);
+    }
+    // Emptied, the list hands out ids from 1 again.
+    EXPECT_EQ(list.AddEvent(Channel(0, 0x90, 1, 1)), 1u);
+  }
+}
+
 TEST(MelodyTrackList, TracksAreInsertedMovedAndRemovedById) {
   C_MelodyTrackList tracks;
   C_MelodyTrack* a = tracks.AddTrack();

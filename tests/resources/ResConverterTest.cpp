@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -200,6 +201,40 @@ TEST(ResConverterExample, TuneIsMadeFromItsCsv) {
                  &status);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(ScratchFolder::Read(dir / "Tune.mid"), Example("Tune.mid"));
+}
+
+// The example's instrument converts where it stands: its one sample part is
+// the item's data file, head and loop, unchanged; no library stays loaded.
+TEST_F(StandInConversion, ExampleFluteConvertsThroughInsconv) {
+  const std::string flute = std::string(va::test::SourceDir()) + "examples/demo/Sounds/Flute.ins";
+  const std::string samples = Example("Flute.raw");
+  ASSERT_EQ(samples.size(), 1200u);
+  auto converter = Make("K640L330");
+  ASSERT_TRUE(ConvertEx(converter.get(), flute, 10));
+  EXPECT_EQ(LinesOf(window), (std::vector<Line>{{1, "Process " + flute + " ....."}}));
+  EXPECT_EQ(ScratchFolder::Read(dir / "out/Flute.ins.rbf"), samples);
+  EXPECT_TRUE(LoadedConverters().empty());
+  // The 630 family's writer takes no file made for the 640 family.
+  EXPECT_FALSE(ConvertEx(Make("R630").get(), flute, 10));
+}
+
+// Flute.raw is 8-bit unsigned samples of a 260 Hz tone rising over the 400
+// bytes of its head; its 800-byte loop holds 13 whole periods, so it joins
+// without a step. It is remade here as it was made.
+TEST(ResConverterExample, FluteSamplesAreMadeBySox) {
+  if (!objtest::HaveTool("sox")) GTEST_SKIP() << "sox missing";
+  ScratchFolder dir;
+  int status = -1;
+  objtest::Shell("sox -D -r 16000 -n -b 8 -e unsigned-integer -c 1 -t raw '" + (dir / "Flute.raw") +
+                     "' synth 1200s sine 260 fade t 400s 1200s 0 vol 0.8",
+                 &status);
+  ASSERT_EQ(status, 0);
+  const std::string samples = Example("Flute.raw");
+  EXPECT_EQ(ScratchFolder::Read(dir / "Flute.raw"), samples);
+  // The loop's last byte leads into its first as any two neighbours do.
+  ASSERT_EQ(samples.size(), 1200u);
+  auto at = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(samples[i])); };
+  EXPECT_LE(std::abs(at(1199) - at(400)), std::abs(at(1199) - at(1198)) + 1);
 }
 
 // A current binary is not made again; its size still reaches the entry,

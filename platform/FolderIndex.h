@@ -1,0 +1,32 @@
+// The names in folders, remembered per folder so that looking a name up
+// without regard to case, or finding the names that begin with a prefix,
+// does not read the whole folder each time. A build that writes thousands
+// of files into one folder would otherwise read it once for every new file.
+//
+// A remembered listing is kept up to date by the kernel's change
+// notifications on that folder, so a file made, removed or renamed by any
+// process is seen by the next look-up, however soon it comes (folder times
+// are too coarse to tell two changes within one clock tick apart). Where
+// notifications cannot be had, or would miss changes made elsewhere (a
+// network or user-space file system), each look-up reads the folder.
+//
+// Internal to the platform library; every function is thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The entry of `folder` ("" is the current folder) whose name equals `name`
+// without regard to case (ASCII folding); when several do, the first in
+// byte order, so that the choice is stable. False when none does or the
+// folder cannot be read.
+bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found);
+
+// The names in `folder` ("" is the current folder) that begin with
+// `prefix`, bytes compared exactly, in byte order. Empty when the folder
+// cannot be read.
+std::vector<std::string> FolderEntriesWithPrefix(const std::string& folder, const std::string& prefix);
+
+}  // namespace platform

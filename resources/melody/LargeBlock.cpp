@@ -1,0 +1,26 @@
+#include "resources/melody/LargeBlock.h"
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+}  // namespace
+
+void* AllocateLargeBlock(size_t size) {
+  if (size < kHugePage) return ::operator new(size, std::nothrow);
+  void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  madvise(memory, size, MADV_HUGEPAGE);  // a hint: without huge pages, small ones
+  return memory;
+}
+
+void FreeLargeBlock(void* memory, size_t size) {
+  if (!memory) return;
+  if (size < kHugePage) {
+    ::operator delete(memory);
+  } else {
+    munmap(memory, size);
+  }
+}
