@@ -32,6 +32,8 @@ C_CUString FirstField(const char* value) {
                                     : C_CUString(text.substr(begin, end - begin + 1).c_str());
 }
 
+std::string SafeText(const char* text) { return text ? text : ""; }
+
 struct ChipItemRelease {
   void operator()(I_ChipItem* item) const {
     if (item) item->Release();
@@ -196,9 +198,16 @@ void C_IDEBuildK640::ConvertOlderDefinitions() {
   I_BuildFolder* folder = m_folders[kFolderInternalResource];
   C_CUIniFile projectFile(m_projectPath.GetText());
   projectFile.Load();
-  const std::string oldDefinition =
-      ResolveOlderDefinition(projectFile.GetString("Internal - Definition File", "File1", 0, 0));
-  if (oldDefinition.empty()) return;
+  const std::string file1 = SafeText(projectFile.GetString("Internal - Definition File", "File1", 0, 0));
+  const C_CUString named = FirstField(file1.c_str());
+  if (named.empty()) return;  // nothing to convert
+  const std::string oldDefinition = ResolveOlderDefinition(file1.c_str());
+  if (oldDefinition.empty()) {
+    // Named but not there: nothing is converted, every ".nres" stays.
+    SendLineF(OUTPUT_ERROR, "The older definition file %s does not exist: nothing is converted.",
+              named.GetText());
+    return;
+  }
   const std::string definition = WithExtension(oldDefinition, ".nres");
   m_resourceManager->Open(definition.c_str());
   HandChipSettingsToResourceManager();

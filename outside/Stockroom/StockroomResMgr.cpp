@@ -424,10 +424,69 @@ const char* C_StockroomResMgr::GetSoundFolder(int32_t index) {
   return m_soundFolders[index].c_str();
 }
 
-int32_t C_StockroomResMgr::Import(const char* oldPath, const void*) {
-  Error(std::string("Importing the older resource definition ") + (oldPath ? oldPath : "") +
-        " is not supported.");
-  return 0;
+int32_t C_StockroomResMgr::ImportOlder(const std::string& file, S_NresDefinition start,
+                                       const std::string& extraFolder) {
+  std::string text;
+  if (!platform::FileExists(file) || !platform::ReadWholeFile(file, &text)) {
+    Error("Cannot read the older resource definition " + file + ".");
+    return 0;
+  }
+  std::vector<std::string> folders;
+  if (!extraFolder.empty()) folders.push_back(extraFolder);
+  folders.insert(folders.end(), m_searchFolders.begin(), m_searchFolders.end());
+  std::vector<S_OlderMessage> messages;
+  const bool ok = ImportOlderDefinition(
+      text, FolderOf(file), folders, m_importSettings,
+      [this](const std::string& path) { return m_resources.KindOfFile(path); }, start, messages);
+  for (const S_OlderMessage& message : messages) {
+    Send(message.error ? OUTPUT_ERROR : OUTPUT_WARNING, message.text, file, message.line);
+  }
+  if (!ok) return 0;
+  TakeImported(start);
+  return 1;
+}
+
+void C_StockroomResMgr::TakeImported(const S_NresDefinition& definition) {
+  m_romShare = definition.romShare;
+  m_definitionFolder = definition.definitionFolder;
+  m_resources.Assign(definition.resources);
+  m_equations.Assign(definition.equations);
+  m_changed = true;
+  RebuildSoundFolders();
+}
+
+int32_t C_StockroomResMgr::Import(const char* oldPath, const void* settingsRecord) {
+  if (!oldPath || !*oldPath) {
+    Error("No older resource definition given to import.");
+    return 0;
+  }
+  std::string file = oldPath;
+  std::replace(file.begin(), file.end(), '\\', '/');
+  S_OlderImportSettings settings;
+  if (!ReadOlderImportSettings(settingsRecord, settings)) {
+    Error("The settings for importing " + file + " are not understood.");
+    return 0;
+  }
+  const S_OlderImportSettings previous = m_importSettings;
+  m_importSettings = settings;
+  if (!ImportOlder(file, S_NresDefinition{}, std::string())) {
+    m_importSettings = previous;
+    return 0;
+  }
+  m_converting = true;
+  m_importedFrom = file;
+  m_importedBase.romShare = m_romShare;
+  m_importedBase.definitionFolder = m_definitionFolder;
+  m_importedBase.resources = m_resources.Collect();
+  m_importedBase.equations = m_equations.Collect();
+  return 1;
+}
+
+int32_t C_StockroomResMgr::EndConversion() {
+  m_converting = false;
+  m_importedFrom.clear();
+  m_importedBase = S_NresDefinition{};
+  return 1;
 }
 
 int32_t C_StockroomResMgr::Refresh() {
@@ -497,8 +556,20 @@ int32_t C_StockroomResMgr::Command(int32_t code, const void* parameter, int32_t)
     return 1;
   }
   if (code == kVaResCmdImportSubFolder) {
-    Error("Importing a sub-folder definition is not supported.");
-    return 0;
+    // A user sub-folder's older definition adds to the internal one that
+    // Import read, with its settings; its sounds may lie beside either.
+    const char* path = static_cast<const char*>(parameter);
+    if (!m_converting) {
+      Error("A sub-folder definition can only be imported after the internal one.");
+      return 0;
+    }
+    if (!path || !*path) {
+      Error("No older sub-folder definition given to import.");
+      return 0;
+    }
+    std::string file = path;
+    std::replace(file.begin(), file.end(), '\\', '/');
+    return ImportOlder(file, m_importedBase, FolderOf(m_importedFrom));
   }
   Error("Resource manager: unknown command " + std::to_string(code) + ".");
   return 0;

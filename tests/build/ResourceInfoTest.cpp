@@ -12,6 +12,8 @@
 #include "resources/melody/ResSettingsRecord.h"
 
 #include "platform/File.h"
+#include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -725,4 +727,128 @@ TEST_F(OlderLayoutTest, TheCurrentLayoutActivatesTheNamedFileOrTheFirst) {
   EXPECT_STREQ(build->GetNresName(), "/p/Two.NRES");
   EXPECT_EQ(manager.opened, std::vector<std::string>{"/p/Two.NRES"});
   EXPECT_TRUE(manager.imported.empty());
+}
+
+// The older-layout copy of the example project converted end to end by the
+// resource manager of the output folder (the Stockroom stand-in).
+class OlderExampleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/olderdemoXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = std::string(pattern) + "/";
+    namespace fs = std::filesystem;
+    fs::copy(va::test::SourceDir("examples/demo"), root, fs::copy_options::recursive);
+    for (const char* f : {"Demo.prj", "Demo.snd", "Day.snd", "Night.snd"}) {
+      fs::copy_file(std::string(va::test::FixturesDir("project/older/")) + f, root + f,
+                    fs::copy_options::overwrite_existing);
+    }
+    host.project.chip = host.project.variant = "K640L330";
+    host.project.includeFolders = {root + "Sounds/"};
+  }
+  void TearDown() override {
+    if (build) build->Release();  // releases the manager
+    if (library) platform::FreeLibrary(library);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  void Open() {
+    build = new C_IDEBuildK640(&env);
+    projectFile.SetFileName((root + "Demo.prj").c_str());
+    build->Attach(&host, &projectFile);
+    // The build is linked into the test: the manager comes from the
+    // output folder, where the build library finds it.
+    library = platform::LoadLibrary(va::test::BinDir("Stockroom.so"));
+    ASSERT_NE(library, nullptr) << platform::GetLoadError();
+    void* object = nullptr;
+    ASSERT_EQ(platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr")(&object), 1);
+    manager = static_cast<I_VaResMgr*>(object);
+    manager->SetOwnerWindow(&host.window);
+    I_VaResMgr*& held = C_ResourceInfoTestAccess(build).ResourceManager();
+    ASSERT_EQ(held, nullptr);
+    held = manager;
+    host.window.lines.clear();
+    build->OpenProjectDefinitionFiles();
+  }
+  std::string Read(const std::string& name) {
+    std::string text;
+    return platform::ReadWholeFile(root + name, &text) ? text : "<missing>";
+  }
+  std::string root;
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+  platform::HMODULE library = nullptr;
+  I_VaResMgr* manager = nullptr;
+};
+
+TEST_F(OlderExampleTest, TheOlderDefinitionsBecomeNresFilesAndTheProjectIsSavedInTheCurrentLayout) {
+  Open();
+  EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty()) << host.window.Texts(OUTPUT_ERROR)[0];
+  // The chip takes no VEL value: the import drops Hello's with a warning.
+  EXPECT_EQ(host.window.Texts(OUTPUT_WARNING),
+            std::vector<std::string>{root + "Demo.snd: Warning: The chip does not support VEL: the "
+                                            "VEL value of Sounds\\Hello.wav is dropped."});
+  EXPECT_EQ(env.Kind(kFolderInternalResource).files,
+            (std::vector<std::string>{root + "Demo.nres", root + "Demo_Day.nres", root + "Demo_Night.nres"}));
+  EXPECT_STREQ(build->GetNresName(), (root + "Demo_Night.nres").c_str());
+  // Kick.wav is not beside the definition: the project's include folder
+  // has it.
+  const std::string internal =
+      "; Sound-resource definition.\nNRES\t1\nSHARE\t50\n"
+      "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Tune.mid\t3\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
+      "EQU\tGreeting\t1\t0\t1\tHello + Tune\n";
+  EXPECT_EQ(Read("Demo.nres"), internal);
+  EXPECT_EQ(Read("Demo_Night.nres"),
+            "; Sound-resource definition.\nNRES\t1\nSHARE\t50\n"
+            "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
+            "RES\tSounds/Tune.mid\t3\t0\t0\t0\t0\t0\n"
+            "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
+            "RES\tSounds/PianoHigh.wav\t2\t0\t0\t0\t0\t0\n"
+            "EQU\tGreeting\t1\t0\t1\tHello + PianoHigh\n");
+  EXPECT_NE(Read("Demo_Day.nres").find("RES\tSounds/PianoLow.wav\t"), std::string::npos);
+  // The project is saved at once, naming the active definition.
+  EXPECT_NE(Read("Demo.prj").find("Active_File = Demo_Night.nres"), std::string::npos);
+  // No temporary file is left beside them.
+  for (const char* f : {"Demo.nres.new", "Demo_Day.nres.new", "Demo_Night.nres.new"}) {
+    EXPECT_FALSE(platform::FileExists(root + f)) << f;
+  }
+}
+
+TEST_F(OlderExampleTest, AFailedConversionKeepsEveryNresAndSaysWhy) {
+  const struct {
+    const char* name;
+    std::string definition;  // the text of Demo.snd; empty: no file
+    std::string error;
+  } cases[] = {
+      {"a malformed older definition", "SOUNDLIST 2\nSOUND=Sounds\\Hello.wav\n",
+       root + "Demo.snd: Error: SOUND needs a file, a place and at most an NSC level and a VEL value"},
+      {"a File1 naming a missing file", "",
+       "Error: The older definition file Demo.snd does not exist: nothing is converted."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::DeleteFile(root + "Demo.snd");
+    if (!c.definition.empty()) {
+      ASSERT_TRUE(platform::WriteWholeFile(root + "Demo.snd", c.definition));
+    }
+    for (const char* f : {"Demo.nres", "Demo_Day.nres", "Demo_Night.nres"}) {
+      ASSERT_TRUE(platform::WriteWholeFile(root + f, std::string("; kept ") + f + "\nNRES\t1\n"));
+    }
+    if (build) build->Release();
+    build = nullptr;
+    if (library) platform::FreeLibrary(library);
+    library = nullptr;
+    Open();
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).at(0), c.error);
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), c.definition.empty() ? 1u : 2u);
+    for (const char* f : {"Demo.nres", "Demo_Day.nres", "Demo_Night.nres"}) {
+      EXPECT_EQ(Read(f), std::string("; kept ") + f + "\nNRES\t1\n");
+    }
+    // Nothing was converted: no sub-folder file was imported over its old one.
+    EXPECT_EQ(Read("Demo.prj").find("Active_File"), std::string::npos);
+  }
 }
