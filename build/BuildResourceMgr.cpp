@@ -505,6 +505,7 @@ bool C_BuildResourceMgr::ConvertResource(const char*, const char* source, const 
 
 int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objectFolder,
                                         const char*, int32_t mode) {
+  m_assembledFiles.RemoveAll();
   I_PrjStatResInfoList* list = GetProjectResources();
   if (!list) return 1;
   const std::string rbf = rbfFolder ? rbfFolder : "";
@@ -527,9 +528,30 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
                                       output.c_str())) {
       SendLineF(OUTPUT_ERROR, "Assemble %s failed!!", input.c_str());
       result = 0;
+      continue;
     }
+    m_assembledFiles.Add(input.c_str());
+    m_assembledFiles.Add(output.c_str());
   }
   return result;
+}
+
+void C_BuildResourceMgr::RecordLocateOutputs(const C_CUStringList& files) {
+  m_locateOutputs = files;
+  m_locateOutputsKept = true;
+}
+
+void C_BuildResourceMgr::ForgetLocateOutputs() {
+  m_locateOutputs.RemoveAll();
+  m_locateOutputsKept = false;
+}
+
+bool C_BuildResourceMgr::LocateOutputsPresent() const {
+  if (!m_locateOutputsKept) return false;
+  for (int32_t i = 0; i < m_locateOutputs.GetCount(); ++i) {
+    if (!platform::FileExists(m_locateOutputs.GetAt(i))) return false;
+  }
+  return true;
 }
 
 void C_BuildResourceMgr::MarkForAssembly(C_CUStringList names) {

@@ -11,6 +11,7 @@
 #include "interfaces/outside/VaResMgr.h"
 #include "resources/melody/ResSettingsRecord.h"
 
+#include "common/ModuleHandle.h"
 #include "platform/File.h"
 #include "platform/Module.h"
 #include "support/TestPaths.h"
@@ -729,46 +730,60 @@ TEST_F(OlderLayoutTest, TheCurrentLayoutActivatesTheNamedFileOrTheFirst) {
   EXPECT_TRUE(manager.imported.empty());
 }
 
-// The older-layout copy of the example project converted end to end by the
-// resource manager of the output folder (the Stockroom stand-in).
-class OlderExampleTest : public ::testing::Test {
+// A copy of the example project with a build object over it whose
+// resource manager is the Stockroom stand-in of the output folder.
+class ExampleWithStockroomTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/olderdemoXXXXXX";
+    char pattern[] = "/tmp/exampleresXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = std::string(pattern) + "/";
-    namespace fs = std::filesystem;
-    fs::copy(va::test::SourceDir("examples/demo"), root, fs::copy_options::recursive);
-    for (const char* f : {"Demo.prj", "Demo.snd", "Day.snd", "Night.snd"}) {
-      fs::copy_file(std::string(va::test::FixturesDir("project/older/")) + f, root + f,
-                    fs::copy_options::overwrite_existing);
-    }
+    std::filesystem::copy(va::test::SourceDir("examples/demo"), root,
+                          std::filesystem::copy_options::recursive);
     host.project.chip = host.project.variant = "K640L330";
     host.project.includeFolders = {root + "Sounds/"};
   }
   void TearDown() override {
-    if (build) build->Release();  // releases the manager
-    if (library) platform::FreeLibrary(library);
+    Close();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
-  void Open() {
+  void Close() {
+    if (build) build->Release();  // releases the manager
+    build = nullptr;
+    if (library) platform::FreeLibrary(library);
+    library = nullptr;
+    if (module) {
+      CUSetModuleHandle(savedModule);
+      platform::FreeLibrary(module);
+    }
+    module = nullptr;
+  }
+  void Attach() {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName((root + "Demo.prj").c_str());
     build->Attach(&host, &projectFile);
-    // The build is linked into the test: the manager comes from the
-    // output folder, where the build library finds it.
-    library = platform::LoadLibrary(va::test::BinDir("Stockroom.so"));
-    ASSERT_NE(library, nullptr) << platform::GetLoadError();
-    void* object = nullptr;
-    ASSERT_EQ(platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr")(&object), 1);
-    manager = static_cast<I_VaResMgr*>(object);
-    manager->SetOwnerWindow(&host.window);
+    // Linked into the test, the build finds no manager beside itself: it
+    // gets the one of the output folder, where the build library finds it.
     I_VaResMgr*& held = C_ResourceInfoTestAccess(build).ResourceManager();
-    ASSERT_EQ(held, nullptr);
-    held = manager;
+    if (!held) {
+      library = platform::LoadLibrary(va::test::BinDir("Stockroom.so"));
+      ASSERT_NE(library, nullptr) << platform::GetLoadError();
+      void* object = nullptr;
+      ASSERT_EQ(platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr")(&object), 1);
+      held = static_cast<I_VaResMgr*>(object);
+    }
+    manager = held;
+    manager->SetOwnerWindow(&host.window);
     host.window.lines.clear();
-    build->OpenProjectDefinitionFiles();
+  }
+  // The build object looks for the other services beside the build
+  // library: its folder becomes the module's.
+  void BesideTheLibrary() {
+    module = platform::LoadLibrary(va::test::BinDir("B720x.so"));
+    ASSERT_NE(module, nullptr) << platform::GetLoadError();
+    savedModule = CUGetModuleHandle();
+    CUSetModuleHandle(module);
   }
   std::string Read(const std::string& name) {
     std::string text;
@@ -781,6 +796,24 @@ class OlderExampleTest : public ::testing::Test {
   C_IDEBuildK640* build = nullptr;
   platform::HMODULE library = nullptr;
   I_VaResMgr* manager = nullptr;
+  platform::HMODULE module = nullptr;
+  platform::HMODULE savedModule = nullptr;
+};
+
+// The older-layout copy of the example project converted end to end.
+class OlderExampleTest : public ExampleWithStockroomTest {
+ protected:
+  void SetUp() override {
+    ExampleWithStockroomTest::SetUp();
+    for (const char* f : {"Demo.prj", "Demo.snd", "Day.snd", "Night.snd"}) {
+      std::filesystem::copy_file(std::string(va::test::FixturesDir("project/older/")) + f, root + f,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+  void Open() {
+    Attach();
+    build->OpenProjectDefinitionFiles();
+  }
 };
 
 TEST_F(OlderExampleTest, TheOlderDefinitionsBecomeNresFilesAndTheProjectIsSavedInTheCurrentLayout) {
@@ -838,10 +871,7 @@ TEST_F(OlderExampleTest, AFailedConversionKeepsEveryNresAndSaysWhy) {
     for (const char* f : {"Demo.nres", "Demo_Day.nres", "Demo_Night.nres"}) {
       ASSERT_TRUE(platform::WriteWholeFile(root + f, std::string("; kept ") + f + "\nNRES\t1\n"));
     }
-    if (build) build->Release();
-    build = nullptr;
-    if (library) platform::FreeLibrary(library);
-    library = nullptr;
+    Close();
     Open();
     EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).at(0), c.error);
     EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), c.definition.empty() ? 1u : 2u);
@@ -851,4 +881,61 @@ TEST_F(OlderExampleTest, AFailedConversionKeepsEveryNresAndSaysWhy) {
     // Nothing was converted: no sub-folder file was imported over its old one.
     EXPECT_EQ(Read("Demo.prj").find("Active_File"), std::string::npos);
   }
+}
+
+// Step 18 keeps the last placement of this process while no step before it
+// reported a change and every file that placement left is still there.
+class KeptPlacementTest : public ExampleWithStockroomTest {
+ protected:
+  void SetUp() override {
+    ExampleWithStockroomTest::SetUp();
+    ASSERT_TRUE(platform::WriteWholeFile(root + "Demo.nres", "NRES\t1\nRES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"));
+    host.outputFolder = root + "Output/";
+    host.project.intermediate = root + "Output/";
+    BesideTheLibrary();
+    Attach();
+  }
+  // The steps of one build that decide and do the placement: 12.1, 17, 18.
+  // Whether it placed the resources.
+  bool Build() {
+    host.window.lines.clear();
+    C_BuildObjectPipelineSteps steps(*build);
+    EXPECT_EQ(steps.RunInternalErrorPass(), kStepDone);
+    EXPECT_EQ(steps.GenerateResourceInformation(), kStepDone);
+    EXPECT_EQ(steps.LocateResources(), kStepDone);
+    EXPECT_EQ(steps.ConvertResources(), kStepDone);
+    EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
+    const std::vector<std::string> info = host.window.Texts(OUTPUT_INFO);
+    return std::find(info.begin(), info.end(), "Resource locate processing ....") != info.end();
+  }
+  const std::string locate = "Output/External/Demo_%External%.loc";
+};
+
+TEST_F(KeptPlacementTest, APlacementIsKeptOnlyWhileNothingChangedAndItsFilesAreThere) {
+  // The first build of a process places; the next, with nothing changed,
+  // keeps that placement and leaves its files alone.
+  EXPECT_TRUE(Build());
+  ASSERT_NE(Read(locate), "<missing>");
+  ASSERT_TRUE(platform::WriteWholeFile(root + locate, "kept"));
+  EXPECT_FALSE(Build());
+  EXPECT_EQ(Read(locate), "kept");
+
+  // A file of the placement is gone (a cleaned output folder): placed again.
+  platform::DeleteFile(root + locate);
+  EXPECT_TRUE(Build());
+  EXPECT_NE(Read(locate), "<missing>");
+  EXPECT_FALSE(Build());
+
+  // A fresh process has no placement of its own to keep.
+  Close();
+  BesideTheLibrary();
+  Attach();
+  EXPECT_TRUE(Build());
+  EXPECT_FALSE(Build());
+
+  // The definition pass generates the information of the active definition
+  // anew, and says so: a change, placed again.
+  C_ResourceInfoTestAccess(build).ActiveDefinitionFile() = (root + "Demo.nres").c_str();
+  ASSERT_EQ(manager->Open((root + "Demo.nres").c_str()), 1);
+  EXPECT_TRUE(Build());
 }
