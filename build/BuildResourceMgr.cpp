@@ -446,7 +446,10 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
       I_CUElementList<uint32_t>* ids = resource->GetIDList();
       if (!ids || ids->GetCount() == 0) force = 1;
     }
-    if (!platform::FileExists(source)) {
+    // One query per file: an up-to-date pass over many resources is bound
+    // by these.
+    CUFileTime sourceTime = 0, targetTime = 0;
+    if (!CUGetFileTimes(source.c_str(), nullptr, nullptr, &sourceTime)) {
       SendLineF(OUTPUT_ERROR, "%s resource converting failed!! The file does not exist.",
                 source.c_str());
       ++errors;
@@ -454,12 +457,14 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
     }
     bool convert = force != 0;
     if (!convert) {
-      convert = type == kResTypeSilence ? !platform::FileExists(target)
-                                        : IsFileNewer(source.c_str(), target.c_str());
+      const bool targetThere = CUGetFileTimes(target.c_str(), nullptr, nullptr, &targetTime) != 0;
+      convert = type == kResTypeSilence ? !targetThere : !targetThere || sourceTime > targetTime;
       if (!convert) convert = resource->GetChanged() != 0;
     }
     if (!convert) {
-      const int64_t length = CUGetFileLength(target.c_str());
+      uint64_t targetLength = 0;
+      const int64_t length =
+          platform::GetFileSize(target, &targetLength) ? static_cast<int64_t>(targetLength) : -1;
       const int32_t size = part->GetConvertedSize();
       if (size == -1 || size == 0 || size != length || part->GetValue4() != length) {
         StoreSize(part, static_cast<int32_t>(length));

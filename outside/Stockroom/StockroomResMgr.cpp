@@ -134,7 +134,7 @@ int32_t C_StockroomResEntry::IsUsedBy(int32_t which) {
 
 void C_StockroomResList::Assign(const std::vector<S_NresResource>& resources) {
   m_entries.clear();
-  m_idByName.clear();
+  ForgetIndexes();
   m_cursor = 0;
   for (const S_NresResource& res : resources) {
     m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
@@ -178,10 +178,17 @@ int32_t C_StockroomResList::IdOfName(const std::string& name) {
 
 I_VaResEntry* C_StockroomResList::Find(const char* path) {
   if (!path) return nullptr;
-  for (const auto& entry : m_entries) {
-    if (strcasecmp(entry->Data().path.c_str(), path) == 0) return entry.get();
+  if (m_byPath.empty()) {
+    // The first entry of a path wins, as in a walk of the list.
+    for (const auto& entry : m_entries) m_byPath.emplace(UpperText(entry->Data().path), entry.get());
   }
-  return nullptr;
+  const auto found = m_byPath.find(UpperText(path));
+  return found == m_byPath.end() ? nullptr : found->second;
+}
+
+void C_StockroomResList::ForgetIndexes() {
+  m_idByName.clear();
+  m_byPath.clear();
 }
 
 int32_t C_StockroomResList::KindOfFile(const std::string& path) const {
@@ -208,7 +215,7 @@ I_VaResEntry* C_StockroomResList::Create(const char* path) {
     return nullptr;
   }
   m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
-  m_idByName.clear();
+  ForgetIndexes();
   m_owner.MarkChanged();
   return m_entries.back().get();
 }
@@ -217,7 +224,7 @@ int32_t C_StockroomResList::DeleteById(int32_t id) {
   for (size_t i = 0; i < m_entries.size(); ++i) {
     if (m_entries[i]->GetId() != id) continue;
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
-    m_idByName.clear();
+    ForgetIndexes();
     if (m_cursor > i) --m_cursor;
     m_owner.MarkChanged();
     return 1;

@@ -85,7 +85,10 @@ class C_StockroomResList final : public I_VaResList {
   std::vector<std::unique_ptr<C_StockroomResEntry>> m_entries;
   size_t m_cursor = 0;
   int32_t m_nextId = 1;
-  std::unordered_map<std::string, int32_t> m_idByName;  // upper-cased names; empty: to be made
+  // Both made on first use after a change of the list (empty: to be made).
+  void ForgetIndexes();
+  std::unordered_map<std::string, int32_t> m_idByName;  // upper-cased names
+  std::unordered_map<std::string, C_StockroomResEntry*> m_byPath;  // upper-cased paths
   std::vector<std::string> m_extensions[3];  // voice, melody, other; empty: defaults
 };
 

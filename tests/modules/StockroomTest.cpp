@@ -339,6 +339,28 @@ TEST_F(StockroomTest, CommandsAreChecked) {
   EXPECT_EQ(entry->GetKind(), kVaResKindVoice);
 }
 
+TEST_F(StockroomTest, FindFollowsEveryChangeOfTheList) {
+  const std::string path = Write("Two.nres", "NRES\t1\nRES\tA.wav\t2\t0\t0\t0\t0\t0\n");
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  I_VaResList* resources = manager->GetResourceList();
+  auto found = [&](const std::string& name) { return resources->Find((dir + name).c_str()) != nullptr; };
+  EXPECT_TRUE(found("a.WAV"));  // any case
+  EXPECT_FALSE(found("B.wav"));
+  // A created entry is found at once, a deleted one no longer.
+  I_VaResEntry* b = resources->Create((dir + "B.wav").c_str());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(resources->Find((dir + "b.wav").c_str()), b);
+  EXPECT_EQ(resources->Create((dir + "b.WAV").c_str()), nullptr);  // listed already
+  EXPECT_EQ(resources->DeleteById(b->GetId()), 1);
+  EXPECT_FALSE(found("B.wav"));
+  // A definition opened anew replaces what Find knows.
+  const std::string other = Write("Other.nres", "NRES\t1\nRES\tC.wav\t2\t0\t0\t0\t0\t0\n");
+  ASSERT_EQ(manager->Open(other.c_str()), 1);
+  EXPECT_FALSE(found("A.wav"));
+  EXPECT_TRUE(found("C.wav"));
+  EXPECT_EQ(resources->Find(nullptr), nullptr);
+}
+
 // ---- Older definitions --------------------------------------------------------------
 
 // The build's 290-byte settings record with the fields an import reads.
