@@ -3,8 +3,6 @@
 #include "platform/File.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -28,16 +26,6 @@ std::vector<std::string> SplitFields(const std::string& value, size_t count) {
   }
   fields.push_back(Trim(value.substr(start)));
   return fields;
-}
-
-bool ParseNumber(const std::string& text, int32_t low, int32_t high, int32_t& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0 || value < low || value > high) return false;
-  out = static_cast<int32_t>(value);
-  return true;
 }
 
 bool ParsePlace(const std::string& text, int32_t& out) {
@@ -97,8 +85,8 @@ struct Importer {
     int32_t nsc = 0;
     if (f[0].empty()) why = "a sound needs a file";
     else if (!ParsePlace(f[1], res.location)) why = "the place must be I or E";
-    else if (f.size() > 2 && !ParseNumber(f[2], 0, 65535, nsc)) why = "the NSC level must be 0 to 65535";
-    else if (f.size() > 3 && !ParseNumber(f[3], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
+    else if (f.size() > 2 && !ParseBoundedInt(f[2], 0, 65535, nsc)) why = "the NSC level must be 0 to 65535";
+    else if (f.size() > 3 && !ParseBoundedInt(f[3], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
     if (!why.empty()) return false;
     bool found = false;
     res.path = LocateSound(f[0], folder, searchFolders, &found);
@@ -145,7 +133,7 @@ struct Importer {
     equ.text = f[3];
     if (equ.name.empty()) why = "an equation needs a name";
     else if (!ParsePlace(f[1], equ.location)) why = "the place must be I or E";
-    else if (!ParseNumber(f[2], 0, 1, equ.enabled)) why = "enabled must be 0 or 1";
+    else if (!ParseBoundedInt(f[2], 0, 1, equ.enabled)) why = "enabled must be 0 or 1";
     if (!why.empty()) return false;
     if (equ.location == 1 && !settings.externalRom) {
       equ.location = 0;
@@ -191,16 +179,10 @@ bool ImportOlderDefinition(const std::string& text, const std::string& folder,
   std::vector<S_OlderMessage> found;
   Importer importer{folder, searchFolders, settings, kindOf, def, found};
   bool header = false;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    ++importer.line;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  const bool read = ForEachLine(text, [&](int number, const std::string& line) {
+    importer.line = number;
     const std::string trimmed = Trim(line);
-    if (trimmed.empty() || trimmed[0] == ';') continue;
+    if (trimmed.empty() || trimmed[0] == ';') return true;
     std::string why;
     if (!header) {
       if (trimmed != "SOUNDLIST 2") why = "not an older resource definition (the first line must be SOUNDLIST 2)";
@@ -216,7 +198,7 @@ bool ImportOlderDefinition(const std::string& text, const std::string& folder,
       } else if (strcasecmp(key.c_str(), "EQUATION") == 0) {
         importer.Equation(value, why);
       } else if (strcasecmp(key.c_str(), "SHARE") == 0) {
-        if (!ParseNumber(Trim(value), 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
+        if (!ParseBoundedInt(Trim(value), 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
       } else {
         why = "unknown key '" + key + "'";
       }
@@ -225,7 +207,9 @@ bool ImportOlderDefinition(const std::string& text, const std::string& folder,
       messages.push_back({true, importer.line, why});
       return false;
     }
-  }
+    return true;
+  });
+  if (!read) return false;
   if (!header) {
     messages.push_back({true, 0, "not an older resource definition (it is empty)"});
     return false;

@@ -12,6 +12,13 @@
 
 namespace {
 
+// A path as given, with '/' separators.
+std::string SlashPath(const char* path) {
+  std::string file = path ? path : "";
+  std::replace(file.begin(), file.end(), '\\', '/');
+  return file;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
@@ -348,8 +355,7 @@ int32_t C_StockroomResMgr::Open(const char* path) {
     Error("No resource definition file given.");
     return 0;
   }
-  std::string file = path;
-  std::replace(file.begin(), file.end(), '\\', '/');
+  const std::string file = SlashPath(path);
   S_NresDefinition definition;
   // A definition that does not exist yet is an empty one: the first write
   // creates the file.
@@ -366,12 +372,7 @@ int32_t C_StockroomResMgr::Open(const char* path) {
     }
   }
   m_path = file;
-  m_romShare = definition.romShare;
-  m_definitionFolder = definition.definitionFolder;
-  m_resources.Assign(definition.resources);
-  m_equations.Assign(definition.equations);
-  m_changed = false;
-  RebuildSoundFolders();
+  TakeDefinition(definition, false);
   for (const auto& entry : m_resources.Entries()) {
     if (!platform::FileExists(entry->Data().path)) {
       Warning("Resource file " + entry->Data().path + " does not exist.", file);
@@ -385,8 +386,7 @@ int32_t C_StockroomResMgr::Write(const char* path) {
     Error("No resource definition file given to write.");
     return 0;
   }
-  std::string file = path;
-  std::replace(file.begin(), file.end(), '\\', '/');
+  const std::string file = SlashPath(path);
   S_NresDefinition definition;
   definition.romShare = m_romShare;
   definition.definitionFolder = m_definitionFolder;
@@ -449,16 +449,16 @@ int32_t C_StockroomResMgr::ImportOlder(const std::string& file, S_NresDefinition
     Send(message.error ? OUTPUT_ERROR : OUTPUT_WARNING, message.text, file, message.line);
   }
   if (!ok) return 0;
-  TakeImported(start);
+  TakeDefinition(start, true);
   return 1;
 }
 
-void C_StockroomResMgr::TakeImported(const S_NresDefinition& definition) {
+void C_StockroomResMgr::TakeDefinition(const S_NresDefinition& definition, bool changed) {
   m_romShare = definition.romShare;
   m_definitionFolder = definition.definitionFolder;
   m_resources.Assign(definition.resources);
   m_equations.Assign(definition.equations);
-  m_changed = true;
+  m_changed = changed;
   RebuildSoundFolders();
 }
 
@@ -467,8 +467,7 @@ int32_t C_StockroomResMgr::Import(const char* oldPath, const void* settingsRecor
     Error("No older resource definition given to import.");
     return 0;
   }
-  std::string file = oldPath;
-  std::replace(file.begin(), file.end(), '\\', '/');
+  const std::string file = SlashPath(oldPath);
   S_OlderImportSettings settings;
   if (!ReadOlderImportSettings(settingsRecord, settings)) {
     Error("The settings for importing " + file + " are not understood.");
@@ -574,8 +573,7 @@ int32_t C_StockroomResMgr::Command(int32_t code, const void* parameter, int32_t)
       Error("No older sub-folder definition given to import.");
       return 0;
     }
-    std::string file = path;
-    std::replace(file.begin(), file.end(), '\\', '/');
+    const std::string file = SlashPath(path);
     return ImportOlder(file, m_importedBase, FolderOf(m_importedFrom));
   }
   Error("Resource manager: unknown command " + std::to_string(code) + ".");

@@ -186,8 +186,9 @@ class C_StockroomResMgr final : public I_VaResMgr {
   // file's own folder, then `extraFolder` (may be empty), then the search
   // folders are looked in for its sounds. 0 after the error line.
   int32_t ImportOlder(const std::string& file, S_NresDefinition start, const std::string& extraFolder);
-  // Makes the definition the open one (kept path), changed.
-  void TakeImported(const S_NresDefinition& definition);
+  // Makes the definition the open one (the path kept); `changed`: it
+  // differs from the file.
+  void TakeDefinition(const S_NresDefinition& definition, bool changed);
 
   platform::HWND m_owner = nullptr;
   std::string m_path;  // the open definition; file id 1
