@@ -12,6 +12,7 @@
 #include "interfaces/outside/ChipInfo.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
+#include "project/SDSVersion.h"
 
 #include <cstddef>
 #include <cstring>
@@ -269,9 +270,14 @@ void C_IDEBuildK640::ConvertOlderDefinitions() {
   m_activeDefinitionFile = "";
   m_activeDefinitionFile = active.empty() ? definition.c_str() : active.c_str();
   if (imported) {
-    // The project is saved at once in the current layout.
+    // The project is saved at once in the current layout, stamped with the
+    // IDE configuration's version: without the stamp the next opening would
+    // convert the older definitions again, over ".nres" files edited since.
     C_CUIniFile store(m_projectPath.GetText());
     store.Load();
+    const C_CUString loom = C_CUFilePath(m_libraryPath.GetText()).GetFolder() + "Loom.cfg";
+    const C_CUString stamp = ReadSDSVersionText(loom.GetText(), "IDESystem", "SDSVersion");
+    if (!stamp.empty()) store.SetString("Project", "SDSVersion", stamp.GetText(), 1, 0, 1);
     if (SaveProject(&store) && !store.Save()) {
       SendLineF(OUTPUT_ERROR, "The project file %s could not be saved.", m_projectPath.GetText());
     }

@@ -809,6 +809,8 @@ class OlderExampleTest : public ExampleWithStockroomTest {
       std::filesystem::copy_file(std::string(va::test::FixturesDir("project/older/")) + f, root + f,
                                  std::filesystem::copy_options::overwrite_existing);
     }
+    // The stamp of the current layout comes from beside the build library.
+    BesideTheLibrary();
   }
   void Open() {
     Attach();
@@ -843,8 +845,16 @@ TEST_F(OlderExampleTest, TheOlderDefinitionsBecomeNresFilesAndTheProjectIsSavedI
             "RES\tSounds/PianoHigh.wav\t2\t0\t0\t0\t0\t0\n"
             "EQU\tGreeting\t1\t0\t1\tHello + PianoHigh\n");
   EXPECT_NE(Read("Demo_Day.nres").find("RES\tSounds/PianoLow.wav\t"), std::string::npos);
-  // The project is saved at once, naming the active definition.
+  // The project is saved at once in the current layout, naming the active
+  // definition; opened again, nothing is converted over the edited files.
   EXPECT_NE(Read("Demo.prj").find("Active_File = Demo_Night.nres"), std::string::npos);
+  EXPECT_NE(Read("Demo.prj").find("SDSVersion = "), std::string::npos);
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Demo_Night.nres", "; edited\nNRES\t1\n"));
+  Close();
+  BesideTheLibrary();
+  Open();
+  EXPECT_TRUE(host.window.Texts(OUTPUT_WARNING).empty());
+  EXPECT_EQ(Read("Demo_Night.nres"), "; edited\nNRES\t1\n");
   // No temporary file is left beside them.
   for (const char* f : {"Demo.nres.new", "Demo_Day.nres.new", "Demo_Night.nres.new"}) {
     EXPECT_FALSE(platform::FileExists(root + f)) << f;
