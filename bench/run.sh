@@ -23,6 +23,8 @@
 #     the build library's file comparison against cmp (bench/build/run.sh);
 #   - VaCmd's no-op build against its full rebuild and against make -q,
 #     and its growth (bench/build/uptodate.sh);
+#   - the up-to-date pass of the resource conversion against make -q, and
+#     the growth of the resource steps (bench/build/resource_steps.sh);
 #   - the play-by-index files of 20,000 equations written and assembled
 #     through P720X and the assembler stand-in against ca65 + ld65 on the
 #     same tables, and their growth from 2,000 (bench/generated).
@@ -65,6 +67,8 @@ bash bench/build/run.sh "$dir/bin"
 echo "== VaCmd's up-to-date check against its rebuild and make -q, and growth (10 is linear)"
 cmake --build "$dir"  # VaCmd with the build library and every stand-in beside it
 bash bench/build/uptodate.sh "$dir/bin"
+echo "== resource steps: the up-to-date pass against make -q, and growth (10 is linear)"
+bash bench/build/resource_steps.sh "$dir/bin"
 echo "== play-by-index files against ca65 + ld65, and growth (10 is linear)"
 work=$(mktemp -d)
 "$dir/bin/bench_generated" "$dir/bin" "$work"

@@ -174,12 +174,18 @@ int32_t C_BuildObjectPipelineSteps::RunInternalErrorPass() {
   if (m_build.IsProjectLocked() || !m_build.GetFolderOfKind(kFolderInternalResource)) {
     return kStepDone;
   }
-  return m_build.RunDefinitionPass(0, nullptr) ? kStepDone : kStepFailed;
+  int32_t ran = 0;
+  const int32_t ok = m_build.RunDefinitionPass(0, &ran);
+  NoteChange(ran);
+  return ok ? kStepDone : kStepFailed;
 }
 
 int32_t C_BuildObjectPipelineSteps::RunExternalErrorPass() {
   if (!m_build.GetFolderOfKind(kFolderExternalDefinition)) return kStepDone;
-  return m_build.RunExternalDefinitionPass(0, nullptr) ? kStepDone : kStepFailed;
+  int32_t ran = 0;
+  const int32_t ok = m_build.RunExternalDefinitionPass(0, &ran);
+  NoteChange(ran);
+  return ok ? kStepDone : kStepFailed;
 }
 
 int32_t C_BuildObjectPipelineSteps::RunSubProjectPass() {
@@ -189,7 +195,10 @@ int32_t C_BuildObjectPipelineSteps::RunSubProjectPass() {
   // The pass is forced while the resource-locate processor's state flag is
   // clear, and always for the R640, K640 and K630 families. The processor
   // comes with the resource steps; until then its flag is always clear.
-  return m_build.RunSubProjectDefinitionPass(1, nullptr) ? kStepDone : kStepFailed;
+  int32_t ran = 0;
+  const int32_t ok = m_build.RunSubProjectDefinitionPass(1, &ran);
+  NoteChange(ran);
+  return ok ? kStepDone : kStepFailed;
 }
 
 int32_t C_BuildObjectPipelineSteps::AssembleSourceFolder(int32_t kind, int32_t rebuildAll,
@@ -206,9 +215,11 @@ int32_t C_BuildObjectPipelineSteps::AssembleSourceFolder(int32_t kind, int32_t r
     return kStepNoFiles;
   }
   if (m_build.IsProjectLocked()) return kStepDone;
+  // The folder reports whether it had files to assemble: a change.
   int32_t hadFiles = 0;
-  return m_build.AssembleFolder(rebuildAll, &hadFiles, folder, 0, bits, 0) ? kStepDone
-                                                                           : kStepFailed;
+  const int32_t ok = m_build.AssembleFolder(rebuildAll, &hadFiles, folder, 0, bits, 0);
+  NoteChange(hadFiles);
+  return ok ? kStepDone : kStepFailed;
 }
 
 int32_t C_BuildObjectPipelineSteps::AssembleInternalSources(int32_t rebuildAll) {

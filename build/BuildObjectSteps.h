@@ -158,14 +158,18 @@ class I_PipelineBuildObject {
   // ---- The resource steps (build/IDEBuildResourceSteps.cpp) ---------------
   // Step 17 up to the replaced-size check: auto-adjust, the lists of files
   // to process, the information, the conversion and the checks. 1 on
-  // success.
-  virtual int32_t RunResourceSteps() = 0;
+  // success; *changed (may be null) becomes 1 when the information was
+  // generated anew or a resource was converted.
+  virtual int32_t RunResourceSteps(int32_t* changed) = 0;
   // Step 17's replaced-size check and step 19's event index check.
   virtual int32_t CheckReplacedResourceSizes() = 0;
   virtual int32_t CheckUsedEventIndexes() = 0;
   // Step 18: placing the resources (0: the placement failed), the ROM
   // figures of a failed placement, and the processing of the placed ones.
-  virtual int32_t LocateProjectResources() = 0;
+  // With keepPlacement, when the last good processing of this process left
+  // all its files, the placement is kept: *kept becomes 1 and nothing is
+  // placed or processed again.
+  virtual int32_t LocateProjectResources(int32_t keepPlacement, int32_t* kept) = 0;
   virtual int32_t GetResourceRomFigures(RomUseFigures* figures) = 0;
   virtual int32_t ProcessProjectResources() = 0;
   // Step 27: the program-information figures and their report.
@@ -249,12 +253,19 @@ class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
  private:
   // 16.2 and 16.3: one source folder, when it takes part in the build.
   int32_t AssembleSourceFolder(int32_t kind, int32_t rebuildAll, uint32_t bits);
+  // Notes a change that a pass or a folder reported through its out flag.
+  void NoteChange(int32_t changed) { m_changeReported = m_changeReported || changed != 0; }
 
   I_PipelineBuildObject& m_build;
   C_CUString m_memoryCheckLibrary;
   C_CUString m_intermediateFolder;
   C_CUString m_internalOutput;
   C_CUString m_fixedCodeCopy;
+  // Whether a step of this build so far reported a change (steps 12, 16,
+  // 17); while none did, step 18 may keep the last placement.
+  bool m_changeReported = false;
+  // Step 18 kept the last placement: its processing is not run again.
+  bool m_placementKept = false;
 };
 
 // What the lifecycle's adapter reads, sets and runs of the build object.

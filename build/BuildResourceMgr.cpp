@@ -446,7 +446,10 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
       I_CUElementList<uint32_t>* ids = resource->GetIDList();
       if (!ids || ids->GetCount() == 0) force = 1;
     }
-    if (!platform::FileExists(source)) {
+    // One query per file: an up-to-date pass over many resources is bound
+    // by these.
+    CUFileTime sourceTime = 0, targetTime = 0;
+    if (!CUGetFileTimes(source.c_str(), nullptr, nullptr, &sourceTime)) {
       SendLineF(OUTPUT_ERROR, "%s resource converting failed!! The file does not exist.",
                 source.c_str());
       ++errors;
@@ -454,12 +457,14 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
     }
     bool convert = force != 0;
     if (!convert) {
-      convert = type == kResTypeSilence ? !platform::FileExists(target)
-                                        : IsFileNewer(source.c_str(), target.c_str());
+      const bool targetThere = CUGetFileTimes(target.c_str(), nullptr, nullptr, &targetTime) != 0;
+      convert = type == kResTypeSilence ? !targetThere : !targetThere || sourceTime > targetTime;
       if (!convert) convert = resource->GetChanged() != 0;
     }
     if (!convert) {
-      const int64_t length = CUGetFileLength(target.c_str());
+      uint64_t targetLength = 0;
+      const int64_t length =
+          platform::GetFileSize(target, &targetLength) ? static_cast<int64_t>(targetLength) : -1;
       const int32_t size = part->GetConvertedSize();
       if (size == -1 || size == 0 || size != length || part->GetValue4() != length) {
         StoreSize(part, static_cast<int32_t>(length));
@@ -505,6 +510,7 @@ bool C_BuildResourceMgr::ConvertResource(const char*, const char* source, const 
 
 int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objectFolder,
                                         const char*, int32_t mode) {
+  m_assembledFiles.RemoveAll();
   I_PrjStatResInfoList* list = GetProjectResources();
   if (!list) return 1;
   const std::string rbf = rbfFolder ? rbfFolder : "";
@@ -527,9 +533,30 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
                                       output.c_str())) {
       SendLineF(OUTPUT_ERROR, "Assemble %s failed!!", input.c_str());
       result = 0;
+      continue;
     }
+    m_assembledFiles.Add(input.c_str());
+    m_assembledFiles.Add(output.c_str());
   }
   return result;
+}
+
+void C_BuildResourceMgr::RecordLocateOutputs(const C_CUStringList& files) {
+  m_locateOutputs = files;
+  m_locateOutputsKept = true;
+}
+
+void C_BuildResourceMgr::ForgetLocateOutputs() {
+  m_locateOutputs.RemoveAll();
+  m_locateOutputsKept = false;
+}
+
+bool C_BuildResourceMgr::LocateOutputsPresent() const {
+  if (!m_locateOutputsKept) return false;
+  for (int32_t i = 0; i < m_locateOutputs.GetCount(); ++i) {
+    if (!platform::FileExists(m_locateOutputs.GetAt(i))) return false;
+  }
+  return true;
 }
 
 void C_BuildResourceMgr::MarkForAssembly(C_CUStringList names) {

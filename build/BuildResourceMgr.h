@@ -273,6 +273,16 @@ class C_BuildResourceMgr {
   void SetInstrumentTable(std::unique_ptr<I_BuildInstrumentTable> table) {
     m_instrumentTable = std::move(table);
   }
+  // What the last good resource processing left on disk (the binaries, their
+  // objects, the locate files): a later build of this process may keep its
+  // placement while nothing changed, but only while every file is still
+  // there. Forgotten when a placement starts.
+  void RecordLocateOutputs(const C_CUStringList& files);
+  void ForgetLocateOutputs();
+  bool LocateOutputsPresent() const;
+  // The binaries and objects of the last AssembleRbf.
+  const C_CUStringList& GetAssembledFiles() const { return m_assembledFiles; }
+
   int32_t GetStateFlag() const { return m_stateFlag; }
   void SetStateFlag(int32_t flag) { m_stateFlag = flag; }
 
@@ -305,6 +315,9 @@ class C_BuildResourceMgr {
   std::unique_ptr<I_ResourceFileConverters> m_converters;
   C_CUStringList m_fileLists[2];
   C_CUStringList m_producedFiles;
+  C_CUStringList m_assembledFiles;
+  C_CUStringList m_locateOutputs;
+  bool m_locateOutputsKept = false;
   int32_t m_freshInformation = 0;
   int32_t m_stateFlag = 0;
   std::unique_ptr<I_BuildInstrumentTable> m_instrumentTable;

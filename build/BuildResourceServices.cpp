@@ -18,7 +18,9 @@
 #include "resources/instrument/IDTCheck720x.h"
 #include "resources/object/ConvertToObjFile.h"
 
+#include <cctype>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,63 @@ int32_t FindSourcesUsing(I_ModuleStatInfoMgr* hub, const char* name, I_CUStringL
     }
   }
   return found;
+}
+
+// The names of a file's records (resources by key, equations by name), in
+// list order.
+template <typename Record>
+std::vector<const char*> NamesOf(I_CUElementList<Record*>* list) {
+  std::vector<const char*> names;
+  for (int32_t i = 0; list && i < list->GetCount(); ++i) {
+    Record* record = nullptr;
+    if (list->GetAt(i, &record) && record && KeyOrNameOf(record)) names.push_back(KeyOrNameOf(record));
+  }
+  return names;
+}
+
+std::string FoldedName(const char* name) {
+  std::string text = name ? name : "";
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// For each of some names, the source files whose list holds a record of it,
+// in the hub's order, each file once (as FindSourcesUsing gives them).
+class UsersByName {
+ public:
+  struct Users {
+    std::vector<const char*> files;
+    int32_t lastFile = -1;  // the hub's index of the last file taken
+  };
+  const std::vector<const char*>& Of(const char* name) const {
+    static const std::vector<const char*> kNone;
+    const auto found = m_users.find(FoldedName(name));
+    return found == m_users.end() ? kNone : found->second.files;
+  }
+  std::unordered_map<std::string, Users> m_users;
+};
+
+template <typename Record>
+UsersByName FindUsers(I_ModuleStatInfoMgr* hub, const std::vector<const char*>& names,
+                      I_CUElementList<Record*>* (I_PrjStatSrcFileInfo::*listOf)()) {
+  UsersByName users;
+  for (const char* name : names) users.m_users.emplace(FoldedName(name), UsersByName::Users());
+  I_CUList<I_PrjStatSrcFileInfo>* files = hub ? hub->GetSrcFileInfoList() : nullptr;
+  for (int32_t i = 0; files && i < files->GetCount(); ++i) {
+    I_PrjStatSrcFileInfo* file = files->GetAt(i);
+    I_CUElementList<Record*>* list = file ? (file->*listOf)() : nullptr;
+    for (int32_t k = 0; list && k < list->GetCount(); ++k) {
+      Record* record = nullptr;
+      if (!list->GetAt(k, &record) || !record) continue;
+      const auto found = users.m_users.find(FoldedName(KeyOrNameOf(record)));
+      // A file counts once for a name, however often it holds it.
+      if (found != users.m_users.end() && found->second.lastFile != i) {
+        found->second.lastFile = i;
+        found->second.files.push_back(file->GetFileName());
+      }
+    }
+  }
+  return users;
 }
 
 }  // namespace
@@ -308,29 +367,23 @@ int32_t C_BuildResourceMgr::FindSourcesUsingEquation(const char* name, I_CUStrin
 
 int32_t C_BuildResourceMgr::CollectRelatedSources(const char* sourceFile, I_CUStringList* out) {
   if (!out) return 1;
-  auto take = [&](const C_CUStringList& found) {
-    for (int32_t i = 0; i < found.GetCount(); ++i) {
-      const char* file = found.GetAt(i);
+  auto take = [&](const std::vector<const char*>& found) {
+    for (const char* file : found) {
       if (!SameName(file, sourceFile) && !IsStringInList(file, out)) out->Add(file);
     }
   };
+  // The users of every name the file uses come from one walk over the
+  // project's source files, not from one walk per name.
   if (I_CUElementList<I_PrjStatResInfo*>* list = GetSourceResources(sourceFile)) {
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-      I_PrjStatResInfo* resource = nullptr;
-      if (!list->GetAt(i, &resource) || !resource) continue;
-      C_CUStringList found;
-      FindSourcesUsingResource(resource->GetKey(), &found);
-      take(found);
-    }
+    const std::vector<const char*> names = NamesOf(list);
+    const UsersByName users = FindUsers(m_projectData, names, &I_PrjStatSrcFileInfo::GetResInfoList);
+    for (const char* name : names) take(users.Of(name));
   }
   if (I_CUElementList<I_PrjStatAudioEquInfo*>* list = GetSourceEquations(sourceFile)) {
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-      I_PrjStatAudioEquInfo* equation = nullptr;
-      if (!list->GetAt(i, &equation) || !equation) continue;
-      C_CUStringList found;
-      FindSourcesUsingEquation(NameOf(equation), &found);
-      take(found);
-    }
+    const std::vector<const char*> names = NamesOf(list);
+    const UsersByName users =
+        FindUsers(m_projectData, names, &I_PrjStatSrcFileInfo::GetAudioEquInfoList);
+    for (const char* name : names) take(users.Of(name));
   }
   return 1;
 }

@@ -767,10 +767,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // the chip cannot honour switched back.
   void AutoAdjustResources();
   // ---- The resource steps of a build (build/IDEBuildResourceSteps.cpp) ----
-  int32_t RunResourceSteps() override;
+  int32_t RunResourceSteps(int32_t* changed) override;
   int32_t CheckReplacedResourceSizes() override;
   int32_t CheckUsedEventIndexes() override;
-  int32_t LocateProjectResources() override;
+  int32_t LocateProjectResources(int32_t keepPlacement, int32_t* kept) override;
   int32_t GetResourceRomFigures(RomUseFigures* figures) override;
   int32_t ProcessProjectResources() override;
   // The LED flash check of the equations with their alias names, and the

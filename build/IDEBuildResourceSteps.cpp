@@ -23,7 +23,7 @@ constexpr int32_t kEventIndexSpecial = 0xCF;
 
 // ---- Step 17 ------------------------------------------------------------------------------
 
-int32_t C_IDEBuildK640::RunResourceSteps() {
+int32_t C_IDEBuildK640::RunResourceSteps(int32_t* changed) {
   AutoAdjustResources();
   if (!m_resourceCompanion) RemakeResourceCompanion();
   C_BuildResourceMgr& companion = *m_resourceCompanion;
@@ -31,16 +31,18 @@ int32_t C_IDEBuildK640::RunResourceSteps() {
   // process.
   companion.ClearFileLists();
   ListResources(&companion.GetFileList(0), &companion.GetFileList(1));
-  GenerateResourceInfo(0, nullptr);
+  int32_t regenerated = 0;
+  GenerateResourceInfo(0, &regenerated);
+  if (changed) *changed = regenerated;
 
   C_BuildObjectOutputFolders hostFolders(m_host);
   C_CUString folder;
   MakeOutputNames(*this, hostFolders).GetInternalOutputFolder(folder);
-  int32_t changed = 0;
-  if (!RunResourceConversion(folder.GetText(), &companion.GetFileList(0), &companion.GetFileList(1),
-                             &changed, 0)) {
-    return 0;
-  }
+  int32_t converted = 0;
+  const int32_t ok = RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
+                                           &companion.GetFileList(1), &converted, 0);
+  if (changed && converted) *changed = 1;
+  if (!ok) return 0;
   if (!MapAliasNames()) return 0;
   m_instrumentFlag = 0;
   if (!CheckIDT()) return 0;
@@ -51,9 +53,11 @@ int32_t C_IDEBuildK640::RunResourceSteps() {
     C_CUStringList externalList(&companion.GetFileList(1));
     companion.AddFileList(0, &internalList);
     companion.AddFileList(1, &externalList);
+    // Generated again, forced: a change.
     GenerateResourceInfo(1, nullptr);
+    if (changed) *changed = 1;
     if (!RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
-                               &companion.GetFileList(1), &changed, 0)) {
+                               &companion.GetFileList(1), &converted, 0)) {
       return 0;
     }
   }
@@ -100,11 +104,20 @@ int32_t C_IDEBuildK640::CheckReplacedResourceSizes() {
 
 // ---- Step 18 ------------------------------------------------------------------------------
 
-int32_t C_IDEBuildK640::LocateProjectResources() {
+int32_t C_IDEBuildK640::LocateProjectResources(int32_t keepPlacement, int32_t* kept) {
+  if (kept) *kept = 0;
   if (!m_resourceCompanion) RemakeResourceCompanion();
   // A sub-project's instrument table is generated before the resources
   // are placed; a failure is counted as an error of the build.
   if (m_externalSubProject) GenerateIdtTable();
+  // Nothing changed since the last good processing of this process, and
+  // all it left is there: the placement and its files stand. A fresh
+  // process or a cleaned output folder places again.
+  if (keepPlacement && m_resourceCompanion->LocateOutputsPresent()) {
+    if (kept) *kept = 1;
+    return 1;
+  }
+  m_resourceCompanion->ForgetLocateOutputs();
   RomRanges ranges;
   if (!GetTableAddresses(&ranges.internalStartBank)) return 0;
   C_BuildResourceMgr& companion = *m_resourceCompanion;
@@ -175,7 +188,15 @@ int32_t C_IDEBuildK640::ProcessProjectResources() {
     C_CUStringList internalObjects, externalObjects;
     if (!WriteLocateFile(&internalObjects, &externalObjects)) return 0;
   }
-  return WriteExtLocateFile();
+  if (!WriteExtLocateFile()) return 0;
+  // What this processing left, for a later build that changes nothing.
+  C_CUStringList outputs(&companion.GetAssembledFiles());
+  C_CUString locate;
+  if (m_projectMode == 2 ? GetInternalLocName(locate) : GetExternalLocName(locate)) {
+    outputs.Add(locate.GetText());
+  }
+  companion.RecordLocateOutputs(outputs);
+  return 1;
 }
 
 // ---- Step 19 ------------------------------------------------------------------------------
@@ -213,7 +234,10 @@ int32_t C_IDEBuildK640::CheckUsedEventIndexes() {
 // ---- The pipeline's side ------------------------------------------------------------------
 
 int32_t C_BuildObjectPipelineSteps::GenerateResourceInformation() {
-  return m_build.RunResourceSteps() ? kStepDone : kStepFailed;
+  int32_t changed = 0;
+  const int32_t ok = m_build.RunResourceSteps(&changed);
+  NoteChange(changed);
+  return ok ? kStepDone : kStepFailed;
 }
 
 int32_t C_BuildObjectPipelineSteps::CheckReplacedSizes() {
@@ -221,7 +245,10 @@ int32_t C_BuildObjectPipelineSteps::CheckReplacedSizes() {
 }
 
 int32_t C_BuildObjectPipelineSteps::LocateResources() {
-  return m_build.LocateProjectResources() ? kStepDone : kStepFailed;
+  int32_t kept = 0;
+  const int32_t ok = m_build.LocateProjectResources(m_changeReported ? 0 : 1, &kept);
+  m_placementKept = kept != 0;
+  return ok ? kStepDone : kStepFailed;
 }
 
 int32_t C_BuildObjectPipelineSteps::GetRomUseFigures(RomUseFigures* figures) {
@@ -229,6 +256,8 @@ int32_t C_BuildObjectPipelineSteps::GetRomUseFigures(RomUseFigures* figures) {
 }
 
 int32_t C_BuildObjectPipelineSteps::ConvertResources() {
+  // A kept placement goes on with step 19 as it is.
+  if (m_placementKept) return kStepDone;
   return m_build.ProcessProjectResources() ? kStepDone : kStepFailed;
 }
 

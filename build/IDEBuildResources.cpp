@@ -12,6 +12,7 @@
 #include "interfaces/outside/ChipInfo.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
+#include "project/SDSVersion.h"
 
 #include <cstddef>
 #include <cstring>
@@ -31,6 +32,8 @@ C_CUString FirstField(const char* value) {
   return begin == std::string::npos ? C_CUString("")
                                     : C_CUString(text.substr(begin, end - begin + 1).c_str());
 }
+
+std::string SafeText(const char* text) { return text ? text : ""; }
 
 struct ChipItemRelease {
   void operator()(I_ChipItem* item) const {
@@ -196,9 +199,16 @@ void C_IDEBuildK640::ConvertOlderDefinitions() {
   I_BuildFolder* folder = m_folders[kFolderInternalResource];
   C_CUIniFile projectFile(m_projectPath.GetText());
   projectFile.Load();
-  const std::string oldDefinition =
-      ResolveOlderDefinition(projectFile.GetString("Internal - Definition File", "File1", 0, 0));
-  if (oldDefinition.empty()) return;
+  const std::string file1 = SafeText(projectFile.GetString("Internal - Definition File", "File1", 0, 0));
+  const C_CUString named = FirstField(file1.c_str());
+  if (named.empty()) return;  // nothing to convert
+  const std::string oldDefinition = ResolveOlderDefinition(file1.c_str());
+  if (oldDefinition.empty()) {
+    // Named but not there: nothing is converted, every ".nres" stays.
+    SendLineF(OUTPUT_ERROR, "The older definition file %s does not exist: nothing is converted.",
+              named.GetText());
+    return;
+  }
   const std::string definition = WithExtension(oldDefinition, ".nres");
   m_resourceManager->Open(definition.c_str());
   HandChipSettingsToResourceManager();
@@ -260,9 +270,14 @@ void C_IDEBuildK640::ConvertOlderDefinitions() {
   m_activeDefinitionFile = "";
   m_activeDefinitionFile = active.empty() ? definition.c_str() : active.c_str();
   if (imported) {
-    // The project is saved at once in the current layout.
+    // The project is saved at once in the current layout, stamped with the
+    // IDE configuration's version: without the stamp the next opening would
+    // convert the older definitions again, over ".nres" files edited since.
     C_CUIniFile store(m_projectPath.GetText());
     store.Load();
+    const C_CUString loom = C_CUFilePath(m_libraryPath.GetText()).GetFolder() + "Loom.cfg";
+    const C_CUString stamp = ReadSDSVersionText(loom.GetText(), "IDESystem", "SDSVersion");
+    if (!stamp.empty()) store.SetString("Project", "SDSVersion", stamp.GetText(), 1, 0, 1);
     if (SaveProject(&store) && !store.Save()) {
       SendLineF(OUTPUT_ERROR, "The project file %s could not be saved.", m_projectPath.GetText());
     }

@@ -20,16 +20,6 @@ std::vector<std::string> SplitTabs(const std::string& line, size_t maxFields) {
   return fields;
 }
 
-bool ParseInt(const std::string& text, int32_t low, int32_t high, int32_t& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0 || value < low || value > high) return false;
-  out = static_cast<int32_t>(value);
-  return true;
-}
-
 std::string Resolve(const std::string& folder, std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path.empty() || path[0] == '/') return path;
@@ -53,12 +43,12 @@ bool ParseResource(const std::vector<std::string>& f, const std::string& folder,
     why = "a resource needs a file";
     return false;
   }
-  if (!ParseInt(f[2], 1, 4, res.kind)) why = "kind must be 1 to 4";
-  else if (!ParseInt(f[3], 0, 1, res.location)) why = "location must be 0 or 1";
-  else if (!ParseInt(f[4], -1, 0x7FFFFFFF, res.storage)) why = "storage index must be -1 or more";
-  else if (!ParseInt(f[5], 0, 1, res.nscSwitch)) why = "NSC must be 0 or 1";
-  else if (!ParseInt(f[6], 0, 65535, res.nscLevel)) why = "NSC level must be 0 to 65535";
-  else if (!ParseInt(f[7], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
+  if (!ParseBoundedInt(f[2], 1, 4, res.kind)) why = "kind must be 1 to 4";
+  else if (!ParseBoundedInt(f[3], 0, 1, res.location)) why = "location must be 0 or 1";
+  else if (!ParseBoundedInt(f[4], -1, 0x7FFFFFFF, res.storage)) why = "storage index must be -1 or more";
+  else if (!ParseBoundedInt(f[5], 0, 1, res.nscSwitch)) why = "NSC must be 0 or 1";
+  else if (!ParseBoundedInt(f[6], 0, 65535, res.nscLevel)) why = "NSC level must be 0 to 65535";
+  else if (!ParseBoundedInt(f[7], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
   if (!why.empty()) return false;
   for (const S_NresResource& other : def.resources) {
     if (SamePath(other.path, res.path)) {
@@ -79,9 +69,9 @@ bool ParseEquation(const std::vector<std::string>& f, S_NresDefinition& def, std
   equ.name = f[1];
   equ.text = f[5];
   if (equ.name.empty()) why = "an equation needs a name";
-  else if (!ParseInt(f[2], 0, 1, equ.enabled)) why = "enabled must be 0 or 1";
-  else if (!ParseInt(f[3], 0, 1, equ.location)) why = "location must be 0 or 1";
-  else if (!ParseInt(f[4], 1, 0x7FFFFFFF, equ.fileId)) why = "file id must be 1 or more";
+  else if (!ParseBoundedInt(f[2], 0, 1, equ.enabled)) why = "enabled must be 0 or 1";
+  else if (!ParseBoundedInt(f[3], 0, 1, equ.location)) why = "location must be 0 or 1";
+  else if (!ParseBoundedInt(f[4], 1, 0x7FFFFFFF, equ.fileId)) why = "file id must be 1 or more";
   if (!why.empty()) return false;
   for (const S_NresEquation& other : def.equations) {
     if (strcasecmp(other.name.c_str(), equ.name.c_str()) == 0) {
@@ -106,20 +96,38 @@ int32_t NresKindOfFile(const std::string& path) {
   return 0;
 }
 
-bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinition& out,
-               S_NresError& error) {
-  S_NresDefinition def;
-  bool header = false;
-  int lineNo = 0;
+bool ParseBoundedInt(const std::string& text, int32_t low, int32_t high, int32_t& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || value < low || value > high) return false;
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+bool ForEachLine(const std::string& text, const std::function<bool(int, const std::string&)>& take) {
+  int number = 0;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     start = end + 1;
-    ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == ';') continue;
+    if (!take(++number, line)) return false;
+  }
+  return true;
+}
+
+bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinition& out,
+               S_NresError& error) {
+  S_NresDefinition def;
+  bool header = false;
+  int lineNo = 0;
+  const bool read = ForEachLine(text, [&](int number, const std::string& line) {
+    lineNo = number;
+    if (line.empty() || line[0] == ';') return true;
     const std::vector<std::string> f = SplitTabs(line, line.compare(0, 4, "EQU\t") == 0 ? 6 : 8);
     std::string why;
     if (!header) {
@@ -132,7 +140,7 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
     } else if (f[0] == "EQU") {
       ParseEquation(f, def, why);
     } else if (f[0] == "SHARE") {
-      if (f.size() != 2 || !ParseInt(f[1], 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
+      if (f.size() != 2 || !ParseBoundedInt(f[1], 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
     } else if (f[0] == "DEFFOLDER") {
       if (f.size() != 2 || f[1].empty()) why = "DEFFOLDER needs one folder";
       else {
@@ -147,7 +155,9 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
       error.text = why;
       return false;
     }
-  }
+    return true;
+  });
+  if (!read) return false;
   if (!header && !text.empty()) {
     error.line = lineNo;
     error.text = "not a resource definition (the first line must be NRES<tab>1)";

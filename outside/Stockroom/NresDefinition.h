@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,3 +60,11 @@ std::string FormatNres(const S_NresDefinition& definition, const std::string& fo
 // Resource kind of a file name by its extension: 2 for ".wav" and ".vox",
 // 3 for ".mid" and ".mel", 1 for ".bin"; 0 when unknown.
 int32_t NresKindOfFile(const std::string& path);
+
+// Text helpers that the definition readers share.
+// A decimal number from low to high into `out`; false (out unchanged)
+// otherwise.
+bool ParseBoundedInt(const std::string& text, int32_t low, int32_t high, int32_t& out);
+// Hands each line of the text (LF or CRLF ends, taken off) with its 1-based
+// number to `take` until it answers false; false then.
+bool ForEachLine(const std::string& text, const std::function<bool(int, const std::string&)>& take);

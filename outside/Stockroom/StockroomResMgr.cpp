@@ -12,6 +12,13 @@
 
 namespace {
 
+// A path as given, with '/' separators.
+std::string SlashPath(const char* path) {
+  std::string file = path ? path : "";
+  std::replace(file.begin(), file.end(), '\\', '/');
+  return file;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
@@ -134,7 +141,7 @@ int32_t C_StockroomResEntry::IsUsedBy(int32_t which) {
 
 void C_StockroomResList::Assign(const std::vector<S_NresResource>& resources) {
   m_entries.clear();
-  m_idByName.clear();
+  ForgetIndexes();
   m_cursor = 0;
   for (const S_NresResource& res : resources) {
     m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
@@ -178,10 +185,17 @@ int32_t C_StockroomResList::IdOfName(const std::string& name) {
 
 I_VaResEntry* C_StockroomResList::Find(const char* path) {
   if (!path) return nullptr;
-  for (const auto& entry : m_entries) {
-    if (strcasecmp(entry->Data().path.c_str(), path) == 0) return entry.get();
+  if (m_byPath.empty()) {
+    // The first entry of a path wins, as in a walk of the list.
+    for (const auto& entry : m_entries) m_byPath.emplace(UpperText(entry->Data().path), entry.get());
   }
-  return nullptr;
+  const auto found = m_byPath.find(UpperText(path));
+  return found == m_byPath.end() ? nullptr : found->second;
+}
+
+void C_StockroomResList::ForgetIndexes() {
+  m_idByName.clear();
+  m_byPath.clear();
 }
 
 int32_t C_StockroomResList::KindOfFile(const std::string& path) const {
@@ -208,7 +222,7 @@ I_VaResEntry* C_StockroomResList::Create(const char* path) {
     return nullptr;
   }
   m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
-  m_idByName.clear();
+  ForgetIndexes();
   m_owner.MarkChanged();
   return m_entries.back().get();
 }
@@ -217,7 +231,7 @@ int32_t C_StockroomResList::DeleteById(int32_t id) {
   for (size_t i = 0; i < m_entries.size(); ++i) {
     if (m_entries[i]->GetId() != id) continue;
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
-    m_idByName.clear();
+    ForgetIndexes();
     if (m_cursor > i) --m_cursor;
     m_owner.MarkChanged();
     return 1;
@@ -341,8 +355,7 @@ int32_t C_StockroomResMgr::Open(const char* path) {
     Error("No resource definition file given.");
     return 0;
   }
-  std::string file = path;
-  std::replace(file.begin(), file.end(), '\\', '/');
+  const std::string file = SlashPath(path);
   S_NresDefinition definition;
   // A definition that does not exist yet is an empty one: the first write
   // creates the file.
@@ -359,12 +372,7 @@ int32_t C_StockroomResMgr::Open(const char* path) {
     }
   }
   m_path = file;
-  m_romShare = definition.romShare;
-  m_definitionFolder = definition.definitionFolder;
-  m_resources.Assign(definition.resources);
-  m_equations.Assign(definition.equations);
-  m_changed = false;
-  RebuildSoundFolders();
+  TakeDefinition(definition, false);
   for (const auto& entry : m_resources.Entries()) {
     if (!platform::FileExists(entry->Data().path)) {
       Warning("Resource file " + entry->Data().path + " does not exist.", file);
@@ -378,8 +386,7 @@ int32_t C_StockroomResMgr::Write(const char* path) {
     Error("No resource definition file given to write.");
     return 0;
   }
-  std::string file = path;
-  std::replace(file.begin(), file.end(), '\\', '/');
+  const std::string file = SlashPath(path);
   S_NresDefinition definition;
   definition.romShare = m_romShare;
   definition.definitionFolder = m_definitionFolder;
@@ -424,10 +431,68 @@ const char* C_StockroomResMgr::GetSoundFolder(int32_t index) {
   return m_soundFolders[index].c_str();
 }
 
-int32_t C_StockroomResMgr::Import(const char* oldPath, const void*) {
-  Error(std::string("Importing the older resource definition ") + (oldPath ? oldPath : "") +
-        " is not supported.");
-  return 0;
+int32_t C_StockroomResMgr::ImportOlder(const std::string& file, S_NresDefinition start,
+                                       const std::string& extraFolder) {
+  std::string text;
+  if (!platform::FileExists(file) || !platform::ReadWholeFile(file, &text)) {
+    Error("Cannot read the older resource definition " + file + ".");
+    return 0;
+  }
+  std::vector<std::string> folders;
+  if (!extraFolder.empty()) folders.push_back(extraFolder);
+  folders.insert(folders.end(), m_searchFolders.begin(), m_searchFolders.end());
+  std::vector<S_OlderMessage> messages;
+  const bool ok = ImportOlderDefinition(
+      text, FolderOf(file), folders, m_importSettings,
+      [this](const std::string& path) { return m_resources.KindOfFile(path); }, start, messages);
+  for (const S_OlderMessage& message : messages) {
+    Send(message.error ? OUTPUT_ERROR : OUTPUT_WARNING, message.text, file, message.line);
+  }
+  if (!ok) return 0;
+  TakeDefinition(start, true);
+  return 1;
+}
+
+void C_StockroomResMgr::TakeDefinition(const S_NresDefinition& definition, bool changed) {
+  m_romShare = definition.romShare;
+  m_definitionFolder = definition.definitionFolder;
+  m_resources.Assign(definition.resources);
+  m_equations.Assign(definition.equations);
+  m_changed = changed;
+  RebuildSoundFolders();
+}
+
+int32_t C_StockroomResMgr::Import(const char* oldPath, const void* settingsRecord) {
+  if (!oldPath || !*oldPath) {
+    Error("No older resource definition given to import.");
+    return 0;
+  }
+  const std::string file = SlashPath(oldPath);
+  S_OlderImportSettings settings;
+  if (!ReadOlderImportSettings(settingsRecord, settings)) {
+    Error("The settings for importing " + file + " are not understood.");
+    return 0;
+  }
+  const S_OlderImportSettings previous = m_importSettings;
+  m_importSettings = settings;
+  if (!ImportOlder(file, S_NresDefinition{}, std::string())) {
+    m_importSettings = previous;
+    return 0;
+  }
+  m_converting = true;
+  m_importedFrom = file;
+  m_importedBase.romShare = m_romShare;
+  m_importedBase.definitionFolder = m_definitionFolder;
+  m_importedBase.resources = m_resources.Collect();
+  m_importedBase.equations = m_equations.Collect();
+  return 1;
+}
+
+int32_t C_StockroomResMgr::EndConversion() {
+  m_converting = false;
+  m_importedFrom.clear();
+  m_importedBase = S_NresDefinition{};
+  return 1;
 }
 
 int32_t C_StockroomResMgr::Refresh() {
@@ -497,8 +562,19 @@ int32_t C_StockroomResMgr::Command(int32_t code, const void* parameter, int32_t)
     return 1;
   }
   if (code == kVaResCmdImportSubFolder) {
-    Error("Importing a sub-folder definition is not supported.");
-    return 0;
+    // A user sub-folder's older definition adds to the internal one that
+    // Import read, with its settings; its sounds may lie beside either.
+    const char* path = static_cast<const char*>(parameter);
+    if (!m_converting) {
+      Error("A sub-folder definition can only be imported after the internal one.");
+      return 0;
+    }
+    if (!path || !*path) {
+      Error("No older sub-folder definition given to import.");
+      return 0;
+    }
+    const std::string file = SlashPath(path);
+    return ImportOlder(file, m_importedBase, FolderOf(m_importedFrom));
   }
   Error("Resource manager: unknown command " + std::to_string(code) + ".");
   return 0;

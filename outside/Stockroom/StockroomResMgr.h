@@ -3,6 +3,7 @@
 // (interfaces/outside/VaResMgr.h), with its resource and equation lists.
 #pragma once
 #include "NresDefinition.h"
+#include "OlderDefinition.h"
 #include "common/CUStringList.h"
 #include "interfaces/outside/VaResMgr.h"
 
@@ -84,7 +85,10 @@ class C_StockroomResList final : public I_VaResList {
   std::vector<std::unique_ptr<C_StockroomResEntry>> m_entries;
   size_t m_cursor = 0;
   int32_t m_nextId = 1;
-  std::unordered_map<std::string, int32_t> m_idByName;  // upper-cased names; empty: to be made
+  // Both made on first use after a change of the list (empty: to be made).
+  void ForgetIndexes();
+  std::unordered_map<std::string, int32_t> m_idByName;  // upper-cased names
+  std::unordered_map<std::string, C_StockroomResEntry*> m_byPath;  // upper-cased paths
   std::vector<std::string> m_extensions[3];  // voice, melody, other; empty: defaults
 };
 
@@ -136,13 +140,19 @@ class C_StockroomResMgr final : public I_VaResMgr {
   void Release() override;                                          // 0
   int32_t Open(const char* path) override;                          // 3
   int32_t Write(const char* path) override;                         // 4
-  int32_t EndConversion() override { return 1; }                    // 5
+  // 5: ends a conversion of older definitions: the settings record and the
+  // older internal definition that Import kept are forgotten.
+  int32_t EndConversion() override;
   int32_t SetChip(const char* chipName) override;                   // 12
   int32_t GetSoundFolderCount() override;                           // 17
   const char* GetSoundFolder(int32_t index) override;               // 18
   I_VaResList* GetResourceList() override { return &m_resources; }  // 22
   I_VaEquList* GetEquationList() override { return &m_equations; }  // 23
-  int32_t Import(const char* oldPath, const void* settingsRecord) override;  // 25
+  // 25: replaces the open definition by the older definition of the path
+  // (OlderDefinition.h), fitted to the chip by the settings record, which
+  // is kept with the path for the sub-folder imports of Command 2 until
+  // EndConversion. 0 after an error line; the open definition then stays.
+  int32_t Import(const char* oldPath, const void* settingsRecord) override;
   int32_t Refresh() override;                                       // 27
   void SetInternalRomShare(int32_t percent) override;               // 28
   int32_t UsesDefinitionFolder() override { return m_definitionFolder.empty() ? 0 : 1; }  // 31
@@ -172,6 +182,13 @@ class C_StockroomResMgr final : public I_VaResMgr {
   ~C_StockroomResMgr() = default;
   void Send(int kind, const std::string& text, const std::string& file, int line);
   void RebuildSoundFolders();
+  // Imports one older file on top of `start` with the kept settings; the
+  // file's own folder, then `extraFolder` (may be empty), then the search
+  // folders are looked in for its sounds. 0 after the error line.
+  int32_t ImportOlder(const std::string& file, S_NresDefinition start, const std::string& extraFolder);
+  // Makes the definition the open one (the path kept); `changed`: it
+  // differs from the file.
+  void TakeDefinition(const S_NresDefinition& definition, bool changed);
 
   platform::HWND m_owner = nullptr;
   std::string m_path;  // the open definition; file id 1
@@ -184,4 +201,9 @@ class C_StockroomResMgr final : public I_VaResMgr {
   std::vector<std::string> m_soundFolders;
   std::vector<std::string> m_searchFolders;
   VaChipSettings m_chipSettings = {};
+  // The conversion under way: set by Import, cleared by EndConversion.
+  bool m_converting = false;
+  S_OlderImportSettings m_importSettings;
+  std::string m_importedFrom;
+  S_NresDefinition m_importedBase;  // what Import made of it
 };

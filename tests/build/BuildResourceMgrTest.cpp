@@ -638,6 +638,10 @@ TEST(BuildResourceServices, RelatedSourcesAreTheOthersSharingAResourceOrEquation
     std::vector<std::string> related;
   } cases[] = {
       {"/p/A.asm", {"/p/B.asm", "/p/C.asm"}},
+      // Name by name in the file's order: b.wav gives B before the
+      // equation gives A.
+      {"/p/C.asm", {"/p/B.asm", "/p/A.asm"}},
+      {"/p/b.ASM", {"/p/A.asm", "/p/C.asm"}},
       {"/p/D.asm", {}},
       {"/p/Unknown.asm", {}},
   };

@@ -11,7 +11,10 @@
 #include "interfaces/outside/VaResMgr.h"
 #include "resources/melody/ResSettingsRecord.h"
 
+#include "common/ModuleHandle.h"
 #include "platform/File.h"
+#include "platform/Module.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -791,4 +794,224 @@ TEST_F(OlderLayoutTest, TheCurrentLayoutActivatesTheNamedFileOrTheFirst) {
   EXPECT_STREQ(build->GetNresName(), "/p/Two.NRES");
   EXPECT_EQ(manager.opened, std::vector<std::string>{"/p/Two.NRES"});
   EXPECT_TRUE(manager.imported.empty());
+}
+
+// A copy of the example project with a build object over it whose
+// resource manager is the Stockroom stand-in of the output folder.
+class ExampleWithStockroomTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/exampleresXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = std::string(pattern) + "/";
+    std::filesystem::copy(va::test::SourceDir("examples/demo"), root,
+                          std::filesystem::copy_options::recursive);
+    host.project.chip = host.project.variant = "K640L330";
+    host.project.includeFolders = {root + "Sounds/"};
+  }
+  void TearDown() override {
+    Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  void Close() {
+    if (build) build->Release();  // releases the manager
+    build = nullptr;
+    if (library) platform::FreeLibrary(library);
+    library = nullptr;
+    if (module) {
+      CUSetModuleHandle(savedModule);
+      platform::FreeLibrary(module);
+    }
+    module = nullptr;
+  }
+  void Attach() {
+    build = new C_IDEBuildK640(&env);
+    projectFile.SetFileName((root + "Demo.prj").c_str());
+    build->Attach(&host, &projectFile);
+    // Linked into the test, the build finds no manager beside itself: it
+    // gets the one of the output folder, where the build library finds it.
+    I_VaResMgr*& held = C_ResourceInfoTestAccess(build).ResourceManager();
+    if (!held) {
+      library = platform::LoadLibrary(va::test::BinDir("Stockroom.so"));
+      ASSERT_NE(library, nullptr) << platform::GetLoadError();
+      void* object = nullptr;
+      ASSERT_EQ(platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr")(&object), 1);
+      held = static_cast<I_VaResMgr*>(object);
+    }
+    manager = held;
+    manager->SetOwnerWindow(&host.window);
+    host.window.lines.clear();
+  }
+  // The build object looks for the other services beside the build
+  // library: its folder becomes the module's.
+  void BesideTheLibrary() {
+    module = platform::LoadLibrary(va::test::BinDir("B720x.so"));
+    ASSERT_NE(module, nullptr) << platform::GetLoadError();
+    savedModule = CUGetModuleHandle();
+    CUSetModuleHandle(module);
+  }
+  std::string Read(const std::string& name) {
+    std::string text;
+    return platform::ReadWholeFile(root + name, &text) ? text : "<missing>";
+  }
+  std::string root;
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  C_IDEBuildK640* build = nullptr;
+  platform::HMODULE library = nullptr;
+  I_VaResMgr* manager = nullptr;
+  platform::HMODULE module = nullptr;
+  platform::HMODULE savedModule = nullptr;
+};
+
+// The older-layout copy of the example project converted end to end.
+class OlderExampleTest : public ExampleWithStockroomTest {
+ protected:
+  void SetUp() override {
+    ExampleWithStockroomTest::SetUp();
+    for (const char* f : {"Demo.prj", "Demo.snd", "Day.snd", "Night.snd"}) {
+      std::filesystem::copy_file(std::string(va::test::FixturesDir("project/older/")) + f, root + f,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    // The stamp of the current layout comes from beside the build library.
+    BesideTheLibrary();
+  }
+  void Open() {
+    Attach();
+    build->OpenProjectDefinitionFiles();
+  }
+};
+
+TEST_F(OlderExampleTest, TheOlderDefinitionsBecomeNresFilesAndTheProjectIsSavedInTheCurrentLayout) {
+  Open();
+  EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty()) << host.window.Texts(OUTPUT_ERROR)[0];
+  // The chip takes no VEL value: the import drops Hello's with a warning.
+  EXPECT_EQ(host.window.Texts(OUTPUT_WARNING),
+            std::vector<std::string>{root + "Demo.snd: Warning: The chip does not support VEL: the "
+                                            "VEL value of Sounds\\Hello.wav is dropped."});
+  EXPECT_EQ(env.Kind(kFolderInternalResource).files,
+            (std::vector<std::string>{root + "Demo.nres", root + "Demo_Day.nres", root + "Demo_Night.nres"}));
+  EXPECT_STREQ(build->GetNresName(), (root + "Demo_Night.nres").c_str());
+  // Kick.wav is not beside the definition: the project's include folder
+  // has it.
+  const std::string internal =
+      "; Sound-resource definition.\nNRES\t1\nSHARE\t50\n"
+      "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Tune.mid\t3\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
+      "EQU\tGreeting\t1\t0\t1\tHello + Tune\n";
+  EXPECT_EQ(Read("Demo.nres"), internal);
+  EXPECT_EQ(Read("Demo_Night.nres"),
+            "; Sound-resource definition.\nNRES\t1\nSHARE\t50\n"
+            "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
+            "RES\tSounds/Tune.mid\t3\t0\t0\t0\t0\t0\n"
+            "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
+            "RES\tSounds/PianoHigh.wav\t2\t0\t0\t0\t0\t0\n"
+            "EQU\tGreeting\t1\t0\t1\tHello + PianoHigh\n");
+  EXPECT_NE(Read("Demo_Day.nres").find("RES\tSounds/PianoLow.wav\t"), std::string::npos);
+  // The project is saved at once in the current layout, naming the active
+  // definition; opened again, nothing is converted over the edited files.
+  EXPECT_NE(Read("Demo.prj").find("Active_File = Demo_Night.nres"), std::string::npos);
+  EXPECT_NE(Read("Demo.prj").find("SDSVersion = "), std::string::npos);
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Demo_Night.nres", "; edited\nNRES\t1\n"));
+  Close();
+  BesideTheLibrary();
+  Open();
+  EXPECT_TRUE(host.window.Texts(OUTPUT_WARNING).empty());
+  EXPECT_EQ(Read("Demo_Night.nres"), "; edited\nNRES\t1\n");
+  // No temporary file is left beside them.
+  for (const char* f : {"Demo.nres.new", "Demo_Day.nres.new", "Demo_Night.nres.new"}) {
+    EXPECT_FALSE(platform::FileExists(root + f)) << f;
+  }
+}
+
+TEST_F(OlderExampleTest, AFailedConversionKeepsEveryNresAndSaysWhy) {
+  const struct {
+    const char* name;
+    std::string definition;  // the text of Demo.snd; empty: no file
+    std::string error;
+  } cases[] = {
+      {"a malformed older definition", "SOUNDLIST 2\nSOUND=Sounds\\Hello.wav\n",
+       root + "Demo.snd: Error: SOUND needs a file, a place and at most an NSC level and a VEL value"},
+      {"a File1 naming a missing file", "",
+       "Error: The older definition file Demo.snd does not exist: nothing is converted."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::DeleteFile(root + "Demo.snd");
+    if (!c.definition.empty()) {
+      ASSERT_TRUE(platform::WriteWholeFile(root + "Demo.snd", c.definition));
+    }
+    for (const char* f : {"Demo.nres", "Demo_Day.nres", "Demo_Night.nres"}) {
+      ASSERT_TRUE(platform::WriteWholeFile(root + f, std::string("; kept ") + f + "\nNRES\t1\n"));
+    }
+    Close();
+    Open();
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).at(0), c.error);
+    EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), c.definition.empty() ? 1u : 2u);
+    for (const char* f : {"Demo.nres", "Demo_Day.nres", "Demo_Night.nres"}) {
+      EXPECT_EQ(Read(f), std::string("; kept ") + f + "\nNRES\t1\n");
+    }
+    // Nothing was converted: no sub-folder file was imported over its old one.
+    EXPECT_EQ(Read("Demo.prj").find("Active_File"), std::string::npos);
+  }
+}
+
+// Step 18 keeps the last placement of this process while no step before it
+// reported a change and every file that placement left is still there.
+class KeptPlacementTest : public ExampleWithStockroomTest {
+ protected:
+  void SetUp() override {
+    ExampleWithStockroomTest::SetUp();
+    ASSERT_TRUE(platform::WriteWholeFile(root + "Demo.nres", "NRES\t1\nRES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"));
+    host.outputFolder = root + "Output/";
+    host.project.intermediate = root + "Output/";
+    BesideTheLibrary();
+    Attach();
+  }
+  // The steps of one build that decide and do the placement: 12.1, 17, 18.
+  // Whether it placed the resources.
+  bool Build() {
+    host.window.lines.clear();
+    C_BuildObjectPipelineSteps steps(*build);
+    EXPECT_EQ(steps.RunInternalErrorPass(), kStepDone);
+    EXPECT_EQ(steps.GenerateResourceInformation(), kStepDone);
+    EXPECT_EQ(steps.LocateResources(), kStepDone);
+    EXPECT_EQ(steps.ConvertResources(), kStepDone);
+    EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
+    const std::vector<std::string> info = host.window.Texts(OUTPUT_INFO);
+    return std::find(info.begin(), info.end(), "Resource locate processing ....") != info.end();
+  }
+  const std::string locate = "Output/External/Demo_%External%.loc";
+};
+
+TEST_F(KeptPlacementTest, APlacementIsKeptOnlyWhileNothingChangedAndItsFilesAreThere) {
+  // The first build of a process places; the next, with nothing changed,
+  // keeps that placement and leaves its files alone.
+  EXPECT_TRUE(Build());
+  ASSERT_NE(Read(locate), "<missing>");
+  ASSERT_TRUE(platform::WriteWholeFile(root + locate, "kept"));
+  EXPECT_FALSE(Build());
+  EXPECT_EQ(Read(locate), "kept");
+
+  // A file of the placement is gone (a cleaned output folder): placed again.
+  platform::DeleteFile(root + locate);
+  EXPECT_TRUE(Build());
+  EXPECT_NE(Read(locate), "<missing>");
+  EXPECT_FALSE(Build());
+
+  // A fresh process has no placement of its own to keep.
+  Close();
+  BesideTheLibrary();
+  Attach();
+  EXPECT_TRUE(Build());
+  EXPECT_FALSE(Build());
+
+  // The definition pass generates the information of the active definition
+  // anew, and says so: a change, placed again.
+  C_ResourceInfoTestAccess(build).ActiveDefinitionFile() = (root + "Demo.nres").c_str();
+  ASSERT_EQ(manager->Open((root + "Demo.nres").c_str()), 1);
+  EXPECT_TRUE(Build());
 }

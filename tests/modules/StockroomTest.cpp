@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -309,17 +311,15 @@ TEST_F(StockroomTest, AFailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(manager->IsChanged(), 1);  // still unsaved
 }
 
-TEST_F(StockroomTest, ImportsAreRefusedAndCommandsChecked) {
-  const unsigned char record[290] = {};
-  EXPECT_EQ(manager->Import((dir + "Old.def").c_str(), record), 0);
+TEST_F(StockroomTest, CommandsAreChecked) {
+  // A sub-folder import needs the internal import first.
   EXPECT_EQ(manager->Command(kVaResCmdImportSubFolder, "old.def", 0), 0);
   EXPECT_EQ(manager->Command(9, nullptr, 0), 0);
-  ASSERT_EQ(window.lines.size(), 3u);
+  ASSERT_EQ(window.lines.size(), 2u);
   EXPECT_EQ(window.lines[0].text,
-            "Error: Importing the older resource definition " + dir + "Old.def is not supported.");
-  EXPECT_EQ(window.lines[1].text, "Error: Importing a sub-folder definition is not supported.");
-  EXPECT_EQ(window.lines[2].text, "Error: Resource manager: unknown command 9.");
-  EXPECT_EQ(manager->GetChipSettings()->errorCount, 3);
+            "Error: A sub-folder definition can only be imported after the internal one.");
+  EXPECT_EQ(window.lines[1].text, "Error: Resource manager: unknown command 9.");
+  EXPECT_EQ(manager->GetChipSettings()->errorCount, 2);
 
   C_CUStringList folders;
   folders.Add("/a/");
@@ -338,5 +338,246 @@ TEST_F(StockroomTest, ImportsAreRefusedAndCommandsChecked) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->GetKind(), kVaResKindVoice);
 }
+
+TEST_F(StockroomTest, FindFollowsEveryChangeOfTheList) {
+  const std::string path = Write("Two.nres", "NRES\t1\nRES\tA.wav\t2\t0\t0\t0\t0\t0\n");
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  I_VaResList* resources = manager->GetResourceList();
+  auto found = [&](const std::string& name) { return resources->Find((dir + name).c_str()) != nullptr; };
+  EXPECT_TRUE(found("a.WAV"));  // any case
+  EXPECT_FALSE(found("B.wav"));
+  // A created entry is found at once, a deleted one no longer.
+  I_VaResEntry* b = resources->Create((dir + "B.wav").c_str());
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(resources->Find((dir + "b.wav").c_str()), b);
+  EXPECT_EQ(resources->Create((dir + "b.WAV").c_str()), nullptr);  // listed already
+  EXPECT_EQ(resources->DeleteById(b->GetId()), 1);
+  EXPECT_FALSE(found("B.wav"));
+  // A definition opened anew replaces what Find knows.
+  const std::string other = Write("Other.nres", "NRES\t1\nRES\tC.wav\t2\t0\t0\t0\t0\t0\n");
+  ASSERT_EQ(manager->Open(other.c_str()), 1);
+  EXPECT_FALSE(found("A.wav"));
+  EXPECT_TRUE(found("C.wav"));
+  EXPECT_EQ(resources->Find(nullptr), nullptr);
+}
+
+// ---- Older definitions --------------------------------------------------------------
+
+// The build's 290-byte settings record with the fields an import reads.
+std::vector<unsigned char> ImportRecord(bool externalRom, bool nsc, bool vel) {
+  std::vector<unsigned char> record(290, 0);
+  auto put = [&record](size_t offset, int32_t value) { std::memcpy(&record[offset], &value, 4); };
+  put(0, 50);
+  put(4, 9);
+  put(24, externalRom ? 1 : 0);
+  put(28, 1);
+  put(32, 1);
+  put(36, 1);
+  put(40, nsc ? 1 : 0);
+  record[44] = 1;
+  put(52, vel ? 1 : 0);
+  return record;
+}
+
+std::vector<std::string> Texts(const std::vector<Line>& lines) {
+  std::vector<std::string> texts;
+  for (const Line& l : lines) texts.push_back(l.text);
+  return texts;
+}
+
+TEST_F(StockroomTest, AnOlderDefinitionImportsWithItsSoundsFoundAndWritesAsNres) {
+  Write("Old/Hello.wav", Wav(8000));
+  Write("Lib/Tunes/Song.mid", "MThd");  // by its relative path in a search folder
+  Write("Lib2/Beep.vox", "x");          // by its name in a later search folder
+  const std::string old = Write("Old/Talk.snd",
+                                "; converted from the old tool\r\n"
+                                "SOUNDLIST 2\r\n"
+                                "SHARE=30\n"
+                                "SOUND=Hello.wav, E, 7, 3\n"
+                                "SOUND = Tunes\\Song.mid,I\n"
+                                "SOUND=Sub/Beep.vox,i,0\n"
+                                "EQUATION=Greet,E,1,Hello + Song, twice\n"
+                                "EQUATION=Off,I,0,Beep\n");
+  C_CUStringList folders;
+  folders.Add((dir + "Lib").c_str());  // without its separator
+  folders.Add((dir + "Lib2/").c_str());
+  ASSERT_EQ(manager->Command(kVaResCmdSearchFolders, &folders, 0), 1);
+  const std::string target = dir + "Old/Talk.nres";
+  ASSERT_EQ(manager->Open(target.c_str()), 1);
+  const std::vector<unsigned char> record = ImportRecord(true, true, true);
+  ASSERT_EQ(manager->Import(old.c_str(), record.data()), 1);
+  EXPECT_TRUE(window.lines.empty()) << window.lines[0].text;
+  EXPECT_EQ(manager->IsChanged(), 1);
+  ASSERT_EQ(manager->Write(target.c_str()), 1);
+  EXPECT_EQ(Read(target),
+            "; Sound-resource definition.\nNRES\t1\nSHARE\t30\n"
+            "RES\tHello.wav\t2\t1\t0\t1\t7\t3\n"
+            "RES\t" + dir + "Lib/Tunes/Song.mid\t3\t0\t0\t0\t0\t0\n"
+            "RES\t" + dir + "Lib2/Beep.vox\t2\t0\t0\t0\t0\t0\n"
+            "EQU\tGreet\t1\t1\t1\tHello + Song, twice\n"
+            "EQU\tOff\t0\t0\t1\tBeep\n");
+  // The written file opens as a definition of its own.
+  ASSERT_EQ(manager->Open(target.c_str()), 1);
+  EXPECT_EQ(manager->GetResourceList()->GetCount(), 3);
+}
+
+TEST_F(StockroomTest, AnImportFitsTheOlderEntriesToTheChip) {
+  Write("Hello.wav", Wav(8000));
+  const std::string old = Write("Talk.snd",
+                                "SOUNDLIST 2\nSOUND=Hello.wav,E,7,3\nSOUND=Missing.wav,I\n"
+                                "EQUATION=Greet,E,1,Hello\n");
+  const std::string noRom = "The chip has no external ROM: ";
+  const struct {
+    bool externalRom, nsc, vel;
+    int32_t location, nscSwitch, nscLevel, velLevel, equationLocation;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {true, true, true, 1, 1, 7, 3, 1, {}},
+      {false, true, true, 0, 1, 7, 3, 0,
+       {noRom + "Hello.wav is placed in internal ROM.",
+        noRom + "equation Greet is placed in internal ROM."}},
+      {true, false, true, 1, 0, 0, 3, 1,
+       {"The chip does not support NSC: the NSC level of Hello.wav is dropped."}},
+      {true, true, false, 1, 1, 7, 0, 1,
+       {"The chip does not support VEL: the VEL value of Hello.wav is dropped."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.externalRom << c.nsc << c.vel);
+    window.lines.clear();
+    const std::vector<unsigned char> record = ImportRecord(c.externalRom, c.nsc, c.vel);
+    ASSERT_EQ(manager->Import(old.c_str(), record.data()), 1);
+    std::vector<std::string> expected = {
+        "Warning: The sound file Missing.wav was found neither beside the definition nor in a "
+        "search folder."};
+    for (const std::string& w : c.warnings) expected.push_back("Warning: " + w);
+    std::vector<std::string> got = Texts(window.lines);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    for (const Line& l : window.lines) EXPECT_EQ(l.file, old);
+    I_VaResEntry* hello = manager->GetResourceList()->Find((dir + "Hello.wav").c_str());
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ(hello->GetLocation(), c.location);
+    EXPECT_EQ(hello->GetProperty(kVaResPropNscSwitch), c.nscSwitch);
+    EXPECT_EQ(hello->GetProperty(kVaResPropNscLevel), c.nscLevel);
+    EXPECT_EQ(hello->GetProperty(kVaResPropVelLevel), c.velLevel);
+    EXPECT_EQ(hello->GetDetail(), 8000);
+    ASSERT_NE(manager->GetEquationList()->Find("greet"), nullptr);
+    EXPECT_EQ(manager->GetEquationList()->Find("greet")->GetLocation(), c.equationLocation);
+  }
+}
+
+TEST_F(StockroomTest, ABadOlderDefinitionOrRecordIsRefusedAndTheOpenDefinitionKept) {
+  const std::string open = Write("Keep.nres", "NRES\t1\nSHARE\t10\nRES\tKeep.wav\t2\t0\t0\t0\t0\t0\n");
+  const std::vector<unsigned char> good = ImportRecord(true, true, true);
+  std::vector<unsigned char> foreign = good;
+  foreign[4] = 8;  // not the build's constant
+  const std::string head = "SOUNDLIST 2\n";
+  const struct {
+    const char* name;
+    std::string text;  // "<none>": no file
+    const unsigned char* record;
+    std::string error;
+  } cases[] = {
+      {"a missing file", "<none>", good.data(), "Error: Cannot read the older resource definition "},
+      {"an empty file", "", good.data(), "Error: not an older resource definition (it is empty)"},
+      {"a foreign header", "NRES\t1\n", good.data(),
+       "Error: not an older resource definition (the first line must be SOUNDLIST 2)"},
+      {"no equals sign", head + "SOUND Hello.wav\n", good.data(), "Error: a line needs the form KEY=value"},
+      {"an unknown key", head + "VOICE=Hello.wav,I\n", good.data(), "Error: unknown key 'VOICE'"},
+      {"a wrong place", head + "SOUND=Hello.wav,X\n", good.data(), "Error: the place must be I or E"},
+      {"no place", head + "SOUND=Hello.wav\n", good.data(),
+       "Error: SOUND needs a file, a place and at most an NSC level and a VEL value"},
+      {"five fields", head + "SOUND=a.wav,I,1,2,3\n", good.data(),
+       "Error: SOUND needs a file, a place and at most an NSC level and a VEL value"},
+      {"an empty file name", head + "SOUND=,I\n", good.data(), "Error: a sound needs a file"},
+      {"an NSC level too big", head + "SOUND=a.wav,I,65536\n", good.data(),
+       "Error: the NSC level must be 0 to 65535"},
+      {"a VEL value too big", head + "SOUND=a.wav,I,0,256\n", good.data(), "Error: VEL must be 0 to 255"},
+      {"a VEL value not a number", head + "SOUND=a.wav,I,0,3x\n", good.data(), "Error: VEL must be 0 to 255"},
+      {"a file of no kind", head + "SOUND=notes.txt,I\n", good.data(),
+       "Error: no resource kind takes the file notes.txt"},
+      {"an equation without a text", head + "EQUATION=Greet,I,1\n", good.data(),
+       "Error: EQUATION needs a name, a place, an enabled flag and a text"},
+      {"an equation without a name", head + "EQUATION=,I,1,Hello\n", good.data(),
+       "Error: an equation needs a name"},
+      {"an equation's flag", head + "EQUATION=Greet,I,2,Hello\n", good.data(), "Error: enabled must be 0 or 1"},
+      {"a share over 100", head + "SHARE=101\n", good.data(), "Error: SHARE must be 0 to 100"},
+      {"a foreign record", head, foreign.data(), "Error: The settings for importing "},
+      {"no record", head, nullptr, "Error: The settings for importing "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string old = dir + "Old.snd";
+    platform::DeleteFile(old);
+    if (c.text != "<none>") Write("Old.snd", c.text);
+    ASSERT_EQ(manager->Open(open.c_str()), 1);
+    window.lines.clear();
+    EXPECT_EQ(manager->Import(old.c_str(), c.record), 0);
+    ASSERT_EQ(window.lines.size(), 1u);
+    EXPECT_EQ(window.lines[0].text.substr(0, c.error.size()), c.error);
+    // The open definition is untouched.
+    EXPECT_EQ(manager->GetResourceList()->GetCount(), 1);
+    EXPECT_EQ(manager->IsChanged(), 0);
+    // A refused import starts no conversion.
+    EXPECT_EQ(manager->Command(kVaResCmdImportSubFolder, old.c_str(), 0), 0);
+  }
+  // A line's number comes with its error.
+  Write("Old.snd", "; one\n\nSOUNDLIST 2\nSOUND=a.wav,I\nSOUND=b.wav,Q\n");
+  window.lines.clear();
+  EXPECT_EQ(manager->Import((dir + "Old.snd").c_str(), good.data()), 0);
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].file, dir + "Old.snd");
+  EXPECT_EQ(window.lines[0].line, 5);
+}
+
+TEST_F(StockroomTest, ASubFolderDefinitionAddsToTheInternalOneUntilTheConversionEnds) {
+  Write("Hello.wav", Wav(8000));
+  Write("Bye.wav", Wav(8000));
+  Write("A/Extra.wav", Wav(16000));
+  const std::string internal = Write("Talk.snd",
+                                     "SOUNDLIST 2\nSOUND=Hello.wav,I\nSOUND=Bye.wav,I\n"
+                                     "EQUATION=Greet,I,1,Hello\n");
+  // A's sounds lie beside it or beside the internal definition; its Bye
+  // replaces the internal one's entry, its Greet the internal equation.
+  const std::string a = Write("A/A.snd",
+                              "SOUNDLIST 2\nSOUND=Extra.wav,E\nSOUND=Bye.wav,E\n"
+                              "EQUATION=Greet,E,1,Extra + Bye\n");
+  const std::string b = Write("B/B.snd", "SOUNDLIST 2\nSOUND=Hello.wav,I,0,9\n");
+  const std::string bad = Write("B/Bad.snd", "SOUNDLIST 2\nSOUND=Hello.wav\n");
+  const std::vector<unsigned char> record = ImportRecord(true, false, true);
+  ASSERT_EQ(manager->Import(internal.c_str(), record.data()), 1);
+
+  auto resources = [this]() {
+    std::vector<std::string> out;
+    I_VaResList* list = manager->GetResourceList();
+    list->ResetToHead();
+    while (I_VaResEntry* e = list->GetNext()) {
+      out.push_back(std::string(e->GetPath()).substr(dir.size()) + ":" +
+                    std::to_string(e->GetLocation()) + ":" +
+                    std::to_string(e->GetProperty(kVaResPropVelLevel)));
+    }
+    return out;
+  };
+  ASSERT_EQ(manager->Command(kVaResCmdImportSubFolder, a.c_str(), 0), 1);
+  EXPECT_EQ(resources(), (std::vector<std::string>{"Hello.wav:0:0", "Bye.wav:1:0", "A/Extra.wav:1:0"}));
+  EXPECT_STREQ(manager->GetEquationList()->Find("Greet")->GetText(), "Extra + Bye");
+  // B starts from the internal definition again, not from A.
+  ASSERT_EQ(manager->Command(kVaResCmdImportSubFolder, b.c_str(), 0), 1);
+  EXPECT_EQ(resources(), (std::vector<std::string>{"Hello.wav:0:9", "Bye.wav:0:0"}));
+  EXPECT_STREQ(manager->GetEquationList()->Find("Greet")->GetText(), "Hello");
+  // A refused sub-folder keeps what is open.
+  EXPECT_EQ(manager->Command(kVaResCmdImportSubFolder, bad.c_str(), 0), 0);
+  EXPECT_EQ(resources(), (std::vector<std::string>{"Hello.wav:0:9", "Bye.wav:0:0"}));
+  EXPECT_EQ(manager->Command(kVaResCmdImportSubFolder, nullptr, 0), 0);
+
+  window.lines.clear();
+  EXPECT_EQ(manager->EndConversion(), 1);
+  EXPECT_EQ(manager->Command(kVaResCmdImportSubFolder, a.c_str(), 0), 0);
+  ASSERT_EQ(window.lines.size(), 1u);
+  EXPECT_EQ(window.lines[0].text,
+            "Error: A sub-folder definition can only be imported after the internal one.");
+}
+
 
 }  // namespace
