@@ -400,6 +400,35 @@ TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
   EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.new"));
 }
 
+// A source spelled in another case than its file (a PLAY resolved through
+// the chip's extension list gives "Hello.WAV" for "Hello.wav"), with the
+// binary of an earlier build spelled as on disk: the old binary is set aside
+// and replaced, and one binary is left.
+TEST(BuildResourceMgr, ASourceInAnotherCaseReplacesTheBinaryOfAnEarlierBuild) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  const std::string out = w.root + "out/";
+  platform::CreateDirectories(out);
+  std::string sound;
+  ASSERT_TRUE(platform::ReadWholeFile(
+      std::string(va::test::SourceDir()) + "examples/demo/Sounds/Hello.wav", &sound));
+  w.Write("snd/Hello.wav", sound, 3000);
+  w.Write("out/Hello.wav.rbf", "the earlier build's", 2000);
+  const std::string spelled = w.root + "snd/Hello.WAV";
+  I_PrjStatResUIDInfo* part = w.Add(spelled, kWave, 0);
+  C_CUStringList names;
+  names.Add(spelled.c_str());
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 0), 1);
+  EXPECT_EQ(w.window.Texts(OUTPUT_ERROR), std::vector<std::string>{});
+  const std::vector<std::string> left = platform::ListDirectory(out);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(C_CUString(left[0].c_str()).CompareNoCase("Hello.wav.rbf"), 0) << left[0];
+  std::string binary;
+  ASSERT_TRUE(platform::ReadWholeFile(out + left[0], &binary));
+  EXPECT_EQ(binary.substr(0, 4), "WS16");
+  EXPECT_EQ(part->GetConvertedSize(), 1604);
+}
+
 TEST(BuildResourceMgr, TwoSourcesOfOneNameAreRefusedNotOverwritten) {
   ResourceWorld w;
   const std::string out = w.root + "out/";

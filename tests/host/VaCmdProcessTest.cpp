@@ -125,7 +125,7 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_NE(run.out.find(copy.Folder() + "Demo.nres : 0 error(s), 1 warning(s)"), std::string::npos)
       << run.out;
   EXPECT_EQ(run.err, "Warning: Resource (Hello) auto adjusted VEL from \"Level2\" to \"Off\"\n");
-  for (const char* converted : {"Sounds/Hello.WAV", "Sounds/Kick.wav"}) {
+  for (const char* converted : {"Sounds/Hello.wav", "Sounds/Kick.wav"}) {
     EXPECT_NE(run.out.find("Process " + copy.Folder() + converted + " ....."), std::string::npos)
         << converted << run.out;
   }
