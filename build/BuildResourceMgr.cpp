@@ -446,7 +446,8 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
       I_CUElementList<uint32_t>* ids = resource->GetIDList();
       if (!ids || ids->GetCount() == 0) force = 1;
     }
-    if (!platform::FileExists(source)) {
+    // A silence has no file: its converter makes it from its name.
+    if (type != kResTypeSilence && !platform::FileExists(source)) {
       SendLineF(OUTPUT_ERROR, "%s resource converting failed!! The file does not exist.",
                 source.c_str());
       ++errors;

@@ -429,6 +429,41 @@ TEST(BuildResourceMgr, ASourceInAnotherCaseReplacesTheBinaryOfAnEarlierBuild) {
   EXPECT_EQ(part->GetConvertedSize(), 1604);
 }
 
+// A silence of an equation names no file ("C:\{20}.sil" as the equation
+// checker makes it): it converts, is made only while its binary is missing,
+// and becomes an object like any other resource.
+TEST(BuildResourceMgr, ASilenceConvertsWithoutAFile) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  const std::string out = w.root + "out/";
+  platform::CreateDirectories(out);
+  const char* silence = "C:\\{20}.sil";
+  I_PrjStatResUIDInfo* part = w.Add(silence, kResTypeSilence, 0);
+  C_CUStringList names;
+  names.Add(silence);
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 0), 1);
+  EXPECT_EQ(w.Lines(), (std::vector<std::string>{"Resource converting...",
+                                                 "Process C:\\{20}.sil .....", ""}));
+  std::string binary;
+  ASSERT_TRUE(platform::ReadWholeFile(out + "{20}.sil.rbf", &binary));
+  EXPECT_EQ(binary, std::string("\x14\0\0\0", 4));
+  EXPECT_EQ(part->GetConvertedSize(), 4);
+  EXPECT_EQ(w.manager->GetProducedFiles().GetCount(), 1);
+
+  // Its binary there, the silence is current.
+  w.window.lines.clear();
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 0), 1);
+  EXPECT_TRUE(w.Lines().empty());
+
+  part->CreateAddrRange("SILENCE", 1, 0x8000, 1, 0x8003);
+  EXPECT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1);
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(out + "{20}.sil.oc")) << object.Error();
+  const int section = object.FindSection("SILENCE");
+  ASSERT_GE(section, 0);
+  EXPECT_EQ(object.Body(static_cast<uint32_t>(section)), binary);
+}
+
 TEST(BuildResourceMgr, TwoSourcesOfOneNameAreRefusedNotOverwritten) {
   ResourceWorld w;
   const std::string out = w.root + "out/";
