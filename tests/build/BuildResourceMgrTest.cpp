@@ -127,6 +127,14 @@ class ResourceWorld {
   std::string root;
 };
 
+// A sound of the example project; empty when it cannot be read.
+std::string ExampleSound(const char* name) {
+  std::string bytes;
+  platform::ReadWholeFile(std::string(va::test::SourceDir()) + "examples/demo/Sounds/" + name,
+                          &bytes);
+  return bytes;
+}
+
 RomRanges Ranges(uint32_t topBank, uint32_t top, uint32_t extBank, uint32_t extStart,
                  uint32_t extEndBank = 0x87, uint32_t extEnd = 0xFFFF) {
   RomRanges r;
@@ -355,9 +363,8 @@ TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
   ResourceWorld w("K640L330", true);
   const std::string out = w.root + "out/";
   platform::CreateDirectories(out);
-  std::string sound;
-  ASSERT_TRUE(platform::ReadWholeFile(std::string(va::test::SourceDir()) + "examples/demo/Sounds/Hello.wav",
-                                      &sound));
+  const std::string sound = ExampleSound("Hello.wav");
+  ASSERT_FALSE(sound.empty());
   const std::string wav = w.Write("snd/Hello.wav", sound, 3000);
   I_PrjStatResUIDInfo* part = w.Add(wav, kWave, 0);
   C_CUStringList names;
@@ -409,9 +416,8 @@ TEST(BuildResourceMgr, ASourceInAnotherCaseReplacesTheBinaryOfAnEarlierBuild) {
   ResourceWorld w("K640L330", true);
   const std::string out = w.root + "out/";
   platform::CreateDirectories(out);
-  std::string sound;
-  ASSERT_TRUE(platform::ReadWholeFile(
-      std::string(va::test::SourceDir()) + "examples/demo/Sounds/Hello.wav", &sound));
+  const std::string sound = ExampleSound("Hello.wav");
+  ASSERT_FALSE(sound.empty());
   w.Write("snd/Hello.wav", sound, 3000);
   w.Write("out/Hello.wav.rbf", "the earlier build's", 2000);
   const std::string spelled = w.root + "snd/Hello.WAV";
