@@ -447,9 +447,10 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
       if (!ids || ids->GetCount() == 0) force = 1;
     }
     // One query per file: an up-to-date pass over many resources is bound
-    // by these.
+    // by these. A silence has no file: its converter makes it from its name.
     CUFileTime sourceTime = 0, targetTime = 0;
-    if (!CUGetFileTimes(source.c_str(), nullptr, nullptr, &sourceTime)) {
+    if (type != kResTypeSilence &&
+        !CUGetFileTimes(source.c_str(), nullptr, nullptr, &sourceTime)) {
       SendLineF(OUTPUT_ERROR, "%s resource converting failed!! The file does not exist.",
                 source.c_str());
       ++errors;

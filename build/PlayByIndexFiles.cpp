@@ -111,11 +111,10 @@ std::string FormatPlayByIndexIndex(const PlayByIndexEntries& entries) {
   uint32_t number = 0;
   for (const auto* list : {&entries.internal, &entries.external}) {
     for (const PlayByIndexEntry& entry : *list) {
-      const std::string value = " EQU " + Hex(number++, 4) + "\n";
-      text += entry.name + value;
-      // The upper-case spelling too, for sources that write it so.
-      const std::string upper = Upper(entry.name);
-      if (upper != entry.name) text += upper + value;
+      // One line an equation, as the table counts them: symbols compare
+      // without regard to case, so a second, upper-case spelling would
+      // define the same symbol twice where the file is included.
+      text += entry.name + " EQU " + Hex(number++, 4) + "\n";
     }
   }
   return text;

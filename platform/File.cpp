@@ -522,7 +522,11 @@ bool AtomicFile::CommitWithTime(const FileTime* lastWrite) {
   bool ok = out_.Close();
   if (ok && lastWrite) ok = SetFileTime(temp_, *lastWrite);
   if (ok) ok = SyncToDisk(temp_);
-  if (ok) ok = RenameReplace(temp_, target_);
+  // Both names are exact already (the target was resolved when opened).
+  if (ok) {
+    std::string file = FollowLinks(target_);
+    ok = !file.empty() && RenameWithFaults(temp_, target_, file);
+  }
   if (!ok) {
     Discard();
     return false;
@@ -547,8 +551,11 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 bool RenameReplace(const std::string& from, const std::string& to) {
-  std::string file = FollowLinks(to);
-  return !file.empty() && RenameWithFaults(from, to, file);
+  // Both names may differ in case from the files on disk, as for the other
+  // file operations; an existing target of another case is replaced, never
+  // joined by a second file.
+  std::string file = FollowLinks(ResolvePathCase(to));
+  return !file.empty() && RenameWithFaults(ResolvePathCase(from), to, file);
 }
 
 }  // namespace platform

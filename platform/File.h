@@ -128,7 +128,8 @@ PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& byt
 
 // Renames with the injected rename fault applied (used by AtomicFile and by
 // callers that write their own temporary file). A symbolic link at `to` is
-// followed: the file it names is replaced and the link stays.
+// followed: the file it names is replaced and the link stays. Either name
+// may differ in case from the file on disk.
 PLATFORM_API bool RenameReplace(const std::string& from, const std::string& to);
 
 }  // namespace platform

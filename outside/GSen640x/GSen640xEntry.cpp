@@ -46,6 +46,14 @@ bool IsLabel(const char* name) {
   return true;
 }
 
+// The text of an equation: its key is the text for an equation that a
+// source recorded, but the definition file for one that a resource
+// definition holds; that one carries its text as its replacement name.
+const char* EquationText(I_PrjStatAudioEquInfo* equation) {
+  const char* replaced = equation->GetReplaceName();
+  return replaced && *replaced ? replaced : equation->GetKey();
+}
+
 // The comment text of an equation: one line.
 std::string OneLine(const char* text) {
   std::string out = text ? text : "";
@@ -101,7 +109,7 @@ extern "C" PLATFORM_API int32_t GenerateSentenceList(I_PrjStatAudioEquInfoList* 
       }
       // Each sentence: its label, then an end mark; its text as a comment.
       text += std::string("\tPUBLIC\t") + name + "\n" + name + ":\tDB\t0FFH\t; " +
-              OneLine(equation->GetKey()) + "\n";
+              OneLine(EquationText(equation)) + "\n";
     }
     if (!platform::WriteWholeFile(path, text)) {
       Error(owner, std::string(path) + ": the sentence source cannot be written.");

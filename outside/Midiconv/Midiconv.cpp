@@ -11,7 +11,10 @@
 //             writes it;
 //   Frameconv (LFM): a 6-byte frame per entry of the frame file (a text
 //             file, one frame file name per line), then the end byte 0xFF;
-//   Rawconv   (BIN): the bytes unchanged.
+//   Rawconv   (BIN): the bytes unchanged;
+//   Silconv   (SIL): a silence, which has no file: its name is "{N}.sil"
+//             (N milliseconds; the folder or drive it is joined to does not
+//             matter) and its binary the length N, 32 bits little-endian.
 // The text export writes the binary as assembler text: the start label and
 // DB lines. Every read is bounds-checked; a file that is not of the format,
 // is cut short or holds a malformed event is refused with 0. Output goes to
@@ -37,6 +40,7 @@
 #define CONVERTER_INS 3
 #define CONVERTER_LFM 4
 #define CONVERTER_BIN 5
+#define CONVERTER_SIL 6
 #ifndef CONVERTER_FORMAT
 #error "CONVERTER_FORMAT selects the library's format"
 #endif
@@ -405,8 +409,35 @@ bool ConvertInstrument(const char* path, const char* chip, std::string* out) {
 
 // ---- Dispatch -----------------------------------------------------------------
 
+#if CONVERTER_FORMAT == CONVERTER_SIL
+// The binary of a silence from its name "{N}.sil": N decimal, 1 to
+// 0xFFFFFFFF milliseconds; any other name is refused.
+bool SilenceBinary(const char* path, std::string* bytes) {
+  const platform::PathParts parts = platform::SplitPath(path);
+  const std::string& name = parts.name;
+  if (platform::CompareNoCase(parts.ext.c_str(), ".sil") != 0 || name.size() < 3 ||
+      name.size() > 12 || name.front() != '{' || name.back() != '}')
+    return false;
+  uint64_t length = 0;
+  for (size_t i = 1; i + 1 < name.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    length = length * 10 + static_cast<uint64_t>(name[i] - '0');
+  }
+  if (length == 0 || length > 0xFFFFFFFFu) return false;
+  bytes->clear();
+  for (int shift = 0; shift < 32; shift += 8) bytes->push_back(static_cast<char>(length >> shift));
+  return true;
+}
+#endif
+
 bool ReadResource(const char* path, std::string* bytes) {
-  return path && *path && platform::ReadWholeFile(platform::ResolvePathCase(path), bytes);
+  if (!path || !*path) return false;
+#if CONVERTER_FORMAT == CONVERTER_SIL
+  // A silence has no file: what would be read is made from its name.
+  return SilenceBinary(path, bytes);
+#else
+  return platform::ReadWholeFile(platform::ResolvePathCase(path), bytes);
+#endif
 }
 
 // The binary of the resource; false when it is not of the library's format.

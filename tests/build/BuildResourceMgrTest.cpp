@@ -127,6 +127,14 @@ class ResourceWorld {
   std::string root;
 };
 
+// A sound of the example project; empty when it cannot be read.
+std::string ExampleSound(const char* name) {
+  std::string bytes;
+  platform::ReadWholeFile(std::string(va::test::SourceDir()) + "examples/demo/Sounds/" + name,
+                          &bytes);
+  return bytes;
+}
+
 RomRanges Ranges(uint32_t topBank, uint32_t top, uint32_t extBank, uint32_t extStart,
                  uint32_t extEndBank = 0x87, uint32_t extEnd = 0xFFFF) {
   RomRanges r;
@@ -355,9 +363,8 @@ TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
   ResourceWorld w("K640L330", true);
   const std::string out = w.root + "out/";
   platform::CreateDirectories(out);
-  std::string sound;
-  ASSERT_TRUE(platform::ReadWholeFile(std::string(va::test::SourceDir()) + "examples/demo/Sounds/Hello.wav",
-                                      &sound));
+  const std::string sound = ExampleSound("Hello.wav");
+  ASSERT_FALSE(sound.empty());
   const std::string wav = w.Write("snd/Hello.wav", sound, 3000);
   I_PrjStatResUIDInfo* part = w.Add(wav, kWave, 0);
   C_CUStringList names;
@@ -398,6 +405,69 @@ TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
   EXPECT_EQ(errors.back(), "Error: " + wav + " resource converting failed!!");
   EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.old"));
   EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.new"));
+}
+
+// A source spelled in another case than its file (a PLAY resolved through
+// the chip's extension list gives "Hello.WAV" for "Hello.wav"), with the
+// binary of an earlier build spelled as on disk: the old binary is set aside
+// and replaced, and one binary is left.
+TEST(BuildResourceMgr, ASourceInAnotherCaseReplacesTheBinaryOfAnEarlierBuild) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  const std::string out = w.root + "out/";
+  platform::CreateDirectories(out);
+  const std::string sound = ExampleSound("Hello.wav");
+  ASSERT_FALSE(sound.empty());
+  w.Write("snd/Hello.wav", sound, 3000);
+  w.Write("out/Hello.wav.rbf", "the earlier build's", 2000);
+  const std::string spelled = w.root + "snd/Hello.WAV";
+  I_PrjStatResUIDInfo* part = w.Add(spelled, kWave, 0);
+  C_CUStringList names;
+  names.Add(spelled.c_str());
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 0), 1);
+  EXPECT_EQ(w.window.Texts(OUTPUT_ERROR), std::vector<std::string>{});
+  const std::vector<std::string> left = platform::ListDirectory(out);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(C_CUString(left[0].c_str()).CompareNoCase("Hello.wav.rbf"), 0) << left[0];
+  std::string binary;
+  ASSERT_TRUE(platform::ReadWholeFile(out + left[0], &binary));
+  EXPECT_EQ(binary.substr(0, 4), "WS16");
+  EXPECT_EQ(part->GetConvertedSize(), 1604);
+}
+
+// A silence of an equation names no file ("C:\{20}.sil" as the equation
+// checker makes it): it converts, is made only while its binary is missing,
+// and becomes an object like any other resource.
+TEST(BuildResourceMgr, ASilenceConvertsWithoutAFile) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  const std::string out = w.root + "out/";
+  platform::CreateDirectories(out);
+  const char* silence = "C:\\{20}.sil";
+  I_PrjStatResUIDInfo* part = w.Add(silence, kResTypeSilence, 0);
+  C_CUStringList names;
+  names.Add(silence);
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 0), 1);
+  EXPECT_EQ(w.Lines(), (std::vector<std::string>{"Resource converting...",
+                                                 "Process C:\\{20}.sil .....", ""}));
+  std::string binary;
+  ASSERT_TRUE(platform::ReadWholeFile(out + "{20}.sil.rbf", &binary));
+  EXPECT_EQ(binary, std::string("\x14\0\0\0", 4));
+  EXPECT_EQ(part->GetConvertedSize(), 4);
+  EXPECT_EQ(w.manager->GetProducedFiles().GetCount(), 1);
+
+  // Its binary there, the silence is current.
+  w.window.lines.clear();
+  EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 0), 1);
+  EXPECT_TRUE(w.Lines().empty());
+
+  part->CreateAddrRange("SILENCE", 1, 0x8000, 1, 0x8003);
+  EXPECT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1);
+  C_ObjReader object;
+  ASSERT_TRUE(object.ReadFile(out + "{20}.sil.oc")) << object.Error();
+  const int section = object.FindSection("SILENCE");
+  ASSERT_GE(section, 0);
+  EXPECT_EQ(object.Body(static_cast<uint32_t>(section)), binary);
 }
 
 TEST(BuildResourceMgr, TwoSourcesOfOneNameAreRefusedNotOverwritten) {

@@ -75,10 +75,14 @@ std::set<std::string> Externals(const C_ObjReader& object) {
 
 const PlayByIndexEntries kMixed = {{{"Hello", 0x01}, {"BEACH", 0x11}}, {{"Wave", 0x08}}};
 
-TEST_F(PlayByIndex, MixedCaseNamesGetBothSpellingsAndTheTablesMatchTheirGoldenFiles) {
+// Each equation has one line in the index file, in its stored spelling:
+// symbols compare without regard to case, and the file assembles.
+TEST_F(PlayByIndex, MixedCaseNamesGetOneLineEachAndTheTablesMatchTheirGoldenFiles) {
   PlayByIndexOutputs out;
   ASSERT_TRUE(Files().Write(kMixed, true, false, &out));
   EXPECT_EQ(ReadPlayFile(out.indexPath), ReadPlayFile(Fixture("Mixed.ini")));
+  C_ObjReader index;
+  Assemble(out.indexPath, index);
   EXPECT_EQ(ReadPlayFile(out.internalTablePath), ReadPlayFile(Fixture("MixedInternal.asm")));
   EXPECT_EQ(ReadPlayFile(out.externalTablePath), ReadPlayFile(Fixture("MixedExternal.asm")));
   EXPECT_EQ(out.externalTableSize, 5);

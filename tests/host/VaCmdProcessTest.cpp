@@ -125,7 +125,7 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_NE(run.out.find(copy.Folder() + "Demo.nres : 0 error(s), 1 warning(s)"), std::string::npos)
       << run.out;
   EXPECT_EQ(run.err, "Warning: Resource (Hello) auto adjusted VEL from \"Level2\" to \"Off\"\n");
-  for (const char* converted : {"Sounds/Hello.WAV", "Sounds/Kick.wav"}) {
+  for (const char* converted : {"Sounds/Hello.wav", "Sounds/Kick.wav"}) {
     EXPECT_NE(run.out.find("Process " + copy.Folder() + converted + " ....."), std::string::npos)
         << converted << run.out;
   }
@@ -140,10 +140,14 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // object ends with the clock, 6.144 MHz for the example.
   EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
   // The play-by-index switch (MidiFormat = 1) is on: the index file names
-  // the definition's equation, and the internal table, assembled, holds
-  // it; no external table, as the project has no external storage.
-  EXPECT_NE(ReadFile(copy.Folder() + "Output/PlayByIndex.ini").find("Welcome EQU 0000H\n"),
-            std::string::npos);
+  // the definition's equation once, as the table counts it, and the
+  // internal table, assembled, holds it; no external table, as the project
+  // has no external storage.
+  EXPECT_EQ(ReadFile(copy.Folder() + "Output/PlayByIndex.ini"), "Welcome EQU 0000H\n");
+  // The sentence list shows the equation by its text.
+  EXPECT_NE(ReadFile(copy.Folder() + "Output/Demo_equ.app").find("Welcome:\tDB\t0FFH\t; Hello + Kick\n"),
+            std::string::npos)
+      << ReadFile(copy.Folder() + "Output/Demo_equ.app");
   C_ObjReader table;
   ASSERT_TRUE(table.ReadFile(copy.Folder() + "Output/PlayByIndexInternal.oc")) << table.Error();
   const int section = table.FindSection("INTERNAL_TABLE");
@@ -167,6 +171,43 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   }
   // Not asked to save: the project file is untouched.
   EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
+}
+
+// The definition's equation with a silence between its sounds: the silence
+// (no file) converts into its binary, is placed as silence data and linked,
+// and the sentence list shows the whole text. A later build, after a source
+// changed, finds the binaries it left and links again.
+TEST(VaCmdProcessTest, AnEquationWithASilenceBuilds) {
+  ExampleCopy copy;
+  const std::string definition = copy.Folder() + "Demo.nres";
+  std::string text = ReadFile(definition);
+  const std::string equation = "\tHello + Kick\n";
+  const size_t at = text.find(equation);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, equation.size(), "\tHello + [20msec] + Kick\n");
+  ASSERT_TRUE(platform::WriteWholeFile(definition, text));
+
+  RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Process C:\\{20}.sil ....."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[Silence data ROM allocation]\nInternal ROM resource location: [0x"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile(copy.Folder() + "Output/{20}.sil.rbf"), std::string("\x14\0\0\0", 4));
+  EXPECT_TRUE(platform::FileExists(copy.Folder() + "Output/{20}.sil.oc"));
+  EXPECT_NE(ReadFile(copy.Folder() + "Output/Demo_equ.app")
+                .find("Welcome:\tDB\t0FFH\t; Hello + [20msec] + Kick\n"),
+            std::string::npos)
+      << ReadFile(copy.Folder() + "Output/Demo_equ.app");
+
+  const std::string main = copy.Folder() + "Main.asm";
+  ASSERT_TRUE(platform::WriteWholeFile(main, ReadFile(main) + "\n"));
+  run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
 }
 
 // The OTP example has no external ROM: its build makes no instrument table

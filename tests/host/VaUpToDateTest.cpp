@@ -262,7 +262,7 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
     EXPECT_NE(run.out.find("Tables.asm - 0 error(s)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
     // The sound that the main source plays is placed again.
-    EXPECT_NE(run.out.find("Process " + copy.Folder() + "Sounds/Hello.WAV"), std::string::npos)
+    EXPECT_NE(run.out.find("Process " + copy.Folder() + "Sounds/Hello.wav"), std::string::npos)
         << run.out;
     // And the next process has nothing to do.
     run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());

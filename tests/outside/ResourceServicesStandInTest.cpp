@@ -169,3 +169,41 @@ TEST(GSen640xStandIn, WritesEachSideAndRefusesBadInput) {
   hub.AddAudioEquInfo("(Odd)", "/p/A.asm", 3)->SetName("two words");
   EXPECT_EQ(generate(hub.GetAudioEquInfoList(), &block, 0, &files, 0), 0);
 }
+
+// An equation of a resource definition has the definition file as its key
+// and its text as its replacement name: the comment is the text, on one
+// line; a replacement name that is empty leaves the key.
+TEST(GSen640xStandIn, ADefinitionsEquationShowsItsText) {
+  Library library("GSen640x");
+  auto generate = library.Get<GenerateSentenceListFn>(kGSen640xEntry);
+  ASSERT_NE(generate, nullptr);
+  TempFolder temp;
+  C_ModuleStatInfoMgr hub;
+  struct Case {
+    const char* key;
+    const char* name;
+    const char* replaceName;  // null: none set
+    const char* line;
+  } cases[] = {
+      {"/p/Demo.nres", "Welcome", "Hello + [20msec] + Kick",
+       "Welcome:\tDB\t0FFH\t; Hello + [20msec] + Kick\n"},
+      {"/p/Other.nres", "Twice", "Hello +\r\nKick", "Twice:\tDB\t0FFH\t; Hello +  Kick\n"},
+      {"(Bye)", "Cleared", "", "Cleared:\tDB\t0FFH\t; (Bye)\n"},
+      {"(Hello)", "Plain", nullptr, "Plain:\tDB\t0FFH\t; (Hello)\n"},
+  };
+  for (const Case& c : cases) {
+    I_PrjStatAudioEquInfo* equation = hub.AddAudioEquInfo(c.key, "/p/A.asm", 1);
+    equation->SetName(c.name);
+    if (c.replaceName) equation->SetReplaceName(c.replaceName);
+  }
+  AsmParamBlock block{};
+  snprintf(block.chipName, sizeof block.chipName, "K640L330");
+  const std::string internal = temp.Path() + "Demo_equ.app";
+  C_CUStringList files;
+  files.Add(internal.c_str());
+  ASSERT_EQ(generate(hub.GetAudioEquInfoList(), &block, 0, &files, 0), 1);
+  std::string text;
+  ASSERT_TRUE(platform::ReadWholeFile(internal, &text));
+  for (const Case& c : cases) EXPECT_NE(text.find(c.line), std::string::npos) << c.name << text;
+  EXPECT_EQ(text.find(".nres"), std::string::npos) << text;
+}

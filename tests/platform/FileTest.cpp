@@ -104,6 +104,41 @@ TEST_F(FileTest, MoveReplacesTheTarget) {
   EXPECT_FALSE(MoveFile(dir + "a.txt", dir + "c.txt"));
 }
 
+// A rename takes names typed in another case than the files on disk: the
+// source is found, an existing target of another case is replaced (no second
+// file beside it), and a missing target keeps the name as given.
+TEST_F(FileTest, RenameReplaceResolvesTheCaseOfBothNames) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool renamed;
+    std::vector<std::string> after;  // the folder's entries, sub/'s as "sub/x"
+  } cases[] = {
+      {"HELLO.WAV.rbf", "hello.wav.rbf.old", true, {"hello.wav.rbf.old", "sub", "sub/data.txt"}},
+      {"hello.wav.rbf", "Hello.wav.rbf.new", true, {"Hello.wav.rbf.new", "sub", "sub/data.txt"}},
+      {"SUB/Data.TXT", "hello.wav.rbf", true, {"hello.wav.rbf", "sub"}},
+      {"hello.wav.rbf", "SUB/DATA.txt", true, {"sub", "sub/data.txt"}},
+      {"Sub\\data.txt", "sub/Moved.txt", true, {"hello.wav.rbf", "sub", "sub/Moved.txt"}},
+      {"none.rbf", "hello.wav.rbf", false, {"hello.wav.rbf", "sub", "sub/data.txt"}},
+      {"hello.wav.rbf", "nowhere/x.rbf", false, {"hello.wav.rbf", "sub", "sub/data.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "'*").c_str()), 0);
+    ASSERT_TRUE(CreateDirectory(dir + "sub"));
+    ASSERT_TRUE(WriteWholeFile(dir + "hello.wav.rbf", "rbf"));
+    ASSERT_TRUE(WriteWholeFile(dir + "sub/data.txt", "data"));
+    EXPECT_EQ(RenameReplace(dir + c.from, dir + c.to), c.renamed);
+    std::vector<std::string> entries = Entries();
+    for (const std::string& name : ListDirectory(dir + "sub")) entries.push_back("sub/" + name);
+    EXPECT_EQ(entries, c.after);
+  }
+  // The bytes move with the name, whichever case the caller typed.
+  ASSERT_TRUE(WriteWholeFile(dir + "new.bin", "fresh"));
+  EXPECT_TRUE(RenameReplace(dir + "NEW.BIN", dir + "HELLO.WAV.RBF"));
+  EXPECT_EQ(Read("hello.wav.rbf"), "fresh");
+}
+
 TEST_F(FileTest, ReadOnlyIsTheWriteBit) {
   ASSERT_TRUE(WriteWholeFile(dir + "f.txt", "x"));
   EXPECT_FALSE(IsReadOnly(dir + "f.txt"));

@@ -276,6 +276,49 @@ TEST_F(StandInConversion, CurrentOutputOnlyRefreshesTheStatistics) {
   EXPECT_EQ(platform::GetLoadCounts("Insconv.so").loads, insLoads);
 }
 
+// A silence of an equation has no file: its name, as the equation checker
+// makes it ("C:\{N}.sil"), is all its converter reads. Its binary is made
+// once; while it exists the silence is current and nothing is loaded.
+TEST_F(StandInConversion, ASilenceIsMadeFromItsName) {
+  struct Case {
+    const char* name;
+    bool converted;
+    std::string binary;
+  } cases[] = {
+      {"C:\\{20}.sil", true, Le(20, 4)},
+      {"{1500}.SIL", true, Le(1500, 4)},
+      {"C:\\{4294967295}.sil", true, Le(0xFFFFFFFFu, 4)},
+      {"C:\\{0}.sil", false, ""},
+      {"C:\\{}.sil", false, ""},
+      {"C:\\{2x}.sil", false, ""},
+      {"C:\\{-5}.sil", false, ""},
+      {"C:\\{4294967296}.sil", false, ""},
+      {"C:\\20.sil", false, ""},
+  };
+  auto converter = Make("K640L330");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.lines.clear();
+    const std::string output =
+        dir / ("out/" + std::string(C_CUFilePath(c.name).GetFileName().GetText()) + ".rbf");
+    EXPECT_EQ(ConvertEx(converter.get(), c.name, 11), c.converted);
+    std::vector<Line> expected{{1, std::string("Process ") + c.name + " ....."}};
+    if (!c.converted) expected.push_back({3, std::string("Convert ") + c.name + " failed!!"});
+    EXPECT_EQ(LinesOf(window), expected);
+    if (c.converted) {
+      EXPECT_EQ(ScratchFolder::Read(output), c.binary);
+      EXPECT_EQ(MainPart(hub.FindResInfo(c.name))->GetValue3(), 4);
+    } else {
+      EXPECT_FALSE(platform::PathFileExists(output));
+    }
+  }
+  window.lines.clear();
+  const int loads = platform::GetLoadCounts("Silconv.so").loads;
+  EXPECT_TRUE(ConvertEx(converter.get(), "C:\\{20}.sil", 11));
+  EXPECT_TRUE(window.lines.empty());
+  EXPECT_EQ(platform::GetLoadCounts("Silconv.so").loads, loads);
+}
+
 TEST_F(StandInConversion, BadWavesFailAndKeepTheOldBinary) {
   struct Case {
     const char* what;
