@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kBuilderCaption = "Builder";
+constexpr const char* kPipelineCaption = "Builder";
 constexpr const char* kCanceledLine = "Build process canceled by user.";
 
 std::string FileNameOf(const char* path) {
@@ -98,7 +98,7 @@ int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) 
     const int32_t single = s.CheckCueWeaveSource();
     if (single == kStepNotAvailable) return 0;
     if (single != kStepDone) {
-      s.ShowBox(kBuilderCaption, "In Cue-Weave, [Internal Asm Folder] must have only one *.cwf file.",
+      s.ShowBox(kPipelineCaption, "In Cue-Weave, [Internal Asm Folder] must have only one *.cwf file.",
                 platform::MB_OK | platform::MB_ICONERROR);
       return 0;
     }

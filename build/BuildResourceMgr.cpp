@@ -37,7 +37,7 @@ constexpr Placement kPlacements[] = {
     {0x04000000u, 0, "[Instrument resource ROM allocation]"},
 };
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
+bool ResStartsWithNoCase(const char* text, const char* prefix) {
   return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
 }
 
@@ -246,10 +246,10 @@ C_CUString C_BuildResourceMgr::GetChipName() const {
 std::unique_ptr<C_ResourceLocator> C_BuildResourceMgr::CreateLocator() const {
   const C_CUString chip = GetChipName();
   std::unique_ptr<C_ResourceLocatorR720> locator;
-  if (StartsWithNoCase(chip.GetText(), "R640")) {
+  if (ResStartsWithNoCase(chip.GetText(), "R640")) {
     locator = std::make_unique<C_ResourceLocatorR640D>(0);
-  } else if (StartsWithNoCase(chip.GetText(), "K640") || StartsWithNoCase(chip.GetText(), "K720L") ||
-             StartsWithNoCase(chip.GetText(), "K630")) {
+  } else if (ResStartsWithNoCase(chip.GetText(), "K640") || ResStartsWithNoCase(chip.GetText(), "K720L") ||
+             ResStartsWithNoCase(chip.GetText(), "K630")) {
     locator = std::make_unique<C_ResourceLocatorK640H>(0);
   } else {
     locator = std::make_unique<C_ResourceLocatorR720>(0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
+bool LibStartsWithNoCase(const char* text, const char* prefix) {
   return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
 }
 
@@ -61,12 +61,12 @@ C_LoadedService<T> LoadFirmwareService(const char* folder, const char* fileName,
 }
 
 const char* RamplanLibraryFor(const char* chipName) {
-  if (StartsWithNoCase(chipName, "R640")) return kRamplan640DLibraryName;
-  if (StartsWithNoCase(chipName, "K640") || StartsWithNoCase(chipName, "K720L") ||
-      StartsWithNoCase(chipName, "K630")) {
+  if (LibStartsWithNoCase(chipName, "R640")) return kRamplan640DLibraryName;
+  if (LibStartsWithNoCase(chipName, "K640") || LibStartsWithNoCase(chipName, "K720L") ||
+      LibStartsWithNoCase(chipName, "K630")) {
     return kRamplan640HLibraryName;
   }
-  if (StartsWithNoCase(chipName, "K720")) return kRamplanK720HLibraryName;
+  if (LibStartsWithNoCase(chipName, "K720")) return kRamplanK720HLibraryName;
   return kRamplanLibraryName;
 }
 

@@ -20,7 +20,7 @@ namespace {
 // The build object of this process, for the callbacks of outside services.
 C_IDEBuildK640* g_currentBuild = nullptr;
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
+bool K640StartsWithNoCase(const char* text, const char* prefix) {
   return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
 }
 
@@ -268,8 +268,8 @@ int32_t C_IDEBuildK640::GetTargetKind(int32_t) { return -1; }
 
 int32_t C_IDEBuildK640::GetChipFamilyCode() {
   const char* chip = ProjectChipName();
-  return (StartsWithNoCase(chip, "K640") || StartsWithNoCase(chip, "K720") ||
-          StartsWithNoCase(chip, "K630"))
+  return (K640StartsWithNoCase(chip, "K640") || K640StartsWithNoCase(chip, "K720") ||
+          K640StartsWithNoCase(chip, "K630"))
              ? 4
              : 5;
 }

@@ -28,7 +28,7 @@ constexpr char kAliasSection[] = "Alias Name Mapping";
 constexpr int kAliasIndexEnd = 1000;
 
 // Copies at most the field's size less one and terminates.
-void CopyField(char* field, size_t size, const char* text) {
+void LedCopyField(char* field, size_t size, const char* text) {
   snprintf(field, size, "%s", text ? text : "");
 }
 
@@ -129,12 +129,12 @@ void C_IDEBuildK640::ReportFlashCheckFailure(I_PrjStatAudioEquInfo* equation, co
     tagOutputLine record;
     std::memset(&record, 0, sizeof record);
     record.kind = OUTPUT_ERROR;
-    CopyField(record.file, sizeof record.file, file);
+    LedCopyField(record.file, sizeof record.file, file);
     record.line = static_cast<int32_t>(ref->GetLineNo());
     char text[sizeof record.text];
     snprintf(text, sizeof text, "(%d) LED flash frequency check fail in equation \"%s\"",
              static_cast<int32_t>(ref->GetLineNo()), shown.c_str());
-    CopyField(record.text, sizeof record.text, text);
+    LedCopyField(record.text, sizeof record.text, text);
     platform::SendMessage(m_hwndOwner, WM_OUTPUT_LINE, 0, reinterpret_cast<platform::LPARAM>(&record));
     break;
   }

@@ -193,7 +193,7 @@ class C_SectionPlacement {
 };
 
 template <typename Stat>
-I_PrjStatResUIDInfo* MainPart(Stat* stat) {
+I_PrjStatResUIDInfo* LocateMainPart(Stat* stat) {
   void* object = nullptr;
   if (!stat || !stat->QueryInterface(kPrjStatMainPartId, &object)) return nullptr;
   return static_cast<I_PrjStatResUIDInfo*>(object);
@@ -206,13 +206,13 @@ Face* HubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
   return static_cast<Face*>(object);
 }
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
+bool LocateStartsWithNoCase(const char* text, const char* prefix) {
   return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
 }
 
 bool StartsWithAny(const char* text, std::initializer_list<const char*> prefixes) {
   for (const char* prefix : prefixes) {
-    if (StartsWithNoCase(text, prefix)) return true;
+    if (LocateStartsWithNoCase(text, prefix)) return true;
   }
   return false;
 }
@@ -352,10 +352,10 @@ int32_t C_IDEBuildK640::FindLastPlacedBlock(C_CUString& name, uint32_t* bank, ui
     }
   };
   if (I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr) {
-    for (int32_t i = 0; i < resources->GetCount(); ++i) consider(MainPart(resources->GetAt(i)));
+    for (int32_t i = 0; i < resources->GetCount(); ++i) consider(LocateMainPart(resources->GetAt(i)));
   }
   if (I_PrjStatAudioEquInfoList* equations = m_projectData ? m_projectData->GetAudioEquInfoList() : nullptr) {
-    for (int32_t i = 0; i < equations->GetCount(); ++i) consider(MainPart(equations->GetAt(i)));
+    for (int32_t i = 0; i < equations->GetCount(); ++i) consider(LocateMainPart(equations->GetAt(i)));
   }
   return best != 0 ? 1 : 0;
 }
@@ -364,7 +364,7 @@ void C_IDEBuildK640::ScanResourcePlacement(int32_t flags[4]) {
   for (int i = 0; i < 4; ++i) flags[i] = 0;
   I_PrjStatAudioEquInfoList* equations = m_projectData ? m_projectData->GetAudioEquInfoList() : nullptr;
   for (int32_t i = 0; equations && i < equations->GetCount(); ++i) {
-    I_PrjStatResUIDInfo* main = MainPart(equations->GetAt(i));
+    I_PrjStatResUIDInfo* main = LocateMainPart(equations->GetAt(i));
     if (!main) continue;
     const int external = main->GetMemory() != 0 ? 1 : 0;
     flags[external] = 1;
@@ -592,7 +592,7 @@ int32_t C_IDEBuildK640::WriteLocateFile(I_CUStringList* /*internalObjects*/,
   I_PrjStatSectionInfoList* sections = data ? data->GetSectionInfoList() : nullptr;
   for (int32_t i = 0; sections && i < sections->GetCount(); ++i) {
     I_PrjStatSectionInfo* section = sections->GetAt(i);
-    I_PrjStatResUIDInfo* description = MainPart(section);
+    I_PrjStatResUIDInfo* description = LocateMainPart(section);
     if (!description) continue;
     if (description->GetMemory() != 1) {
       place.Internal(internalFile, section->GetName());

@@ -35,7 +35,7 @@ namespace {
 
 enum PageKind { kPageAssembler, kPageLinker, kPageClock, kPageBuilder, kPageGeneral, kPageKinds };
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
+bool OptionStartsWithNoCase(const char* text, const char* prefix) {
   return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
 }
 
@@ -45,7 +45,7 @@ bool EndsWithNoCase(const C_CUString& text, const char* suffix) {
 }
 
 template <class T>
-T* HubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
+T* OptionHubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
   void* object = nullptr;
   if (hub) hub->QueryInterface(id, &object);
   return static_cast<T*>(object);
@@ -81,14 +81,14 @@ int32_t C_IDEBuildK640::CreateOptionPages(platform::HWND parent, platform::HWND*
   names.Add("Linker");
 
   C_GeneralOptionDlg* clock = nullptr;
-  if (StartsWithNoCase(chip, "R640")) {
+  if (OptionStartsWithNoCase(chip, "R640")) {
     auto* page = new C_GeneralOptionR640DDlg(parent, m_project, m_editedOptions);
-    auto* config = HubObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig);
+    auto* config = OptionHubObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig);
     page->SetPolyphony(config ? config->GetPolyphonyNum() : 0);
     clock = page;
   } else if (IsFamilyCodeChip(chip)) {
     clock = nullptr;  // the clock of these chips is not set on a page
-  } else if (StartsWithNoCase(chip, "R720L")) {
+  } else if (OptionStartsWithNoCase(chip, "R720L")) {
     clock = new C_GeneralOptionR720LDlg(parent, m_project, m_editedOptions);
   } else {
     clock = new C_GeneralOptionR720DDlg(parent, m_project, m_editedOptions);
@@ -203,7 +203,7 @@ void C_IDEBuildK640::ApplySynthesisLibraryChange() {
     RefreshCueWeaveBuilder();
     return;
   }
-  auto* settings = HubObject<I_CueWeaveInfoMgr2>(m_projectData, kHubCueWeaveInfo);
+  auto* settings = OptionHubObject<I_CueWeaveInfoMgr2>(m_projectData, kHubCueWeaveInfo);
   if (!settings) return;
   const C_CUString name = C_CUFilePath(m_currentOptions->m_synthLibFile.GetText()).GetFileName();
   const char* held = settings->GetSynthesisLibrary();

@@ -28,7 +28,7 @@ int WritePath(I_BuildSettingsStore* store, const char* key, const C_CUString& pa
   return store->SetString(kBuildOption, key, path.GetText(), 1, 1, 1);
 }
 
-void CopyList(C_CUStringList& target, const C_CUStringList& source) {
+void K640CopyList(C_CUStringList& target, const C_CUStringList& source) {
   target.RemoveAll();
   target.AddList(&source);
 }
@@ -72,7 +72,7 @@ C_IDEBuildOptionsK640& C_IDEBuildOptionsK640::operator=(const C_IDEBuildOptionsK
   m_listWithRefTable = other.m_listWithRefTable;
   m_useSynthLib = other.m_useSynthLib;
   m_synthLibFile = other.m_synthLibFile;
-  CopyList(m_defineVariables, other.m_defineVariables);
+  K640CopyList(m_defineVariables, other.m_defineVariables);
   m_secondSystemClock = other.m_secondSystemClock;
   m_playBackFreq = other.m_playBackFreq;
   m_toneMelody = other.m_toneMelody;

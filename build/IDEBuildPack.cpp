@@ -28,7 +28,7 @@ namespace {
 
 bool Given(const char* text) { return text && *text; }
 const char* OrEmpty(const char* text) { return text ? text : ""; }
-bool Exists(const char* path) { return Given(path) && platform::FileExists(path); }
+bool PackExists(const char* path) { return Given(path) && platform::FileExists(path); }
 
 // The extra form of every chip but the K630 family.
 constexpr char kK640HPFormSuffix[] = "_K640HP330.frm";
@@ -36,7 +36,7 @@ constexpr char kK640HPFormSuffix[] = "_K640HP330.frm";
 constexpr size_t kFormNameSize = 260;
 
 // Copies a text into a fixed field; false when it does not fit.
-bool CopyField(char* field, size_t size, const char* text) {
+bool PackCopyField(char* field, size_t size, const char* text) {
   const size_t length = std::strlen(text);
   if (length >= size) return false;
   std::memcpy(field, text, length + 1);
@@ -107,12 +107,12 @@ int32_t C_IDEBuildK640::FillPackBlock(PackParamBlock& block, const char* outputN
   // Texts that do not fit their fields are refused, never cut: a cut name
   // would pack for another chip or project.
   const char* variant = OrEmpty(m_project ? m_project->GetChipVariant() : nullptr);
-  if (!CopyField(block.chipVariant, sizeof block.chipVariant, variant)) {
+  if (!PackCopyField(block.chipVariant, sizeof block.chipVariant, variant)) {
     SendLineF(OUTPUT_ERROR, "The chip variant %s is longer than %zu characters; nothing is packed.",
               variant, sizeof block.chipVariant - 1);
     return 0;
   }
-  if (!CopyField(block.projectPath, sizeof block.projectPath, m_projectPath.GetText())) {
+  if (!PackCopyField(block.projectPath, sizeof block.projectPath, m_projectPath.GetText())) {
     SendLineF(OUTPUT_ERROR, "The project path %s is longer than %zu characters; nothing is packed.",
               m_projectPath.GetText(), sizeof block.projectPath - 1);
     return 0;
@@ -191,7 +191,7 @@ int32_t C_IDEBuildK640::WriteRequestForms(platform::HMODULE library, const char*
   }
   RegisterPackOutput(form.GetText());
   for (int32_t i = 0; i < extras.GetCount(); ++i) {
-    if (Exists(extras.GetAt(i))) RegisterPackOutput(extras.GetAt(i));
+    if (PackExists(extras.GetAt(i))) RegisterPackOutput(extras.GetAt(i));
   }
   return 1;
 }
@@ -205,7 +205,7 @@ int32_t C_IDEBuildK640::SplitExternalOutput(const char* externalOutput, int32_t*
   record.chipSelectPin = config->GetExtMemoryChipSelectPinNum() != 0 ? 1 : 0;
   record.enable64MBitSpi = config->GetEnable64MBitSPI();
   const char* simChip = OrEmpty(config->GetSIMChip());
-  if (!CopyField(record.simChip, sizeof record.simChip, simChip)) {
+  if (!PackCopyField(record.simChip, sizeof record.simChip, simChip)) {
     SendLineF(OUTPUT_ERROR, "The SIM chip name %s is longer than %zu characters.", simChip,
               sizeof record.simChip - 1);
     return 0;
@@ -226,7 +226,7 @@ int32_t C_IDEBuildK640::SplitExternalOutput(const char* externalOutput, int32_t*
   SplitToStringList(names, &files);
   for (int32_t i = 0; i < files.GetCount(); ++i) {
     m_nameList.Add(files.GetAt(i));
-    if (m_env && Exists(files.GetAt(i))) m_env->AddFile(files.GetAt(i), -1, -1);
+    if (m_env && PackExists(files.GetAt(i))) m_env->AddFile(files.GetAt(i), -1, -1);
   }
   return split;
 }
@@ -264,15 +264,15 @@ int32_t C_IDEBuildK640::RunPackDll(const char* internalOutput, const char* codeI
   block.outputNames = nullptr;
 
   if (!result) {
-    if (Exists(packedOutput)) OutputById(m_hwndOwner, OUTPUT_ERROR, IDS_BUILD_PACKING, OrEmpty(internalOutput));
-    if (Exists(externalOutput)) OutputById(m_hwndOwner, OUTPUT_ERROR, IDS_BUILD_PACKING, OrEmpty(codeImage));
+    if (PackExists(packedOutput)) OutputById(m_hwndOwner, OUTPUT_ERROR, IDS_BUILD_PACKING, OrEmpty(internalOutput));
+    if (PackExists(externalOutput)) OutputById(m_hwndOwner, OUTPUT_ERROR, IDS_BUILD_PACKING, OrEmpty(codeImage));
     SendLine(OUTPUT_ERROR, "Packing Obj file failed!!");
     return 0;
   }
-  if (Exists(packedOutput)) OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_PACKING, OrEmpty(internalOutput));
+  if (PackExists(packedOutput)) OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_PACKING, OrEmpty(internalOutput));
   if (m_project && m_project->GetActiveSubProject() == 1) {
     // A debug target: the packed image only, no forms, no pre-code, no split.
-    if (Exists(externalOutput)) OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_PACKING, OrEmpty(codeImage));
+    if (PackExists(externalOutput)) OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_PACKING, OrEmpty(codeImage));
     OutputById(m_hwndOwner, OUTPUT_INFO, IDS_BUILD_USE_CODE_RELEASE);
     SendLine(OUTPUT_INFO, "Packing... OK.");
     return result;
@@ -282,8 +282,8 @@ int32_t C_IDEBuildK640::RunPackDll(const char* internalOutput, const char* codeI
     return 0;
   }
   bool failed = !RunPrecodeTool(packedOutput);
-  if (Exists(packedOutput) && !WriteRequestForms(library.module, packedOutput)) failed = true;
-  if (Exists(externalOutput)) {
+  if (PackExists(packedOutput) && !WriteRequestForms(library.module, packedOutput)) failed = true;
+  if (PackExists(externalOutput)) {
     int32_t ran = 0;
     const int32_t split = SplitExternalOutput(externalOutput, &ran);
     if (ran) result = split;

@@ -30,15 +30,15 @@
 
 namespace {
 
-struct ChipItemRelease {
+struct InfoChipItemRelease {
   void operator()(I_ChipItem* item) const {
     if (item) item->Release();
   }
 };
-using ChipItemPtr = std::unique_ptr<I_ChipItem, ChipItemRelease>;
+using InfoChipItemPtr = std::unique_ptr<I_ChipItem, InfoChipItemRelease>;
 
 template <typename Face>
-Face* HubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
+Face* InfoHubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
   void* object = nullptr;
   if (!hub || !hub->QueryInterface(id, &object)) return nullptr;
   return static_cast<Face*>(object);
@@ -131,7 +131,7 @@ class C_GroupedConversionLines final : public platform::Window {
 // ---- The figures ----------------------------------------------------------------
 
 int32_t C_IDEBuildK640::GetProgramRomSize() {
-  ChipItemPtr item(LookUpChipItem(ProjectChipName()));
+  InfoChipItemPtr item(LookUpChipItem(ProjectChipName()));
   if (!item) return 0;
   uint32_t high = 0;
   uint32_t low = 0;
@@ -154,7 +154,7 @@ int32_t C_IDEBuildK640::GetFreeRam() {
     return pinMapping.GetFreeRamSize(-1, 1);
   }
   int32_t ram = 0;
-  ChipItemPtr item(LookUpChipItem(chip));
+  InfoChipItemPtr item(LookUpChipItem(chip));
   if (I_ChipInfo* info = item ? QueryServiceInterface4(item.get()) : nullptr) {
     ram = static_cast<int32_t>(info->GetRamSize());
   }
@@ -225,7 +225,7 @@ void C_IDEBuildK640::WriteProgramInfo() {
   figures.resourcesUsed = m_resourceTotals[0];
   figures.extUsedRom = m_usedRom[1];
   figures.stale = m_programInfoStale;
-  auto* synthLib = HubObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig);
+  auto* synthLib = InfoHubObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig);
   figures.externalRow = synthLib && synthLib->GetSupportGPIO_SPI() == 1;
   if (!m_programInfo) m_programInfo = std::make_unique<tagProgramInfo>();
   // Without a program ROM size (an unknown chip) nothing can be shown.

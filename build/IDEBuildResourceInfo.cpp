@@ -27,7 +27,7 @@ constexpr int32_t kStateDropped = 2;  // state bit 2: deleted by the next full g
 bool IsSoundKind(int32_t kind) { return kind == kVaResKindVoice || kind == kVaResKindMelody; }
 
 template <typename Face>
-Face* HubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
+Face* ResInfoHubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
   void* object = nullptr;
   if (!hub || !hub->QueryInterface(id, &object)) return nullptr;
   return static_cast<Face*>(object);
@@ -172,7 +172,7 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   VaChipSettings* settings = m_resourceManager->GetChipSettings();
   const bool external = settings && settings->externalStorage;
   I_VaEquList* equationList = m_resourceManager->GetEquationList();
-  auto* hub2 = HubObject<I_ModuleStatInfoMgr2>(m_projectData, kHubInfoMgr2);
+  auto* hub2 = ResInfoHubObject<I_ModuleStatInfoMgr2>(m_projectData, kHubInfoMgr2);
   if (equationList && hub2) {
     equationList->ResetToHead();
     while (I_VaEquEntry* equation = equationList->GetNext()) {

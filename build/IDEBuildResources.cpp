@@ -35,12 +35,12 @@ C_CUString FirstField(const char* value) {
 
 std::string SafeText(const char* text) { return text ? text : ""; }
 
-struct ChipItemRelease {
+struct ResChipItemRelease {
   void operator()(I_ChipItem* item) const {
     if (item) item->Release();
   }
 };
-using ChipItemPtr = std::unique_ptr<I_ChipItem, ChipItemRelease>;
+using ResChipItemPtr = std::unique_ptr<I_ChipItem, ResChipItemRelease>;
 
 // The settings an older definition is imported with: 290 bytes, zero but
 // for these fields (32-bit little-endian each, but the byte at 44).
@@ -179,7 +179,7 @@ void C_IDEBuildK640::FillImportRecord(void* buffer) {
     if (formats && formats->GetAt(0, &first)) record.synthesisEntry = static_cast<int32_t>(first);
     record.synthesisValue = synth->GetChannelNum();
   }
-  ChipItemPtr item(LookUpChipItem(ProjectChipName()));
+  ResChipItemPtr item(LookUpChipItem(ProjectChipName()));
   if (I_ChipInfo* info = QueryServiceInterface4(item.get())) {
     record.soundValueA = info->GetEquationOption();
     info->GetVolumeLimits(&record.pairFirst, &record.pairSecond);
@@ -214,7 +214,7 @@ void C_IDEBuildK640::ConvertOlderDefinitions() {
   HandChipSettingsToResourceManager();
   if (folder) folder->AddFile(definition.c_str(), -1);
 
-  ChipItemPtr item(LookUpChipItem(ProjectChipName()));
+  ResChipItemPtr item(LookUpChipItem(ProjectChipName()));
   if (!item) {
     SendLineF(OUTPUT_ERROR, "The chip %s is not known: %s is not converted.", ProjectChipName(),
               oldDefinition.c_str());

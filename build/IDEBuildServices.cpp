@@ -20,7 +20,7 @@
 namespace {
 
 // The main window's notice that the outputs changed.
-constexpr platform::WPARAM kOutputsChangedNotice = 16;
+constexpr platform::WPARAM kServiceOutputsChanged = 16;
 
 bool IsReportOutput(const char* name) {
   const C_CUString extension = C_CUFilePath(name).GetExt();
@@ -163,7 +163,7 @@ int32_t C_IDEBuildK640::WithdrawReports() {
     if (IsReportOutput(outputs->GetAt(i))) kept.Add(outputs->GetAt(i));
   }
   for (int32_t i = 0; i < kept.GetCount(); ++i) m_env->WithdrawFile(kept.GetAt(i), -1, -1);
-  if (m_mainWindow) platform::SendMessage(m_mainWindow, WM_OUTPUT_LINE, kOutputsChangedNotice, 0);
+  if (m_mainWindow) platform::SendMessage(m_mainWindow, WM_OUTPUT_LINE, kServiceOutputsChanged, 0);
   return 1;
 }
 

@@ -18,19 +18,19 @@
 namespace {
 
 template <class T>
-T* HubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
+T* SlotHubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
   void* object = nullptr;
   if (hub) hub->QueryInterface(id, &object);
   return static_cast<T*>(object);
 }
 
-bool SameName(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+bool SlotSameName(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
 // The index of the folder's sub-folder of that name; -1 when none.
 int32_t FindSubFolder(I_BuildFolder* folder, const char* name) {
   const int32_t count = folder->GetSubFolderCount();
   for (int32_t index = 0; index < count; ++index) {
-    if (SameName(folder->GetSubFolderName(index), name)) return index;
+    if (SlotSameName(folder->GetSubFolderName(index), name)) return index;
   }
   return -1;
 }
@@ -43,15 +43,15 @@ int32_t C_IDEBuildK640::CheckProjectFiles(I_BuildSettingsStore* projectIni) {
   if (!projectIni || !m_projectData) return 0;
   int32_t ok = m_projectData->SaveInstrumentSrcIndexInfo(projectIni) != 0;
   ok = (m_projectData->SaveUserCmdIndexInfo(projectIni) != 0) && ok;
-  if (auto* cueWeave = HubObject<I_CueWeaveInfoMgr2>(m_projectData, kHubCueWeaveInfo)) {
+  if (auto* cueWeave = SlotHubObject<I_CueWeaveInfoMgr2>(m_projectData, kHubCueWeaveInfo)) {
     ok = (cueWeave->Save(projectIni) != 0) && ok;
   }
   // The two settings objects write their sections; their answers do not
   // count (as the host relies on).
-  if (auto* synth = HubObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig)) {
+  if (auto* synth = SlotHubObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig)) {
     synth->Save(projectIni);
   }
-  if (auto* flexpin = HubObject<I_FlexpinPinMapInfoMgr>(m_projectData, kHubFlexpinPinMap)) {
+  if (auto* flexpin = SlotHubObject<I_FlexpinPinMapInfoMgr>(m_projectData, kHubFlexpinPinMap)) {
     flexpin->Save(projectIni);
   }
   if (I_CUStringList* files = m_env ? m_env->GetOutputFiles() : nullptr) {
@@ -100,7 +100,7 @@ int32_t C_IDEBuildK640::FindFile(const char* folderName, const char* subFolderNa
   for (int32_t kind : {kFolderInternalSource, kFolderExternalSource, kFolderExternalDefinition,
                        kFolderExternalCompanion}) {
     I_BuildFolder* folder = m_folders[kind];
-    if (!folder || !SameName(folder->GetName(), folderName)) continue;
+    if (!folder || !SlotSameName(folder->GetName(), folderName)) continue;
     const int32_t index = FindSubFolder(folder, subFolderName);
     if (index < 0) return 0;
     // The sub-folders of the external folders stand side by side: the
@@ -159,7 +159,7 @@ int32_t C_IDEBuildK640::QueryK720HChip(int32_t valueA, int32_t valueB, int32_t v
   const char* chip = ProjectChipName();
   if (m_project && m_project->GetProjectType() == 2 &&
       (strncasecmp(chip, "K720H", 5) == 0 || strncasecmp(chip, "K720J", 5) == 0)) {
-    if (auto* cueWeave = HubObject<I_CueWeaveInfoMgr2>(m_projectData, kHubCueWeaveInfo2)) {
+    if (auto* cueWeave = SlotHubObject<I_CueWeaveInfoMgr2>(m_projectData, kHubCueWeaveInfo2)) {
       cueWeave->SetEventNum(valueA);
     }
   }
@@ -223,10 +223,10 @@ int32_t C_IDEBuildK640::OpenServicePage(const char* pageName) {
     OpenHeldServices(GetChipText().GetText());
   }
   const ToolMessageServices services = GetToolMessageServices();
-  if (SameName(pageName, "I/O Settings")) {
+  if (SlotSameName(pageName, "I/O Settings")) {
     return services.flexpin ? services.flexpin->OpenPage(0) : 0;
   }
-  if (SameName(pageName, "Synthesis")) {
+  if (SlotSameName(pageName, "Synthesis")) {
     return services.cueWeave ? services.cueWeave->OpenPage(0) : 0;
   }
   return 0;

@@ -29,8 +29,8 @@
 namespace {
 
 constexpr int kRemoveLineKind = 6;
-constexpr int32_t kListedMark = 2;   // a statistic taken into a name list
-constexpr int32_t kOutputMode = 5;   // the host's mode for a build's own outputs
+constexpr int32_t kUpToDateListedMark = 2;   // a statistic taken into a name list
+constexpr int32_t kUpToDateOutputMode = 5;   // the host's mode for a build's own outputs
 
 // The main part (query id 3) of a statistic; null when it has none.
 template <typename Stat>
@@ -42,7 +42,7 @@ I_PrjStatResUIDInfo* MainPartOf(Stat* stat) {
 
 // A link input that is not there would only fail the link: the family's
 // own objects join the list once they exist.
-bool Exists(const char* path) { return path && *path && platform::FileExists(path); }
+bool UpToDateExists(const char* path) { return path && *path && platform::FileExists(path); }
 
 bool IsListedNoCase(I_CUStringList* list, const char* text) {
   return list && text && IsStringInList(text, list);
@@ -147,7 +147,7 @@ int32_t C_IDEBuildK640::CheckDependencies(int32_t force, I_BuildFolder* folder,
     // the build itself, so its time says nothing.
     C_CUString locate;
     GetExternalLocName(locate);
-    if (Exists(locate.GetText())) AddOnce(out, locate.GetText(), true);
+    if (UpToDateExists(locate.GetText())) AddOnce(out, locate.GetText(), true);
   } else if (folder == m_folders[kFolderInternalResource]) {
     if (AddResourceObjects(out, target)) result = 1;
   }
@@ -160,14 +160,14 @@ int32_t C_IDEBuildK640::AddInternalObjects(I_BuildFolder* folder, I_CUStringList
   if (!m_extraObjectName.empty()) {
     char object[kBuildPathBufferSize] = {};
     ForwardFolderMessage(folder, m_extraObjectName.GetText(), ".oc", object);
-    if (Exists(object)) AddOnce(out, object, false);
+    if (UpToDateExists(object)) AddOnce(out, object, false);
   }
   C_CUString templateFile = FirstFileOf(m_folders[kFolderTemplate]);
   if (!templateFile.empty()) {
     // A CueWeave project links its generated internal locate file instead.
     if (m_projectMode == 2) GetInternalLocName(templateFile);
     if (IsFileNewer(templateFile.GetText(), target)) newer = 1;
-    if (Exists(templateFile.GetText())) AddOnce(out, templateFile.GetText(), false);
+    if (UpToDateExists(templateFile.GetText())) AddOnce(out, templateFile.GetText(), false);
   }
   if (m_currentOptions && C_OutputNames::UsesSynthesisLibrary(
                               m_currentOptions->m_useSynthLib,
@@ -176,7 +176,7 @@ int32_t C_IDEBuildK640::AddInternalObjects(I_BuildFolder* folder, I_CUStringList
     C_CUString clock;
     MakeOutputNames(*this, hostFolders).GetSysClkName(clock, 0);
     if (IsFileNewer(clock.GetText(), target)) newer = 1;
-    if (Exists(clock.GetText())) AddOnce(out, clock.GetText(), false);
+    if (UpToDateExists(clock.GetText())) AddOnce(out, clock.GetText(), false);
   }
   return newer;
 }
@@ -194,14 +194,14 @@ int32_t C_IDEBuildK640::AddResourceObjects(I_CUStringList* out, const char* targ
   names.GetExternalOutputFolder(externalFolder);
   auto compare = [&](const C_CUString& object, bool atFront) {
     if (IsFileNewer(object.GetText(), target)) newer = 1;
-    if (Exists(object.GetText())) AddOnce(out, object.GetText(), atFront);
+    if (UpToDateExists(object.GetText())) AddOnce(out, object.GetText(), atFront);
   };
 
   I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;
   for (int32_t i = 0; resources && i < resources->GetCount(); ++i) {
     I_PrjStatResInfo* resource = resources->GetAt(i);
     I_PrjStatResUIDInfo* main = MainPartOf(resource);
-    if (!main || !(main->GetFlagsWord() & kListedMark) || !resource->GetKey()) continue;
+    if (!main || !(main->GetFlagsWord() & kUpToDateListedMark) || !resource->GetKey()) continue;
     const C_CUString& folder = main->GetMemory() != 0 ? externalFolder : internalFolder;
     compare(folder + C_CUFilePath(resource->GetKey()).GetFileName() + internalExt, true);
   }
@@ -405,8 +405,8 @@ int32_t C_IDEBuildK640::CleanResourceOutputs(int32_t) {
         GetFolderDisplayName(m_folders[external ? kFolderExternalSource : kFolderInternalSource]);
     for (const char* name : {resource->GetKey(), resource->GetReplaceName()}) {
       if (!name || !*name) continue;
-      if (m_host->RemoveOutputs(name, multi.get(), kOutputMode, display) == -1) result = -1;
-      if (m_host->RemoveOutputs(name, kResourceBinary, kOutputMode, nullptr) == -1) result = -1;
+      if (m_host->RemoveOutputs(name, multi.get(), kUpToDateOutputMode, display) == -1) result = -1;
+      if (m_host->RemoveOutputs(name, kResourceBinary, kUpToDateOutputMode, nullptr) == -1) result = -1;
     }
   }
   return result;

@@ -49,6 +49,7 @@ function(va_folder_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     va_warnings(${name})
+    va_batch(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -68,6 +69,7 @@ function(va_module name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   va_warnings(${name})
+  va_batch(${name})
   set_property(GLOBAL APPEND PROPERTY VA_RUNTIME_TARGETS ${name})
 endfunction()
 
@@ -83,6 +85,7 @@ function(va_program name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   va_warnings(${name})
+  va_batch(${name})
   set_property(GLOBAL APPEND PROPERTY VA_RUNTIME_TARGETS ${name})
 endfunction()
 
@@ -95,13 +98,18 @@ endfunction()
 # Unity batches: a target's sources compiled several to one translation
 # unit, so that the headers they share (GoogleTest's precompiled header and
 # the project's own) are read once per batch instead of once per source.
+# Every library is compiled three times in CI (plain, sanitizers, fuzzing),
+# so the libraries are batched as well as the tests. Sources of one target
+# therefore share one namespace per batch: two of them must not define the
+# same file-local name (static or in an anonymous namespace), nor leave a
+# macro or a using-directive behind that changes the next source.
 # CMake's own unity build includes each source by its absolute path, which
 # makes every batch differ between two clones of the project and miss the
 # compiler cache; these batches name each source by its path below the
 # source root, which every target has on its include path. A source with
 # compile options or definitions of its own, or marked
 # SKIP_UNITY_BUILD_INCLUSION, is compiled alone.
-option(VA_UNITY "Compile the tests in batches of several sources" ON)
+option(VA_UNITY "Compile the libraries and the tests in batches of several sources" ON)
 set(VA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one batch of a unity-built target")
 
 function(va_unity_batches target)
@@ -114,7 +122,13 @@ function(va_unity_batches target)
     if(NOT IS_ABSOLUTE "${src}")
       set(src ${srcdir}/${src})
     endif()
+    # Generated sources (in the build tree, which may lie inside the source
+    # tree) are compiled alone: they have no path below the source root.
     cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${src}" NORMALIZE in_tree)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${src}" NORMALIZE generated)
+    if(generated)
+      set(in_tree FALSE)
+    endif()
     set(alone FALSE)
     foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
                      INCLUDE_DIRECTORIES HEADER_FILE_ONLY)
@@ -160,4 +174,12 @@ function(va_unity_batches target)
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
   set_source_files_properties(${batch_files} PROPERTIES
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
+# Batches TARGET's sources (when VA_UNITY is on) once the folder that made it
+# has set its sources' own properties: at the end of that folder's list file.
+function(va_batch target)
+  if(VA_UNITY)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL va_unity_batches [[${target}]])")
+  endif()
 endfunction()

@@ -5,7 +5,7 @@
 
 namespace {
 
-const char kCaption[] = "Audio Service Loader";
+const char kLoaderCaption[] = "Audio Service Loader";
 
 // Freed only by ReleaseAudioServiceLoader: at process exit the platform's
 // own tables may already be gone.
@@ -22,7 +22,7 @@ C_AudioServiceLoader::~C_AudioServiceLoader() { Free(); }
 
 int C_AudioServiceLoader::Load() {
   Free();
-  m_module = CULoadDll(m_path.c_str(), kCaption, nullptr, 1);
+  m_module = CULoadDll(m_path.c_str(), kLoaderCaption, nullptr, 1);
   return m_module ? 1 : 0;
 }
 
@@ -44,7 +44,7 @@ I_AudioSound* C_AudioServiceLoader::CreateAudioService(const char* path) {
   if (!m_entryLookedUp) {
     m_entryLookedUp = true;
     m_create = CUGetDllProcAs<CreateAudioServiceInstanceFn>(m_module, "CreateAudioServiceInstance",
-                                                            kCaption, nullptr, 1);
+                                                            kLoaderCaption, nullptr, 1);
   }
   I_AudioService* service = nullptr;
   if (!m_create || !m_create(1, 1, &service) || !service) {

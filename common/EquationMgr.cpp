@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char kCaption[] = "Equation Manager";
+constexpr const char kEquationCaption[] = "Equation Manager";
 
 const S_MsgTableRow kManagerMessages[] = {
     {EQM_ERR_NONE, "No error."},
@@ -24,18 +24,18 @@ const S_MsgTableRow kManagerMessages[] = {
 };
 
 // A chip item of the chip-information service, released with the scope.
-class ChipItemScope {
+class EquationChipScope {
  public:
-  explicit ChipItemScope(const char* chipName) {
+  explicit EquationChipScope(const char* chipName) {
     C_PartfactsLoader loader;
     I_ChipInfoService* service = chipName ? loader.GetInstance() : nullptr;
     m_item = service ? service->FindChipItem(chipName) : nullptr;
   }
-  ~ChipItemScope() {
+  ~EquationChipScope() {
     if (m_item) m_item->Release();
   }
-  ChipItemScope(const ChipItemScope&) = delete;
-  ChipItemScope& operator=(const ChipItemScope&) = delete;
+  EquationChipScope(const EquationChipScope&) = delete;
+  EquationChipScope& operator=(const EquationChipScope&) = delete;
   I_ChipInfo* Info() const { return QueryServiceInterface4(m_item); }
   I_ChipInfo2* Info2() const { return QueryServiceInterface7(m_item); }
 
@@ -74,7 +74,7 @@ bool GetEquationParserLibrary(const char* chipName, C_CUString& name) {
     case E_EquationFamily::CWF:
       break;
   }
-  ChipItemScope chip(chipName);
+  EquationChipScope chip(chipName);
   I_ChipInfo* info = chip.Info();
   if (info) name = info->GetParserLibrary();  // null assigns the empty text
   return !name.empty();
@@ -175,7 +175,7 @@ bool C_EquationMgr::LoadParserLibrary(platform::HWND owner, const char* chipName
     Report(EQM_ERR_CHIP_NOT_SUPPORTED, chipName);
     return false;
   }
-  m_module = CULoadDll(path.c_str(), kCaption, owner, 1);
+  m_module = CULoadDll(path.c_str(), kEquationCaption, owner, 1);
   if (!m_module) {
     Report(EQM_ERR_LOAD_PARSER);
     return false;
@@ -186,14 +186,14 @@ bool C_EquationMgr::LoadParserLibrary(platform::HWND owner, const char* chipName
 
 I_EquationParser* C_EquationMgr::CreateParser(platform::HWND owner) {
   auto create = CUGetDllProcAs<PFN_EquationCreateInstance>(m_module, kEquationCreateInstanceName,
-                                                           kCaption, owner, 1);
+                                                           kEquationCaption, owner, 1);
   if (!create) {
     Report(EQM_ERR_NO_CREATE_INSTANCE);
     return nullptr;
   }
   I_EquationParser* parser = create();
   if (!parser) {
-    platform::MessageBox(owner, "Create parser instance failed !", kCaption, platform::MB_OK);
+    platform::MessageBox(owner, "Create parser instance failed !", kEquationCaption, platform::MB_OK);
     Report(EQM_ERR_CREATE_PARSER);
   }
   return parser;
@@ -201,7 +201,7 @@ I_EquationParser* C_EquationMgr::CreateParser(platform::HWND owner) {
 
 void C_EquationMgr::ConfigureParser(I_EquationParser* parser, const char* chipName) {
   parser->SetChipName(chipName);
-  ChipItemScope chip(chipName);
+  EquationChipScope chip(chipName);
   if (I_ChipInfo* info = chip.Info()) {
     const int32_t option = info->GetEquationOption();
     parser->SetOption2(option);

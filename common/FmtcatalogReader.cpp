@@ -5,7 +5,7 @@
 
 namespace {
 
-const char kCaption[] = "Fmtcatalog Reader";
+const char kCatalogCaption[] = "Fmtcatalog Reader";
 
 // The process's catalogue state; only one thread enters.
 struct CatalogState {
@@ -33,10 +33,10 @@ I_FmtCatalog* C_FmtcatalogReader::GetInstance(platform::HWND owner) {
   if (!g_catalog.module) {
     C_CUString folder;
     GetModuleDirectory(folder, 1);
-    g_catalog.module = CULoadDll((folder + "Fmtcatalog.dll").c_str(), kCaption, owner, 1);
+    g_catalog.module = CULoadDll((folder + "Fmtcatalog.dll").c_str(), kCatalogCaption, owner, 1);
   }
   auto create = CUGetDllProcAs<FmtcatalogCreateInstanceFn>(g_catalog.module, "CreateInstance",
-                                                           kCaption, owner, 0);
+                                                           kCatalogCaption, owner, 0);
   if (create) g_catalog.instance = create();
   g_catalog.failed = g_catalog.instance == nullptr;
   return g_catalog.instance;

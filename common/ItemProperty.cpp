@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr const char* kTokenSeparators = ", \t";
+constexpr const char* kPropertySeparators = ", \t";
 
 void SplitTokens(const std::string& text, std::vector<std::string>* tokens) {
   size_t at = 0;
-  while ((at = text.find_first_not_of(kTokenSeparators, at)) != std::string::npos) {
-    const size_t end = std::min(text.find_first_of(kTokenSeparators, at), text.size());
+  while ((at = text.find_first_not_of(kPropertySeparators, at)) != std::string::npos) {
+    const size_t end = std::min(text.find_first_of(kPropertySeparators, at), text.size());
     tokens->push_back(text.substr(at, end - at));
     at = end;
   }

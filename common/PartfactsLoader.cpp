@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "Partfacts Loader";
+constexpr const char* kPartfactsCaption = "Partfacts Loader";
 
 // The loaded state of the whole process. Loader objects keep nothing of
 // their own; they all read this.
@@ -69,7 +69,7 @@ bool TakeRequestService(platform::HMODULE module, const std::string& configPath)
 bool TakeCreatedInstance(platform::HWND owner, platform::HMODULE module,
                          const std::string& configPath) {
   auto create = CUGetDllProcAs<PFN_CreateServiceInstance>(module, "CreateServiceInstance",
-                                                          kCaption, owner, 1);
+                                                          kPartfactsCaption, owner, 1);
   if (!create) return false;
   void* out = nullptr;
   if (create(1, &out) == 0 || !out) return false;
@@ -92,7 +92,7 @@ int C_PartfactsLoader::LoadFrom(platform::HWND owner, const char* folder) {
 
   std::string libraryPath = JoinPath(folder, kPartfactsLibraryName);
   std::string configPath = JoinPath(folder, kPartfactsConfigName);
-  platform::HMODULE module = CULoadDll(libraryPath.c_str(), kCaption, owner, 1);
+  platform::HMODULE module = CULoadDll(libraryPath.c_str(), kPartfactsCaption, owner, 1);
   if (!module) return 0;
   state.folder = folder;
   state.hasFolder = true;

@@ -90,7 +90,7 @@ const S_ResTypeRow* FindByCode(uint32_t typeCode) {
   return nullptr;
 }
 
-bool StartsWith(const char* chipName, const char* token) {
+bool TypeStartsWith(const char* chipName, const char* token) {
   size_t n = std::char_traits<char>::length(token);
   return std::char_traits<char>::length(chipName) >= n &&
          platform::CompareNoCaseN(chipName, token, n) == 0;
@@ -158,13 +158,13 @@ void FixedListR630(uint32_t selector, I_CUStringList* list) {
 // Chooses a fixed list by the chip name; false for a chip that asks the
 // chip-information service.
 bool AddFixedList(const char* chipName, uint32_t selector, I_CUStringList* list) {
-  if (StartsWith(chipName, "R210") || StartsWith(chipName, "R280")) {
+  if (TypeStartsWith(chipName, "R210") || TypeStartsWith(chipName, "R280")) {
     FixedListR210(selector, list);
-  } else if (StartsWith(chipName, "R830C")) {
+  } else if (TypeStartsWith(chipName, "R830C")) {
     return false;
-  } else if (StartsWith(chipName, "R230") || StartsWith(chipName, "R830")) {
+  } else if (TypeStartsWith(chipName, "R230") || TypeStartsWith(chipName, "R830")) {
     FixedListR230(selector, list);
-  } else if (StartsWith(chipName, "R630")) {
+  } else if (TypeStartsWith(chipName, "R630")) {
     FixedListR630(selector, list);
   } else {
     return false;

@@ -14,8 +14,8 @@ namespace {
 constexpr int32_t kFrameFileType = 129;
 constexpr int32_t kFrameType = 130;
 constexpr int32_t kInstrumentType = 10;
-constexpr int32_t kSilenceType = 11;
-constexpr const char* kCaption = "ResSystematizer";
+constexpr int32_t kSilenceFileType = 11;
+constexpr const char* kSystematizerCaption = "ResSystematizer";
 
 // A name with a drive part is a path of its own; on this system a leading
 // separator makes one too.
@@ -42,12 +42,12 @@ class C_FrameFileReader {
   I_SlabscanFrameList* Open(platform::HWND owner, const char* path) {
     std::string library =
         platform::PathAppend(platform::GetModuleFolder(CUGetModuleHandle()), kSlabscanLibraryName);
-    m_module = CULoadDll(library.c_str(), kCaption, owner, 1);
+    m_module = CULoadDll(library.c_str(), kSystematizerCaption, owner, 1);
     if (!m_module) {
       SendOutputLine(owner, OUTPUT_ERROR, "Slabscan.Dll not found !!", nullptr, 0);
       return nullptr;
     }
-    auto create = CUGetDllProcAs<PFN_CreateSlabscan>(m_module, kCreateSlabscanName, kCaption,
+    auto create = CUGetDllProcAs<PFN_CreateSlabscan>(m_module, kCreateSlabscanName, kSystematizerCaption,
                                                      owner, 1);
     if (!create) {
       SendOutputLine(owner, OUTPUT_ERROR, "API CreateSlabscan of Slabscan.Dll not found !!",
@@ -170,7 +170,7 @@ I_PrjStatResInfo* C_ResSystematizer::ReplaceFileResource(const char* oldName,
   const int32_t typeCode = info->GetProperty5();
   C_CUString path;
   // A silence is named by an absolute name that has no file behind it.
-  if (!ResolveName(newName, typeCode, folders, file, line, typeCode != kSilenceType, path))
+  if (!ResolveName(newName, typeCode, folders, file, line, typeCode != kSilenceFileType, path))
     return nullptr;
   const int32_t kind = FileResourceKind(mode, info->GetProperty1());
   if (kind == 0) return nullptr;

@@ -9,7 +9,7 @@ volatile std::sig_atomic_t g_vaStopRequested = 0;
 
 namespace {
 
-int32_t WriteList(C_CUStringList* list, char* buffer, int32_t size) {
+int32_t WriteFolderList(C_CUStringList* list, char* buffer, int32_t size) {
   return static_cast<int32_t>(StringListToMultiString(list, buffer, buffer && size > 0 ? size : 0));
 }
 
@@ -128,11 +128,11 @@ C_VaPaths::C_VaPaths(const std::string& toolFolder) {
 }
 
 int32_t C_VaPaths::GetIncludeFolders(char* buffer, int32_t bufferSize) {
-  return WriteList(&m_includeFolders, buffer, bufferSize);
+  return WriteFolderList(&m_includeFolders, buffer, bufferSize);
 }
 
 int32_t C_VaPaths::GetLibraryFolders(char* buffer, int32_t bufferSize) {
-  return WriteList(&m_libraryFolders, buffer, bufferSize);
+  return WriteFolderList(&m_libraryFolders, buffer, bufferSize);
 }
 
 // ---- Host -------------------------------------------------------------------

@@ -16,7 +16,7 @@ constexpr size_t kChunk = 1 << 16;  // a multiple of 16: chunks start on a line
 constexpr uint32_t kTailSize = 7;
 constexpr size_t kRowTail = 25;  // row bytes 25-31 are the image's last 7
 
-const char kHexDigits[] = "0123456789abcdef";
+const char kOtpHexDigits[] = "0123456789abcdef";
 
 // The .hex text of bytes that start at image index: "%02x", then a space,
 // or a line end after every 16th byte. CRLF, because programmers and the
@@ -25,8 +25,8 @@ void FormatHex(const uint8_t* bytes, size_t count, uint32_t index, std::string* 
   text->resize(count * 3 + count / 16 + 1);
   char* p = text->data();
   for (size_t i = 0; i < count; ++i) {
-    *p++ = kHexDigits[bytes[i] >> 4];
-    *p++ = kHexDigits[bytes[i] & 15];
+    *p++ = kOtpHexDigits[bytes[i] >> 4];
+    *p++ = kOtpHexDigits[bytes[i] & 15];
     if ((index + i + 1) % 16 == 0) {
       *p++ = '\r';
       *p++ = '\n';

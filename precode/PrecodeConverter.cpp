@@ -46,7 +46,7 @@ std::string NativePath(std::string path) {
   return path;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string ConverterFolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -61,12 +61,12 @@ std::string StemOf(const std::string& fileName) {
   return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
 }
 
-std::string UpperCase(std::string text) {
+std::string ConverterUpperCase(std::string text) {
   for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
-bool IsRegularFile(const std::string& path) {
+bool ConverterIsRegularFile(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -111,7 +111,7 @@ int C_PrecodeConverter::Run(const std::vector<std::string>& argv) {
   m_diagnostic = m_env.Diagnostic();
   m_programPath = m_env.ProgramPath();
   m_programName = FileNameOf(m_programPath);
-  m_programFolder = FolderOf(m_programPath);
+  m_programFolder = ConverterFolderOf(m_programPath);
   m_args.assign(argv.size() > 1 ? argv.begin() + 1 : argv.end(), argv.end());
 
   TraceArguments(argv);
@@ -232,13 +232,13 @@ int C_PrecodeConverter::ChooseCallerKind() {
 // file name from then on.
 void C_PrecodeConverter::SetObjName(const std::string& given) {
   const std::string path = NativePath(given);
-  const std::string folder = FolderOf(path);
+  const std::string folder = ConverterFolderOf(path);
   if (!folder.empty()) m_workFolder = folder[0] == '/' ? folder : m_workFolder + folder;
   m_objName = FileNameOf(path);
   m_objPath = m_workFolder + m_objName;
 }
 
-bool C_PrecodeConverter::ObjExists() const { return IsRegularFile(m_objPath); }
+bool C_PrecodeConverter::ObjExists() const { return ConverterIsRegularFile(m_objPath); }
 
 bool C_PrecodeConverter::OpenAndCheckObj() {
   if (!m_obj.OpenObjFile(m_objPath, m_objName, m_console, m_diagnostic)) return false;
@@ -477,7 +477,7 @@ C_PrecodeConverter::Job C_PrecodeConverter::InteractiveJob() {
   if (!OpenAndCheckObj()) return Job::Failed;
 
   if (!Answer(kAnswerSpeechIc, "\tType  OBJ  Speech IC : ", &answer)) return noAnswer();
-  m_speechIc = UpperCase(answer);
+  m_speechIc = ConverterUpperCase(answer);
   // The typed speech IC must be the chip that the OBJ was made for.
   if (!SpeechIcNameToChipId(m_speechIc, m_objName, m_console, &m_chipId, &m_customCode) ||
       m_chipId != m_obj.ChipId()) {
@@ -486,7 +486,7 @@ C_PrecodeConverter::Job C_PrecodeConverter::InteractiveJob() {
   }
 
   if (!Answer(kAnswerTarget, "\tType Target\tOTP  IC : ", &answer, kAttrBanner)) return noAnswer();
-  const std::string target = UpperCase(answer);
+  const std::string target = ConverterUpperCase(answer);
   if (!m_customEdition && (target.rfind("K630LP", 0) == 0 || target.rfind("K720LP", 0) == 0)) {
     RefuseSpeechIc(target, kSpeechIcRefused);
     return Job::Failed;

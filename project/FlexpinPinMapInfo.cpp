@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSection = "FlexpinPinMapInfo";
+constexpr const char* kFlexpinSection = "FlexpinPinMapInfo";
 
 // A key of a pin ("Pin%d_Convert") or of one of its points.
 C_CUString PinKey(int32_t pin, const char* field) {
@@ -151,7 +151,7 @@ int C_FlexpinPinMapInfoMgr::SavePin(I_CUIniFile* ini, int32_t pin) {
   const S_FlexpinCurveRecord& curve = m_curves[pin];
   const S_PinOutput& output = m_pins[pin];
   auto put = [&](const char* field, int32_t value) {
-    return ini->SetInt(kSection, PinKey(pin, field).c_str(), value, 1) != 0;
+    return ini->SetInt(kFlexpinSection, PinKey(pin, field).c_str(), value, 1) != 0;
   };
   if (!put("Convert", curve.Convert)) return 0;
   if (!curve.Convert) return 1;
@@ -163,7 +163,7 @@ int C_FlexpinPinMapInfoMgr::SavePin(I_CUIniFile* ini, int32_t pin) {
       !put("OutPinPWMType", output.OutPinPWMType) ||
       !put("OutPinStopValue", output.OutPinStopValue) ||
       !put("OutPinKeepLevel", output.OutPinKeepLevel) ||
-      !ini->SetString(kSection, PinKey(pin, "OutPinMultiPinValue").c_str(), multiPin, 1, 0, 0) ||
+      !ini->SetString(kFlexpinSection, PinKey(pin, "OutPinMultiPinValue").c_str(), multiPin, 1, 0, 0) ||
       !put("MapEventIndex", curve.MapEventIndex) || !put("XResolution", curve.XResolution) ||
       !put("YResolution", curve.YResolution) ||
       !put("AdjustCurveCtrlPointNum", static_cast<int32_t>(curve.AdjustCurveCtrlPointNum))) {
@@ -171,9 +171,9 @@ int C_FlexpinPinMapInfoMgr::SavePin(I_CUIniFile* ini, int32_t pin) {
   }
   for (uint32_t point = 0; point < curve.AdjustCurveCtrlPointNum; ++point) {
     const S_FlexpinCtrlPoint value = curve.AdjustCurveCtrlPoints[point];
-    if (!ini->SetInt(kSection, PointKey(pin, point, "X").c_str(),
+    if (!ini->SetInt(kFlexpinSection, PointKey(pin, point, "X").c_str(),
                      static_cast<int32_t>(value.X), 1) ||
-        !ini->SetInt(kSection, PointKey(pin, point, "Y").c_str(), value.Y, 1)) {
+        !ini->SetInt(kFlexpinSection, PointKey(pin, point, "Y").c_str(), value.Y, 1)) {
       return 0;
     }
   }
@@ -185,12 +185,12 @@ int C_FlexpinPinMapInfoMgr::Save(I_CUIniFile* ini) {
   for (int32_t pin = 0; pin < kFlexpinPinCount; ++pin) {
     if (!SavePin(ini, pin)) return 0;
   }
-  return ini->SetString(kSection, "FirmwarePWMTimer", m_FirmwarePWMTimer.c_str(), 1, 0, 0) &&
-                 ini->SetInt(kSection, "FirmwarePWMFrequency", m_FirmwarePWMFrequency, 1) &&
-                 ini->SetInt(kSection, "UsedRAMSize", m_UsedRAMSize, 1) &&
-                 ini->SetInt(kSection, "UsedStackSize", m_UsedStackSize, 1) &&
-                 ini->SetInt(kSection, "ProjSubType", m_ProjSubType, 1) &&
-                 ini->SetInt(kSection, "HWPwmClockSource", m_HWPwmClockSource, 1)
+  return ini->SetString(kFlexpinSection, "FirmwarePWMTimer", m_FirmwarePWMTimer.c_str(), 1, 0, 0) &&
+                 ini->SetInt(kFlexpinSection, "FirmwarePWMFrequency", m_FirmwarePWMFrequency, 1) &&
+                 ini->SetInt(kFlexpinSection, "UsedRAMSize", m_UsedRAMSize, 1) &&
+                 ini->SetInt(kFlexpinSection, "UsedStackSize", m_UsedStackSize, 1) &&
+                 ini->SetInt(kFlexpinSection, "ProjSubType", m_ProjSubType, 1) &&
+                 ini->SetInt(kFlexpinSection, "HWPwmClockSource", m_HWPwmClockSource, 1)
              ? 1
              : 0;
 }
@@ -199,7 +199,7 @@ int C_FlexpinPinMapInfoMgr::Save(I_CUIniFile* ini) {
 // to its field's width.
 void C_FlexpinPinMapInfoMgr::LoadPin(I_CUIniFile* ini, int32_t pin) {
   auto get = [&](const char* field) {
-    return ini->GetInt(kSection, PinKey(pin, field).c_str(), 0);
+    return ini->GetInt(kFlexpinSection, PinKey(pin, field).c_str(), 0);
   };
   S_FlexpinCurveRecord& curve = m_curves[pin];
   S_PinOutput& output = m_pins[pin];
@@ -209,7 +209,7 @@ void C_FlexpinPinMapInfoMgr::LoadPin(I_CUIniFile* ini, int32_t pin) {
   output.OutPinPWMType = static_cast<uint8_t>(get("OutPinPWMType"));
   output.OutPinStopValue = static_cast<uint8_t>(get("OutPinStopValue"));
   output.OutPinKeepLevel = static_cast<uint8_t>(get("OutPinKeepLevel"));
-  const char* multiPin = ini->GetString(kSection, PinKey(pin, "OutPinMultiPinValue").c_str(), 0, 0);
+  const char* multiPin = ini->GetString(kFlexpinSection, PinKey(pin, "OutPinMultiPinValue").c_str(), 0, 0);
   output.OutPinMultiPinValue =
       static_cast<uint64_t>(multiPin ? std::strtoll(multiPin, nullptr, 10) : 0);
   curve.MapEventIndex = static_cast<uint8_t>(get("MapEventIndex"));
@@ -220,20 +220,20 @@ void C_FlexpinPinMapInfoMgr::LoadPin(I_CUIniFile* ini, int32_t pin) {
   ReplacePoints(pin, count);
   for (uint32_t point = 0; point < count; ++point) {
     S_FlexpinCtrlPoint& value = curve.AdjustCurveCtrlPoints[point];
-    value.X = static_cast<uint32_t>(ini->GetInt(kSection, PointKey(pin, point, "X").c_str(), 0));
-    value.Y = static_cast<uint8_t>(ini->GetInt(kSection, PointKey(pin, point, "Y").c_str(), 0));
+    value.X = static_cast<uint32_t>(ini->GetInt(kFlexpinSection, PointKey(pin, point, "X").c_str(), 0));
+    value.Y = static_cast<uint8_t>(ini->GetInt(kFlexpinSection, PointKey(pin, point, "Y").c_str(), 0));
   }
 }
 
 int C_FlexpinPinMapInfoMgr::Load(I_CUIniFile* ini) {
   if (!ini) return 0;
   for (int32_t pin = 0; pin < kFlexpinPinCount; ++pin) LoadPin(ini, pin);
-  const char* timer = ini->GetString(kSection, "FirmwarePWMTimer", 0, 0);
+  const char* timer = ini->GetString(kFlexpinSection, "FirmwarePWMTimer", 0, 0);
   m_FirmwarePWMTimer = timer ? timer : "";
-  m_FirmwarePWMFrequency = ini->GetInt(kSection, "FirmwarePWMFrequency", 50);
-  m_UsedRAMSize = static_cast<uint16_t>(ini->GetInt(kSection, "UsedRAMSize", 0));
-  m_UsedStackSize = static_cast<uint16_t>(ini->GetInt(kSection, "UsedStackSize", 0));
-  m_ProjSubType = ini->GetInt(kSection, "ProjSubType", 0);
-  m_HWPwmClockSource = ini->GetInt(kSection, "HWPwmClockSource", 3);
+  m_FirmwarePWMFrequency = ini->GetInt(kFlexpinSection, "FirmwarePWMFrequency", 50);
+  m_UsedRAMSize = static_cast<uint16_t>(ini->GetInt(kFlexpinSection, "UsedRAMSize", 0));
+  m_UsedStackSize = static_cast<uint16_t>(ini->GetInt(kFlexpinSection, "UsedStackSize", 0));
+  m_ProjSubType = ini->GetInt(kFlexpinSection, "ProjSubType", 0);
+  m_HWPwmClockSource = ini->GetInt(kFlexpinSection, "HWPwmClockSource", 3);
   return 1;
 }

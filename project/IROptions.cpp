@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSection = "VaIROptionsEx";
+constexpr const char* kIROptionsSection = "VaIROptionsEx";
 
 struct S_CodeName {
   const char* name;
@@ -112,13 +112,13 @@ void C_VaIROptionsExInfoMgr::GetOptions(S_VaIROptionsEx* options) {
 void C_VaIROptionsExInfoMgr::Load(I_CUIniFile* ini) {
   if (!ini) return;
   for (const S_OptionKey& row : kOptionKeys) {
-    m_options.*row.field = ini->GetInt(kSection, row.key, row.loadDefault);
+    m_options.*row.field = ini->GetInt(kIROptionsSection, row.key, row.loadDefault);
   }
 }
 
 void C_VaIROptionsExInfoMgr::Save(I_CUIniFile* ini) {
   if (!ini) return;
-  for (const S_OptionKey& row : kOptionKeys) ini->SetInt(kSection, row.key, m_options.*row.field, 1);
+  for (const S_OptionKey& row : kOptionKeys) ini->SetInt(kIROptionsSection, row.key, m_options.*row.field, 1);
 }
 
 int32_t C_VaIROptionsExInfoMgr::GetIRTransceiverFlag0() { return m_options.IRTransceiver & 1; }

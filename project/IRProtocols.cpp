@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSection = "IRProtocol";
+constexpr const char* kIRProtocolsSection = "IRProtocol";
 constexpr const char* kErrorName = "#ERROR#";
 
 // How an option entry's second field becomes a value: a number literal, or
@@ -29,13 +29,13 @@ bool ParseCode(const char* text, uint32_t* value) {
   return true;
 }
 
-struct S_OptionKey {
+struct S_ProtocolKey {
   const char* key;
   ParseValue parse;
 };
 
 // In option order (E_IROption).
-constexpr S_OptionKey kOptionKeys[kIROptionCount] = {
+constexpr S_ProtocolKey kProtocolKeys[kIROptionCount] = {
     {"CarrierFreq", ParseLiteral},
     {"TimerSelection", ParseCode<ParseIRTimerName>},
     {"Modulation", ParseCode<ParseIRModulationName>},
@@ -62,7 +62,7 @@ int32_t* OptionField(S_VaIROptionsEx* options, int32_t option) {
 // A required number literal; false when the key is missing or its value
 // is no number literal.
 bool ReadRequiredNumber(C_CUIniFile& ini, const char* key, uint32_t* value) {
-  const char* text = ini.GetString(kSection, key, CHECK_NONE, REPORT_SILENT);
+  const char* text = ini.GetString(kIRProtocolsSection, key, CHECK_NONE, REPORT_SILENT);
   return text && ParseNumber(text, value);
 }
 
@@ -89,12 +89,12 @@ int C_IRProtocol::Load(const char* path) {
   // A customer id that is no number literal is skipped: stored as 0 it
   // would release the protocol to every customer.
   m_customerIds.clear();
-  const C_CUStringList ids(ini.GetStringList(kSection, "CustomerID", CHECK_NONE, REPORT_SILENT));
+  const C_CUStringList ids(ini.GetStringList(kIRProtocolsSection, "CustomerID", CHECK_NONE, REPORT_SILENT));
   for (int32_t i = 0; i < ids.GetCount(); ++i) {
     uint32_t id = 0;
     if (ParseNumber(GetDelimitedField(ids.GetAt(i), 0).c_str(), &id)) m_customerIds.push_back(id);
   }
-  const char* name = ini.GetString(kSection, "Name", CHECK_NONE, REPORT_SILENT);
+  const char* name = ini.GetString(kIRProtocolsSection, "Name", CHECK_NONE, REPORT_SILENT);
   if (!name) return 0;
   m_name = name;
 
@@ -103,19 +103,19 @@ int C_IRProtocol::Load(const char* path) {
     std::vector<S_Entry>& entries = m_options[option];
     entries.clear();
     const C_CUStringList list(
-        ini.GetStringList(kSection, kOptionKeys[option].key, CHECK_NONE, REPORT_SILENT));
+        ini.GetStringList(kIRProtocolsSection, kProtocolKeys[option].key, CHECK_NONE, REPORT_SILENT));
     for (int32_t i = 0; i < list.GetCount(); ++i) {
       S_Entry entry;
       entry.name = GetDelimitedField(list.GetAt(i), 1);
       // An entry whose value is in no table (or no number) is skipped.
-      if (kOptionKeys[option].parse(GetDelimitedField(list.GetAt(i), 2).c_str(), &entry.value)) {
+      if (kProtocolKeys[option].parse(GetDelimitedField(list.GetAt(i), 2).c_str(), &entry.value)) {
         entries.push_back(entry);
       }
     }
   }
 
   for (int32_t which = 0; which < kIRBitFormatCount; ++which) {
-    const char* text = ini.GetString(kSection, kBitFormatKeys[which], CHECK_NONE, REPORT_SILENT);
+    const char* text = ini.GetString(kIRProtocolsSection, kBitFormatKeys[which], CHECK_NONE, REPORT_SILENT);
     uint32_t carry = 0, noCarry = 0;
     // A pair that is not two number literals leaves the times as they are.
     if (text && ParseNumber(GetDelimitedField(text, 1).c_str(), &carry) &&
@@ -126,8 +126,8 @@ int C_IRProtocol::Load(const char* path) {
   }
 
   for (int32_t option = 0; option < kIROptionCount; ++option) {
-    key.Format("Default%s", kOptionKeys[option].key);
-    m_defaults[option] = static_cast<uint16_t>(ini.GetInt(kSection, key.c_str(), 0) & 0xFFFF);
+    key.Format("Default%s", kProtocolKeys[option].key);
+    m_defaults[option] = static_cast<uint16_t>(ini.GetInt(kIRProtocolsSection, key.c_str(), 0) & 0xFFFF);
   }
   return 1;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* info) {
+I_PrjStatResUIDInfo* ManipulatedMainPart(I_PrjStatResInfo* info) {
   void* out = nullptr;
   if (!info->QueryInterface(kPrjStatMainPartId, &out)) return nullptr;
   return static_cast<I_PrjStatResUIDInfo*>(out);
@@ -16,7 +16,7 @@ int32_t C_ModuleStatResInfoManipulator::Lookup(const char* resourceName, I_ResIn
   if (!record || !m_owner) return 0;
   I_PrjStatResInfo* info = m_owner->FindResInfoByFile(resourceName);
   if (!info) return 0;
-  I_PrjStatResUIDInfo* main = MainPartOf(info);
+  I_PrjStatResUIDInfo* main = ManipulatedMainPart(info);
   if (!main) return 0;
   record->SetProperty1(main->GetValue1());
   record->SetProperty2(main->GetValue2());
@@ -33,7 +33,7 @@ int32_t C_ModuleStatResInfoManipulator::Apply(I_ResInfo* record, const char* sou
   if (!record || !m_owner) return 0;
   I_PrjStatResInfo* info = m_owner->AddResInfo(record->GetText(), sourceFile, line);
   if (!info) return 0;
-  I_PrjStatResUIDInfo* main = MainPartOf(info);
+  I_PrjStatResUIDInfo* main = ManipulatedMainPart(info);
   if (!main) return 0;
   main->SetValue1(record->GetProperty1());
   main->SetValue2(record->GetProperty2());

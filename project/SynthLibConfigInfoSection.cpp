@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kSection = "SynthLibConfigInfo";
+constexpr const char* kSynthLibSection = "SynthLibConfigInfo";
 
 // A key name from a pattern ("LevelVelocity%d", ...).
 C_CUString KeyName(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
@@ -40,18 +40,18 @@ class C_SectionWriter {
   explicit C_SectionWriter(I_CUIniFile* ini) : m_ini(ini) {}
 
   bool Checked(const char* key, int32_t value) {
-    if (m_ini->SetInt(kSection, key, value, 1)) return true;
+    if (m_ini->SetInt(kSynthLibSection, key, value, 1)) return true;
     m_failed = true;
     return false;
   }
   void Int(const char* key, int32_t value) {
-    if (!m_ini->SetInt(kSection, key, value, 1)) m_failed = true;
+    if (!m_ini->SetInt(kSynthLibSection, key, value, 1)) m_failed = true;
   }
   void Text(const char* key, const char* value) {
-    if (!m_ini->SetString(kSection, key, value ? value : "", 1, 0, 0)) m_failed = true;
+    if (!m_ini->SetString(kSynthLibSection, key, value ? value : "", 1, 0, 0)) m_failed = true;
   }
   void Float(const char* key, double value) {
-    if (!m_ini->SetFloat(kSection, key, value, 1)) m_failed = true;
+    if (!m_ini->SetFloat(kSynthLibSection, key, value, 1)) m_failed = true;
   }
   bool Failed() const { return m_failed; }
 
@@ -65,15 +65,15 @@ class C_SectionReader {
   explicit C_SectionReader(I_CUIniFile* ini) : m_ini(ini) {}
 
   int32_t Int(const char* key, int32_t defaultValue) {
-    return m_ini->GetInt(kSection, key, defaultValue);
+    return m_ini->GetInt(kSynthLibSection, key, defaultValue);
   }
   // An absent key reads as empty text.
   const char* Text(const char* key) {
-    const char* value = m_ini->GetString(kSection, key, 0, 0);
+    const char* value = m_ini->GetString(kSynthLibSection, key, 0, 0);
     return value ? value : "";
   }
   double Float(const char* key, double defaultValue) {
-    return m_ini->GetFloat(kSection, key, defaultValue);
+    return m_ini->GetFloat(kSynthLibSection, key, defaultValue);
   }
 
  private:

@@ -6,7 +6,7 @@
 
 namespace {
 
-void PutU32(uint8_t* p, uint32_t v) {
+void PutHeadU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -50,10 +50,10 @@ bool WrapImageFile(const std::string& path, uint32_t firstAddress, std::string* 
   }
   uint8_t head[kImageHeadSize];
   std::memcpy(head, kImageMagic, 4);
-  PutU32(head + 4, static_cast<uint32_t>(image.size()));
-  PutU32(head + 8, firstAddress);
+  PutHeadU32(head + 4, static_cast<uint32_t>(image.size()));
+  PutHeadU32(head + 8, firstAddress);
   uint8_t tail[kImageTailSize];
-  PutU32(tail, ImageChecksum(image.data(), image.size()));
+  PutHeadU32(tail, ImageChecksum(image.data(), image.size()));
   platform::AtomicFile out;
   if (!out.Open(path) || !out.Write(head, sizeof head) || !out.Write(image) ||
       !out.Write(tail, sizeof tail) || !out.Commit()) {

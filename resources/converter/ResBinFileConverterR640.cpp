@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kTypeInstrument = 10;
+constexpr uint32_t kR640TypeInstrument = 10;
 constexpr uint32_t kTypeSample = 25;
 constexpr uint32_t kTypePagedSample = 26;
 constexpr uint32_t kTypeFrameList = 129;
@@ -59,7 +59,7 @@ int C_ResBinFileConverterR640::WriteResource(I_PrjStatResInfo* res, FILE* stream
                                              C_ConvertToFile* writer, const char* chip) {
   if (!res) return 0;
   switch (static_cast<uint32_t>(res->GetIndex())) {
-    case kTypeInstrument:
+    case kR640TypeInstrument:
       return WriteInstrument(res, stream, writer, chip);
     case kTypeSample:
     case kTypePagedSample:
@@ -234,7 +234,7 @@ int C_ResBinFileConverterR640::WriteInstrument(I_PrjStatResInfo* res, FILE* stre
                                                C_ConvertToFile* writer, const char* chip) {
   I_CUList<I_PrjStatAddrRange>* ranges = RangeList(res);
   if (!stream || !writer || !ranges) return 0;
-  std::unique_ptr<I_ResBinInsAgent> agent(OpenInstrumentAgent(res->GetKey(), kTypeInstrument));
+  std::unique_ptr<I_ResBinInsAgent> agent(OpenInstrumentAgent(res->GetKey(), kR640TypeInstrument));
   if (!agent || !IsFamilyChip(agent->GetChipName())) return 0;
   m_eof = 0;
   if (!writer->WriteHeader(chip) || !WriteInstrumentNames(agent.get(), writer)) return 0;
@@ -243,7 +243,7 @@ int C_ResBinFileConverterR640::WriteInstrument(I_PrjStatResInfo* res, FILE* stre
   const int32_t parts = agent->GetPartCount();
   const int32_t a0 = agent->GetSpecialItem(0), a1 = agent->GetSpecialItem(1);
   const int32_t z0 = agent->IsItemSkipped(0), z1 = agent->IsItemSkipped(1);
-  const bool instrumentType = static_cast<uint32_t>(res->GetIndex()) == kTypeInstrument;
+  const bool instrumentType = static_cast<uint32_t>(res->GetIndex()) == kR640TypeInstrument;
   std::vector<uint32_t> triples;
   for (int32_t i = 0; i < parts; ++i) {
     std::string name;

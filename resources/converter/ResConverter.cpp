@@ -20,7 +20,7 @@ constexpr const char* kCatalogLibrary = "Fmtcatalog.dll";
 constexpr const char* kCatalogCaption = "Fmtcatalog Reader";
 constexpr const char* kConverterCaption = "Resource converter";
 constexpr uint32_t kTypeMidi = 9;
-constexpr uint32_t kTypeInstrument = 10;
+constexpr uint32_t kConvTypeInstrument = 10;
 constexpr uint32_t kTypeNoHeader = 11;
 
 // What a file looked like before a library wrote it.
@@ -250,7 +250,7 @@ bool C_ResConverter::RunConversion(const char* resourcePath, const char* outputB
   if (!forced && !IsOutOfDate(resourcePath, output, kind)) {
     if (!m_hub) return true;
     UpdateStatistics(resourcePath, output, text, kind);
-    if (typeCode != kTypeInstrument && typeCode != kTypeNoHeader)
+    if (typeCode != kConvTypeInstrument && typeCode != kTypeNoHeader)
       return GetEventInfo(resourcePath, kind);
     return true;
   }

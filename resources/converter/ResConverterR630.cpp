@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kTypeInstrument = 10;
+constexpr uint32_t kR630TypeInstrument = 10;
 
 // Folder of the base + the resource's file name + the extension.
 C_CUString BesideBase(const char* outputBase, const char* resourcePath, const char* ext) {
@@ -35,7 +35,7 @@ void C_ResConverterR630::SetResourceKind(I_PrjStatResInfo* entry, uint32_t kind,
 
 bool C_ResConverterR630::Convert(const char* resourcePath, const char* outputBase,
                                  const char* text, uint32_t kind, I_PrjStatResInfo* entry) {
-  if (kind == kTypeInstrument)
+  if (kind == kR630TypeInstrument)
     return C_ResConverter::Convert(resourcePath, outputBase, text, kind, entry);
   const C_CUString binary = BesideBase(outputBase, resourcePath, ".rbf");
   m_outputMode = kBinaryOutput;

@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr uint32_t kTypeNoHeader = 11;
+constexpr uint32_t kR720TypeNoHeader = 11;
 
 }  // namespace
 
 bool C_ResConverterR720::IsOutOfDate(const char* resourcePath, const char* outputPath,
                                      uint32_t kind) {
-  if (kind == kTypeNoHeader) return !FileExists(outputPath);
+  if (kind == kR720TypeNoHeader) return !FileExists(outputPath);
   if (GetResTypeFromFileHeader(outputPath) != kind) return true;
   return IsFileNewer(resourcePath, outputPath);
 }

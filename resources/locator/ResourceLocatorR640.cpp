@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int32_t kTypeInstrument = 10;
-constexpr int32_t kTypeVoice = 25;
-constexpr int32_t kTypeVoiceAlt = 26;
+constexpr int32_t kLocR640TypeInstrument = 10;
+constexpr int32_t kLocR640TypeVoice = 25;
+constexpr int32_t kLocR640TypeVoiceAlt = 26;
 
 const char* Extension(const char* path) {
   const char* name = FileNamePart(path);
@@ -57,7 +57,7 @@ int C_ResourceLocatorR640::LocateBank(I_PrjStatResUIDInfo* part, uint32_t size, 
                                       C_ResLocMemoryAgent* external, const char* label) {
   I_PrjStatResInfo* resource = ResourceOf(part);
   const int32_t type = resource ? resource->GetIndex() : 0;
-  if (type != kTypeInstrument && type != kTypeVoice)
+  if (type != kLocR640TypeInstrument && type != kLocR640TypeVoice)
     return C_ResourceLocatorR720::LocateBank(part, size, maySplit, internal, external, label);
   C_ResLocMemoryAgent* agent = IsExternalPart(part) ? external : internal;
   const char* path = resource->GetKey();
@@ -220,20 +220,20 @@ bool C_ResourceLocatorR640D::PrepareLoopBanks(uint32_t, uint32_t loopSize,
 uint32_t C_ResourceLocatorR640D::GetSoundDataSize(I_PrjStatResUIDInfo* part,
                                                   const AudioSoundInfo* info) {
   I_PrjStatResInfo* resource = ResourceOf(part);
-  return resource && resource->GetIndex() == kTypeVoice ? info->dataSize16 : info->dataSize;
+  return resource && resource->GetIndex() == kLocR640TypeVoice ? info->dataSize16 : info->dataSize;
 }
 
 int C_ResourceLocatorR640D::LocateBank(I_PrjStatResUIDInfo* part, uint32_t size, bool maySplit,
                                        C_ResLocMemoryAgent* internal,
                                        C_ResLocMemoryAgent* external, const char* label) {
   I_PrjStatResInfo* resource = ResourceOf(part);
-  if (!resource || resource->GetIndex() != kTypeVoiceAlt)
+  if (!resource || resource->GetIndex() != kLocR640TypeVoiceAlt)
     return C_ResourceLocatorR640::LocateBank(part, size, maySplit, internal, external, label);
   const int32_t changed = resource->GetChanged();
-  resource->SetIndex(kTypeVoice);
+  resource->SetIndex(kLocR640TypeVoice);
   const int result =
       C_ResourceLocatorR640::LocateBank(part, size, maySplit, internal, external, label);
-  resource->SetIndex(kTypeVoiceAlt);
+  resource->SetIndex(kLocR640TypeVoiceAlt);
   resource->SetChanged(changed);
   return result;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr uint32_t kTypeInstrument = 10;
-constexpr uint32_t kTypeVoice = 25;
+constexpr uint32_t kLocInstrTypeInstrument = 10;
+constexpr uint32_t kLocInstrTypeVoice = 25;
 constexpr int32_t kPagedFormat = 2;
 
 }  // namespace
@@ -28,7 +28,7 @@ int C_ResourceLocatorR640::PlaceInstrumentFile(I_PrjStatResUIDInfo* part,
                           "'%.900s' is an instrument file of another chip (%.40s)!!", path,
                           chip.c_str());
   }
-  if (info->GetFormat() == kPagedFormat || type == kTypeVoice)
+  if (info->GetFormat() == kPagedFormat || type == kLocInstrTypeVoice)
     return PlacePagedInstrument(part, agent, label, path, type, info.get());
   return PlaceSectionedInstrument(part, agent, label, info.get());
 }
@@ -110,7 +110,7 @@ int C_ResourceLocatorR640::PlacePagedInstrument(I_PrjStatResUIDInfo* part,
   const int32_t sections = info->GetSectionCount();
   for (int32_t i = 0; i < sections; ++i) {
     const int32_t sectionClass = info->GetSectionClass(i);
-    if (type == kTypeInstrument && info->IsPlainClass(sectionClass)) {
+    if (type == kLocInstrTypeInstrument && info->IsPlainClass(sectionClass)) {
       int32_t first = 0, count = 0;
       info->GetPlainItems(i, &first, &count);
       bool placed = false;
@@ -137,7 +137,7 @@ int C_ResourceLocatorR640::PlacePagedInstrument(I_PrjStatResUIDInfo* part,
     if (!RecordAddressRanges(part, &list, label, &counter, reverse)) return 0;
     list.RemoveAll();
   }
-  if (type == kTypeInstrument && loopTotal > 0) {
+  if (type == kLocInstrTypeInstrument && loopTotal > 0) {
     // The loop table: one entry for every loop of the instrument.
     if (!AllocateAddressRanges(m_loopEntrySize * loopTotal, false, agent, &list)) return 0;
     if (!RecordAddressRanges(part, &list, label, &counter, reverse)) return 0;

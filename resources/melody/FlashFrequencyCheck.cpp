@@ -40,7 +40,7 @@ bool ParseNumber(const std::string& text, int64_t* value) {
 }
 
 template <typename T>
-T* HubFace(I_ModuleStatInfoMgr* hub, int32_t id) {
+T* LedHubFace(I_ModuleStatInfoMgr* hub, int32_t id) {
   void* face = nullptr;
   if (!hub || !hub->QueryInterface(id, &face)) return nullptr;
   return static_cast<T*>(face);
@@ -103,7 +103,7 @@ void C_FlashFrequencyCheck::Reset() {
 int32_t C_FlashFrequencyCheck::CollectTriggers(I_ModuleStatInfoMgr* hub, const char* cacheFolder,
                                                const char* cacheSection) {
   Reset();
-  auto* config = HubFace<I_SynthLibConfigInfoMgr>(hub, kHubSynthLibConfig);
+  auto* config = LedHubFace<I_SynthLibConfigInfoMgr>(hub, kHubSynthLibConfig);
   if (!config) return 1;
   m_enabled = config->GetLFFC_Enable() != 0;
   if (!m_enabled) return 1;
@@ -130,7 +130,7 @@ int32_t C_FlashFrequencyCheck::CollectTriggers(I_ModuleStatInfoMgr* hub, const c
 // its multi-pin mask on the same port; the sample channel of pin i is
 // 253 - i.
 void C_FlashFrequencyCheck::ReadPins(I_ModuleStatInfoMgr* hub) {
-  auto* pins = HubFace<I_FlexpinPinMapInfoMgr>(hub, kHubFlexpinPinMap);
+  auto* pins = LedHubFace<I_FlexpinPinMapInfoMgr>(hub, kHubFlexpinPinMap);
   if (!pins) return;
   bool fromOne = pins->GetMapValueC() == 2;
   for (int32_t i = 0; i < kFlexpinPinCount; ++i) {
