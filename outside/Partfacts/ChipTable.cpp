@@ -70,28 +70,45 @@ class C_TableReader {
     for (int i = 0; i < count; ++i) m_sections.emplace(Upper(m_ini.GetSectionName(i)), i);
   }
 
-  void SetSection(const std::string& section) { m_section = section; }
+  // Makes `section` the one read, and walks its Base chain once for all
+  // the values read from it.
+  void SetSection(const std::string& section) {
+    m_section = section;
+    m_chain.clear();
+    m_chainEnd = ChainEnd::kComplete;
+    m_missingBase.clear();
+    std::string name = section;
+    for (int depth = 0; depth < kMaxBaseDepth; ++depth) {
+      auto found = m_sections.find(Upper(name));
+      if (found == m_sections.end()) {
+        m_chainEnd = ChainEnd::kMissingBase;
+        m_missingBase = name;
+        return;
+      }
+      m_chain.push_back(found->second);
+      const IniKeyEntry* base = m_ini.FindKey(found->second, "Base");
+      if (!base || !base->value || !*base->value) return;
+      name = base->value;
+    }
+    m_chainEnd = ChainEnd::kTooLong;
+  }
   const std::string& Section() const { return m_section; }
 
   void Error(const std::string& what) { m_errors->push_back(m_file + " [" + m_section + "]: " + what); }
 
-  // The value of the key in the section or the nearest base that has it.
+  // The value of the key in the section or the nearest base that has it. A
+  // broken chain is a fault of every value not found before the break.
   std::optional<std::string> Text(const char* key) {
-    std::string section = m_section;
-    for (int depth = 0; depth < kMaxBaseDepth; ++depth) {
-      auto found = m_sections.find(Upper(section));
-      if (found == m_sections.end()) {
-        Error("base section [" + section + "] does not exist");
-        return std::nullopt;
-      }
-      if (const IniKeyEntry* entry = m_ini.FindKey(found->second, key)) {
+    for (int index : m_chain) {
+      if (const IniKeyEntry* entry = m_ini.FindKey(index, key)) {
         return std::string(entry->value ? entry->value : "");
       }
-      const IniKeyEntry* base = m_ini.FindKey(found->second, "Base");
-      if (!base || !base->value || !*base->value) return std::nullopt;
-      section = base->value;
     }
-    Error("the Base chain is longer than 16 sections (a cycle?)");
+    if (m_chainEnd == ChainEnd::kMissingBase) {
+      Error("base section [" + m_missingBase + "] does not exist");
+    } else if (m_chainEnd == ChainEnd::kTooLong) {
+      Error("the Base chain is longer than 16 sections (a cycle?)");
+    }
     return std::nullopt;
   }
 
@@ -158,6 +175,11 @@ class C_TableReader {
   std::vector<std::string>* m_errors;
   std::string m_section;
   std::unordered_map<std::string, int> m_sections;  // upper-cased name -> index
+  // The section read and its bases, nearest first, and how the chain ends.
+  enum class ChainEnd { kComplete, kMissingBase, kTooLong };
+  std::vector<int> m_chain;
+  ChainEnd m_chainEnd = ChainEnd::kComplete;
+  std::string m_missingBase;
 };
 
 void FillStringList(C_CUStringList& list, const std::vector<std::string>& texts) {

@@ -750,6 +750,10 @@ TEST_F(PartfactsTest, BadChipTablesAreRefusedWithOneBox) {
                  "IcePrefixes = A B C\n",
        "'12xy' is not a number"},
       {"base", "[X1]\nBase = @Nowhere\nChipId = 1\n", "[@Nowhere] does not exist"},
+      {"base of a base", "[X1]\nBase = @A\nChipId = 1\n[@A]\nBase = @Gone\n",
+       "[@Gone] does not exist"},
+      {"cycle", "[X1]\nBase = @A\nChipId = 1\n[@A]\nBase = @b\n[@B]\nBase = @a\n",
+       "longer than 16 sections"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
