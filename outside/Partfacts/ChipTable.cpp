@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <sstream>
+#include <unordered_map>
 
 namespace {
 
@@ -29,22 +29,30 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// The comma-separated items, trimmed, empty ones left out.
 std::vector<std::string> SplitCommas(const std::string& text) {
   std::vector<std::string> items;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    item = Trim(item);
-    if (!item.empty()) items.push_back(item);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    std::string item = Trim(text.substr(start, comma - start));
+    if (!item.empty()) items.push_back(std::move(item));
+    start = comma + 1;
   }
   return items;
 }
 
+// The words between white space (blank, tab, line breaks, form feeds).
 std::vector<std::string> SplitBlanks(const std::string& text) {
+  static constexpr const char* kWhite = " \t\n\v\f\r";
   std::vector<std::string> words;
-  std::stringstream in(text);
-  std::string word;
-  while (in >> word) words.push_back(word);
+  size_t first = text.find_first_not_of(kWhite);
+  while (first != std::string::npos) {
+    size_t last = text.find_first_of(kWhite, first);
+    words.push_back(text.substr(first, last == std::string::npos ? std::string::npos : last - first));
+    first = last == std::string::npos ? last : text.find_first_not_of(kWhite, last);
+  }
   return words;
 }
 
@@ -53,27 +61,54 @@ std::vector<std::string> SplitBlanks(const std::string& text) {
 class C_TableReader {
  public:
   C_TableReader(C_CUIniFile& ini, std::string file, std::vector<std::string>* errors)
-      : m_ini(ini), m_file(std::move(file)), m_errors(errors) {}
+      : m_ini(ini), m_file(std::move(file)), m_errors(errors) {
+    // Every value is looked up along a Base chain, hundreds of times per
+    // table: the sections are found through one index by upper-cased name
+    // instead of the ini file's scan of every section name.
+    const int count = m_ini.GetSectionCount();
+    m_sections.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) m_sections.emplace(Upper(m_ini.GetSectionName(i)), i);
+  }
 
-  void SetSection(const std::string& section) { m_section = section; }
+  // Makes `section` the one read, and walks its Base chain once for all
+  // the values read from it.
+  void SetSection(const std::string& section) {
+    m_section = section;
+    m_chain.clear();
+    m_chainEnd = ChainEnd::kComplete;
+    m_missingBase.clear();
+    std::string name = section;
+    for (int depth = 0; depth < kMaxBaseDepth; ++depth) {
+      auto found = m_sections.find(Upper(name));
+      if (found == m_sections.end()) {
+        m_chainEnd = ChainEnd::kMissingBase;
+        m_missingBase = name;
+        return;
+      }
+      m_chain.push_back(found->second);
+      const IniKeyEntry* base = m_ini.FindKey(found->second, "Base");
+      if (!base || !base->value || !*base->value) return;
+      name = base->value;
+    }
+    m_chainEnd = ChainEnd::kTooLong;
+  }
   const std::string& Section() const { return m_section; }
 
   void Error(const std::string& what) { m_errors->push_back(m_file + " [" + m_section + "]: " + what); }
 
-  // The value of the key in the section or the nearest base that has it.
+  // The value of the key in the section or the nearest base that has it. A
+  // broken chain is a fault of every value not found before the break.
   std::optional<std::string> Text(const char* key) {
-    std::string section = m_section;
-    for (int depth = 0; depth < kMaxBaseDepth; ++depth) {
-      if (m_ini.FindSection(section.c_str()) < 0) {
-        Error("base section [" + section + "] does not exist");
-        return std::nullopt;
+    for (int index : m_chain) {
+      if (const IniKeyEntry* entry = m_ini.FindKey(index, key)) {
+        return std::string(entry->value ? entry->value : "");
       }
-      if (const char* value = m_ini.GetString(section.c_str(), key, 0, 0)) return std::string(value);
-      const char* base = m_ini.GetString(section.c_str(), "Base", 0, 0);
-      if (!base || !*base) return std::nullopt;
-      section = base;
     }
-    Error("the Base chain is longer than 16 sections (a cycle?)");
+    if (m_chainEnd == ChainEnd::kMissingBase) {
+      Error("base section [" + m_missingBase + "] does not exist");
+    } else if (m_chainEnd == ChainEnd::kTooLong) {
+      Error("the Base chain is longer than 16 sections (a cycle?)");
+    }
     return std::nullopt;
   }
 
@@ -139,6 +174,12 @@ class C_TableReader {
   std::string m_file;
   std::vector<std::string>* m_errors;
   std::string m_section;
+  std::unordered_map<std::string, int> m_sections;  // upper-cased name -> index
+  // The section read and its bases, nearest first, and how the chain ends.
+  enum class ChainEnd { kComplete, kMissingBase, kTooLong };
+  std::vector<int> m_chain;
+  ChainEnd m_chainEnd = ChainEnd::kComplete;
+  std::string m_missingBase;
 };
 
 void FillStringList(C_CUStringList& list, const std::vector<std::string>& texts) {

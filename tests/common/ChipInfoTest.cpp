@@ -750,6 +750,10 @@ TEST_F(PartfactsTest, BadChipTablesAreRefusedWithOneBox) {
                  "IcePrefixes = A B C\n",
        "'12xy' is not a number"},
       {"base", "[X1]\nBase = @Nowhere\nChipId = 1\n", "[@Nowhere] does not exist"},
+      {"base of a base", "[X1]\nBase = @A\nChipId = 1\n[@A]\nBase = @Gone\n",
+       "[@Gone] does not exist"},
+      {"cycle", "[X1]\nBase = @A\nChipId = 1\n[@A]\nBase = @b\n[@B]\nBase = @a\n",
+       "longer than 16 sections"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -772,6 +776,49 @@ TEST_F(PartfactsTest, BadChipTablesAreRefusedWithOneBox) {
     for (const auto& box : boxes) named = named || box.text.find(c.fault) != std::string::npos;
     EXPECT_TRUE(named) << boxes[0].text;
   }
+}
+
+// Sections are found without regard to case along the whole Base chain, and
+// number lists may be split by tabs and runs of blanks, list items by commas
+// with empty items between.
+TEST_F(PartfactsTest, ValuesComeThroughBaseChainsWrittenInAnyCase) {
+  ScratchFolder folder;
+  CopyStandIn(va::test::BinDir(), folder.Path());
+  folder.Write("Partfacts.cfg",
+               "[@Small]\nFamily = X\nRomSize = 0x10000\nBanks = 2\n"
+               "PinCounts = 1\t 2   3\nBlockSizes = 4\t4\nRamSize = 256\n"
+               "VolumeLimits =  0 1 \nIcePrefixes = A\tB  C\n"
+               "[@mid]\nBase = @SMALL\nRomSize = 0x8000\nBanks = 1\n"
+               "[x1]\nBase = @small\nChipId = 0x11\n"
+               "[X2]\nBase = @MID\nChipId = 0x12\nFamily = Y\n"
+               "[x3]\nBase = @Mid\nChipId = 0x13\nSynthLibraries = , lib ,, Two\n"
+               "[Synth.Lib]\nFileName = a.lib\n[synth.two]\nFileName = b.lib\n");
+  C_PartfactsLoader loader;
+  ASSERT_EQ(loader.LoadFrom(nullptr, folder.Path().c_str()), 1);
+  for (const auto& box : boxes) ADD_FAILURE() << box.text;
+  I_ChipInfoService* service = loader.GetInstance();
+  ASSERT_NE(service, nullptr);
+  struct Case {
+    const char* chip;
+    uint32_t id, romSize, banks;
+    const char* family;
+  } cases[] = {
+      {"X1", 0x11, 0x10000, 2, "X"},  // one template, named in lower case
+      {"x2", 0x12, 0x8000, 1, "Y"},   // two deep, own value over the template's
+      {"X3", 0x13, 0x8000, 1, "X"},   // the family from the far end of the chain
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    Item item(service->FindChipItem(c.chip));
+    ASSERT_NE(item.p, nullptr);
+    EXPECT_EQ(item->GetChipId(), c.id);
+    EXPECT_EQ(item->GetRomSize(), c.romSize);
+    EXPECT_EQ(item->GetBankCount(), c.banks);
+    char family[32] = {};
+    EXPECT_GT(service->GetFamily(c.chip, family, sizeof family), 0u);
+    EXPECT_STREQ(family, c.family);
+  }
+  EXPECT_EQ(service->FindChipItem("@mid"), nullptr);  // templates are no chips
 }
 
 }  // namespace
