@@ -1,5 +1,5 @@
-// Seeded random projects through the 720 locator and the K640H instrument
-// packing: whatever the set, no two pieces overlap, every piece lies in one
+// Seeded random projects through the 720 locator, the voice-file placement
+// of the R640 and R640D locators and the K640H instrument packing: whatever the set, no two pieces overlap, every piece lies in one
 // bank and in the region given, a resource's pieces add up to its size and
 // a whole one is one piece; a set that cannot fit fails with an overflow
 // code and leaves nothing outside the region. A failure names its seed.
@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -281,6 +283,125 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
     if (ok && seed % 6 == 0) CrossCheckWithLd65(all);
   }
   EXPECT_GT(packedSets, 20u);
+}
+
+// A 640-family locator whose voice files are fakes found by file name.
+template <typename L>
+class FakeVoiceLocator : public L {
+ public:
+  FakeVoiceLocator() : L(0) {}
+  std::map<std::string, std::unique_ptr<FakeSound>> sounds;
+
+ protected:
+  I_AudioSound* OpenSound(const char* path, std::string*) override {
+    return sounds[FileNamePart(path)].get();
+  }
+};
+
+// Random sets of voice files (one loop or none) among plain and whole
+// resources, on the two voice-file layouts of the 640 family: besides the
+// rules every locator keeps, a voice's loop is its top bytes, aligned (64 or
+// 8 bytes) and within one page (16 KB, or 128 KB: one group of four banks,
+// where a loop may go on in the next bank); only the head and the loop are
+// placed.
+template <typename L>
+void RandomVoiceSets(uint32_t align, uint32_t pageBits, uint32_t loopExtra) {
+  uint32_t placedSets = 0;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    Seeded pick(seed);
+    LocatorProject project;
+    FakeVoiceLocator<L> locator;
+    struct Item {
+      std::string key;
+      int32_t type;
+      uint32_t size, loopSize;  // placed bytes; the loop's, 0 without one
+      bool external;
+      I_PrjStatResUIDInfo* part;
+    };
+    std::vector<Item> items;
+    const uint32_t count = pick(1, 12);
+    for (uint32_t i = 0; i < count; ++i) {
+      Item item{"v" + std::to_string(i) + ".wav", std::array<int32_t, 3>{10, 2, 129}[pick(0, 2)],
+                pick(1, 20000), 0, pick(0, 1) == 1, nullptr};
+      if (item.type == 10) {
+        const uint32_t head = pick(0, 12000), loop = pick(0, 1) ? pick(1, 4000) : 0;
+        const uint32_t data = head + loop + pick(0, 500);
+        std::vector<std::pair<uint32_t, uint32_t>> loops;
+        if (loop) loops.emplace_back(head, head + loop - 1);
+        if (data == 0) continue;
+        locator.sounds[item.key] = std::make_unique<FakeSound>(data, loops);
+        item.loopSize = loop ? loop + loopExtra : 0;
+        item.size = loop ? head + item.loopSize : data;
+      }
+      item.part = project.Resource(item.key.c_str(), item.type, static_cast<int32_t>(item.size),
+                                   item.external ? 1 : 0);
+      items.push_back(item);
+    }
+    const uint32_t topBank = pick(1, 7);
+    const uint32_t extEndBank = 0x80 + pick(0, 3);
+    const bool ok = locator.Locate(&project.hub, topBank, 0xFFFF, 0x80, 0x8000, extEndBank, 0xFFFF,
+                                   0, 0);
+    placedSets += ok;
+    if (!ok) {
+      EXPECT_TRUE(locator.GetErrorCode() == 2 || locator.GetErrorCode() == 3)
+          << locator.GetErrorText();
+    }
+    std::vector<Placed> placed;
+    std::vector<Piece> all;
+    for (const Item& item : items) {
+      SCOPED_TRACE(item.key);
+      const std::vector<Piece> pieces = LocatorProject::Pieces(item.part);
+      all.insert(all.end(), pieces.begin(), pieces.end());
+      uint64_t total = 0, high = 0;
+      for (const Piece& p : pieces) {
+        CheckInOneBank(p);
+        const uint64_t from = Linear(p.startBank, p.startAddress);
+        const uint64_t to = Linear(p.endBank, p.endAddress);
+        if (item.external) {
+          EXPECT_GE(from, Linear(0x80, 0x8000)) << p;
+          EXPECT_LE(to, Linear(extEndBank, 0xFFFF)) << p;
+        } else {
+          EXPECT_GE(from, 1u) << p;
+          EXPECT_LE(to, Linear(topBank, 0xFFFF)) << p;
+        }
+        total += to - from + 1;
+        high = std::max(high, to);
+        placed.push_back({from, to, p.label});
+      }
+      if (!ok) continue;
+      EXPECT_EQ(total, item.size);
+      EXPECT_TRUE(item.type != 129 || pieces.size() == 1) << "not whole";
+      if (item.loopSize) {
+        const uint64_t loopFrom = high - item.loopSize + 1;
+        // The loop's pieces: one starts where the loop does, and those from
+        // there up hold the loop's bytes (one piece, or one per bank of a
+        // page that spans banks).
+        bool starts = false;
+        uint64_t loopBytes = 0;
+        for (const Piece& p : pieces) {
+          const uint64_t from = Linear(p.startBank, p.startAddress);
+          starts = starts || from == loopFrom;
+          if (from >= loopFrom) loopBytes += Linear(p.endBank, p.endAddress) - from + 1;
+        }
+        EXPECT_TRUE(starts && loopBytes == item.loopSize)
+            << "the loop is not the top of the voice: " << testing::PrintToString(pieces);
+        EXPECT_EQ(loopFrom % align, 0u);
+        EXPECT_EQ(loopFrom >> pageBits, high >> pageBits) << "the loop crosses a page";
+      }
+    }
+    CheckNoOverlap(placed);
+    if (ok && seed % 6 == 0) CrossCheckWithLd65(all);
+  }
+  EXPECT_GT(placedSets, 20u);
+}
+
+TEST(LocatorProperty, RandomVoiceSetsOnR640) {
+  RandomVoiceSets<C_ResourceLocatorR640>(64, 14, 0);
+}
+
+TEST(LocatorProperty, RandomVoiceSetsOnR640D) {
+  RandomVoiceSets<C_ResourceLocatorR640D>(8, 17, 1);
 }
 
 }  // namespace
