@@ -1,8 +1,9 @@
 // Seeded random projects through the 720 locator, the voice-file placement
-// of the R640 and R640D locators and the K640H instrument packing: whatever the set, no two pieces overlap, every piece lies in one
-// bank and in the region given, a resource's pieces add up to its size and
-// a whole one is one piece; a set that cannot fit fails with an overflow
-// code and leaves nothing outside the region. A failure names its seed.
+// of the R640 and R640D locators and the K640H instrument packing: whatever
+// the set, no two pieces overlap, every piece lies in one bank and in the
+// region given, a resource's pieces add up to its size and a whole one is
+// one piece; a set that cannot fit fails with an overflow code and leaves
+// nothing outside the region. A failure names its seed.
 // For some seeds ld65 lays the same pieces out as segments at their
 // addresses: it refuses overlaps and overflows, and its map must show our
 // addresses.
