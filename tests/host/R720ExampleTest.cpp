@@ -4,6 +4,7 @@
 // voice that reaches over the bank boundary is split into one piece per
 // bank; the external sound starts just past external ROM's first byte.
 #include "HostTestSupport.h"
+#include "resources/Ld65CrossCheck.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 using namespace hosttest;
@@ -32,6 +34,17 @@ std::string ReportPiece(uint32_t bank, uint32_t first, uint32_t last) {
   std::snprintf(text, sizeof text, "0x%04X:%04X  0x%04X:%04X  [%06u]", bank, first, bank, last,
                 last - first + 1);
   return text;
+}
+
+// The pieces of the report's resource allocation, in the order listed.
+std::vector<Piece> ReportPieces(const std::string& report) {
+  static const std::regex line("0x([0-9A-F]{4}):([0-9A-F]{4})  0x([0-9A-F]{4}):([0-9A-F]{4})  \\[");
+  std::vector<Piece> pieces;
+  for (std::sregex_iterator it(report.begin(), report.end(), line), end; it != end; ++it) {
+    const auto hex = [&](int i) { return static_cast<uint32_t>(std::stoul((*it)[i].str(), nullptr, 16)); };
+    pieces.push_back({"piece " + std::to_string(pieces.size() + 1), hex(1), hex(2), hex(3), hex(4)});
+  }
+  return pieces;
 }
 
 }  // namespace
@@ -79,4 +92,11 @@ TEST(R720ExampleTest, TheVoicesRunOverABankBoundaryAndTheExtraSoundLiesOutside) 
   EXPECT_EQ((0xFFFF - lowest + 1) + (answerFirst - 0x8000), voice);
   EXPECT_NE(report.find(ReportPiece(lastBank, answerFirst, top)), std::string::npos) << report;
   EXPECT_NE(report.find(ReportPiece(0x80, 0x8001, 0x8001 + extra - 1)), std::string::npos) << report;
+
+  // ld65, laying the report's pieces out as segments in their banks, finds
+  // no overlap and nothing past a bank's end, and puts each where the
+  // report says.
+  const std::vector<Piece> pieces = ReportPieces(report);
+  EXPECT_EQ(pieces.size(), 4u) << report;
+  CrossCheckWithLd65(pieces);
 }

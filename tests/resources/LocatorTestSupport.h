@@ -3,6 +3,7 @@
 // placement recorded, read back as (label, start, end).
 #pragma once
 #include "interfaces/outside/AudioServiceApi.h"
+#include "resources/Ld65CrossCheck.h"
 #include "project/ModuleStatInfoMgr.h"
 #include "resources/locator/ResourceLocatorK640H.h"
 
@@ -12,17 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-struct Piece {
-  std::string label;
-  uint32_t startBank, startAddress, endBank, endAddress;
-  bool operator==(const Piece&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const Piece& p) {
-  return os << p.label << " " << std::hex << p.startBank << ":" << p.startAddress << "-"
-            << p.endBank << ":" << p.endAddress << std::dec;
-}
 
 class LocatorProject {
  public:
