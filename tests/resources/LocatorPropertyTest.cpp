@@ -68,6 +68,45 @@ void CheckInOneBank(const Piece& p) {
   }
 }
 
+// A set that was not placed failed for want of room, internal or external.
+void ExpectOverflowWhenFailed(bool ok, C_ResourceLocator& locator) {
+  if (!ok) {
+    EXPECT_TRUE(locator.GetErrorCode() == 2 || locator.GetErrorCode() == 3)
+        << locator.GetErrorText();
+  }
+}
+
+// A resource of a random set.
+struct Item {
+  std::string key;
+  int32_t type;
+  uint32_t size, loopSize;  // placed bytes; a voice's loop, 0 without one
+  bool external;
+  I_PrjStatResUIDInfo* part;
+};
+
+// Checks that each piece lies in one bank and within [low, high] (linear
+// addresses), and adds it to `placed`; the pieces' bytes and their highest
+// address.
+struct Extent {
+  uint64_t total = 0, high = 0;
+};
+Extent CheckPieces(const std::vector<Piece>& pieces, uint64_t low, uint64_t high,
+                   std::vector<Placed>* placed) {
+  Extent extent;
+  for (const Piece& p : pieces) {
+    CheckInOneBank(p);
+    const uint64_t from = Linear(p.startBank, p.startAddress);
+    const uint64_t to = Linear(p.endBank, p.endAddress);
+    EXPECT_GE(from, low) << p;
+    EXPECT_LE(to, high) << p;
+    extent.total += to - from + 1;
+    extent.high = std::max(extent.high, to);
+    placed->push_back({from, to, p.label});
+  }
+  return extent;
+}
+
 // The cross-check can fail: ld65 refuses two pieces that overlap and a
 // piece past its bank's end, and links two that touch.
 TEST(LocatorProperty, Ld65RefusesWhatTheLocatorMustNotDo) {
@@ -96,18 +135,11 @@ TEST(LocatorProperty, RandomSetsOn720) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     Seeded pick(seed);
     LocatorProject project;
-    struct Item {
-      std::string key;
-      int32_t type;
-      uint32_t size;
-      bool external;
-      I_PrjStatResUIDInfo* part;
-    };
     std::vector<Item> items;
     const uint32_t count = pick(1, 20);
     for (uint32_t i = 0; i < count; ++i) {
       Item item{"r" + std::to_string(i) + ".wav", std::array<int32_t, 3>{2, 129, 10}[pick(0, 2)],
-                pick(1, 20000), pick(0, 1) == 1, nullptr};
+                pick(1, 20000), 0, pick(0, 1) == 1, nullptr};
       item.part = project.Resource(item.key.c_str(), item.type, static_cast<int32_t>(item.size),
                                    item.external ? 1 : 0, static_cast<int32_t>(pick(0, 1)));
       items.push_back(item);
@@ -119,30 +151,17 @@ TEST(LocatorProperty, RandomSetsOn720) {
     const bool ok =
         locator.Locate(&project.hub, topBank, top, extBank, extStart, extEndBank, extEnd, 0, 0);
     ++(ok ? placedSets : failedSets);
-    if (!ok) {
-      EXPECT_TRUE(locator.GetErrorCode() == 2 || locator.GetErrorCode() == 3)
-          << locator.GetErrorText();
-    }
+    ExpectOverflowWhenFailed(ok, locator);
     std::vector<Placed> placed;
     std::vector<Piece> all;
     for (const Item& item : items) {
       const std::vector<Piece> pieces = LocatorProject::Pieces(item.part);
       all.insert(all.end(), pieces.begin(), pieces.end());
-      uint64_t total = 0;
-      for (const Piece& p : pieces) {
-        CheckInOneBank(p);
-        const uint64_t from = Linear(p.startBank, p.startAddress);
-        const uint64_t to = Linear(p.endBank, p.endAddress);
-        if (item.external) {
-          EXPECT_GE(from, Linear(extBank, extStart)) << p;
-          EXPECT_LE(to, Linear(extEndBank, extEnd)) << p;
-        } else {
-          EXPECT_GE(from, 1u) << p;  // never bank 0's first byte
-          EXPECT_LE(to, Linear(topBank, top)) << p;
-        }
-        total += to - from + 1;
-        placed.push_back({from, to, p.label});
-      }
+      // Internal pieces never take bank 0's first byte.
+      const uint64_t total =
+          (item.external ? CheckPieces(pieces, Linear(extBank, extStart), Linear(extEndBank, extEnd), &placed)
+                         : CheckPieces(pieces, 1, Linear(topBank, top), &placed))
+              .total;
       if (ok) {
         EXPECT_EQ(total, item.size) << item.key;
         EXPECT_TRUE(item.type == 2 || pieces.size() == 1) << item.key << " is not whole";
@@ -244,13 +263,6 @@ void RandomVoiceSets(uint32_t align, uint32_t pageBits, uint32_t loopExtra) {
     Seeded pick(seed);
     LocatorProject project;
     FakeVoiceLocator<L> locator;
-    struct Item {
-      std::string key;
-      int32_t type;
-      uint32_t size, loopSize;  // placed bytes; the loop's, 0 without one
-      bool external;
-      I_PrjStatResUIDInfo* part;
-    };
     std::vector<Item> items;
     const uint32_t count = pick(1, 12);
     for (uint32_t i = 0; i < count; ++i) {
@@ -275,32 +287,16 @@ void RandomVoiceSets(uint32_t align, uint32_t pageBits, uint32_t loopExtra) {
     const bool ok = locator.Locate(&project.hub, topBank, 0xFFFF, 0x80, 0x8000, extEndBank, 0xFFFF,
                                    0, 0);
     placedSets += ok;
-    if (!ok) {
-      EXPECT_TRUE(locator.GetErrorCode() == 2 || locator.GetErrorCode() == 3)
-          << locator.GetErrorText();
-    }
+    ExpectOverflowWhenFailed(ok, locator);
     std::vector<Placed> placed;
     std::vector<Piece> all;
     for (const Item& item : items) {
       SCOPED_TRACE(item.key);
       const std::vector<Piece> pieces = LocatorProject::Pieces(item.part);
       all.insert(all.end(), pieces.begin(), pieces.end());
-      uint64_t total = 0, high = 0;
-      for (const Piece& p : pieces) {
-        CheckInOneBank(p);
-        const uint64_t from = Linear(p.startBank, p.startAddress);
-        const uint64_t to = Linear(p.endBank, p.endAddress);
-        if (item.external) {
-          EXPECT_GE(from, Linear(0x80, 0x8000)) << p;
-          EXPECT_LE(to, Linear(extEndBank, 0xFFFF)) << p;
-        } else {
-          EXPECT_GE(from, 1u) << p;
-          EXPECT_LE(to, Linear(topBank, 0xFFFF)) << p;
-        }
-        total += to - from + 1;
-        high = std::max(high, to);
-        placed.push_back({from, to, p.label});
-      }
+      const auto [total, high] =
+          item.external ? CheckPieces(pieces, Linear(0x80, 0x8000), Linear(extEndBank, 0xFFFF), &placed)
+                        : CheckPieces(pieces, 1, Linear(topBank, 0xFFFF), &placed);
       if (!ok) continue;
       EXPECT_EQ(total, item.size);
       EXPECT_TRUE(item.type != 129 || pieces.size() == 1) << "not whole";
