@@ -236,19 +236,6 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
   EXPECT_GT(packedSets, 20u);
 }
 
-// A 640-family locator whose voice files are fakes found by file name.
-template <typename L>
-class FakeVoiceLocator : public L {
- public:
-  FakeVoiceLocator() : L(0) {}
-  std::map<std::string, std::unique_ptr<FakeSound>> sounds;
-
- protected:
-  I_AudioSound* OpenSound(const char* path, std::string*) override {
-    return sounds[FileNamePart(path)].get();
-  }
-};
-
 // Random sets of voice files (one loop or none) among plain and whole
 // resources, on the two voice-file layouts of the 640 family: besides the
 // rules every locator keeps, a voice's loop is its top bytes, aligned (64 or

@@ -107,10 +107,11 @@ class FakeSound : public I_AudioSound, public I_AudioLoopInfo {
   std::vector<std::pair<uint32_t, uint32_t>> m_loops;
 };
 
-// The K640H locator over fake sounds, found by file name.
-class PackingLocator : public C_ResourceLocatorK640H {
+// A 640-family locator whose sound files are fakes found by file name.
+template <typename L>
+class FakeVoiceLocator : public L {
  public:
-  PackingLocator() : C_ResourceLocatorK640H(0) {}
+  FakeVoiceLocator() : L(0) {}
   std::map<std::string, std::unique_ptr<FakeSound>> sounds;
 
  protected:
@@ -118,3 +119,6 @@ class PackingLocator : public C_ResourceLocatorK640H {
     return sounds[FileNamePart(path)].get();
   }
 };
+
+// The K640H locator over fake sounds.
+using PackingLocator = FakeVoiceLocator<C_ResourceLocatorK640H>;
