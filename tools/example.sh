@@ -2,12 +2,15 @@
 # Installs what is needed, builds what the examples need into out/ (the
 # deliverables, the outside-library stand-ins and VaCmd; not the tests, which
 # tools/test.sh builds) and runs the command-line host on the bundled example
-# projects (copies of examples/demo and examples/otpdemo in out/examples, so
+# projects (copies of examples/demo, otpdemo and r720demo in out/examples, so
 # the source folder is never written):
 #   demo     K640L330: packs the program and writes its request form
 #   otpdemo  K630LP320, the same sources: packs, writes the form, and the
 #            pre-code converter K630LP writes the OTP programming file, which
 #            is checked here (its size is the part's ROM less its tail)
+#   r720demo R720D: two voices that hold more than one bank and a sound in
+#            external ROM; the allocation headings show the resources
+#            running from the last bank into the one before it
 # Exits with the first failing status: 0 built, 1 a build failed (or the OTP
 # files are not as they should be), 2 bad usage.
 set -euo pipefail
@@ -61,4 +64,7 @@ if [ "$otp" = 0 ]; then
   check_otp_files out/examples/otpdemo/Output OtpDemo || otp=1
 fi
 if [ "$status" = 0 ]; then status=$otp; fi
+r720=0
+build_example out/examples/r720demo/R720Demo.prj || r720=$?
+if [ "$status" = 0 ]; then status=$r720; fi
 exit "$status"

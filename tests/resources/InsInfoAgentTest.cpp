@@ -122,6 +122,59 @@ TEST_F(InsInfoAgentTest, LoopSectionsHoldOneLoopEach) {
   }
 }
 
+// The placement's slots on a file of a plain section and a sample section:
+// item heads (slot 1), the section classes (6, 7) and their items (24, 25),
+// the special items (34), and each item's full size, sample-format flag and
+// modulus (41 to 43); an item or section out of range answers 0.
+TEST_F(InsInfoAgentTest, PlacementSlotsAnswerForEachItemAndSection) {
+  const std::string path = dir_.Write("slots.ins",
+                                      "CINS630X 1\nkind = 2\nsubtype = 0\n"
+                                      "item = 64 64 40 8000\n"
+                                      "item = 3000 1000 52 16000 1500\n"
+                                      "section = 1 0 1\nsection = 2 1 1 3\n"
+                                      "special = 1 0\nsampleformat = 1\nmodulus = 256\n");
+  C_InsInfoAgent agent(nullptr, path.c_str(), 10);
+  ASSERT_EQ(agent.Open(), 1);
+  I_InsInfo* info = agent.GetInterface();
+  ASSERT_NE(info, nullptr);
+  struct ItemCase {
+    int32_t item, answered, head;
+    uint32_t full;
+    int32_t flag;
+    uint32_t modulus;
+  } items[] = {{0, 1, 64, 64, 1, 256},
+               {1, 1, 1000, 3000, 1, 256},
+               {2, 0, 0, 0, 0, 0},
+               {-1, 0, 0, 0, 0, 0}};
+  for (const ItemCase& c : items) {
+    SCOPED_TRACE(c.item);
+    int32_t head = -1, b = -1, d = -1;
+    EXPECT_EQ(info->GetItemSizes(c.item, &head, &b, &d), c.answered);
+    EXPECT_EQ(std::vector<int32_t>({head, b, d}), std::vector<int32_t>({c.head, 0, 0}));
+    EXPECT_EQ(info->GetFullSampleSize(c.item), c.full);
+    EXPECT_EQ(info->GetSampleFormatFlag(c.item), c.flag);
+    EXPECT_EQ(info->GetModulus(c.item), c.modulus);
+  }
+  ASSERT_EQ(info->GetSectionCount(), 2);
+  struct SectionCase {
+    int32_t section, sectionClass, kind, size, plain, first, count;
+  } sections[] = {{0, 1, 0, 64, 1, 0, 1}, {1, 2, 3, 3000, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0}};
+  for (const SectionCase& c : sections) {
+    SCOPED_TRACE(c.section);
+    char name[256] = {};
+    int32_t kind = -1, size = -1, first = -1, count = -1;
+    EXPECT_EQ(info->GetSectionInfo(c.section, name, &kind, &size), c.sectionClass);
+    EXPECT_EQ(std::vector<int32_t>({kind, size}), std::vector<int32_t>({c.kind, c.size}));
+    EXPECT_EQ(info->IsPlainClass(c.sectionClass), c.sectionClass == 1 ? 1 : 0);
+    EXPECT_EQ(info->IsSampleClass(c.sectionClass), c.sectionClass == 2 ? 1 : 0);
+    EXPECT_EQ(info->GetPlainItems(c.section, &first, &count), c.plain);
+    EXPECT_EQ(std::vector<int32_t>({first, count}), std::vector<int32_t>({c.first, c.count}));
+  }
+  EXPECT_EQ(info->GetSpecialItem(0), 1);
+  EXPECT_EQ(info->GetSpecialItem(1), 0);
+  EXPECT_EQ(info->GetSpecialItem(2), 0);
+}
+
 // A file that does not open leaves no interface, and every query answers 0.
 TEST_F(InsInfoAgentTest, FailedOpenHoldsNoInterface) {
   const std::string cases[] = {

@@ -1,8 +1,9 @@
-// Seeded random projects through the 720 locator and the K640H instrument
-// packing: whatever the set, no two pieces overlap, every piece lies in one
-// bank and in the region given, a resource's pieces add up to its size and
-// a whole one is one piece; a set that cannot fit fails with an overflow
-// code and leaves nothing outside the region. A failure names its seed.
+// Seeded random projects through the 720 locator, the voice-file placement
+// of the R640 and R640D locators and the K640H instrument packing: whatever
+// the set, no two pieces overlap, every piece lies in one bank and in the
+// region given, a resource's pieces add up to its size and a whole one is
+// one piece; a set that cannot fit fails with an overflow code and leaves
+// nothing outside the region. A failure names its seed.
 // For some seeds ld65 lays the same pieces out as segments at their
 // addresses: it refuses overlaps and overflows, and its map must show our
 // addresses.
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -65,73 +68,43 @@ void CheckInOneBank(const Piece& p) {
   }
 }
 
-// The pieces as ld65 sees them: a memory area per bank (bank 0 at 0x0000,
-// the others at 0x8000, 32 KB each), a segment per piece at its address in
-// ascending order, and ca65 objects (at most 200 segments each) reserving
-// each piece's size. The exit status of ld65; `found` gets the start and
-// end of each segment ("P<index in `pieces`>") from its map.
-using SegmentMap = std::map<std::string, std::pair<uint32_t, uint32_t>>;
-int LinkWithLd65(std::vector<Piece>* pieces, SegmentMap* found, std::string* output) {
-  std::sort(pieces->begin(), pieces->end(), [](const Piece& a, const Piece& b) {
-    return std::tie(a.startBank, a.startAddress) < std::tie(b.startBank, b.startAddress);
-  });
-  ScratchFolder dir;
-  std::ostringstream config, source;
-  std::vector<std::string> objects;
-  config << "MEMORY {\n";
-  std::set<uint32_t> banks;
-  for (const Piece& p : *pieces) banks.insert(p.startBank);
-  for (uint32_t bank : banks)
-    config << "  B" << bank << ": start = $" << std::hex << (bank ? 0x8000 : 0) << std::dec
-           << ", size = $8000, file = \"\";\n";
-  config << "}\nSEGMENTS {\n";
-  for (size_t i = 0; i < pieces->size(); ++i) {
-    const Piece& p = (*pieces)[i];
-    config << "  P" << i << ": load = B" << p.startBank << ", type = bss, start = $" << std::hex
-           << p.startAddress << std::dec << ";\n";
-    source << ".segment \"P" << i << "\"\n.res " << (p.endAddress - p.startAddress + 1) << "\n";
-    if ((i + 1) % 200 == 0 || i + 1 == pieces->size()) {
-      const std::string name = "o" + std::to_string(objects.size());
-      dir.Write(name + ".s", source.str());
-      objects.push_back(name);
-      source.str("");
-    }
+// A set that was not placed failed for want of room, internal or external.
+void ExpectOverflowWhenFailed(bool ok, C_ResourceLocator& locator) {
+  if (!ok) {
+    EXPECT_TRUE(locator.GetErrorCode() == 2 || locator.GetErrorCode() == 3)
+        << locator.GetErrorText();
   }
-  config << "}\n";
-  dir.Write("t.cfg", config.str());
-  std::string command = "cd '" + dir.Path() + "'";
-  for (const std::string& o : objects) command += " && ca65 -o " + o + ".o " + o + ".s";
-  command += " && ld65 -C t.cfg -o /dev/null -m map";
-  for (const std::string& o : objects) command += " " + o + ".o";
-  int status = -1;
-  *output = objtest::Shell(command + " 2>&1", &status);
-  // "Name  Start  End  Size  Align" rows of the segment list, in hex.
-  std::ifstream map(dir / "map");
-  bool inList = false;
-  for (std::string line; std::getline(map, line);) {
-    if (line.starts_with("Segment list:")) inList = true;
-    if (!inList || line.empty() || line[0] != 'P') continue;
-    char name[32] = {0};
-    unsigned start = 0, end = 0;
-    if (std::sscanf(line.c_str(), "%31s %x %x", name, &start, &end) == 3) (*found)[name] = {start, end};
-  }
-  return status;
 }
 
-bool HaveCc65() { return objtest::HaveTool("ld65") && objtest::HaveTool("ca65"); }
+// A resource of a random set.
+struct Item {
+  std::string key;
+  int32_t type;
+  uint32_t size, loopSize;  // placed bytes; a voice's loop, 0 without one
+  bool external;
+  I_PrjStatResUIDInfo* part;
+};
 
-// ld65 links the pieces, and its map shows our addresses.
-void CrossCheckWithLd65(std::vector<Piece> pieces) {
-  if (pieces.empty() || !HaveCc65()) return;
-  SegmentMap found;
-  std::string output;
-  ASSERT_EQ(LinkWithLd65(&pieces, &found, &output), 0) << output;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const auto at = found.find("P" + std::to_string(i));
-    ASSERT_NE(at, found.end()) << pieces[i];
-    EXPECT_EQ(at->second, std::make_pair(pieces[i].startAddress, pieces[i].endAddress))
-        << pieces[i];
+// Checks that each piece lies in one bank and within [low, high] (linear
+// addresses), and adds it to `placed`; the pieces' bytes and their highest
+// address.
+struct Extent {
+  uint64_t total = 0, high = 0;
+};
+Extent CheckPieces(const std::vector<Piece>& pieces, uint64_t low, uint64_t high,
+                   std::vector<Placed>* placed) {
+  Extent extent;
+  for (const Piece& p : pieces) {
+    CheckInOneBank(p);
+    const uint64_t from = Linear(p.startBank, p.startAddress);
+    const uint64_t to = Linear(p.endBank, p.endAddress);
+    EXPECT_GE(from, low) << p;
+    EXPECT_LE(to, high) << p;
+    extent.total += to - from + 1;
+    extent.high = std::max(extent.high, to);
+    placed->push_back({from, to, p.label});
   }
+  return extent;
 }
 
 // The cross-check can fail: ld65 refuses two pieces that overlap and a
@@ -162,18 +135,11 @@ TEST(LocatorProperty, RandomSetsOn720) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     Seeded pick(seed);
     LocatorProject project;
-    struct Item {
-      std::string key;
-      int32_t type;
-      uint32_t size;
-      bool external;
-      I_PrjStatResUIDInfo* part;
-    };
     std::vector<Item> items;
     const uint32_t count = pick(1, 20);
     for (uint32_t i = 0; i < count; ++i) {
       Item item{"r" + std::to_string(i) + ".wav", std::array<int32_t, 3>{2, 129, 10}[pick(0, 2)],
-                pick(1, 20000), pick(0, 1) == 1, nullptr};
+                pick(1, 20000), 0, pick(0, 1) == 1, nullptr};
       item.part = project.Resource(item.key.c_str(), item.type, static_cast<int32_t>(item.size),
                                    item.external ? 1 : 0, static_cast<int32_t>(pick(0, 1)));
       items.push_back(item);
@@ -185,30 +151,17 @@ TEST(LocatorProperty, RandomSetsOn720) {
     const bool ok =
         locator.Locate(&project.hub, topBank, top, extBank, extStart, extEndBank, extEnd, 0, 0);
     ++(ok ? placedSets : failedSets);
-    if (!ok) {
-      EXPECT_TRUE(locator.GetErrorCode() == 2 || locator.GetErrorCode() == 3)
-          << locator.GetErrorText();
-    }
+    ExpectOverflowWhenFailed(ok, locator);
     std::vector<Placed> placed;
     std::vector<Piece> all;
     for (const Item& item : items) {
       const std::vector<Piece> pieces = LocatorProject::Pieces(item.part);
       all.insert(all.end(), pieces.begin(), pieces.end());
-      uint64_t total = 0;
-      for (const Piece& p : pieces) {
-        CheckInOneBank(p);
-        const uint64_t from = Linear(p.startBank, p.startAddress);
-        const uint64_t to = Linear(p.endBank, p.endAddress);
-        if (item.external) {
-          EXPECT_GE(from, Linear(extBank, extStart)) << p;
-          EXPECT_LE(to, Linear(extEndBank, extEnd)) << p;
-        } else {
-          EXPECT_GE(from, 1u) << p;  // never bank 0's first byte
-          EXPECT_LE(to, Linear(topBank, top)) << p;
-        }
-        total += to - from + 1;
-        placed.push_back({from, to, p.label});
-      }
+      // Internal pieces never take bank 0's first byte.
+      const uint64_t total =
+          (item.external ? CheckPieces(pieces, Linear(extBank, extStart), Linear(extEndBank, extEnd), &placed)
+                         : CheckPieces(pieces, 1, Linear(topBank, top), &placed))
+              .total;
       if (ok) {
         EXPECT_EQ(total, item.size) << item.key;
         EXPECT_TRUE(item.type == 2 || pieces.size() == 1) << item.key << " is not whole";
@@ -281,6 +234,89 @@ TEST(LocatorProperty, RandomInstrumentPackingsOnK640H) {
     if (ok && seed % 6 == 0) CrossCheckWithLd65(all);
   }
   EXPECT_GT(packedSets, 20u);
+}
+
+// Random sets of voice files (one loop or none) among plain and whole
+// resources, on the two voice-file layouts of the 640 family: besides the
+// rules every locator keeps, a voice's loop is its top bytes, aligned (64 or
+// 8 bytes) and within one page (16 KB, or 128 KB: one group of four banks,
+// where a loop may go on in the next bank); only the head and the loop are
+// placed.
+template <typename L>
+void RandomVoiceSets(uint32_t align, uint32_t pageBits, uint32_t loopExtra) {
+  uint32_t placedSets = 0;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    Seeded pick(seed);
+    LocatorProject project;
+    FakeVoiceLocator<L> locator;
+    std::vector<Item> items;
+    const uint32_t count = pick(1, 12);
+    for (uint32_t i = 0; i < count; ++i) {
+      Item item{"v" + std::to_string(i) + ".wav", std::array<int32_t, 3>{10, 2, 129}[pick(0, 2)],
+                pick(1, 20000), 0, pick(0, 1) == 1, nullptr};
+      if (item.type == 10) {
+        const uint32_t head = pick(0, 12000), loop = pick(0, 1) ? pick(1, 4000) : 0;
+        const uint32_t data = head + loop + pick(0, 500);
+        std::vector<std::pair<uint32_t, uint32_t>> loops;
+        if (loop) loops.emplace_back(head, head + loop - 1);
+        if (data == 0) continue;
+        locator.sounds[item.key] = std::make_unique<FakeSound>(data, loops);
+        item.loopSize = loop ? loop + loopExtra : 0;
+        item.size = loop ? head + item.loopSize : data;
+      }
+      item.part = project.Resource(item.key.c_str(), item.type, static_cast<int32_t>(item.size),
+                                   item.external ? 1 : 0);
+      items.push_back(item);
+    }
+    const uint32_t topBank = pick(1, 7);
+    const uint32_t extEndBank = 0x80 + pick(0, 3);
+    const bool ok = locator.Locate(&project.hub, topBank, 0xFFFF, 0x80, 0x8000, extEndBank, 0xFFFF,
+                                   0, 0);
+    placedSets += ok;
+    ExpectOverflowWhenFailed(ok, locator);
+    std::vector<Placed> placed;
+    std::vector<Piece> all;
+    for (const Item& item : items) {
+      SCOPED_TRACE(item.key);
+      const std::vector<Piece> pieces = LocatorProject::Pieces(item.part);
+      all.insert(all.end(), pieces.begin(), pieces.end());
+      const auto [total, high] =
+          item.external ? CheckPieces(pieces, Linear(0x80, 0x8000), Linear(extEndBank, 0xFFFF), &placed)
+                        : CheckPieces(pieces, 1, Linear(topBank, 0xFFFF), &placed);
+      if (!ok) continue;
+      EXPECT_EQ(total, item.size);
+      EXPECT_TRUE(item.type != 129 || pieces.size() == 1) << "not whole";
+      if (item.loopSize) {
+        const uint64_t loopFrom = high - item.loopSize + 1;
+        // The loop's pieces: one starts where the loop does, and those from
+        // there up hold the loop's bytes (one piece, or one per bank of a
+        // page that spans banks).
+        bool starts = false;
+        uint64_t loopBytes = 0;
+        for (const Piece& p : pieces) {
+          const uint64_t from = Linear(p.startBank, p.startAddress);
+          starts = starts || from == loopFrom;
+          if (from >= loopFrom) loopBytes += Linear(p.endBank, p.endAddress) - from + 1;
+        }
+        EXPECT_TRUE(starts && loopBytes == item.loopSize)
+            << "the loop is not the top of the voice: " << testing::PrintToString(pieces);
+        EXPECT_EQ(loopFrom % align, 0u);
+        EXPECT_EQ(loopFrom >> pageBits, high >> pageBits) << "the loop crosses a page";
+      }
+    }
+    CheckNoOverlap(placed);
+    if (ok && seed % 6 == 0) CrossCheckWithLd65(all);
+  }
+  EXPECT_GT(placedSets, 20u);
+}
+
+TEST(LocatorProperty, RandomVoiceSetsOnR640) {
+  RandomVoiceSets<C_ResourceLocatorR640>(64, 14, 0);
+}
+
+TEST(LocatorProperty, RandomVoiceSetsOnR640D) {
+  RandomVoiceSets<C_ResourceLocatorR640D>(8, 17, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // placement recorded, read back as (label, start, end).
 #pragma once
 #include "interfaces/outside/AudioServiceApi.h"
+#include "resources/Ld65CrossCheck.h"
 #include "project/ModuleStatInfoMgr.h"
 #include "resources/locator/ResourceLocatorK640H.h"
 
@@ -12,17 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-struct Piece {
-  std::string label;
-  uint32_t startBank, startAddress, endBank, endAddress;
-  bool operator==(const Piece&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const Piece& p) {
-  return os << p.label << " " << std::hex << p.startBank << ":" << p.startAddress << "-"
-            << p.endBank << ":" << p.endAddress << std::dec;
-}
 
 class LocatorProject {
  public:
@@ -117,10 +107,11 @@ class FakeSound : public I_AudioSound, public I_AudioLoopInfo {
   std::vector<std::pair<uint32_t, uint32_t>> m_loops;
 };
 
-// The K640H locator over fake sounds, found by file name.
-class PackingLocator : public C_ResourceLocatorK640H {
+// A 640-family locator whose sound files are fakes found by file name.
+template <typename L>
+class FakeVoiceLocator : public L {
  public:
-  PackingLocator() : C_ResourceLocatorK640H(0) {}
+  FakeVoiceLocator() : L(0) {}
   std::map<std::string, std::unique_ptr<FakeSound>> sounds;
 
  protected:
@@ -128,3 +119,6 @@ class PackingLocator : public C_ResourceLocatorK640H {
     return sounds[FileNamePart(path)].get();
   }
 };
+
+// The K640H locator over fake sounds.
+using PackingLocator = FakeVoiceLocator<C_ResourceLocatorK640H>;

@@ -3,9 +3,16 @@
 // labelled; its errors and its verify mode.
 #include "resources/locator/ResourceLocatorR720.h"
 
+#include "resources/locator/ResourceLocatorK640H.h"
+
 #include "resources/LocatorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -323,3 +330,47 @@ TEST(ResourceLocator, ErrorTexts) {
 }
 
 }  // namespace
+
+// Sizes that no ROM can hold, on every locator class: a negative size (-1
+// is covered above; here the smallest and one near 2^32 as unsigned) is an
+// error naming the resource; the largest positive one overflows the region
+// it was given. Split or whole, internal or external: false, nothing placed,
+// and the run ends.
+TEST(ResourceLocator, SizesNoRomHoldsFailOnEveryLocator) {
+  struct Size {
+    int32_t value;
+    uint32_t internalCode, externalCode;
+  };
+  const Size sizes[] = {{INT32_MIN, kLocErrorBadSize, kLocErrorBadSize},
+                        {-16, kLocErrorBadSize, kLocErrorBadSize},
+                        {INT32_MAX, 2, 3}};
+  using Make = std::unique_ptr<C_ResourceLocator> (*)();
+  const std::pair<const char*, Make> locators[] = {
+      {"R720", [] { return std::unique_ptr<C_ResourceLocator>(new C_ResourceLocatorR720(0)); }},
+      {"R640", [] { return std::unique_ptr<C_ResourceLocator>(new C_ResourceLocatorR640(0)); }},
+      {"R640D", [] { return std::unique_ptr<C_ResourceLocator>(new C_ResourceLocatorR640D(0)); }},
+      {"K640H", [] { return std::unique_ptr<C_ResourceLocator>(new C_ResourceLocatorK640H(0)); }},
+  };
+  for (const auto& [family, make] : locators) {
+    for (const Size& size : sizes) {
+      for (int32_t type : {2, 129}) {
+        for (int32_t memory : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << family << " size " << size.value << " type " << type
+                                          << " memory " << memory);
+          LocatorProject project;
+          I_PrjStatResUIDInfo* part = project.Resource("C:\\snd\\huge.wav", type, size.value, memory);
+          std::unique_ptr<C_ResourceLocator> locator = make();
+          EXPECT_FALSE(LocateIn(*locator, project, {}));
+          EXPECT_EQ(locator->GetErrorCode(), memory ? size.externalCode : size.internalCode)
+              << locator->GetErrorText();
+          if (size.value < 0) {
+            EXPECT_NE(std::string(locator->GetErrorText()).find("'C:\\snd\\huge.wav'"),
+                      std::string::npos)
+                << locator->GetErrorText();
+          }
+          EXPECT_TRUE(LocatorProject::Pieces(part).empty());
+        }
+      }
+    }
+  }
+}
