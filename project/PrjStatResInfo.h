@@ -88,6 +88,8 @@ class C_PrjStatResInfoList final
 
   // Every way in or out of the list, so that the index by file title
   // follows the entries (a key never changes; a new key is a new entry).
+  // The last five hide the base's non-virtual ones: callers reach them
+  // through this class, as the hub and the clone do.
   I_PrjStatResInfo* FindOrAdd(const char* key, const char* file, uint32_t line) override;
   int32_t Remove(const char* key) override;
   int32_t RemoveSourceRef(const char* key, const char* file, uint32_t line) override;
