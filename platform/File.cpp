@@ -1,7 +1,7 @@
-// Files and folders over POSIX calls. Every path goes through
-// ResolvePathCase first, so that a project written on a case-insensitive
-// file system finds its files here. Every write goes through OutFile, where
-// tests can inject failures.
+// Files and folders over POSIX calls. Every path is taken without regard to
+// case (a query tries the path as given first, then ResolvePathCase), so
+// that a project written on a case-insensitive file system finds its files
+// here. Every write goes through OutFile, where tests can inject failures.
 #include "platform/File.h"
 
 #include "platform/FolderIndex.h"
@@ -26,8 +26,14 @@
 namespace platform {
 namespace {
 
+// Most paths name their files in the case they have on disk: a plain stat
+// answers them in one call. Only when it fails is the path resolved without
+// regard to case (which stats again itself) and stated as resolved.
 bool StatPath(const std::string& path, struct stat* st) {
-  return stat(ResolvePathCase(path).c_str(), st) == 0;
+  std::string native = ToNativePath(path);
+  if (stat(native.c_str(), st) == 0) return true;
+  std::string resolved = ResolvePathCase(path);
+  return resolved != native && stat(resolved.c_str(), st) == 0;
 }
 
 // ---- Fault injection ----

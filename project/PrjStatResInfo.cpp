@@ -2,6 +2,8 @@
 
 #include "platform/Path.h"
 
+#include <utility>
+
 C_PrjStatResInfo::C_PrjStatResInfo(const C_PrjStatResInfo& other)
     : C_PrjStatInfoBase(other),
       m_key(other.m_key),
@@ -41,13 +43,148 @@ int32_t C_PrjStatResInfoList::CollectKeys(I_CUStringList* out) {
   return 1;
 }
 
+I_PrjStatResInfo* C_PrjStatResInfoList::FindOrAdd(const char* key, const char* file, uint32_t line) {
+  int32_t before = GetCount();
+  I_PrjStatResInfo* face = Base::FindOrAdd(key, file, line);
+  if (face && GetCount() != before) IndexStat(FindByKey(key));
+  return face;
+}
+
+int32_t C_PrjStatResInfoList::Remove(const char* key) {
+  C_PrjStatResInfo* stat = FindByKey(key);
+  if (!stat) return 0;
+  std::string title = TitleOf(stat->GetKey());
+  int32_t removed = Base::Remove(key);
+  if (removed) UnindexStat(title, stat);
+  return removed;
+}
+
+int32_t C_PrjStatResInfoList::RemoveSourceRef(const char* key, const char* file, uint32_t line) {
+  C_PrjStatResInfo* stat = FindByKey(key);
+  if (!stat) return 0;
+  std::string title = TitleOf(stat->GetKey());
+  int32_t before = GetCount();
+  int32_t result = Base::RemoveSourceRef(key, file, line);
+  if (GetCount() != before) UnindexStat(title, stat);
+  return result;
+}
+
+int32_t C_PrjStatResInfoList::Insert(C_PrjStatResInfo* stat) {
+  int32_t inserted = Base::Insert(stat);
+  if (inserted) IndexStat(stat);
+  return inserted;
+}
+
+int32_t C_PrjStatResInfoList::InsertBetween(C_PrjStatResInfo* stat, int32_t low, int32_t high) {
+  int32_t inserted = Base::InsertBetween(stat, low, high);
+  if (inserted) IndexStat(stat);
+  return inserted;
+}
+
+int32_t C_PrjStatResInfoList::RemoveUnreferenced() {
+  // The statistics that will go, noted before they are destroyed.
+  std::vector<std::pair<std::string, const C_PrjStatResInfo*>> going;
+  for (const C_PrjStatResInfo* stat : m_entries) {
+    if (!stat->HasSourceRefs()) going.emplace_back(TitleOf(stat->FindKeyText()), stat);
+  }
+  int32_t removed = Base::RemoveUnreferenced();
+  for (const auto& [title, stat] : going) UnindexStat(title, stat);
+  return removed;
+}
+
+uint32_t C_PrjStatResInfoList::Add(C_PrjStatResInfo* stat) {
+  uint32_t id = Base::Add(stat);
+  if (id) IndexStat(stat);
+  return id;
+}
+
+int C_PrjStatResInfoList::InsertAt(int32_t index, C_PrjStatResInfo* stat) {
+  int inserted = Base::InsertAt(index, stat);
+  if (inserted) IndexStat(stat);
+  return inserted;
+}
+
+C_PrjStatResInfo* C_PrjStatResInfoList::RemoveAt(int32_t index) {
+  C_PrjStatResInfo* stat = Base::RemoveAt(index);
+  if (stat) UnindexStat(TitleOf(stat->FindKeyText()), stat);
+  return stat;
+}
+
+void C_PrjStatResInfoList::RemoveAll() {
+  Base::RemoveAll();
+  m_byTitle.clear();
+}
+
+std::string C_PrjStatResInfoList::FoldTitle(const char* title) {
+  std::string folded(title ? title : "");
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+std::string C_PrjStatResInfoList::TitleOf(const char* key) {
+  return FoldTitle(C_CUFilePath(key).GetName().GetText());
+}
+
+void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
+  if (!stat) return;
+  // The base's insertions reach each other virtually (FindOrAdd through
+  // Insert, Insert through InsertBetween): a statistic is noted once.
+  std::vector<C_PrjStatResInfo*>& stats = m_byTitle[TitleOf(stat->FindKeyText())];
+  for (const C_PrjStatResInfo* known : stats) {
+    if (known == stat) return;
+  }
+  stats.push_back(stat);
+}
+
+void C_PrjStatResInfoList::UnindexStat(const std::string& title, const C_PrjStatResInfo* stat) {
+  auto bucket = m_byTitle.find(title);
+  if (bucket == m_byTitle.end()) return;
+  std::vector<C_PrjStatResInfo*>& stats = bucket->second;
+  for (auto it = stats.begin(); it != stats.end(); ++it) {
+    if (*it == stat) {
+      stats.erase(it);
+      break;
+    }
+  }
+  if (stats.empty()) m_byTitle.erase(bucket);
+}
+
+int32_t C_PrjStatResInfoList::PositionOf(const C_PrjStatResInfo* stat) const {
+  // The list is kept in key order, so the statistic is normally among the
+  // entries of an equal key at the lower bound; entries appended out of
+  // order are still found by the walk over the whole list.
+  const char* key = stat->SortKeyText();
+  for (int32_t i = LowerBoundBySortKey(key);
+       i < GetCount() && platform::CompareNoCase(m_entries[static_cast<size_t>(i)]->SortKeyText(), key) == 0;
+       ++i) {
+    if (m_entries[static_cast<size_t>(i)] == stat) return i;
+  }
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    if (m_entries[i] == stat) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 C_PrjStatResInfo* C_PrjStatResInfoList::FindByFile(const char* title) const {
   if (!title) return nullptr;
-  for (C_PrjStatResInfo* stat : m_entries) {
-    C_CUFilePath path(stat->GetKey());
-    if (path.GetName().CompareNoCase(title) == 0) return stat;
+  auto bucket = m_byTitle.find(FoldTitle(title));
+  if (bucket == m_byTitle.end()) return nullptr;
+  const std::vector<C_PrjStatResInfo*>& stats = bucket->second;
+  if (stats.size() == 1) return stats.front();
+  // Several files of the same title: the first in list order, as a walk
+  // over the list would find it.
+  C_PrjStatResInfo* first = nullptr;
+  int32_t firstPos = -1;
+  for (C_PrjStatResInfo* stat : stats) {
+    int32_t pos = PositionOf(stat);
+    if (pos >= 0 && (firstPos < 0 || pos < firstPos)) {
+      first = stat;
+      firstPos = pos;
+    }
   }
-  return nullptr;
+  return first;
 }
 
 C_PrjStatResInfo* C_PrjStatResInfoList::FindByReplaceName(const char* text) const {

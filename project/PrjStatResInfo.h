@@ -18,6 +18,9 @@
 #include "resources/melody/ResSettingsRecord.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class C_PrjStatResInfo final
     : public C_PrjStatInfoBase<I_PrjStatResInfo, kPrjStatResInfoId> {
@@ -83,9 +86,38 @@ class C_PrjStatResInfoList final
   I_PrjStatResInfoList* Clone() override;
   int32_t CollectKeys(I_CUStringList* out) override;
 
+  // Every way in or out of the list, so that the index by file title
+  // follows the entries (a key never changes; a new key is a new entry).
+  // The last five hide the base's non-virtual ones: callers reach them
+  // through this class, as the hub and the clone do.
+  I_PrjStatResInfo* FindOrAdd(const char* key, const char* file, uint32_t line) override;
+  int32_t Remove(const char* key) override;
+  int32_t RemoveSourceRef(const char* key, const char* file, uint32_t line) override;
+  int32_t Insert(C_PrjStatResInfo* stat) override;
+  int32_t InsertBetween(C_PrjStatResInfo* stat, int32_t low, int32_t high) override;
+  int32_t RemoveUnreferenced();
+  uint32_t Add(C_PrjStatResInfo* stat);
+  int InsertAt(int32_t index, C_PrjStatResInfo* stat);
+  C_PrjStatResInfo* RemoveAt(int32_t index);
+  void RemoveAll();
+
   // The first statistic (list order) whose key, split as a file path, has
-  // this name without folder and extension.
+  // this name without folder and extension (case-blind).
   C_PrjStatResInfo* FindByFile(const char* title) const;
   // The first statistic whose replace-from name equals the text.
   C_PrjStatResInfo* FindByReplaceName(const char* text) const;
+
+ private:
+  using Base = C_PrjStatInfoListBase<I_PrjStatResInfoList, C_PrjStatResInfo, I_PrjStatResInfo>;
+
+  // The index key of a statistic's key: its name part, ASCII-folded.
+  static std::string TitleOf(const char* key);
+  static std::string FoldTitle(const char* title);
+  void IndexStat(C_PrjStatResInfo* stat);
+  void UnindexStat(const std::string& title, const C_PrjStatResInfo* stat);
+  // The statistic's position in the list (-1 when absent).
+  int32_t PositionOf(const C_PrjStatResInfo* stat) const;
+
+  // Folded file title -> the statistics with that title (any order).
+  std::unordered_map<std::string, std::vector<C_PrjStatResInfo*>> m_byTitle;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -57,6 +58,66 @@ TEST_F(FileTest, FoldersAndFilesExistAsTheirKind) {
   uint64_t size = 1;
   EXPECT_FALSE(GetFileSize(dir + "a/f.txt", &size));
   EXPECT_FALSE(CreateDirectory(dir + "missing/x"));
+}
+
+// Every query tries the path as given first and falls back to a case-blind
+// lookup only when that fails: names in another case than on disk, in any
+// component, are still found, with the right file's details; a name in the
+// exact case wins over another file whose name differs only in case.
+TEST_F(FileTest, QueriesFindNamesInAnotherCase) {
+  ASSERT_TRUE(CreateDirectories(dir + "Snd/Deep"));
+  ASSERT_TRUE(WriteWholeFile(dir + "Snd/Deep/Voice.WAV", "12345"));
+  // Two names differing only in case: written directly, as a write through
+  // this layer would reach the existing one.
+  for (const char* name : {"Snd/k.txt", "Snd/K.txt"}) {
+    FILE* f = std::fopen((dir + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr) << name;
+    std::fputs(name[4] == 'k' ? "1" : "22", f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(SetFileTime(dir + "Snd/Deep/Voice.WAV", FileTime{1500000000, 0}));
+  ASSERT_TRUE(SetReadOnly(dir + "Snd/Deep/Voice.WAV", true));
+  struct Case {
+    std::string path;
+    bool file;
+    bool folder;
+    uint64_t size;  // for a file
+  };
+  const Case cases[] = {
+      {"Snd/Deep/Voice.WAV", true, false, 5},   // as on disk
+      {"snd/Deep/Voice.WAV", true, false, 5},   // first folder in another case
+      {"Snd/DEEP/Voice.WAV", true, false, 5},   // inner folder
+      {"Snd/Deep/voice.wav", true, false, 5},   // the name only
+      {"SND\\deep\\VOICE.wav", true, false, 5},  // every component, backslashes
+      {"snd/deep", false, true, 0},
+      {"SND/", false, true, 0},
+      {"Snd/k.txt", true, false, 1},            // exact case: the lower-case file
+      {"Snd/K.txt", true, false, 2},            // exact case: the upper-case file
+      {"snd/K.txt", true, false, 2},            // folder resolved, name exact
+      {"Snd/Deep/Voice.wa", false, false, 0},   // no such file in any case
+      {"Snd/Voice.WAV", false, false, 0},       // not in that folder
+      {"Snd/Deep/Voice.WAV/x", false, false, 0},  // a file is no folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string path = dir + c.path;
+    EXPECT_EQ(PathFileExists(path), c.file || c.folder);
+    EXPECT_EQ(FileExists(path), c.file);
+    EXPECT_EQ(IsDirectory(path), c.folder);
+    uint64_t size = 0;
+    EXPECT_EQ(GetFileSize(path, &size), c.file || c.folder);
+    if (c.file) {
+      EXPECT_EQ(size, c.size);
+    }
+    FileTime time{};
+    EXPECT_EQ(GetFileTime(path, &time), c.file || c.folder);
+    if (c.file && c.size == 5) {
+      EXPECT_EQ(time.seconds, 1500000000);
+      EXPECT_TRUE(IsReadOnly(path));
+    }
+  }
+  ASSERT_TRUE(SetReadOnly(dir + "snd/deep/voice.wav", false));
+  EXPECT_FALSE(IsReadOnly(dir + "SND/DEEP/VOICE.WAV"));
 }
 
 TEST_F(FileTest, CopyKeepsBytesAndLastWriteTime) {
