@@ -100,12 +100,17 @@ int C_VaSession::Open() {
   if (code != kVaExitOk) return code;
   m_build->Attach(m_host.get(), &m_projectFile);
   AfterCall();
+  const std::string projectPath = m_project.GetProjectPath();
+  platform::FileTime before{};
+  const bool hadTime = platform::GetFileTime(projectPath, &before);
   const int32_t opened = m_build->OpenProject(&m_projectFile);
   AfterCall();
   if (!opened) {
     Error("Cannot open project " + std::string(m_projectFile.GetFileName()) + ".");
     return kVaExitFailed;
   }
+  code = KeepFileListsOfASavedOpening(projectPath, hadTime ? &before : nullptr);
+  if (code != kVaExitOk) return code;
   // The project's information is published, as the IDE does once a
   // project is open: the build's copies of the settings then hold the
   // project's, and the build keeps its record of the opened files.
@@ -130,6 +135,43 @@ int C_VaSession::Open() {
                        IsFileNewer(m_project.GetProjectPath().c_str(), DependencyRecordPath().c_str()));
   joined.relink = joined.relink || whileOpening.relink;
   state.SetMarks(joined, joined.reassemble != marks.reassemble || joined.relink != marks.relink);
+  return kVaExitOk;
+}
+
+int C_VaSession::KeepFileListsOfASavedOpening(const std::string& projectPath,
+                                              const platform::FileTime* before) {
+  // Opening a project of the older layout converts its definitions and
+  // saves the project at once in the current layout. The folders' file
+  // lists are the host's part of that layout: the new definition files the
+  // build added to them must reach the saved file too, or the next opening
+  // finds a converted project that lists no definition.
+  platform::FileTime after{};
+  const bool saved = platform::GetFileTime(projectPath, &after) &&
+                     (!before || after.seconds != before->seconds ||
+                      after.nanoseconds != before->nanoseconds);
+  if (!saved) return kVaExitOk;
+  bool changed = false;
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    C_VaFolder* folder = m_environment->FolderOfKind(kind);
+    changed = changed || (folder && folder->IsChanged());
+  }
+  if (!changed) return kVaExitOk;
+  C_CUIniFile onDisk(projectPath.c_str());
+  if (!onDisk.Load()) {
+    Error("Cannot read the saved project " + projectPath + ": " + onDisk.GetErrorText());
+    return kVaExitFailed;
+  }
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    C_VaFolder* folder = m_environment->FolderOfKind(kind);
+    if (folder && folder->IsChanged() && !folder->WriteFileList(onDisk)) {
+      Error(std::string("Cannot write the file list of ") + folder->GetName() + ".");
+      return kVaExitFailed;
+    }
+  }
+  if (!onDisk.Save()) {
+    Error("Cannot save " + projectPath + ": " + onDisk.GetErrorText());
+    return kVaExitFailed;
+  }
   return kVaExitOk;
 }
 

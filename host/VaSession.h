@@ -10,6 +10,7 @@
 #include "host/VaHost.h"
 #include "host/VaProject.h"
 #include "interfaces/host/BuildInterface.h"
+#include "platform/File.h"
 #include "platform/Module.h"
 
 #include <cstdio>
@@ -60,6 +61,10 @@ class C_VaSession {
   // The dependency record of the project: "<name>.dep" in the intermediate
   // folder.
   std::string DependencyRecordPath();
+  // After an opening that saved the project file (a converted older
+  // layout), writes the folders' changed file lists into the saved file.
+  int KeepFileListsOfASavedOpening(const std::string& projectPath,
+                                   const platform::FileTime* before);
   // Writes the record when it changed (always: in any case); a warning
   // line when it cannot be written.
   void SaveDependencyRecord(bool always = false);

@@ -69,6 +69,18 @@ TEST(VaCmdOlderProjectTest, AConvertedOlderProjectBuildsEndToEnd) {
   EXPECT_NE(run.out.find("Output/Demo.bin: Linked"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Packing... OK."), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Program information:"), std::string::npos) << run.out;
+
+  // The saved project lists the converted definitions, so a later process
+  // finds them: it converts nothing again and builds from the active one.
+  const std::string saved = ReadFile(copy.Project());
+  for (const char* listed : {"Demo.nres", "Demo_Day.nres", "Demo_Night.nres"}) {
+    EXPECT_NE(saved.find(listed), std::string::npos) << listed << saved;
+  }
+  const RunResult again = RunVaCmd("rebuild '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(again.exitCode, 0) << again.err << again.out;
+  EXPECT_EQ(again.err.find("VEL value"), std::string::npos) << again.err;
+  EXPECT_NE(again.out.find(generated), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("Packing... OK."), std::string::npos) << again.out;
 }
 
 }  // namespace
