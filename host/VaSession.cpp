@@ -161,15 +161,20 @@ int C_VaSession::KeepFileListsOfASavedOpening(const std::string& projectPath,
     Error("Cannot read the saved project " + projectPath + ": " + onDisk.GetErrorText());
     return kVaExitFailed;
   }
+  return SaveWithFileLists(onDisk);
+}
+
+int C_VaSession::SaveWithFileLists(C_CUIniFile& projectFile) {
   for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
     C_VaFolder* folder = m_environment->FolderOfKind(kind);
-    if (folder && folder->IsChanged() && !folder->WriteFileList(onDisk)) {
+    if (folder && folder->IsChanged() && !folder->WriteFileList(projectFile)) {
       Error(std::string("Cannot write the file list of ") + folder->GetName() + ".");
       return kVaExitFailed;
     }
   }
-  if (!onDisk.Save()) {
-    Error("Cannot save " + projectPath + ": " + onDisk.GetErrorText());
+  if (!projectFile.Save()) {
+    Error(std::string("Cannot save ") + projectFile.GetFileName() + ": " +
+          projectFile.GetErrorText());
     return kVaExitFailed;
   }
   return kVaExitOk;
@@ -304,18 +309,8 @@ int C_VaSession::Save() {
     Error("The build library refused to save the project's settings.");
     return kVaExitFailed;
   }
-  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
-    C_VaFolder* folder = m_environment->FolderOfKind(kind);
-    if (folder && folder->IsChanged() && !folder->WriteFileList(m_projectFile)) {
-      Error(std::string("Cannot write the file list of ") + folder->GetName() + ".");
-      return kVaExitFailed;
-    }
-  }
-  if (!m_projectFile.Save()) {
-    Error(std::string("Cannot save ") + m_projectFile.GetFileName() + ": " +
-          m_projectFile.GetErrorText());
-    return kVaExitFailed;
-  }
+  const int code = SaveWithFileLists(m_projectFile);
+  if (code != kVaExitOk) return code;
   // The record follows VaCmd's own save, so that the save is not taken
   // for a hand edit by the next process.
   if (platform::FileExists(DependencyRecordPath())) SaveDependencyRecord(true);

@@ -65,6 +65,8 @@ class C_VaSession {
   // layout), writes the folders' changed file lists into the saved file.
   int KeepFileListsOfASavedOpening(const std::string& projectPath,
                                    const platform::FileTime* before);
+  // Writes the changed folders' file lists into the project file and saves it.
+  int SaveWithFileLists(C_CUIniFile& projectFile);
   // Writes the record when it changed (always: in any case); a warning
   // line when it cannot be written.
   void SaveDependencyRecord(bool always = false);
