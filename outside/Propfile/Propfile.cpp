@@ -16,8 +16,14 @@ namespace {
 
 bool StatRegularFile(const char* path, struct statx* st) {
   if (!path || !*path) return false;
-  std::string native = platform::ResolvePathCase(path);
-  if (statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, st) != 0) return false;
+  constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
+  // The name as given first: the case is resolved (a read of the folder)
+  // only for a name that does not exist as written.
+  const std::string native = platform::ToNativePath(path);
+  if (statx(AT_FDCWD, native.c_str(), 0, kMask, st) != 0) {
+    const std::string resolved = platform::ResolvePathCase(path);
+    if (resolved == native || statx(AT_FDCWD, resolved.c_str(), 0, kMask, st) != 0) return false;
+  }
   return S_ISREG(st->stx_mode);
 }
 

@@ -450,6 +450,33 @@ TEST_F(PropfileTest, StandInAnswersThroughTheLibrary) {
   EXPECT_EQ(PropfileFree(), 0);
 }
 
+// A name that exists as written is taken as written, even beside one that
+// differs only in case; other spellings, and the Windows form, still find
+// a file.
+TEST_F(PropfileTest, ANameAsWrittenWinsOverItsOtherCase) {
+  ScopedModule module(OutputFolderModule());
+  ASSERT_EQ(PropfileLoad(), 1);
+  const std::string lower = dir_.Write("data.bin", std::string(10, 'x'));
+  const struct {
+    std::string path;
+    int64_t length;
+  } rows[] = {
+      {file_, 1234},
+      {lower, 10},
+      {dir_.Path() + "/DATA.bin", 1234},  // no exact name: one of the two
+      {dir_.Path() + "\\data.bin", 10},
+  };
+  for (const auto& row : rows) {
+    const int64_t length = PropfileGetFileLen(row.path.c_str());
+    if (row.path.find("DATA.bin") != std::string::npos) {
+      EXPECT_TRUE(length == 1234 || length == 10) << row.path;
+    } else {
+      EXPECT_EQ(length, row.length) << row.path;
+    }
+    EXPECT_NE(PropfileGetFileTimes(row.path.c_str(), nullptr, nullptr, nullptr), 0) << row.path;
+  }
+}
+
 TEST_F(PropfileTest, LibraryIsLoadedOnFirstUse) {
   ScopedModule module(OutputFolderModule());
   const platform::LoadCounts before = platform::GetLoadCounts("Propfile.so");
