@@ -16,7 +16,10 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -286,6 +289,14 @@ void C_IDEBuildK640::AutoAdjustResources() {
   VaChipSettings* settings = m_resourceManager->GetChipSettings();
   const bool external = settings && settings->externalStorage;
   C_CUStringList removal;
+  // The removal list's names, case-folded: a statistic is looked up once
+  // rather than by a walk over the list for each.
+  std::unordered_set<std::string> removalKeys;
+  const auto folded = [](const char* text) {
+    std::string key = text ? text : "";
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+  };
   if (resources && statistics) {
     for (int32_t i = 0; i < statistics->GetCount(); ++i) {
       I_PrjStatResInfo* item = statistics->GetAt(i);
@@ -318,9 +329,9 @@ void C_IDEBuildK640::AutoAdjustResources() {
       if (entry) {
         if (refCount == 0 ||
             (refCount == 1 && refs->GetAt(0)->GetLineNo() == static_cast<uint32_t>(-1))) {
-          if (!IsStringInList(name, &removal)) removal.Add(name);
+          if (removalKeys.insert(folded(name)).second) removal.Add(name);
         }
-        if (IsStringInList(name, &removal)) {
+        if (removalKeys.count(folded(name)) != 0) {
           entry->SetState(kStateUsed, 0);
           entry->SetState(kStateDropped, 0);
         } else if (usedBySource) {
