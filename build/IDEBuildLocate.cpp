@@ -18,6 +18,7 @@
 #include "interfaces/tools/LinkerSectionInfo.h"
 #include "platform/File.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -273,7 +274,14 @@ int32_t C_IDEBuildK640::GetTableAddresses(uint32_t record[8]) {
     SendLine(OUTPUT_ERROR, kChipAddressError);
     return 0;
   }
-  const uint32_t intShift = static_cast<uint32_t>(m_currentOptions ? m_currentOptions->m_intShiftByteSize : 0);
+  // A part that keeps the end of its ROM for its own code (an OTP part's
+  // tail) takes no table and no resource there: the tail is shifted off the
+  // internal end as well, beside the option's bytes.
+  uint32_t tailStart = 0, tailSize = 0;
+  if (!item->GetRomTail(&tailStart, &tailSize)) tailSize = 0;
+  const uint64_t intShiftTotal =
+      uint64_t{static_cast<uint32_t>(m_currentOptions ? m_currentOptions->m_intShiftByteSize : 0)} + tailSize;
+  const uint32_t intShift = static_cast<uint32_t>(std::min<uint64_t>(intShiftTotal, UINT32_MAX));
   const uint32_t extShift = static_cast<uint32_t>(m_currentOptions ? m_currentOptions->m_extShiftByteSize : 0);
   Banked moved;
   if (intShift != 0 &&

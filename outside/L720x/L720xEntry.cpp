@@ -14,6 +14,14 @@
 // their content: an object file, a library of this linker (all of its
 // members are linked), or else a text of LOCATE lines.
 //
+// Resources. The resource locator has placed every sound resource in the
+// chip's ROM and recorded each placed range, with its name, in the project
+// data; the resource objects hold one section per range, named like the
+// range. When the block's options record carries the project data, each
+// range becomes a LOCATE AT rule at its start, ahead of the rules of the
+// LOCATE texts, so that the image and the map agree with the placement
+// that the resource tables and the report were made from.
+//
 // Messages. Every failure sends at least one error line to the owner window,
 // since the caller does not read the result; further error lines go out
 // only while the block's error budget lasts, warnings while the warning
@@ -21,6 +29,8 @@
 #include "common/ModuleHandle.h"
 #include "common/OutputLine.h"
 #include "common/PartfactsLoader.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
+#include "interfaces/tools/LinkOptionsRecord.h"
 #include "interfaces/tools/LinkParamBlock.h"
 #include "outside/L720x/LinkLibrary.h"
 #include "outside/L720x/Linker.h"
@@ -208,6 +218,45 @@ void ReadInputs(const BlockTexts& texts, C_Linker& linker, C_BlockSink& sink) {
   });
 }
 
+// One AT rule per named, non-empty placed range of a resource or an audio
+// equation; the rule names the resource as its file.
+template <class Stat>
+void AddPlacementRules(Stat* stat, std::vector<LocateRule>* rules) {
+  void* object = nullptr;
+  if (!stat || !stat->QueryInterface(kPrjStatMainPartId, &object) || !object) return;
+  I_CUList<I_PrjStatAddrRange>* ranges = static_cast<I_PrjStatResUIDInfo*>(object)->GetAddrRangeList();
+  for (int32_t i = 0; ranges && i < ranges->GetCount(); ++i) {
+    const I_PrjStatAddrRange* range = ranges->GetAt(i);
+    const char* name = range ? range->GetName() : nullptr;
+    if (!name || !*name) continue;
+    uint32_t startBank = 0, start = 0, endBank = 0, end = 0;
+    range->GetStart(&startBank, &start);
+    range->GetEnd(&endBank, &end);
+    // An empty range (its end one below its start) holds no section.
+    if ((uint64_t{endBank} << 16 | end) < (uint64_t{startBank} << 16 | start)) continue;
+    LocateRule rule;
+    rule.section = name;
+    rule.kind = LocateRule::kAt;
+    rule.first = startBank << 16 | (start & 0xFFFF);
+    const char* key = stat->GetKey();
+    rule.file = key ? key : "";
+    rules->push_back(std::move(rule));
+  }
+}
+
+std::vector<LocateRule> PlacementRules(const LinkParamBlock& block) {
+  std::vector<LocateRule> rules;
+  I_ModuleStatInfoMgr* hub = block.options ? block.options->projectData : nullptr;
+  if (!hub) return rules;
+  if (I_PrjStatResInfoList* resources = hub->GetResInfoList()) {
+    for (int32_t i = 0; i < resources->GetCount(); ++i) AddPlacementRules(resources->GetAt(i), &rules);
+  }
+  if (I_PrjStatAudioEquInfoList* equations = hub->GetAudioEquInfoList()) {
+    for (int32_t i = 0; i < equations->GetCount(); ++i) AddPlacementRules(equations->GetAt(i), &rules);
+  }
+  return rules;
+}
+
 bool ReadChip(const std::string& name, platform::HWND owner, LinkChip* chip, C_BlockSink& sink) {
   // Loading twice from this library's folder loads the service once.
   C_PartfactsLoader loader;
@@ -257,6 +306,7 @@ bool Link(LinkParamBlock* block) {
   LinkChip chip;
   if (!ReadChip(texts.chip, block->hwndOwner, &chip, sink)) return false;
   C_Linker linker(chip, sink);
+  linker.AddRules(PlacementRules(*block));
   ReadInputs(texts, linker, sink);
   if (sink.Failed() || !linker.Link()) return false;
   const std::string map = linker.MapText(output, block->mapOrListFlag != 0);

@@ -199,6 +199,7 @@ struct TableCase {
   int32_t intShift, extShift;
   uint32_t extBanks;
   std::vector<uint32_t> expected;
+  uint32_t romTail = 0;  // the end of the ROM that the part keeps for itself
 };
 
 TEST_F(LocateTest, TableAddressesTakeTheShiftsFromTheEnds) {
@@ -224,10 +225,17 @@ TEST_F(LocateTest, TableAddressesTakeTheShiftsFromTheEnds) {
        {0, 0x8000, 3, 0xFFFF, 0x80, 0x8000, 0x83, 0xFFFF}},
       // Without external ROM the external shift is not applied.
       {"no external ROM", 0, 1, 0, {0, 0x8000, 3, 0xFFFF, 0x80, 0x8000, 0x80, 0x8000}},
+      // A ROM tail is shifted off the internal end, beside the option's bytes.
+      {"a 2 KB tail", 0, 0, 4, {0, 0x8000, 3, 0xF7FF, 0x80, 0x8000, 0x83, 0xFFFF}, 0x800},
+      {"a 2 KB tail and one byte", 1, 0, 4, {0, 0x8000, 3, 0xF7FE, 0x80, 0x8000, 0x83, 0xFFFF}, 0x800},
+      {"a tail of a whole bank", 0, 0, 4, {0, 0x8000, 2, 0xFFFF, 0x80, 0x8000, 0x83, 0xFFFF}, bank},
+      {"a tail and an oversized shift", -1, 0, 4, {0, 0x8000, 3, 0xFFFF, 0x80, 0x8000, 0x83, 0xFFFF}, 0x800},
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(c.what);
-    chips().Add(MakeLocateChip("R720T100", 0x07200100, c.extBanks));
+    auto chip = MakeLocateChip("R720T100", 0x07200100, c.extBanks);
+    chip->memory.romTail = c.romTail;
+    chips().Add(std::move(chip));
     Build().SetDefaultTableAddresses();
     Build().GetCurrentOptions()->m_intShiftByteSize = c.intShift;
     Build().GetCurrentOptions()->m_extShiftByteSize = c.extShift;

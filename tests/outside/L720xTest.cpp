@@ -4,6 +4,8 @@
 // PAGE0 80H-FFH and RAM 200H-7FFH).
 #include "LinkerTestSupport.h"
 #include "outside/L720x/LinkLibrary.h"
+#include "interfaces/tools/LinkOptionsRecord.h"
+#include "project/ModuleStatInfoMgr.h"
 
 #include "platform/File.h"
 
@@ -255,6 +257,70 @@ TEST_F(L720x, ListsSymbolsOnlyWhenAsked) {
     EXPECT_EQ(map.find("SHOWN_LABEL                      08100H") != std::string::npos, flag == 1) << map;
     EXPECT_TRUE(ReadMap(map).total);
   }
+}
+
+// The resource locator's placement, recorded as named ranges in the project
+// data that the options record carries, puts each resource section at its
+// range's start: across a bank edge, in external ROM, whatever the letter
+// case of the range's name, and ahead of a LOCATE line naming the same
+// section. An empty range places nothing: its section goes by the default
+// rule.
+TEST_F(L720x, PlacesResourceSectionsWhereTheLocatorPutThem) {
+  struct Row {
+    const char* range;    // the range's name in the project data
+    const char* section;  // the section of the resource object
+    uint32_t size, startBank, start, endBank, end;
+    bool external;
+    size_t imageOffset;   // where its bytes land in their image
+  };
+  const Row rows[] = {
+      {"_VOICE.WAV_RES_@1@_", "_VOICE.WAV_RES_@1@_", 4, 0x0E, 0xFFFC, 0x0E, 0xFFFF, false, 0x0E * 0x8000 + 0x7FFC},
+      {"_voice.wav_RES_@2@_", "_VOICE.WAV_RES_@2@_", 2, 0x0F, 0x8000, 0x0F, 0x8001, false, 0x0F * 0x8000},
+      {"_EXTRA.WAV_RES_@1@_", "_EXTRA.WAV_RES_@1@_", 3, 0x80, 0x8010, 0x80, 0x8012, true, 0x10},
+      {"EMPTY_RANGE", "EMPTY_RANGE", 1, 0x10, 0x9000, 0x10, 0x8FFF, false, 0x100},
+  };
+  C_ModuleStatInfoMgr hub;
+  std::vector<std::string> inputs;
+  uint8_t fill = 'A';
+  for (const Row& r : rows) {
+    I_PrjStatResInfo* res = hub.AddResInfo((std::string(r.range) + ".wav").c_str(), "main.asm", 1);
+    ASSERT_NE(res, nullptr);
+    void* main = nullptr;
+    ASSERT_TRUE(res->QueryInterface(kPrjStatMainPartId, &main) && main);
+    static_cast<I_PrjStatResUIDInfo*>(main)->CreateAddrRange(r.range, r.startBank, r.start, r.endBank, r.end);
+    const std::string object = std::string("res") + static_cast<char>(fill) + ".oc";
+    MakeObject(dir / object, [&](C_ConvertToObjFile& w) {
+      w.WriteSection(r.section);
+      const std::vector<uint8_t> bytes(r.size, fill);
+      ASSERT_EQ(w.WriteData(bytes.data(), r.size, r.size), 1);
+    });
+    inputs.push_back(object);
+    ++fill;
+  }
+  inputs.push_back(Loc("extra.loc", "LOCATE : _EXTRA.WAV_RES_@1@_ AT 9000H\n"));
+  LinkOptionsRecord options{};
+  options.projectData = &hub;
+  Block b(&window, inputs, {dir / "int.bin", dir / "ext.bin"}, dir.Path());
+  b.block.options = &options;
+  ASSERT_EQ(lib.runLink(&b.block), 1) << Errors();
+  const std::string internal = ScratchFolder::Read(dir / "int.bin");
+  const std::string external = ScratchFolder::Read(dir / "ext.bin");
+  const std::string map = ScratchFolder::Read(dir / "int.map");
+  fill = 'A';
+  for (const Row& r : rows) {
+    const std::string& image = r.external ? external : internal;
+    ASSERT_GE(image.size(), r.imageOffset + r.size) << r.section;
+    EXPECT_EQ(image.substr(r.imageOffset, r.size), std::string(r.size, static_cast<char>(fill))) << r.section;
+    ++fill;
+  }
+  EXPECT_NE(map.find("_VOICE.WAV_RES_@1@_              EFFFCH"), std::string::npos) << map;
+  EXPECT_NE(map.find("_EXTRA.WAV_RES_@1@_              808010H"), std::string::npos) << map;
+  // The LOCATE line of the same section gives way, with a warning.
+  bool warned = false;
+  for (const auto& l : window.lines) {
+    if (l.kind == OUTPUT_WARNING && l.text.find("_EXTRA.WAV_RES_@1@_") != std::string::npos) warned = true;
+  }
+  EXPECT_TRUE(warned);
 }
 
 }  // namespace
