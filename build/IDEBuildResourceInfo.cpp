@@ -126,6 +126,7 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
                       (m_buildState && m_buildState->HasChangedFiles());
   const C_CUString generated = OutputOf(folder, uid);
   I_VaResList* resources = m_resourceManager->GetResourceList();
+  std::vector<std::string> usedBySources;  // entries marked used, by path
 
   if (!force && !forced && platform::FileExists(generated.GetText()) &&
       !IsFileNewer(uid, generated.GetText())) {
@@ -205,7 +206,10 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
     std::vector<int32_t> dropped;
     resources->ResetToHead();
     while (I_VaResEntry* entry = resources->GetNext()) {
-      if (entry->TestState(kStateUsed)) entry->SetState(kStateUsed, 0);
+      if (entry->TestState(kStateUsed)) {
+        entry->SetState(kStateUsed, 0);
+        if (!entry->TestState(kStateDropped)) usedBySources.push_back(entry->GetPath());
+      }
       if (entry->TestState(kStateDropped)) {
         dropped.push_back(entry->GetId());
         continue;
@@ -273,6 +277,15 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
         std::string extensions = std::string(source->GetObjectExtension()) + '\0' + '\0';
         m_host->RemoveOutputs(produced.GetAt(i), extensions.data(), 5, GetFolderDisplayName(source));
       }
+    }
+  }
+  // The entries the sources use (marked by the auto-adjust before this
+  // generation) are marked again: the mark is what the program information
+  // counts a listed resource by, and a full generation must not make the
+  // placed resources of the sources read as 0 bytes.
+  for (const std::string& path : usedBySources) {
+    if (I_VaResEntry* entry = resources ? resources->Find(path.c_str()) : nullptr) {
+      entry->SetState(kStateUsed, 1);
     }
   }
   SendLine(OUTPUT_INFO, "");

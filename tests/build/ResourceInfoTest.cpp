@@ -361,6 +361,22 @@ TEST_F(ResourceInfoTest, TheQuickPathOnlyDeletesTheDroppedEntries) {
   std::filesystem::remove_all(root, ignored);
 }
 
+// The entries that the sources use keep their mark through a full
+// generation (the program information counts listed resources by it); the
+// dropped ones go, and an unmarked one stays unmarked.
+TEST_F(ResourceInfoTest, TheFullGenerationKeepsTheSourcesUseOfTheListedResources) {
+  Entry* used = manager.resources.Add("/p/snd/Used.wav", kVaResKindVoice);
+  used->state = 1 << 1;
+  Entry* idle = manager.resources.Add("/p/snd/Idle.wav", kVaResKindVoice);
+  manager.resources.Add("/p/snd/Gone.wav", kVaResKindVoice)->state = (1 << 1) | (1 << 2);
+  int32_t ran = 0;
+  ASSERT_EQ(build->GenerateResourceInfo(1, &ran), 1);
+  ASSERT_EQ(ran, 1);
+  EXPECT_EQ(used->TestState(1), 1);
+  EXPECT_EQ(idle->TestState(1), 0);
+  EXPECT_EQ(manager.resources.Find("/p/snd/Gone.wav"), nullptr);
+}
+
 TEST_F(ResourceInfoTest, AutoAdjustAddsMarksDropsAndWarnsWithoutClosingQuote) {
   // Used by a source: state bit 1; kind 2 with an external location and NSC.
   I_PrjStatResInfo* used = host.projectData.AddResInfo("/p/snd/Used.wav", "Main.asm", 4);
