@@ -92,6 +92,11 @@ TEST(R720ExampleTest, TheVoicesRunOverABankBoundaryAndTheExtraSoundLiesOutside) 
   EXPECT_EQ((0xFFFF - lowest + 1) + (answerFirst - 0x8000), voice);
   EXPECT_NE(report.find(ReportPiece(lastBank, answerFirst, top)), std::string::npos) << report;
   EXPECT_NE(report.find(ReportPiece(0x80, 0x8001, 0x8001 + extra - 1)), std::string::npos) << report;
+  // The program information counts the two internal voices as the
+  // program ROM's resources; the external sound is not among them.
+  EXPECT_NE(run.out.find("# Resources Used: " + std::to_string(voice + answer) + "("),
+            std::string::npos)
+      << run.out;
 
   // ld65, laying the report's pieces out as segments in their banks, finds
   // no overlap and nothing past a bank's end, and puts each where the
