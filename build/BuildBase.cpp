@@ -930,13 +930,6 @@ bool C_BuildBase::IsSameFile(const char* pathA, const char* pathB) {
 
 namespace {
 
-// A text in lower case (ASCII), for case-blind sets of paths.
-std::string FoldCase(const char* text) {
-  std::string folded = text ? text : "";
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return folded;
-}
-
 // The library's path: the name itself when it exists, else the first of
 // the folders that holds it.
 C_CUString FindInFolders(const char* name, const C_CUStringList& folders) {

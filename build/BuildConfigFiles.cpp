@@ -1,5 +1,7 @@
 #include "build/BuildConfigFiles.h"
 
+#include "common/CUUtil.h"
+
 #include "build/LibFileGroups.h"
 #include "common/CUIniFile.h"
 #include "common/CUStringList.h"
@@ -17,10 +19,6 @@
 #include <vector>
 
 namespace {
-
-bool StartsWithNoCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
 
 int32_t ReadStamp(const char* ini, const char* section, uint32_t version[3]) {
   version[0] = version[1] = version[2] = 0;

@@ -37,10 +37,6 @@ constexpr Placement kPlacements[] = {
     {0x04000000u, 0, "[Instrument resource ROM allocation]"},
 };
 
-bool ResStartsWithNoCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
 // A position moved by an offset: whole banks first, then the rest; an
 // address pushed past the window's end goes on in the next bank.
 void MoveOn(uint32_t* bank, uint32_t* address, uint32_t offset) {
@@ -246,10 +242,10 @@ C_CUString C_BuildResourceMgr::GetChipName() const {
 std::unique_ptr<C_ResourceLocator> C_BuildResourceMgr::CreateLocator() const {
   const C_CUString chip = GetChipName();
   std::unique_ptr<C_ResourceLocatorR720> locator;
-  if (ResStartsWithNoCase(chip.GetText(), "R640")) {
+  if (StartsWithNoCase(chip.GetText(), "R640")) {
     locator = std::make_unique<C_ResourceLocatorR640D>(0);
-  } else if (ResStartsWithNoCase(chip.GetText(), "K640") || ResStartsWithNoCase(chip.GetText(), "K720L") ||
-             ResStartsWithNoCase(chip.GetText(), "K630")) {
+  } else if (StartsWithNoCase(chip.GetText(), "K640") || StartsWithNoCase(chip.GetText(), "K720L") ||
+             StartsWithNoCase(chip.GetText(), "K630")) {
     locator = std::make_unique<C_ResourceLocatorK640H>(0);
   } else {
     locator = std::make_unique<C_ResourceLocatorR720>(0);
@@ -432,9 +428,7 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
     const std::string source = (sourceText && *sourceText) ? sourceText : resource->GetKey();
     const std::string fileName = C_CUFilePath(source.c_str()).GetFileName().GetText();
     const std::string target = folder + fileName + ".rbf";
-    std::string key = target;
-    for (char& c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    auto [at, inserted] = targets.emplace(key, source);
+    auto [at, inserted] = targets.emplace(FoldCase(target.c_str()), source);
     if (!inserted && C_CUString(at->second.c_str()).CompareNoCase(source.c_str()) != 0) {
       SendLineF(OUTPUT_ERROR, "%s and %s would both be converted to %s.", at->second.c_str(),
                 source.c_str(), target.c_str());

@@ -1,5 +1,7 @@
 #include "build/ChipOptionDefines.h"
 
+#include "common/CUUtil.h"
+
 #include "build/SystemClock.h"
 #include "common/CUString.h"
 #include "common/OutputLine.h"
@@ -14,21 +16,17 @@ namespace {
 constexpr uint32_t kMaskBytesNeeded = 4;
 constexpr uint32_t kUserClockBytesNeeded = 8;
 
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  return strncasecmp(text.c_str(), prefix, strlen(prefix)) == 0;
-}
-
-bool IsK630(const std::string& chip) { return StartsWithNoCase(chip, "K630"); }
+bool IsK630(const std::string& chip) { return StartsWithNoCase(chip.c_str(), "K630"); }
 
 bool IsK640Group(const std::string& chip) {
-  return StartsWithNoCase(chip, "K640") || StartsWithNoCase(chip, "K720L") || IsK630(chip);
+  return StartsWithNoCase(chip.c_str(), "K640") || StartsWithNoCase(chip.c_str(), "K720L") || IsK630(chip);
 }
 
-bool IsK720(const std::string& chip) { return StartsWithNoCase(chip, "K720") && !IsK640Group(chip); }
+bool IsK720(const std::string& chip) { return StartsWithNoCase(chip.c_str(), "K720") && !IsK640Group(chip); }
 
 bool IsLowVoltageChip(const std::string& chip) {
-  return StartsWithNoCase(chip, "K640L") || StartsWithNoCase(chip, "K720L") ||
-         StartsWithNoCase(chip, "K630LP");
+  return StartsWithNoCase(chip.c_str(), "K640L") || StartsWithNoCase(chip.c_str(), "K720L") ||
+         StartsWithNoCase(chip.c_str(), "K630LP");
 }
 
 // The mask bytes 0 to 3, or null when the buffer is too short for them.

@@ -1,5 +1,7 @@
 #include "build/FirmwareLibrary.h"
 
+#include "common/CUUtil.h"
+
 #include "build/BuildConfigFiles.h"
 #include "build/LibFileGroups.h"
 #include "common/CULoadDll.h"
@@ -12,10 +14,6 @@
 #include <strings.h>
 
 namespace {
-
-bool LibStartsWithNoCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
 
 // The callback the synthesis service keeps: it asks for nothing the build
 // hands out yet, so every call answers 0.
@@ -61,12 +59,12 @@ C_LoadedService<T> LoadFirmwareService(const char* folder, const char* fileName,
 }
 
 const char* RamplanLibraryFor(const char* chipName) {
-  if (LibStartsWithNoCase(chipName, "R640")) return kRamplan640DLibraryName;
-  if (LibStartsWithNoCase(chipName, "K640") || LibStartsWithNoCase(chipName, "K720L") ||
-      LibStartsWithNoCase(chipName, "K630")) {
+  if (StartsWithNoCase(chipName, "R640")) return kRamplan640DLibraryName;
+  if (StartsWithNoCase(chipName, "K640") || StartsWithNoCase(chipName, "K720L") ||
+      StartsWithNoCase(chipName, "K630")) {
     return kRamplan640HLibraryName;
   }
-  if (LibStartsWithNoCase(chipName, "K720")) return kRamplanK720HLibraryName;
+  if (StartsWithNoCase(chipName, "K720")) return kRamplanK720HLibraryName;
   return kRamplanLibraryName;
 }
 

@@ -207,13 +207,9 @@ Face* HubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
   return static_cast<Face*>(object);
 }
 
-bool LocateStartsWithNoCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
 bool StartsWithAny(const char* text, std::initializer_list<const char*> prefixes) {
   for (const char* prefix : prefixes) {
-    if (LocateStartsWithNoCase(text, prefix)) return true;
+    if (StartsWithNoCase(text, prefix)) return true;
   }
   return false;
 }

@@ -35,10 +35,6 @@ namespace {
 
 enum PageKind { kPageAssembler, kPageLinker, kPageClock, kPageBuilder, kPageGeneral, kPageKinds };
 
-bool OptionStartsWithNoCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
 bool EndsWithNoCase(const C_CUString& text, const char* suffix) {
   const size_t length = strlen(suffix);
   return text.size() >= length && strcasecmp(text.GetText() + text.size() - length, suffix) == 0;
@@ -81,14 +77,14 @@ int32_t C_IDEBuildK640::CreateOptionPages(platform::HWND parent, platform::HWND*
   names.Add("Linker");
 
   C_GeneralOptionDlg* clock = nullptr;
-  if (OptionStartsWithNoCase(chip, "R640")) {
+  if (StartsWithNoCase(chip, "R640")) {
     auto* page = new C_GeneralOptionR640DDlg(parent, m_project, m_editedOptions);
     auto* config = OptionHubObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig);
     page->SetPolyphony(config ? config->GetPolyphonyNum() : 0);
     clock = page;
   } else if (IsFamilyCodeChip(chip)) {
     clock = nullptr;  // the clock of these chips is not set on a page
-  } else if (OptionStartsWithNoCase(chip, "R720L")) {
+  } else if (StartsWithNoCase(chip, "R720L")) {
     clock = new C_GeneralOptionR720LDlg(parent, m_project, m_editedOptions);
   } else {
     clock = new C_GeneralOptionR720DDlg(parent, m_project, m_editedOptions);

@@ -11,6 +11,7 @@
 #include "build/IDEBuildK640.h"
 #include "build/MapFileFigures.h"
 #include "build/ProgramInfo.h"
+#include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "interfaces/hub/FlexpinPinMapInfo.h"
 #include "interfaces/hub/SynthLibConfig.h"
@@ -44,25 +45,19 @@ Face* InfoHubObject(I_ModuleStatInfoMgr* hub, int32_t id) {
   return static_cast<Face*>(object);
 }
 
-std::string Lower(const char* text) {
-  std::string key = text ? text : "";
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
-}
-
 // The resource manager's entries by path (case ignored): one walk of its
 // list, so that no name costs a walk of its own.
 std::unordered_map<std::string, I_VaResEntry*> IndexEntries(I_VaResList* list) {
   std::unordered_map<std::string, I_VaResEntry*> index;
   if (!list) return index;
   list->ResetToHead();
-  while (I_VaResEntry* entry = list->GetNext()) index.emplace(Lower(entry->GetPath()), entry);
+  while (I_VaResEntry* entry = list->GetNext()) index.emplace(FoldCase(entry->GetPath()), entry);
   return index;
 }
 
 I_VaResEntry* FindEntry(const std::unordered_map<std::string, I_VaResEntry*>& index,
                         const char* path) {
-  const auto found = index.find(Lower(path));
+  const auto found = index.find(FoldCase(path));
   return found == index.end() ? nullptr : found->second;
 }
 

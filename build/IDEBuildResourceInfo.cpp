@@ -305,11 +305,6 @@ void C_IDEBuildK640::AutoAdjustResources() {
   // The removal list's names, case-folded: a statistic is looked up once
   // rather than by a walk over the list for each.
   std::unordered_set<std::string> removalKeys;
-  const auto folded = [](const char* text) {
-    std::string key = text ? text : "";
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
-  };
   if (resources && statistics) {
     for (int32_t i = 0; i < statistics->GetCount(); ++i) {
       I_PrjStatResInfo* item = statistics->GetAt(i);
@@ -342,9 +337,9 @@ void C_IDEBuildK640::AutoAdjustResources() {
       if (entry) {
         if (refCount == 0 ||
             (refCount == 1 && refs->GetAt(0)->GetLineNo() == static_cast<uint32_t>(-1))) {
-          if (removalKeys.insert(folded(name)).second) removal.Add(name);
+          if (removalKeys.insert(FoldCase(name)).second) removal.Add(name);
         }
-        if (removalKeys.count(folded(name)) != 0) {
+        if (removalKeys.count(FoldCase(name)) != 0) {
           entry->SetState(kStateUsed, 0);
           entry->SetState(kStateDropped, 0);
         } else if (usedBySource) {

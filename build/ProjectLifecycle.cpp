@@ -18,10 +18,6 @@
 
 namespace {
 
-bool LifecycleStartsWithNoCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
 // The same file under two names (same device and inode): a copy onto it
 // would read what it is writing.
 bool IsSameFile(const std::string& a, const std::string& b) {
@@ -188,7 +184,7 @@ void C_ProjectLifecycle::UpdateVersionDependents(I_BuildSettingsStore* store,
     return;
   }
   const int32_t mode = s.GetProjectMode();
-  if (LifecycleStartsWithNoCase(chipName, "R720")) {
+  if (StartsWithNoCase(chipName, "R720")) {
     if (mode != 2) return;
     if (NeedsCueWeaveUpgrade(project)) s.UpgradeCueWeaveSettings();
   }
@@ -252,7 +248,7 @@ int32_t C_ProjectLifecycle::AdjustPreCodeMaskOption(const char* chipName,
   // The library decides the buffer's size; fewer than four bytes is no
   // buffer at all for what is read here.
   if (!buffer || mask.GetCurrentSize() < 4 || (buffer[1] & 7) == 7) return 0;
-  if (!LifecycleStartsWithNoCase(chipName, "K630LP")) return 0;
+  if (!StartsWithNoCase(chipName, "K630LP")) return 0;
   if ((buffer[1] & 7) <= 1 && !(buffer[0] & 0x10) && (buffer[3] & 3) <= 1) return 0;
   I_BuildProject* project = s.GetProject();
   const C_CUString chipText = FormChipText(chipName, project ? project->GetChipVariant() : nullptr);

@@ -1,5 +1,7 @@
 #include "build/SystemClock.h"
 
+#include "common/CUUtil.h"
+
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "interfaces/hub/SynthLibConfig.h"
@@ -11,25 +13,21 @@
 
 namespace {
 
-bool ClockStartsWithNoCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
 bool InRange(int32_t clock) { return clock >= kSystemClockMin && clock <= kSystemClockMax; }
 
 }  // namespace
 
 int32_t GetDefaultSystemClock(const char* chipName) {
-  if (ClockStartsWithNoCase(chipName, "R720L") || ClockStartsWithNoCase(chipName, "K720H") ||
-      ClockStartsWithNoCase(chipName, "K720J")) {
+  if (StartsWithNoCase(chipName, "R720L") || StartsWithNoCase(chipName, "K720H") ||
+      StartsWithNoCase(chipName, "K720J")) {
     return 4096000;
   }
   return 6144000;
 }
 
 int32_t IsMaskClockChip(const char* chipName) {
-  return ClockStartsWithNoCase(chipName, "K640") || ClockStartsWithNoCase(chipName, "K720") ||
-                 ClockStartsWithNoCase(chipName, "K630")
+  return StartsWithNoCase(chipName, "K640") || StartsWithNoCase(chipName, "K720") ||
+                 StartsWithNoCase(chipName, "K630")
              ? 1
              : 0;
 }
@@ -78,11 +76,11 @@ void StoreSystemClock(int32_t clock, I_ModuleStatInfoMgr* projectData) {
 
 namespace {
 
-bool IsR640(const char* chip) { return ClockStartsWithNoCase(chip, "R640"); }
+bool IsR640(const char* chip) { return StartsWithNoCase(chip, "R640"); }
 
 bool IsK640Family(const char* chip) {
-  return ClockStartsWithNoCase(chip, "K640") || ClockStartsWithNoCase(chip, "K720L") ||
-         ClockStartsWithNoCase(chip, "K630");
+  return StartsWithNoCase(chip, "K640") || StartsWithNoCase(chip, "K720L") ||
+         StartsWithNoCase(chip, "K630");
 }
 
 constexpr int32_t kPlaybackTarget = 24000;
@@ -143,7 +141,7 @@ const char* GetClockGeneratorLibrary(const char* chipName, int32_t* sixArguments
   } else if (IsK640Family(chip)) {
     library = "GClk640H.dll";
     six = 1;
-  } else if (ClockStartsWithNoCase(chip, "K720")) {
+  } else if (StartsWithNoCase(chip, "K720")) {
     library = "GClkK720H.dll";
   }
   if (sixArguments) *sixArguments = six;

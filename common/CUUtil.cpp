@@ -10,6 +10,9 @@
 #include "platform/Path.h"
 #include "platform/Profile.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -308,6 +311,16 @@ std::string OneSeparatorEach(const char* path) {
 }
 
 }  // namespace
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+  return text && prefix && strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+std::string FoldCase(const char* text) {
+  std::string folded = text ? text : "";
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
 
 bool SameFilePath(const char* a, const char* b) {
   return platform::CompareNoCase(OneSeparatorEach(a).c_str(), OneSeparatorEach(b).c_str()) == 0;

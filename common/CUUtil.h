@@ -53,6 +53,13 @@ C_CUString GetDelimitedField(const char* text, int n);
 // gives only "a"). A null text leaves the list untouched.
 void SplitToStringList(const char* text, C_CUStringList* list);
 
+// Whether the text begins with the prefix, ASCII letters compared without
+// regard to case; a null text begins with nothing.
+bool StartsWithNoCase(const char* text, const char* prefix);
+// The text with its ASCII letters in lower case (null gives empty text): a
+// key for case-blind sets and maps of names and paths.
+std::string FoldCase(const char* text);
+
 // ---- Number literals -----------------------------------------------------
 // Each needs at least one digit and fails for a value above 0xFFFFFFFF or
 // for any other character; there is no sign. The value is written only on
