@@ -24,8 +24,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr const char* kBuilderCaption = "Builder";
@@ -868,6 +866,9 @@ int32_t C_BuildBase::CollectStaleFiles(int32_t all, I_BuildFolder* folder, I_CUS
                                        int32_t addKind, int32_t missingKind,
                                        int32_t checkOutputTime) {
   if (!folder || !files || !out) return 0;
+  // Each file's information is read once for the walk; the walk's own
+  // touches and deletions go through the platform, which forgets it then.
+  platform::FileInfoScope fileInfoScope;
   const char* kindText = folder->GetObjectExtension();
   for (int32_t i = 0; i < files->GetCount(); ++i) {
     const char* file = files->GetAt(i);
@@ -921,11 +922,9 @@ int32_t C_BuildBase::IsFolderUpToDate(int32_t all, I_BuildFolder* folder, I_CUSt
 
 bool C_BuildBase::IsSameFile(const char* pathA, const char* pathB) {
   if (!pathA || !pathB || !*pathA || !*pathB) return false;
-  struct stat a {};
-  struct stat b {};
-  if (stat(platform::ToNativePath(pathA).c_str(), &a) != 0) return false;
-  if (stat(platform::ToNativePath(pathB).c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  platform::FileInfo a, b;
+  if (!platform::GetFileInfo(pathA, &a) || !platform::GetFileInfo(pathB, &b)) return false;
+  return a.device == b.device && a.inode == b.inode;
 }
 
 namespace {
@@ -947,6 +946,7 @@ C_CUString FindInFolders(const char* name, const C_CUStringList& folders) {
 int32_t C_BuildBase::CheckDependencies(int32_t force, I_BuildFolder* folder, I_CUStringList* out,
                                        const char* targetPath, I_CUStringList* libraries) {
   if (!folder || !folder->HasLinkedOutput(ProjectChipName())) return 0;
+  platform::FileInfoScope fileInfoScope;  // the target is compared with every object
   C_CUStringList files;
   CollectFolderFiles(folder, &files);
   C_CUStringList extensions;

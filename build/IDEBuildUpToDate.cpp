@@ -71,6 +71,11 @@ std::unique_ptr<char[]> MultiOf(C_CUStringList& list) {
 // ---- Whether a build is needed --------------------------------------------------
 
 int32_t C_IDEBuildK640::CheckUpToDate() {
+  // The check asks for the same files many times and from several places
+  // (each source's time against its object's, each object's against the
+  // linked output's, the shared includes for every includer): each is
+  // read from the disk once.
+  platform::FileInfoScope fileInfoScope;
   if (m_buildState && (m_buildState->HasChangedFiles() || m_buildState->HasChangedSettings())) {
     return 1;
   }
@@ -137,6 +142,7 @@ int32_t C_IDEBuildK640::ActiveExternalSubProjectHasFiles() {
 int32_t C_IDEBuildK640::CheckDependencies(int32_t force, I_BuildFolder* folder,
                                           I_CUStringList* out, const char* targetPath,
                                           I_CUStringList* libraries) {
+  platform::FileInfoScope fileInfoScope;
   int32_t result = C_BuildBase::CheckDependencies(force, folder, out, targetPath, libraries);
   if (!folder) return result;
   const char* target = targetPath ? targetPath : "";

@@ -22,18 +22,63 @@
 #include <cstring>
 #include <mutex>
 #include <map>
+#include <unordered_map>
 
 namespace platform {
 namespace {
 
+// ---- What the checks of this thread have read ----
+//
+// Each change this process makes through this library counts one up; a
+// thread's memory of file information belongs to one count and is dropped
+// by the first query that sees another.
+
+std::atomic<uint64_t> fileChanges{0};
+
+void NoteFileChange() { fileChanges.fetch_add(1, std::memory_order_release); }
+
+struct RememberedInfo {
+  bool found = false;
+  FileInfo info;
+};
+
+struct InfoMemo {
+  int depth = 0;  // the thread's open scopes
+  uint64_t changes = 0;
+  std::unordered_map<std::string, RememberedInfo> entries;
+};
+
+InfoMemo& ThreadMemo() {
+  thread_local InfoMemo memo;
+  return memo;
+}
+
+FileTime ToFileTime(const struct statx_timestamp& t) { return FileTime{t.tv_sec, t.tv_nsec}; }
+
+bool StatxPath(const std::string& native, struct statx* st) {
+  return statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, st) == 0;
+}
+
 // Most paths name their files in the case they have on disk: a plain stat
 // answers them in one call. Only when it fails is the path resolved without
 // regard to case (which stats again itself) and stated as resolved.
-bool StatPath(const std::string& path, struct stat* st) {
-  std::string native = ToNativePath(path);
-  if (stat(native.c_str(), st) == 0) return true;
-  std::string resolved = ResolvePathCase(path);
-  return resolved != native && stat(resolved.c_str(), st) == 0;
+bool ReadFileInfo(const std::string& path, FileInfo* info) {
+  struct statx st;
+  const std::string native = ToNativePath(path);
+  if (!StatxPath(native, &st)) {
+    const std::string resolved = ResolvePathCase(path);
+    if (resolved == native || !StatxPath(resolved, &st)) return false;
+  }
+  info->isRegular = S_ISREG(st.stx_mode);
+  info->isDirectory = S_ISDIR(st.stx_mode);
+  info->mode = st.stx_mode;
+  info->size = st.stx_size;
+  info->lastWrite = ToFileTime(st.stx_mtime);
+  info->lastAccess = ToFileTime(st.stx_atime);
+  info->creation = (st.stx_mask & STATX_BTIME) ? ToFileTime(st.stx_btime) : info->lastWrite;
+  info->device = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+  info->inode = st.stx_ino;
+  return true;
 }
 
 // ---- Fault injection ----
@@ -174,6 +219,7 @@ void RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
   }
+  if (!stale.empty()) NoteFileChange();
 }
 
 // A new file beside `target` (beside the file it names, when it is a
@@ -205,6 +251,7 @@ std::string CreateTempBeside(const std::string& target) {
     }
     if (hasTarget) fchmod(fd, st.st_mode & 07777);
     close(fd);
+    NoteFileChange();
     LiveTemps().emplace(temp, target);
     return temp;
   }
@@ -228,7 +275,9 @@ bool RenameWithFaults(const std::string& from, const std::string& named, const s
     errno = EIO;
     return false;
   }
-  return std::rename(from.c_str(), file.c_str()) == 0;
+  const bool renamed = std::rename(from.c_str(), file.c_str()) == 0;
+  NoteFileChange();
+  return renamed;
 }
 
 bool CopyBytes(const std::string& from, AtomicFile* out) {
@@ -245,24 +294,60 @@ bool CopyBytes(const std::string& from, AtomicFile* out) {
 
 }  // namespace
 
+bool GetFileInfo(const std::string& path, FileInfo* info) {
+  InfoMemo& memo = ThreadMemo();
+  if (memo.depth == 0) return ReadFileInfo(path, info);
+  const uint64_t changes = fileChanges.load(std::memory_order_acquire);
+  if (memo.changes != changes) {
+    memo.entries.clear();
+    memo.changes = changes;
+  }
+  auto known = memo.entries.find(path);
+  if (known == memo.entries.end()) {
+    RememberedInfo read;
+    read.found = ReadFileInfo(path, &read.info);
+    known = memo.entries.emplace(path, read).first;
+  }
+  if (known->second.found) *info = known->second.info;
+  return known->second.found;
+}
+
+FileInfoScope::FileInfoScope() {
+  InfoMemo& memo = ThreadMemo();
+  if (memo.depth++ == 0) {
+    memo.entries.clear();
+    memo.changes = fileChanges.load(std::memory_order_acquire);
+  }
+}
+
+FileInfoScope::~FileInfoScope() {
+  InfoMemo& memo = ThreadMemo();
+  if (--memo.depth == 0) memo.entries.clear();
+}
+
+void ForgetFileInfo() { NoteFileChange(); }
+
 bool PathFileExists(const std::string& path) {
-  struct stat st;
-  return StatPath(path, &st);
+  FileInfo info;
+  return GetFileInfo(path, &info);
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return StatPath(path, &st) && S_ISREG(st.st_mode);
+  FileInfo info;
+  return GetFileInfo(path, &info) && info.isRegular;
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return StatPath(path, &st) && S_ISDIR(st.st_mode);
+  FileInfo info;
+  return GetFileInfo(path, &info) && info.isDirectory;
 }
 
 bool CreateDirectory(const std::string& path) {
   std::string native = ResolvePathCase(path);
-  if (mkdir(native.c_str(), 0777) == 0) return true;
+  if (mkdir(native.c_str(), 0777) == 0) {
+    NoteFileChange();
+    return true;
+  }
   return errno == EEXIST && IsDirectory(native);
 }
 
@@ -276,13 +361,19 @@ bool CreateDirectories(const std::string& path) {
   return true;
 }
 
-bool RemoveDirectory(const std::string& path) { return rmdir(ResolvePathCase(path).c_str()) == 0; }
+bool RemoveDirectory(const std::string& path) {
+  const bool removed = rmdir(ResolvePathCase(path).c_str()) == 0;
+  NoteFileChange();
+  return removed;
+}
 
 bool DeleteFile(const std::string& path) {
   std::string native = ResolvePathCase(path);
   struct stat st;
   if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return unlink(native.c_str()) == 0;
+  const bool removed = unlink(native.c_str()) == 0;
+  NoteFileChange();
+  return removed;
 }
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
@@ -308,9 +399,9 @@ bool MoveFile(const std::string& from, const std::string& to) {
 }
 
 bool GetFileTime(const std::string& path, FileTime* lastWrite) {
-  struct stat st;
-  if (!StatPath(path, &st)) return false;
-  if (lastWrite) *lastWrite = FileTime{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  FileInfo info;
+  if (!GetFileInfo(path, &info)) return false;
+  if (lastWrite) *lastWrite = info.lastWrite;
   return true;
 }
 
@@ -320,19 +411,21 @@ bool SetFileTime(const std::string& path, const FileTime& lastWrite) {
   times[0].tv_nsec = UTIME_OMIT;  // access time unchanged
   times[1].tv_sec = static_cast<time_t>(lastWrite.seconds);
   times[1].tv_nsec = static_cast<long>(lastWrite.nanoseconds);
-  return utimensat(AT_FDCWD, ResolvePathCase(path).c_str(), times, 0) == 0;
+  const bool set = utimensat(AT_FDCWD, ResolvePathCase(path).c_str(), times, 0) == 0;
+  NoteFileChange();
+  return set;
 }
 
 bool GetFileSize(const std::string& path, uint64_t* size) {
-  struct stat st;
-  if (!StatPath(path, &st)) return false;
-  if (size) *size = static_cast<uint64_t>(st.st_size);
+  FileInfo info;
+  if (!GetFileInfo(path, &info)) return false;
+  if (size) *size = info.size;
   return true;
 }
 
 bool IsReadOnly(const std::string& path) {
-  struct stat st;
-  return StatPath(path, &st) && (st.st_mode & S_IWUSR) == 0;
+  FileInfo info;
+  return GetFileInfo(path, &info) && (info.mode & S_IWUSR) == 0;
 }
 
 bool SetReadOnly(const std::string& path, bool readOnly) {
@@ -341,7 +434,9 @@ bool SetReadOnly(const std::string& path, bool readOnly) {
   if (stat(native.c_str(), &st) != 0) return false;
   mode_t mode = st.st_mode & 07777;
   mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-  return chmod(native.c_str(), mode) == 0;
+  const bool set = chmod(native.c_str(), mode) == 0;
+  NoteFileChange();
+  return set;
 }
 
 std::vector<std::string> ListDirectory(const std::string& folder, const std::string& pattern,
@@ -414,6 +509,7 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
   int fd = mkstemp(pattern.data());
   if (fd < 0) return std::string();
   close(fd);
+  NoteFileChange();
   return pattern;
 }
 
@@ -461,12 +557,14 @@ bool OutFile::Open(const std::string& path, bool append) {
   written_ = 0;
   failed_ = false;
   file_ = std::fopen(path_.c_str(), append ? "ab" : "wb");
+  NoteFileChange();
   if (!file_) failed_ = true;
   return file_ != nullptr;
 }
 
 bool OutFile::Write(const void* data, size_t size) {
   if (!file_ || failed_) return false;
+  NoteFileChange();
   FileFaults faults;
   if (FaultsFor(path_, &faults) && faults.failWriteAfterBytes >= 0 &&
       written_ + static_cast<int64_t>(size) > faults.failWriteAfterBytes) {
@@ -495,6 +593,7 @@ bool OutFile::Close() {
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
+  NoteFileChange();
   FileFaults faults;
   if (FaultsFor(path_, &faults) && faults.failClose) ok = false;
   if (!ok) failed_ = true;
@@ -546,6 +645,7 @@ void AtomicFile::Discard() {
   if (out_.IsOpen()) out_.Close();
   if (!temp_.empty()) {
     unlink(temp_.c_str());
+    NoteFileChange();
     ForgetTemp(temp_);
   }
   temp_.clear();

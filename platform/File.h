@@ -36,6 +36,42 @@ PLATFORM_API bool GetFileSize(const std::string& path, uint64_t* size);
 PLATFORM_API bool IsReadOnly(const std::string& path);
 PLATFORM_API bool SetReadOnly(const std::string& path, bool readOnly);
 
+// What one query of a file or folder tells (links followed).
+struct FileInfo {
+  bool isRegular = false;
+  bool isDirectory = false;
+  uint32_t mode = 0;  // type and permission bits
+  uint64_t size = 0;
+  FileTime lastWrite, lastAccess;
+  FileTime creation;  // the birth time where the file system keeps one, else lastWrite
+  uint64_t device = 0, inode = 0;
+};
+// False when nothing is there (or it cannot be read). Every query above
+// that reads a file's information goes through this one.
+PLATFORM_API bool GetFileInfo(const std::string& path, FileInfo* info);
+
+// While a FileInfoScope lives, the queries of its thread read each path's
+// information from the disk once and answer again from memory: a check
+// that asks for the times of thousands of files, each several times and
+// from several places (the build, the host, the file-attribute library),
+// costs one look-up a path. The memory is keyed by the path text as given.
+// It is forgotten when the outermost scope ends, so that a later check
+// sees every change, and whenever this process changes a file through
+// this library (writes, deletions, renames, times, folders) or shows a
+// message box (the user may change files meanwhile), so that a check
+// never answers from a state it has changed itself. Scopes nest; other
+// threads are not affected.
+class PLATFORM_API FileInfoScope {
+public:
+  FileInfoScope();
+  ~FileInfoScope();
+  FileInfoScope(const FileInfoScope&) = delete;
+  FileInfoScope& operator=(const FileInfoScope&) = delete;
+};
+// Forgets what the scopes of every thread have read: for a caller that
+// changed files by other means (its own writes, a child process).
+PLATFORM_API void ForgetFileInfo();
+
 // Names (not paths) of the entries of a folder whose names match the
 // pattern ('*' and '?', without regard to case), sorted by name without
 // regard to case. "." and ".." are never listed.

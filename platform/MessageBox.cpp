@@ -4,6 +4,7 @@
 // terminal.
 #include "platform/MessageBox.h"
 
+#include "platform/File.h"
 #include "platform/System.h"
 
 #include <algorithm>
@@ -50,6 +51,9 @@ int Ask(const MessageBoxRequest& box) {
     answerer = InstalledAnswerer();
   }
   int answer = answerer ? answerer(box) : PrintAndAnswerDefault(box);
+  // While the box was up the user may have changed files: a check that
+  // asked goes on from what is on the disk now.
+  ForgetFileInfo();
   return Offers(box.buttons, answer) ? answer : box.defaultId;
 }
 

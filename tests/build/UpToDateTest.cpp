@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace buildtest;
@@ -162,6 +164,25 @@ TEST_F(UpToDateTest, EachQuestionCanAskForABuildAndAllClearAnswersZero) {
     c.arrange(t);
     EXPECT_EQ(build->CheckUpToDate(), c.expected);
   }
+}
+
+TEST_F(UpToDateTest, EachCheckSeesTheFilesAsTheyAreThen) {
+  // Another process changes the files between two checks of one build
+  // object; the platform does not see it happen.
+  auto stampFromOutside = [](const std::string& file, int64_t age) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(Temp::kBase - age), 0}};
+    return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+  };
+  EXPECT_EQ(build->CheckUpToDate(), 0);
+  ASSERT_TRUE(stampFromOutside(object, 50));  // newer than the linked output
+  EXPECT_EQ(build->CheckUpToDate(), 1);
+  ASSERT_TRUE(stampFromOutside(object, 200));
+  EXPECT_EQ(build->CheckUpToDate(), 0);
+  ASSERT_EQ(unlink(linked.c_str()), 0);
+  EXPECT_EQ(build->CheckUpToDate(), 1);
+  std::ofstream(linked) << "x\n";
+  ASSERT_TRUE(stampFromOutside(linked, 100));
+  EXPECT_EQ(build->CheckUpToDate(), 0);
 }
 
 TEST_F(UpToDateTest, ExternalRomStillAsksTheResourceManager) {
