@@ -3,10 +3,6 @@
 #include "common/CULoadDll.h"
 #include "common/CUUtil.h"
 #include "platform/File.h"
-#include "platform/Path.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <string>
 
@@ -38,27 +34,29 @@ bool VersionAllowsPropfile() {
   return platformId == OS_PLATFORM_WIN9X && (major > 4 || (major == 4 && minor > 0));
 }
 
-// The system's own answer: a regular file's times from statx; the creation
-// time is the birth time where the file system keeps one, else the
-// last-write time.
+// The system's own answer, from the platform's file information of a
+// regular file (the creation time is the birth time where the file system
+// keeps one, else the last-write time).
+bool RegularFileInfo(const char* path, platform::FileInfo* info) {
+  return path && *path && platform::GetFileInfo(path, info) && info->isRegular;
+}
+
 int SystemFileTimes(const char* path, CUFileTime* creation, CUFileTime* lastAccess,
                     CUFileTime* lastWrite) {
-  if (!path || !*path) return 0;
-  std::string native = platform::ResolvePathCase(path);
-  struct statx st;
-  if (statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) return 0;
-  if (!S_ISREG(st.stx_mode)) return 0;
-  const struct statx_timestamp& born = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime;
-  if (creation) *creation = FileTimeFromUnix(born.tv_sec, born.tv_nsec);
-  if (lastAccess) *lastAccess = FileTimeFromUnix(st.stx_atime.tv_sec, st.stx_atime.tv_nsec);
-  if (lastWrite) *lastWrite = FileTimeFromUnix(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+  platform::FileInfo info;
+  if (!RegularFileInfo(path, &info)) return 0;
+  auto convert = [](const platform::FileTime& t) {
+    return FileTimeFromUnix(t.seconds, t.nanoseconds);
+  };
+  if (creation) *creation = convert(info.creation);
+  if (lastAccess) *lastAccess = convert(info.lastAccess);
+  if (lastWrite) *lastWrite = convert(info.lastWrite);
   return 1;
 }
 
 int64_t SystemFileLen(const char* path) {
-  uint64_t size = 0;
-  if (!path || !platform::FileExists(path) || !platform::GetFileSize(path, &size)) return -1;
-  return static_cast<int64_t>(size);
+  platform::FileInfo info;
+  return RegularFileInfo(path, &info) ? static_cast<int64_t>(info.size) : -1;
 }
 
 }  // namespace
