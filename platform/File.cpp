@@ -42,10 +42,19 @@ struct RememberedInfo {
   FileInfo info;
 };
 
+// Looked up by a view of the caller's text, so that a query that is
+// answered from memory copies nothing.
+struct PathTextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>()(text);
+  }
+};
+
 struct InfoMemo {
   int depth = 0;  // the thread's open scopes
   uint64_t changes = 0;
-  std::unordered_map<std::string, RememberedInfo> entries;
+  std::unordered_map<std::string, RememberedInfo, PathTextHash, std::equal_to<>> entries;
 };
 
 InfoMemo& ThreadMemo() {
@@ -65,6 +74,7 @@ bool StatxPath(const std::string& native, struct statx* st) {
 bool ReadFileInfo(const std::string& path, FileInfo* info) {
   struct statx st;
   const std::string native = ToNativePath(path);
+  if (native.empty()) return false;
   if (!StatxPath(native, &st)) {
     const std::string resolved = ResolvePathCase(path);
     if (resolved == native || !StatxPath(resolved, &st)) return false;
@@ -294,9 +304,9 @@ bool CopyBytes(const std::string& from, AtomicFile* out) {
 
 }  // namespace
 
-bool GetFileInfo(const std::string& path, FileInfo* info) {
+bool GetFileInfo(std::string_view path, FileInfo* info) {
   InfoMemo& memo = ThreadMemo();
-  if (memo.depth == 0) return ReadFileInfo(path, info);
+  if (memo.depth == 0) return ReadFileInfo(std::string(path), info);
   const uint64_t changes = fileChanges.load(std::memory_order_acquire);
   if (memo.changes != changes) {
     memo.entries.clear();
@@ -305,8 +315,9 @@ bool GetFileInfo(const std::string& path, FileInfo* info) {
   auto known = memo.entries.find(path);
   if (known == memo.entries.end()) {
     RememberedInfo read;
-    read.found = ReadFileInfo(path, &read.info);
-    known = memo.entries.emplace(path, read).first;
+    std::string text(path);
+    read.found = ReadFileInfo(text, &read.info);
+    known = memo.entries.emplace(std::move(text), read).first;
   }
   if (known->second.found) *info = known->second.info;
   return known->second.found;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -48,7 +49,7 @@ struct FileInfo {
 };
 // False when nothing is there (or it cannot be read). Every query above
 // that reads a file's information goes through this one.
-PLATFORM_API bool GetFileInfo(const std::string& path, FileInfo* info);
+PLATFORM_API bool GetFileInfo(std::string_view path, FileInfo* info);
 
 // While a FileInfoScope lives, the queries of its thread read each path's
 // information from the disk once and answer again from memory: a check

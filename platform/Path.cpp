@@ -6,12 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <vector>
 
 namespace platform {
 namespace {
-
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
 bool HasDrive(const std::string& path) {
   return path.size() >= 2 && path[1] == ':' &&
@@ -77,8 +76,8 @@ int CompareNoCaseN(const char* a, const char* b, size_t n) {
   if (!a) a = "";
   if (!b) b = "";
   for (size_t i = 0; i < n; ++i) {
-    unsigned char ca = Fold(static_cast<unsigned char>(a[i]));
-    unsigned char cb = Fold(static_cast<unsigned char>(b[i]));
+    unsigned char ca = FoldAscii(static_cast<unsigned char>(a[i]));
+    unsigned char cb = FoldAscii(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
     if (ca == 0) break;
   }
@@ -89,7 +88,9 @@ bool SamePathText(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (IsSeparator(a[i]) && IsSeparator(b[i])) continue;
-    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
   }
   return true;
 }
@@ -145,6 +146,19 @@ std::string PathFolder(const std::string& path) {
 std::string PathFileName(const std::string& path) {
   PathParts parts = SplitPath(path);
   return parts.name + parts.ext;
+}
+
+const char* PathExtensionOf(const char* path) {
+  if (!path) return "";
+  // Back from the end to the last dot, unless a separator (or the drive)
+  // comes first.
+  const char* rest = (path[0] && path[1] == ':') ? path + 2 : path;
+  for (const char* p = rest + std::strlen(rest); p > rest;) {
+    --p;
+    if (*p == '.') return p;
+    if (*p == '/' || *p == '\\') break;
+  }
+  return "";
 }
 
 std::string PathRenameExtension(const std::string& path, const std::string& ext) {

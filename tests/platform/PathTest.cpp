@@ -48,7 +48,50 @@ TEST(SplitPath, FollowsTheRuntimeSplitter) {
     EXPECT_EQ(p.dir, c.dir);
     EXPECT_EQ(p.name, c.name);
     EXPECT_EQ(p.ext, c.ext);
+    EXPECT_STREQ(PathExtensionOf(c.path), c.ext);
   }
+  EXPECT_STREQ(PathExtensionOf(nullptr), "");
+}
+
+// Texts equal without regard to case hash alike, whatever their length
+// (whole words of eight bytes, a part word, both); the letters' neighbours
+// in the code table and bytes above 0x7F are not folded.
+TEST(PathText, NoCaseHashAndEqualityFoldAsciiLettersOnly) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"", "", true},
+      {"a", "A", true},
+      {"Main.AS", "main.as", true},                              // 7 bytes
+      {"MAIN.ASM", "main.asm", true},                            // 8
+      {"/P/Main.asm", "/p/MAIN.ASM", true},                      // 11
+      {"/tmp/Proj/Output/S00001.OC", "/tmp/proj/output/s00001.oc", true},
+      {"/tmp/proj/output/s00001.oc", "/tmp/proj/output/s00002.oc", false},
+      {"/tmp/proj/output/s00001.oc", "/tmp/proj/output/s00001.o", false},
+      {"abcdefgh", "abcdefgi", false},
+      {"abcdefghX", "ABCDEFGHx", true},
+      {"@[`{", "`{@[", false},
+      {"@", "`", false},  // 0x40 and 0x60 are not a letter pair
+      {"[", "{", false},
+      {"Z", "z", true},
+      {"\xC9", "\xE9", false},  // above 0x7F: not folded
+      {"x\xC9y", "X\xC9Y", true},
+  };
+  const NoCaseHash hash;
+  const NoCaseEqual equal;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " vs " + c.b);
+    EXPECT_EQ(equal(c.a, c.b), c.equal);
+    EXPECT_EQ(equal(c.b, c.a), c.equal);
+    EXPECT_EQ(CompareNoCase(c.a.c_str(), c.b.c_str()) == 0, c.equal);
+    if (c.equal) {
+      EXPECT_EQ(hash(c.a), hash(c.b));
+    }
+  }
+  // Names that differ in one character hash apart.
+  EXPECT_NE(hash("/tmp/proj/S00001.asm"), hash("/tmp/proj/S00002.asm"));
+  EXPECT_NE(hash("abcdefgh"), hash(std::string_view("abcdefgh\0", 9)));
 }
 
 TEST(PathText, CompareNoCaseFoldsAsciiOnlyAndComparesUnsignedBytes) {
