@@ -11,11 +11,13 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -816,13 +818,17 @@ int64_t ToNanoseconds(const platform::FileTime& time) {
   return time.seconds * 1000000000LL + time.nanoseconds;
 }
 
+// More than five seconds after the system's clock.
+bool IsTimeInFuture(const platform::FileTime& written) {
+  const int64_t limit = ToNanoseconds(NowFileTime()) + 5 * 1000000000LL;
+  return ToNanoseconds(written) > limit;
+}
+
 }  // namespace
 
 bool C_BuildBase::IsFileTimeInFuture(const char* path) {
   platform::FileTime written;
-  if (!path || !platform::GetFileTime(path, &written)) return false;
-  const int64_t limit = ToNanoseconds(NowFileTime()) + 5 * 1000000000LL;
-  return ToNanoseconds(written) > limit;
+  return path && platform::GetFileTime(path, &written) && IsTimeInFuture(written);
 }
 
 void C_BuildBase::TouchFileTime(const char* path) {
@@ -830,11 +836,12 @@ void C_BuildBase::TouchFileTime(const char* path) {
 }
 
 int32_t C_BuildBase::CheckSourceFileTime(const char* path, int kind) {
-  if (!path || !platform::FileExists(path)) {
+  platform::FileInfo info;
+  if (!path || !platform::GetFileInfo(path, &info) || !info.isRegular) {
     OutputById(m_hwndOwner, kind, IDS_BUILD_FILE_MISSING, path ? path : "");
     return 0;
   }
-  if (!IsFileTimeInFuture(path)) return 1;
+  if (!IsTimeInFuture(info.lastWrite)) return 1;
   if (!m_futureTimeQuestion) {
     TouchFileTime(path);
     return 1;
@@ -852,10 +859,9 @@ void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies
     return dataDependencies ? m_env->GetDataDependencies(source, buffer, size)
                             : m_env->GetIncludedFiles(source, buffer, size);
   });
-  C_CUStringList files;
-  MultiStringToStringList(text.data(), text.size(), &files);
-  for (int32_t i = 0; i < files.GetCount(); ++i) {
-    const char* file = files.GetAt(i);
+  // The buffer ends in NULs past what the host may write, so the walk
+  // stops within it.
+  for (const char* file = text.data(); *file; file += std::strlen(file) + 1) {
     if (dataDependencies && IsGeneratedSilence(file)) continue;
     CheckSourceFileTime(file, OUTPUT_ERROR);
   }
@@ -872,7 +878,7 @@ int32_t C_BuildBase::CollectStaleFiles(int32_t all, I_BuildFolder* folder, I_CUS
   const char* kindText = folder->GetObjectExtension();
   for (int32_t i = 0; i < files->GetCount(); ++i) {
     const char* file = files->GetAt(i);
-    if (!file || !IsStringInList(C_CUFilePath(file).GetExt().GetText(), extensions)) continue;
+    if (!file || !IsStringInList(platform::PathExtensionOf(file), extensions)) continue;
     if (!CheckSourceFileTime(file, missingKind)) continue;
     CheckDependencyTimes(file, false);
     CheckDependencyTimes(file, true);
@@ -954,12 +960,21 @@ int32_t C_BuildBase::CheckDependencies(int32_t force, I_BuildFolder* folder, I_C
   C_CUStringList outputs;
   CollectStaleFiles(1, folder, &files, &extensions, &outputs, 2, OUTPUT_ERROR, 0);
   if (out) {
-    // What the list holds, case-folded, so that each object is looked up
-    // once instead of walking the list for each.
-    std::unordered_set<std::string> listed;
-    for (int32_t i = 0; i < out->GetCount(); ++i) listed.insert(FoldCase(out->GetAt(i)));
+    // What the list holds, without regard to case, so that each object is
+    // looked up once instead of walking the list for each. The set views
+    // the texts of our own list, whose entries never move, and copies of
+    // the caller's (its texts may move as it grows).
+    std::vector<std::string> held;
+    held.reserve(static_cast<size_t>(std::max(out->GetCount(), 0)));
+    for (int32_t i = 0; i < out->GetCount(); ++i) {
+      if (const char* text = out->GetAt(i)) held.emplace_back(text);
+    }
+    std::unordered_set<std::string_view, platform::NoCaseHash, platform::NoCaseEqual> listed;
+    listed.reserve(held.size() + static_cast<size_t>(std::max(outputs.GetCount(), 0)));
+    listed.insert(held.begin(), held.end());
     for (int32_t i = 0; i < outputs.GetCount(); ++i) {
-      if (listed.insert(FoldCase(outputs.GetAt(i))).second) out->Add(outputs.GetAt(i));
+      const char* output = outputs.GetAt(i);
+      if (output && listed.insert(output).second) out->Add(output);
     }
   }
   if (outputs.GetCount() == 0) return 0;

@@ -1,19 +1,19 @@
 #include "host/VaDependencyRecord.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string_view>
 
 namespace {
 
-constexpr const char kHeader[] = "VaCmd dependency record 2";
+constexpr std::string_view kHeader = "VaCmd dependency record 2";
 // The first form: no statistics lines.
-constexpr const char kHeaderFirstForm[] = "VaCmd dependency record 1";
-constexpr const char kEnd[] = "end";
+constexpr std::string_view kHeaderFirstForm = "VaCmd dependency record 1";
+constexpr std::string_view kEnd = "end";
 
 // Splits "tag<TAB>path"; false when the line has no tab or an empty path.
-bool SplitLine(const std::string& line, std::string& tag, std::string& path) {
+bool SplitLine(std::string_view line, std::string_view& tag, std::string_view& path) {
   const size_t tab = line.find('\t');
-  if (tab == std::string::npos || tab + 1 >= line.size()) return false;
+  if (tab == std::string_view::npos || tab + 1 >= line.size()) return false;
   tag = line.substr(0, tab);
   path = line.substr(tab + 1);
   return true;
@@ -21,11 +21,14 @@ bool SplitLine(const std::string& line, std::string& tag, std::string& path) {
 
 }  // namespace
 
-std::string VaDependencyKey(const std::string& path) {
-  std::string key = path;
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return key;
+std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMap& records) {
+  std::vector<const VaDependencyEntry*> entries;
+  entries.reserve(records.size());
+  for (const auto& entry : records) entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
+    return platform::CompareNoCase(a->first.c_str(), b->first.c_str()) < 0;
+  });
+  return entries;
 }
 
 bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
@@ -39,13 +42,14 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   bool header = false;
   bool firstForm = false;
   bool ended = false;
+  const std::string_view text(bytes);
   size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) return false;  // a cut last line
-    std::string line = bytes.substr(start, end - start);
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return false;  // a cut last line
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (ended) return false;  // nothing may follow the end line
     if (!header) {
       firstForm = line == kHeaderFirstForm;
@@ -57,22 +61,26 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
       ended = true;
       continue;
     }
-    std::string tag, path;
+    std::string_view tag, path;
     if (!SplitLine(line, tag, path)) return false;
     if (tag == "mark" && (path == "reassemble" || path == "relink")) {
       (path == "reassemble" ? read.reassemble : read.relink) = true;
     } else if (tag == "source") {
-      current = &records[VaDependencyKey(path)];
+      auto found = records.find(path);
+      if (found == records.end()) {
+        found = records.emplace(std::string(path), S_VaSourceDependencies{}).first;
+      }
+      current = &found->second;
       *current = S_VaSourceDependencies{};
       current->source = path;
       // The first form does not say whether the source fed the hub.
-      if (firstForm) current->statisticsFiles.push_back(path);
+      if (firstForm) current->statisticsFiles.emplace_back(path);
     } else if (tag == "include" && current) {
-      current->includedFiles.push_back(path);
+      current->includedFiles.emplace_back(path);
     } else if (tag == "used" && current) {
-      current->usedFiles.push_back(path);
+      current->usedFiles.emplace_back(path);
     } else if (tag == "statistics" && current && !firstForm) {
-      current->statisticsFiles.push_back(path);
+      current->statisticsFiles.emplace_back(path);
     } else {
       return false;
     }
@@ -92,7 +100,8 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
   std::string text = std::string(kHeader) + "\n";
   if (marks.reassemble) text += "mark\treassemble\n";
   if (marks.relink) text += "mark\trelink\n";
-  for (const auto& [key, dependencies] : records) {
+  for (const auto* entry : VaDependenciesInOrder(records)) {
+    const auto& [key, dependencies] = *entry;
     const std::string& source = dependencies.source.empty() ? key : dependencies.source;
     const bool allWritable =
         writable(source) &&
@@ -108,5 +117,7 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
       text += "statistics\t" + file + "\n";
     }
   }
-  return text + kEnd + "\n";
+  text += kEnd;
+  text += '\n';
+  return text;
 }

@@ -24,8 +24,10 @@
 // no "end" line) is refused as a whole: every source then counts as out of
 // date.
 #pragma once
-#include <map>
+#include "platform/Path.h"
+
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct S_VaSourceDependencies {
@@ -36,8 +38,11 @@ struct S_VaSourceDependencies {
   std::vector<std::string> statisticsFiles;
 };
 
-// By source path in lower case.
-using VaDependencyMap = std::map<std::string, S_VaSourceDependencies>;
+// By source path, without regard to case; a look-up by a `const char*` or a
+// view copies nothing.
+using VaDependencyMap = std::unordered_map<std::string, S_VaSourceDependencies,
+                                           platform::NoCaseHash, platform::NoCaseEqual>;
+using VaDependencyEntry = VaDependencyMap::value_type;
 
 // The build state's two marks: every source must be assembled again, the
 // program must be linked again.
@@ -46,13 +51,14 @@ struct S_VaBuildMarks {
   bool relink = false;
 };
 
-// The key of a source path: its text in lower case.
-std::string VaDependencyKey(const std::string& path);
+// The entries in the order of their source paths without regard to case
+// (the order of the record), each once.
+std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMap& records);
 
 // Parses the bytes of a record into `out` (emptied first). False, with `out`
 // left empty, when the record is malformed.
 bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
                              S_VaBuildMarks& marks);
 
-// The record text of the map (sources in key order) and the marks.
+// The record text of the map (sources in the record's order) and the marks.
 std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks);

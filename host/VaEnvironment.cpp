@@ -10,12 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
+#include <cstring>
+#include <string_view>
 #include <strings.h>
+#include <unordered_set>
 
 namespace {
-
-std::string KeyOf(const char* path) { return VaDependencyKey(path ? path : ""); }
 
 // The fields of a list that the assembler library separates with commas or
 // semicolons. The text belongs to the library, so it is copied here. The
@@ -43,15 +43,38 @@ int32_t WriteList(C_CUStringList* list, char* buffer, int32_t size) {
   return static_cast<int32_t>(StringListToMultiString(list, buffer, buffer && size > 0 ? size : 0));
 }
 
+// The files as a multi-string, by the rules of StringListToMultiString
+// (size-then-fill; a buffer that is too small gets an empty multi-string).
 int32_t WriteVector(const std::vector<std::string>* files, char* buffer, int32_t size) {
-  C_CUStringList list;
-  for (size_t i = 0; files && i < files->size(); ++i) list.Add((*files)[i].c_str());
-  return WriteList(&list, buffer, size);
+  const size_t capacity = buffer && size > 0 ? static_cast<size_t>(size) : 0;
+  auto writeEmpty = [&] {
+    for (size_t i = 0; i < capacity && i < 2; ++i) buffer[i] = '\0';
+  };
+  if (!files || files->empty()) {
+    writeEmpty();
+    return 0;
+  }
+  size_t needed = 1;
+  for (const std::string& file : *files) needed += std::strlen(file.c_str()) + 1;
+  if (!buffer) return static_cast<int32_t>(needed);
+  if (capacity < needed) {
+    writeEmpty();
+    return static_cast<int32_t>(needed);
+  }
+  char* p = buffer;
+  for (const std::string& file : *files) {
+    const size_t n = std::strlen(file.c_str()) + 1;
+    std::memcpy(p, file.c_str(), n);
+    p += n;
+  }
+  *p = '\0';
+  return static_cast<int32_t>(needed);
 }
 
-bool AnyNewer(const std::vector<std::string>& files, const char* output) {
-  return std::any_of(files.begin(), files.end(),
-                     [output](const std::string& file) { return IsFileNewer(file.c_str(), output); });
+// The dependency record's entry of a source, or null.
+const S_VaSourceDependencies* FindRecord(const VaDependencyMap& records, const char* source) {
+  auto found = records.find(std::string_view(source ? source : ""));
+  return found == records.end() ? nullptr : &found->second;
 }
 
 }  // namespace
@@ -129,16 +152,26 @@ int32_t C_VaEnvironment::GetOutputExtensions(char* buffer, int32_t bufferSize) {
 }
 
 int32_t C_VaEnvironment::IsOutputOutOfDate(const char* source, const char* output) {
-  if (!output || !FileExists(output)) return 1;
-  if (source && IsFileNewer(source, output)) return 1;
+  // The output's time is read once and compared with each input's, as
+  // IsFileNewer compares them (an input whose time cannot be read is not
+  // newer).
+  CUFileTime outputTime = 0;
+  if (!output || !*output || !CUGetFileTimes(output, nullptr, nullptr, &outputTime)) return 1;
+  auto newer = [outputTime](const char* file) {
+    CUFileTime time = 0;
+    return CUGetFileTimes(file, nullptr, nullptr, &time) && time > outputTime;
+  };
+  auto anyNewer = [&newer](const std::vector<std::string>& files) {
+    return std::any_of(files.begin(), files.end(),
+                       [&newer](const std::string& file) { return newer(file.c_str()); });
+  };
+  if (source && newer(source)) return 1;
   // Without a record nothing says which files the output was made from.
-  auto found = m_asmResults.find(KeyOf(source));
-  if (found == m_asmResults.end()) return 1;
-  if (AnyNewer(found->second.includedFiles, output) || AnyNewer(found->second.usedFiles, output)) {
-    return 1;
-  }
+  const S_VaSourceDependencies* record = FindRecord(m_asmResults, source);
+  if (!record) return 1;
+  if (anyNewer(record->includedFiles) || anyNewer(record->usedFiles)) return 1;
   if (m_hubCheck) {
-    const std::vector<std::string>& fed = found->second.statisticsFiles;
+    const std::vector<std::string>& fed = record->statisticsFiles;
     if (std::any_of(fed.begin(), fed.end(), [this](const std::string& file) {
           return m_hubCheck->FindSrcFileInfo(file.c_str()) == nullptr;
         })) {
@@ -152,12 +185,14 @@ void C_VaEnvironment::NoteHubStatistics(I_ModuleStatInfoMgr& hub, bool exact) {
   for (auto& entry : m_asmResults) {
     S_VaSourceDependencies& dependencies = entry.second;
     std::vector<std::string> noted = exact ? std::vector<std::string>{} : dependencies.statisticsFiles;
-    std::set<std::string> seen;
-    for (const std::string& file : noted) seen.insert(KeyOf(file.c_str()));
+    // Views into texts that stay put while the loop runs (not into `noted`,
+    // which grows).
+    std::unordered_set<std::string_view, platform::NoCaseHash, platform::NoCaseEqual> seen;
+    if (!exact) seen.insert(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end());
     std::vector<std::string> files{dependencies.source};
     files.insert(files.end(), dependencies.includedFiles.begin(), dependencies.includedFiles.end());
     for (const std::string& file : files) {
-      if (hub.FindSrcFileInfo(file.c_str()) && seen.insert(KeyOf(file.c_str())).second) {
+      if (hub.FindSrcFileInfo(file.c_str()) && seen.insert(file).second) {
         noted.push_back(file);
       }
     }
@@ -171,8 +206,7 @@ void C_VaEnvironment::NoteHubStatistics(I_ModuleStatInfoMgr& hub, bool exact) {
 void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList,
                                      const char* usedFiles) {
   if (!source) return;
-  const std::string key = KeyOf(source);
-  S_VaSourceDependencies& results = m_asmResults[key];
+  S_VaSourceDependencies& results = m_asmResults[source];
   results.source = source;
   m_recordChanged = true;
   CopyFields(includeList, results.includedFiles);
@@ -180,17 +214,16 @@ void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList
 }
 
 int32_t C_VaEnvironment::GetIncludedFiles(const char* source, char* buffer, int32_t bufferSize) {
-  auto found = m_asmResults.find(KeyOf(source));
-  return WriteVector(found == m_asmResults.end() ? nullptr : &found->second.includedFiles, buffer,
-                     bufferSize);
+  const S_VaSourceDependencies* record = FindRecord(m_asmResults, source);
+  return WriteVector(record ? &record->includedFiles : nullptr, buffer, bufferSize);
 }
 
 std::vector<std::string> C_VaEnvironment::GetRecordedIncludes() const {
   std::vector<std::string> includes;
-  std::set<std::string> seen;
-  for (const auto& entry : m_asmResults) {
-    for (const std::string& include : entry.second.includedFiles) {
-      if (seen.insert(KeyOf(include.c_str())).second) includes.push_back(include);
+  std::unordered_set<std::string_view, platform::NoCaseHash, platform::NoCaseEqual> seen;
+  for (const VaDependencyEntry* entry : VaDependenciesInOrder(m_asmResults)) {
+    for (const std::string& include : entry->second.includedFiles) {
+      if (seen.insert(include).second) includes.push_back(include);
     }
   }
   return includes;
@@ -198,9 +231,8 @@ std::vector<std::string> C_VaEnvironment::GetRecordedIncludes() const {
 
 int32_t C_VaEnvironment::GetDataDependencies(const char* source, char* buffer,
                                              int32_t bufferSize) {
-  auto found = m_asmResults.find(KeyOf(source));
-  return WriteVector(found == m_asmResults.end() ? nullptr : &found->second.usedFiles, buffer,
-                     bufferSize);
+  const S_VaSourceDependencies* record = FindRecord(m_asmResults, source);
+  return WriteVector(record ? &record->usedFiles : nullptr, buffer, bufferSize);
 }
 
 int32_t C_VaEnvironment::LoadDependencyRecord(const std::string& path, S_VaBuildMarks& marks) {

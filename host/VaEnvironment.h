@@ -102,7 +102,7 @@ class C_VaEnvironment final : public I_BuildEnv {
   std::unique_ptr<C_VaFolder> m_folders[kFolderKindCount];
   int32_t m_walk = 0;
   C_CUStringList m_outputFiles;
-  VaDependencyMap m_asmResults;                     // by source path, lower case
+  VaDependencyMap m_asmResults;                     // by source path, without regard to case
   bool m_recordChanged = false;
   I_ModuleStatInfoMgr* m_hubCheck = nullptr;
 };

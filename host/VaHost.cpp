@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 volatile std::sig_atomic_t g_vaStopRequested = 0;
 
@@ -14,14 +15,18 @@ int32_t WriteFolderList(C_CUStringList* list, char* buffer, int32_t size) {
 }
 
 // The file name of a path without its folder and extension.
-std::string BaseNameOf(const char* path) {
-  std::string name = path ? path : "";
+// The file name without its extension (a name that starts with its only
+// dot keeps it), as a view into the path.
+std::string_view BaseNameViewOf(const char* path) {
+  std::string_view name = path ? path : "";
   const size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   return name;
 }
+
+std::string BaseNameOf(const char* path) { return std::string(BaseNameViewOf(path)); }
 
 }  // namespace
 
@@ -177,8 +182,16 @@ int32_t C_VaHost::GetOutputPath(const char* source, const char* extension, char*
   if (!buffer) return 0;
   buffer[0] = '\0';
   if (!source || !*source) return 0;
-  const std::string path = OutputFolder(folderDisplayName) + BaseNameOf(source) +
-                           (extension ? extension : "");
+  // Asked for every source of every check: built in one text.
+  const std::string_view base = BaseNameViewOf(source);
+  const std::string_view intermediate = m_project.GetIntermediateFolder();
+  const std::string_view folder = folderDisplayName ? folderDisplayName : "";
+  const std::string_view ext = extension ? extension : "";
+  std::string path;
+  path.reserve(intermediate.size() + folder.size() + 1 + base.size() + ext.size());
+  path.append(intermediate);
+  if (!folder.empty()) path.append(folder).append(1, '/');
+  path.append(base).append(ext);
   // A longer path would not fit the build's 260-byte buffers: refused, not
   // cut, so that no tool writes to another file.
   if (path.size() > kVaMaxPath) {
