@@ -176,3 +176,63 @@ TEST(VaEnvironmentTest, AFoldersCurrentEntryIsItsFirstFile) {
   EXPECT_EQ(templates->HasCurrentEntry(), 1);
   EXPECT_EQ(empty->HasCurrentEntry(), 0);
 }
+
+// The record answers for a source named in another case than it was
+// recorded in, and the output is out of date when the source or any
+// include or data file it names is newer (a named file that is gone is not
+// newer: the check reports it).
+TEST(VaEnvironmentTest, TheRecordAnswersWhateverTheCaseAndEachNewerInputCounts) {
+  const struct {
+    const char* what;
+    const char* asked;          // the source as the build names it
+    int64_t source, include, data, output;  // seconds; 0: the file is not there
+    int32_t expected;
+  } cases[] = {
+      {"all older", "a.asm", 100, 100, 100, 200, 0},
+      {"asked in another case", "A.ASM", 100, 100, 100, 200, 0},
+      {"source newer", "A.asm", 300, 100, 100, 200, 1},
+      {"include newer", "a.ASM", 100, 300, 100, 200, 1},
+      {"data file newer", "a.asm", 100, 100, 300, 200, 1},
+      {"include gone", "a.asm", 100, 0, 100, 200, 0},
+      {"no output", "a.asm", 100, 100, 100, 0, 1},
+      {"not recorded", "b.asm", 100, 100, 100, 200, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchProject p;
+    const std::string folder = p.Folder();
+    p.LoadRecord("VaCmd dependency record 2\nsource\t" + folder + "a.asm\ninclude\t" + folder +
+                 "a.inc\nused\t" + folder + "a.wav\nend\n");
+    const std::pair<const char*, int64_t> files[] = {
+        {"a.asm", c.source}, {"b.asm", c.source}, {"a.inc", c.include},
+        {"a.wav", c.data},   {"a.oc", c.output}};
+    for (const auto& [name, seconds] : files) {
+      if (seconds == 0) continue;
+      SetSeconds(p.scratch.Write(name, "x"), 1600000000 + seconds);
+    }
+    const std::string source = folder + c.asked;
+    const std::string output = folder + "a.oc";
+    EXPECT_EQ(p.env->IsOutputOutOfDate(source.c_str(), output.c_str()), c.expected);
+    if (std::string(c.asked) == "b.asm") continue;
+    char includes[256] = {};
+    ASSERT_EQ(p.env->GetIncludedFiles(source.c_str(), includes, sizeof includes),
+              static_cast<int32_t>(folder.size() + 7));
+    EXPECT_EQ(std::string(includes), folder + "a.inc");
+  }
+}
+
+// The record is written in the order of its sources without regard to
+// case, however they were recorded.
+TEST(VaEnvironmentTest, TheRecordIsWrittenInTheOrderOfItsSources) {
+  ScratchProject p;
+  const std::string recordPath = p.LoadRecord("VaCmd dependency record 2\nend\n");
+  for (const char* source : {"/p/c.asm", "/p/B.asm", "/p/a.asm", "/p/b.ASM"}) {
+    p.env->TakeAsmResults(source, "", "");
+  }
+  ASSERT_EQ(p.env->SaveDependencyRecord(recordPath, S_VaBuildMarks{}, false), 1);
+  std::string text;
+  ASSERT_TRUE(platform::ReadWholeFile(recordPath, &text));
+  // The later spelling of one source replaces the earlier one.
+  EXPECT_EQ(text,
+            "VaCmd dependency record 2\nsource\t/p/a.asm\nsource\t/p/b.ASM\nsource\t/p/c.asm\nend\n");
+}
