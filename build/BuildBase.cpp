@@ -41,11 +41,17 @@ void CopyField(char* field, size_t fieldSize, const char* text) {
 // allocate at least two bytes, so that an empty list (size 0, two NULs)
 // still reads back as an empty text.
 template <typename Reader>
-std::vector<char> ReadMultiString(Reader read) {
+void ReadMultiStringInto(std::vector<char>& buffer, Reader read) {
   int32_t size = read(nullptr, 0);
   if (size < 2) size = 2;
-  std::vector<char> buffer(static_cast<size_t>(size) + 2, '\0');
+  buffer.assign(static_cast<size_t>(size) + 2, '\0');
   read(buffer.data(), size);
+}
+
+template <typename Reader>
+std::vector<char> ReadMultiString(Reader read) {
+  std::vector<char> buffer;
+  ReadMultiStringInto(buffer, read);
   return buffer;
 }
 
@@ -827,8 +833,8 @@ bool IsTimeInFuture(const platform::FileTime& written) {
 }  // namespace
 
 bool C_BuildBase::IsFileTimeInFuture(const char* path) {
-  platform::FileTime written;
-  return path && platform::GetFileTime(path, &written) && IsTimeInFuture(written);
+  platform::FileInfo info;
+  return path && platform::GetFileInfo(path, &info) && IsTimeInFuture(info.lastWrite);
 }
 
 void C_BuildBase::TouchFileTime(const char* path) {
@@ -855,7 +861,10 @@ int32_t C_BuildBase::CheckSourceFileTime(const char* path, int kind) {
 
 void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies) {
   if (!m_env) return;
-  std::vector<char> text = ReadMultiString([&](char* buffer, int32_t size) {
+  // The kept buffer is taken for the walk, so that a check that a message
+  // box lets run meanwhile gets one of its own.
+  std::vector<char> text = std::move(m_dependencyText);
+  ReadMultiStringInto(text, [&](char* buffer, int32_t size) {
     return dataDependencies ? m_env->GetDataDependencies(source, buffer, size)
                             : m_env->GetIncludedFiles(source, buffer, size);
   });
@@ -865,6 +874,7 @@ void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies
     if (dataDependencies && IsGeneratedSilence(file)) continue;
     CheckSourceFileTime(file, OUTPUT_ERROR);
   }
+  m_dependencyText = std::move(text);
 }
 
 int32_t C_BuildBase::CollectStaleFiles(int32_t all, I_BuildFolder* folder, I_CUStringList* files,

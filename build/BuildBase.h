@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class C_BuildBase : public I_Build3 {
  public:
@@ -307,6 +308,9 @@ class C_BuildBase : public I_Build3 {
   uint32_t m_modeValue = 0;
   uint32_t m_notifyFlag = 0;
   uint32_t m_resourceInfoOnly = 0;  // set only while CollectResources runs
+  // The buffer that CheckDependencyTimes reads a source's lists into, kept
+  // so that a check of thousands of sources does not allocate one each time.
+  std::vector<char> m_dependencyText;
 
   // The two path buffers of the tool block (kept by the build object, so
   // that the block's pointers stay valid until the next fill).

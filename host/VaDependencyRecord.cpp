@@ -38,6 +38,13 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   S_VaBuildMarks read;
   if (bytes.find('\0') != std::string::npos) return false;
   VaDependencyMap records;
+  // Room for every source at once: a record may name thousands.
+  size_t sources = 0;
+  for (size_t at = bytes.find("\nsource\t"); at != std::string::npos;
+       at = bytes.find("\nsource\t", at + 1)) {
+    ++sources;
+  }
+  records.reserve(sources);
   S_VaSourceDependencies* current = nullptr;
   bool header = false;
   bool firstForm = false;

@@ -182,23 +182,28 @@ int32_t C_VaHost::GetOutputPath(const char* source, const char* extension, char*
   if (!buffer) return 0;
   buffer[0] = '\0';
   if (!source || !*source) return 0;
-  // Asked for every source of every check: built in one text.
-  const std::string_view base = BaseNameViewOf(source);
-  const std::string_view intermediate = m_project.GetIntermediateFolder();
+  // Asked for every source of every check: written straight into the
+  // buffer.
   const std::string_view folder = folderDisplayName ? folderDisplayName : "";
-  const std::string_view ext = extension ? extension : "";
-  std::string path;
-  path.reserve(intermediate.size() + folder.size() + 1 + base.size() + ext.size());
-  path.append(intermediate);
-  if (!folder.empty()) path.append(folder).append(1, '/');
-  path.append(base).append(ext);
+  const std::string_view parts[] = {m_project.GetIntermediateFolder(), folder,
+                                    folder.empty() ? "" : "/", BaseNameViewOf(source),
+                                    extension ? extension : ""};
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
   // A longer path would not fit the build's 260-byte buffers: refused, not
   // cut, so that no tool writes to another file.
-  if (path.size() > kVaMaxPath) {
+  if (size > kVaMaxPath) {
+    std::string path;
+    for (std::string_view part : parts) path.append(part);
     m_window.Print(OUTPUT_ERROR, "Error: Output path is longer than 259 characters: " + path);
     return 0;
   }
-  memcpy(buffer, path.c_str(), path.size() + 1);
+  char* at = buffer;
+  for (std::string_view part : parts) {
+    memcpy(at, part.data(), part.size());
+    at += part.size();
+  }
+  *at = '\0';
   return 1;
 }
 

@@ -73,7 +73,11 @@ bool StatxPath(const std::string& native, struct statx* st) {
 // regard to case (which stats again itself) and stated as resolved.
 bool ReadFileInfo(const std::string& path, FileInfo* info) {
   struct statx st;
-  const std::string native = ToNativePath(path);
+  // A path in Linux form already is its native text.
+  std::string converted;
+  const bool isNative = path.find('\\') == std::string::npos && (path.size() < 2 || path[1] != ':');
+  if (!isNative) converted = ToNativePath(path);
+  const std::string& native = isNative ? path : converted;
   if (native.empty()) return false;
   if (!StatxPath(native, &st)) {
     const std::string resolved = ResolvePathCase(path);

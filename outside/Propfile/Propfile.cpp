@@ -17,7 +17,9 @@ bool GetRegularFileInfo(const char* path, platform::FileInfo* info) {
   return path && *path && platform::GetFileInfo(path, info) && info->isRegular;
 }
 
-CUFileTime ToFileTime(const platform::FileTime& t) { return FileTimeFromUnix(t.seconds, t.nanoseconds); }
+CUFileTime ToFileTime(const platform::FileTime& t) {
+  return FileTimeFromUnix(t.seconds, t.nanoseconds);
+}
 
 }  // namespace
 
