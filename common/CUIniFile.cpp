@@ -7,16 +7,37 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
 
-// Key tables are made for 1000 keys (1024 buckets) with load factor 2.
-constexpr size_t kSectionBuckets = 1000;
-constexpr uint16_t kSectionLoadFactor = 2;
+// The key order of a section, which Save and GetKeyName follow, is the
+// walk order of a chained hash table over the keys' lookup2 hashes that was
+// made for 1000 keys (1024 buckets) with load factor 2: by rising bucket,
+// the newest key first within a bucket. That table is not kept: a section
+// holds its keys in the order they were stored and sorts them into this
+// order when it is walked, so that a section costs memory by its keys, not
+// 1024 buckets each.
+constexpr size_t kWalkBuckets = 1024;
+constexpr size_t kWalkLoadFactor = 2;
+
+// The bucket count that table reaches with `count` keys: it doubles, and
+// its threshold with it, when a key is stored while the count already
+// exceeds the threshold.
+size_t WalkBucketsFor(size_t count) {
+  size_t buckets = kWalkBuckets;
+  size_t threshold = kWalkBuckets * kWalkLoadFactor;
+  while (count > 0 && count - 1 > threshold) {
+    buckets *= 2;
+    threshold *= 2;
+  }
+  return buckets;
+}
 
 // The keys of one section by their text without regard to case (ASCII
 // folding): open addressing over a hash of the folded bytes. The section's
@@ -111,12 +132,48 @@ double ReadFloat(const char* text) {
 
 struct C_CUIniFile::Section {
   explicit Section(const char* sectionName) : name(sectionName) {}
+  ~Section() {
+    for (IniKeyEntry* entry : entries) DeleteIniKeyEntry(entry);
+  }
+  Section(const Section&) = delete;
+  Section& operator=(const Section&) = delete;
+
+  // Stores a new entry (taking it over); false when memory is short.
+  bool Add(IniKeyEntry* entry) {
+    const size_t before = entries.size();
+    try {
+      entries.push_back(entry);
+      hashes.push_back(HashStringLookup2(entry->key));
+      folded.Add(entry);
+    } catch (const std::bad_alloc&) {
+      entries.resize(before);
+      hashes.resize(before);
+      return false;
+    }
+    walk.clear();
+    return true;
+  }
+
+  // The keys in walk order (see kWalkBuckets), sorted when first asked
+  // after a key was added.
+  const std::vector<IniKeyEntry*>& Walk() {
+    if (walk.size() == entries.size()) return walk;
+    const size_t mask = WalkBucketsFor(entries.size()) - 1;
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;  // newest first
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return (hashes[a] & mask) < (hashes[b] & mask); });
+    walk.clear();
+    walk.reserve(order.size());
+    for (size_t i : order) walk.push_back(entries[i]);
+    return walk;
+  }
+
   C_CUString name;
-  C_IniSymbolTab keys{kSectionBuckets, kSectionLoadFactor, DeleteIniKeyEntry};
-  uint32_t keyCount = 0;
-  // The same entries, found without regard to case: the table's own hash
-  // works on the exact bytes, so it would miss a key written in another
-  // case in all but the rare shared bucket.
+  std::vector<IniKeyEntry*> entries;  // in the order they were stored, deleted keys included
+  std::vector<uint32_t> hashes;       // the lookup2 hash of each entry's key
+  std::vector<IniKeyEntry*> walk;     // the entries in walk order, empty when stale
+  // The same entries, found whatever the letter case of the key.
   FoldedKeyIndex folded;
 };
 
@@ -190,30 +247,13 @@ IniKeyEntry* C_CUIniFile::FindKey(int sectionIndex, const char* key) {
 
 int C_CUIniFile::GetKeyCount(const char* section) {
   const Section* s = SectionAt(FindSection(section));
-  return s ? static_cast<int>(s->keyCount) : -1;
+  return s ? static_cast<int>(s->entries.size()) : -1;
 }
 
 const char* C_CUIniFile::GetKeyName(const char* section, int index) {
   Section* s = SectionAt(FindSection(section));
-  if (!s || index < 0 || static_cast<uint32_t>(index) >= s->keyCount) return nullptr;
-  // Continue the last walk when it stopped just before this index.
-  void* record;
-  int at;
-  if (walkSection_ == s && walkIndex_ >= 0 && walkIndex_ < index) {
-    record = s->keys.GetNext();
-    at = walkIndex_ + 1;
-  } else {
-    record = s->keys.GetFirst();
-    at = 0;
-  }
-  for (; record && at < index; ++at) record = s->keys.GetNext();
-  if (!record) {
-    InvalidateKeyWalk();
-    return nullptr;
-  }
-  walkSection_ = s;
-  walkIndex_ = index;
-  return static_cast<IniKeyEntry*>(record)->key;
+  if (!s || index < 0 || static_cast<size_t>(index) >= s->entries.size()) return nullptr;
+  return s->Walk()[static_cast<size_t>(index)]->key;
 }
 
 int C_CUIniFile::StoreValue(Section& section, const char* key, const char* value, int create,
@@ -230,13 +270,10 @@ int C_CUIniFile::StoreValue(Section& section, const char* key, const char* value
   if (!create) return 0;
   IniKeyEntry* entry = NewIniKeyEntry(key, value);
   if (!entry) return 0;
-  if (section.keys.Insert(entry) == 0) {
+  if (!section.Add(entry)) {
     DeleteIniKeyEntry(entry);
     return 0;
   }
-  InvalidateKeyWalk();
-  section.folded.Add(entry);
-  ++section.keyCount;
   return 1;
 }
 
@@ -252,7 +289,6 @@ int C_CUIniFile::DeleteKey(const char* section, const char* key) {
 int C_CUIniFile::DeleteSection(const char* section) {
   const int index = FindSection(section);
   if (index < 0) return 0;
-  InvalidateKeyWalk();
   sections_.erase(sections_.begin() + index);
   return 1;
 }
@@ -476,7 +512,6 @@ bool C_CUIniFile::LoadFile(const char* path) {
     GetErrorText();
     return false;
   }
-  InvalidateKeyWalk();
   ParseText(text);
   return true;
 }
@@ -545,15 +580,13 @@ bool C_CUIniFile::Save() {
     GetErrorText();
     return false;
   }
-  InvalidateKeyWalk();
   std::string text;
   bool ok = true;
   for (const auto& section : sections_) {
     text.clear();
     text.append("[").append(section->name).append("]\n");
-    if (section->keyCount != 0) {
-      for (void* r = section->keys.GetFirst(); r; r = section->keys.GetNext()) {
-        const IniKeyEntry* entry = static_cast<const IniKeyEntry*>(r);
+    if (!section->entries.empty()) {
+      for (const IniKeyEntry* entry : section->Walk()) {
         if (!entry->value) continue;
         text.append(entry->key).append(" = ").append(entry->value).append("\n");
       }

@@ -9,10 +9,9 @@
 // in case are one section. Keys that differ only in case are kept apart, as
 // the file writes them, and Save writes each. A lookup, and a write to an
 // existing key, finds the key written exactly so first, else the first key
-// stored that equals it without regard to case. Each section keeps its keys
-// in a table hashed over their exact bytes, whose bucket order Save and
-// GetKeyName follow; a second index finds a key whatever its letter case,
-// which the exact-byte hash alone would not.
+// stored that equals it without regard to case. Save and GetKeyName list a
+// section's keys in the bucket order of a hash table over their exact bytes
+// (CUIniFile.cpp says which); an index finds a key whatever its letter case.
 //
 // Texts returned by GetString and GetStringList live in the object and stay
 // valid until the next call of the same getter.
@@ -142,7 +141,6 @@ private:
   void ParseLine(std::string& line, Section*& current);
   C_CUString IniFolder() const;
   void ReportError(int mode);
-  void InvalidateKeyWalk() { walkSection_ = nullptr; }
 
   int errorCode_ = INI_NO_ERROR;
   C_CUString errorText_;
@@ -155,9 +153,4 @@ private:
   C_CUStringList listBuffer_;
   int32_t decipheredCopy_ = 0;
   C_CUString tempPath_;
-
-  // Where the last GetKeyName walk stopped, so that listing all keys of a
-  // section in order costs one walk.
-  const Section* walkSection_ = nullptr;
-  int walkIndex_ = -1;
 };
