@@ -52,21 +52,29 @@ public:
   IniKeyEntry* Find(const char* key, bool exactOnly) const {
     if (slots_.empty()) return nullptr;
     IniKeyEntry* folded = nullptr;
+    const uint32_t hash = Hash(key);
     const size_t mask = slots_.size() - 1;
-    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
-      IniKeyEntry* entry = slots_[i];
-      if (!entry) return folded;
-      if (std::strcmp(entry->key, key) == 0) return entry;
-      if (!folded && !exactOnly && platform::CompareNoCase(entry->key, key) == 0) folded = entry;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.entry) return folded;
+      // Keys equal without regard to case have equal folded hashes.
+      if (slot.hash != hash) continue;
+      if (std::strcmp(slot.entry->key, key) == 0) return slot.entry;
+      if (!folded && !exactOnly && platform::CompareNoCase(slot.entry->key, key) == 0) folded = slot.entry;
     }
   }
   void Add(IniKeyEntry* entry) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
-    Place(slots_, entry);
+    Place(slots_, Slot{Hash(entry->key), entry});
     ++used_;
   }
 
 private:
+  struct Slot {
+    uint32_t hash = 0;  // of the folded key
+    IniKeyEntry* entry = nullptr;
+  };
+
   static uint32_t Hash(const char* key) {  // FNV-1a over the folded bytes
     uint32_t h = 2166136261u;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p) {
@@ -75,27 +83,28 @@ private:
     }
     return h;
   }
-  static void Place(std::vector<IniKeyEntry*>& slots, IniKeyEntry* entry) {
+  static void Place(std::vector<Slot>& slots, const Slot& slot) {
     const size_t mask = slots.size() - 1;
-    size_t i = Hash(entry->key) & mask;
-    while (slots[i]) i = (i + 1) & mask;
-    slots[i] = entry;
+    size_t i = slot.hash & mask;
+    while (slots[i].entry) i = (i + 1) & mask;
+    slots[i] = slot;
   }
   // The old slots are moved in probe order starting after an empty one, so
   // that no run of filled slots is split where the array wraps round and
   // keys of one folded text keep their order.
   void Grow() {
-    std::vector<IniKeyEntry*> grown(slots_.empty() ? 16 : slots_.size() * 2, nullptr);
+    std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2);
     const size_t count = slots_.size();
     size_t start = 0;
-    while (start < count && slots_[start]) ++start;
+    while (start < count && slots_[start].entry) ++start;
     for (size_t k = 1; k <= count; ++k) {
-      if (IniKeyEntry* entry = slots_[(start + k) % count]) Place(grown, entry);
+      const Slot& slot = slots_[(start + k) % count];
+      if (slot.entry) Place(grown, slot);
     }
     slots_.swap(grown);
   }
 
-  std::vector<IniKeyEntry*> slots_;
+  std::vector<Slot> slots_;
   size_t used_ = 0;
 };
 
@@ -245,6 +254,11 @@ IniKeyEntry* C_CUIniFile::FindKey(int sectionIndex, const char* key) {
   return nullptr;
 }
 
+const IniKeyEntry* C_CUIniFile::PeekKey(int sectionIndex, const char* key) const {
+  Section* s = SectionAt(sectionIndex);
+  return s ? FindInSection(*s, key ? key : "", false) : nullptr;
+}
+
 int C_CUIniFile::GetKeyCount(const char* section) {
   const Section* s = SectionAt(FindSection(section));
   return s ? static_cast<int>(s->entries.size()) : -1;
@@ -296,6 +310,8 @@ int C_CUIniFile::DeleteSection(const char* section) {
 // ---- Getters ---------------------------------------------------------------
 
 void C_CUIniFile::ReportError(int mode) {
+  // A silent report shows nothing: the text is made only when asked for.
+  if (mode == REPORT_SILENT) return;
   // The text holds names read from files: never a format.
   ReportMessage(nullptr, mode, "Error", "%s", 0, GetErrorText());
 }
@@ -468,9 +484,10 @@ int C_CUIniFile::SetStringList(const char* section, const char* prefix, I_CUStri
 }
 
 int C_CUIniFile::SetInt(const char* section, const char* key, int32_t value, int create) {
-  C_CUString text;
-  text.Format("%d", value);
-  return SetString(section, key, text.c_str(), create, 0, 1);
+  // "%d": to_chars writes the same decimal text.
+  char text[16];
+  *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0';
+  return SetString(section, key, text, create, 0, 1);
 }
 
 int C_CUIniFile::SetFloat(const char* section, const char* key, double value, int create) {

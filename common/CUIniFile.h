@@ -116,6 +116,9 @@ public:
   int AddSection(const char* name);
   // The key's entry in the section at index, or null (errors 1, 2).
   IniKeyEntry* FindKey(int sectionIndex, const char* key);
+  // The same lookup for a reader that asks many keys which may be absent:
+  // it leaves the error state alone.
+  const IniKeyEntry* PeekKey(int sectionIndex, const char* key) const;
   // The section's key count (deleted keys included), -1 when missing.
   int GetKeyCount(const char* section);
   // The central getter: see GetString. 1 on success, 0 on failure.

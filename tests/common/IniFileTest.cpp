@@ -350,6 +350,12 @@ TEST(IniErrors, CodesAndTexts) {
             "Unable to locate specified label 'x' of section [Main]\nin file '" + path + "'");
   EXPECT_EQ(ini.FindKey(4, "k"), nullptr);
   EXPECT_EQ(ini.GetErrorText(), "Unable to locate specified section [Section Index(4)]\nin file '" + path + "'");
+  // A peek finds what FindKey finds and leaves the last error as it was.
+  ASSERT_NE(ini.PeekKey(0, "K"), nullptr);
+  EXPECT_STREQ(ini.PeekKey(0, "K")->value, "v");
+  EXPECT_EQ(ini.PeekKey(0, "x"), nullptr);
+  EXPECT_EQ(ini.PeekKey(4, "k"), nullptr);
+  EXPECT_EQ(ini.GetErrorText(), "Unable to locate specified section [Section Index(4)]\nin file '" + path + "'");
   EXPECT_NE(ini.GetString("Main", "k", 0, 0), nullptr);
   EXPECT_STREQ(ini.GetErrorText(), "No error.");
 
