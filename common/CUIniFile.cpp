@@ -390,9 +390,12 @@ I_CUStringList* C_CUIniFile::GetStringList(const char* section, const char* pref
 }
 
 int32_t C_CUIniFile::GetInt(const char* section, const char* key, int32_t defaultValue) {
-  C_CUString value;
-  if (!GetValueChecked(section, key, value, CHECK_NONE, REPORT_SILENT)) return defaultValue;
-  return ReadInt(value.c_str());
+  // GetValueChecked without a check or a report, reading the value in place.
+  const int index = FindSection(section);
+  const IniKeyEntry* entry = index >= 0 ? FindKey(index, key) : nullptr;
+  if (!entry) return defaultValue;
+  errorCode_ = INI_NO_ERROR;
+  return ReadInt(entry->value ? entry->value : "");
 }
 
 double C_CUIniFile::GetFloat(const char* section, const char* key, double defaultValue) {
@@ -446,12 +449,14 @@ int C_CUIniFile::SetString(const char* section, const char* key, const char* val
     if (!create) return 0;
     index = AddSection(section);
   }
-  C_CUString text = value ? value : "";
+  C_CUString relativeText;
   if (relative) {
-    MakeRelativePath(IniFolder().c_str(), text);
-    text = text + "," + (value ? value : "");
+    relativeText = value ? value : "";
+    MakeRelativePath(IniFolder().c_str(), relativeText);
+    relativeText = relativeText + "," + (value ? value : "");
   }
-  if (!StoreValue(*SectionAt(index), key ? key : "", text.c_str(), create, false)) {
+  const char* text = relative ? relativeText.c_str() : (value ? value : "");
+  if (!StoreValue(*SectionAt(index), key ? key : "", text, create, false)) {
     if (errorCode_ == INI_NO_ERROR) {
       errorCode_ = INI_KEY_NOT_FOUND;
       errorSection_ = SectionAt(index)->name;
