@@ -23,14 +23,15 @@ std::string Upper(std::string text) {
   return text;
 }
 
-constexpr const char* kBlanks = " \t";
-constexpr const char* kWhite = " \t\n\v\f\r";
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// White space: blank, tab, line breaks, form feeds.
+bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view TrimView(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
+  size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
 }
 
 std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
@@ -49,16 +50,17 @@ std::vector<std::string> SplitCommas(std::string_view text) {
   return items;
 }
 
-// The words between white space (blank, tab, line breaks, form feeds).
+// The words between white space.
 std::vector<std::string> SplitBlanks(std::string_view text) {
   std::vector<std::string> words;
-  size_t first = text.find_first_not_of(kWhite);
-  while (first != std::string_view::npos) {
-    const size_t last = text.find_first_of(kWhite, first);
-    words.emplace_back(text.substr(first, last == std::string_view::npos ? std::string_view::npos : last - first));
-    first = last == std::string_view::npos ? last : text.find_first_not_of(kWhite, last);
+  size_t at = 0;
+  while (true) {
+    while (at < text.size() && IsWhite(text[at])) ++at;
+    if (at == text.size()) return words;
+    const size_t first = at;
+    while (at < text.size() && !IsWhite(text[at])) ++at;
+    words.emplace_back(text.substr(first, at - first));
   }
-  return words;
 }
 
 // Reads the values of one section, falling back along its "Base" chain,
