@@ -108,6 +108,18 @@ private:
   size_t used_ = 0;
 };
 
+// Section names compare without regard to case (ASCII folding), as the
+// platform compares names; inline, since every lookup compares them.
+bool SameNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + ('a' - 'A'));
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + ('a' - 'A'));
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
+
 // The runtime's decimal reader: leading white space and a sign, digits up
 // to the first other character, 0 without digits. Out-of-range values
 // saturate.
@@ -208,7 +220,7 @@ C_CUIniFile::Section* C_CUIniFile::SectionAt(int index) const {
 int C_CUIniFile::FindSection(const char* section) {
   const char* name = section ? section : "";
   for (size_t i = 0; i < sections_.size(); ++i) {
-    if (sections_[i]->name.CompareNoCase(name) == 0) {
+    if (SameNoCase(sections_[i]->name.c_str(), name)) {
       errorCode_ = INI_NO_ERROR;
       return static_cast<int>(i);
     }
