@@ -164,11 +164,9 @@ struct C_CUIniFile::Section {
     const size_t before = entries.size();
     try {
       entries.push_back(entry);
-      hashes.push_back(HashStringLookup2(entry->key));
       folded.Add(entry);
     } catch (const std::bad_alloc&) {
       entries.resize(before);
-      hashes.resize(before);
       return false;
     }
     walk.clear();
@@ -179,6 +177,10 @@ struct C_CUIniFile::Section {
   // after a key was added.
   const std::vector<IniKeyEntry*>& Walk() {
     if (walk.size() == entries.size()) return walk;
+    // Hashes are made for the keys added since the last walk only.
+    for (size_t i = hashes.size(); i < entries.size(); ++i) {
+      hashes.push_back(HashStringLookup2(entries[i]->key));
+    }
     const size_t mask = WalkBucketsFor(entries.size()) - 1;
     std::vector<size_t> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;  // newest first
@@ -192,7 +194,7 @@ struct C_CUIniFile::Section {
 
   C_CUString name;
   std::vector<IniKeyEntry*> entries;  // in the order they were stored, deleted keys included
-  std::vector<uint32_t> hashes;       // the lookup2 hash of each entry's key
+  std::vector<uint32_t> hashes;       // the lookup2 hash of each entry's key, made by Walk
   std::vector<IniKeyEntry*> walk;     // the entries in walk order, empty when stale
   // The same entries, found whatever the letter case of the key.
   FoldedKeyIndex folded;
