@@ -49,10 +49,11 @@ class FoldedKeyIndex {
 public:
   // The entry of exactly this key; else, unless exactOnly, the first one
   // stored whose key equals it without regard to case; else null.
-  IniKeyEntry* Find(const char* key, bool exactOnly) const {
+  IniKeyEntry* Find(const char* key, bool exactOnly) const { return Find(key, Hash(key), exactOnly); }
+  // The same with the key's Hash made by the caller.
+  IniKeyEntry* Find(const char* key, uint32_t hash, bool exactOnly) const {
     if (slots_.empty()) return nullptr;
     IniKeyEntry* folded = nullptr;
-    const uint32_t hash = Hash(key);
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
@@ -69,12 +70,6 @@ public:
     ++used_;
   }
 
-private:
-  struct Slot {
-    uint32_t hash = 0;  // of the folded key
-    IniKeyEntry* entry = nullptr;
-  };
-
   static uint32_t Hash(const char* key) {  // FNV-1a over the folded bytes
     uint32_t h = 2166136261u;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p) {
@@ -83,6 +78,13 @@ private:
     }
     return h;
   }
+
+private:
+  struct Slot {
+    uint32_t hash = 0;  // of the folded key
+    IniKeyEntry* entry = nullptr;
+  };
+
   static void Place(std::vector<Slot>& slots, const Slot& slot) {
     const size_t mask = slots.size() - 1;
     size_t i = slot.hash & mask;
@@ -271,6 +273,17 @@ IniKeyEntry* C_CUIniFile::FindKey(int sectionIndex, const char* key) {
 const IniKeyEntry* C_CUIniFile::PeekKey(int sectionIndex, const char* key) const {
   Section* s = SectionAt(sectionIndex);
   return s ? FindInSection(*s, key ? key : "", false) : nullptr;
+}
+
+const IniKeyEntry* C_CUIniFile::PeekKeyAlong(const int* sections, size_t count,
+                                              const char* key) const {
+  const char* name = key ? key : "";
+  const uint32_t hash = FoldedKeyIndex::Hash(name);
+  for (size_t i = 0; i < count; ++i) {
+    const Section* s = SectionAt(sections[i]);
+    if (const IniKeyEntry* entry = s ? s->folded.Find(name, hash, false) : nullptr) return entry;
+  }
+  return nullptr;
 }
 
 int C_CUIniFile::GetKeyCount(const char* section) {

@@ -119,6 +119,9 @@ public:
   // The same lookup for a reader that asks many keys which may be absent:
   // it leaves the error state alone.
   const IniKeyEntry* PeekKey(int sectionIndex, const char* key) const;
+  // The key's entry in the first of `count` sections (indexes) that has
+  // it, or null: for a section read with its bases.
+  const IniKeyEntry* PeekKeyAlong(const int* sections, size_t count, const char* key) const;
   // The section's key count (deleted keys included), -1 when missing.
   int GetKeyCount(const char* section);
   // The central getter: see GetString. 1 on success, 0 on failure.

@@ -107,8 +107,8 @@ class C_TableReader {
   // or null. A broken chain is a fault of every value not found before the
   // break. The text lives in the ini object, which the reader never changes.
   const char* Find(const char* key) {
-    for (int index : m_chain) {
-      if (const IniKeyEntry* entry = m_ini.PeekKey(index, key)) return entry->value ? entry->value : "";
+    if (const IniKeyEntry* entry = m_ini.PeekKeyAlong(m_chain.data(), m_chain.size(), key)) {
+      return entry->value ? entry->value : "";
     }
     if (m_chainEnd == ChainEnd::kMissingBase) {
       Error("base section [" + m_missingBase + "] does not exist");

@@ -355,6 +355,11 @@ TEST(IniErrors, CodesAndTexts) {
   EXPECT_STREQ(ini.PeekKey(0, "K")->value, "v");
   EXPECT_EQ(ini.PeekKey(0, "x"), nullptr);
   EXPECT_EQ(ini.PeekKey(4, "k"), nullptr);
+  const int chain[] = {4, 0};
+  ASSERT_NE(ini.PeekKeyAlong(chain, 2, "k"), nullptr);
+  EXPECT_STREQ(ini.PeekKeyAlong(chain, 2, "k")->value, "v");
+  EXPECT_EQ(ini.PeekKeyAlong(chain, 2, "x"), nullptr);
+  EXPECT_EQ(ini.PeekKeyAlong(chain, 1, "k"), nullptr);
   EXPECT_EQ(ini.GetErrorText(), "Unable to locate specified section [Section Index(4)]\nin file '" + path + "'");
   EXPECT_NE(ini.GetString("Main", "k", 0, 0), nullptr);
   EXPECT_STREQ(ini.GetErrorText(), "No error.");
