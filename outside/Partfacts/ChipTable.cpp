@@ -36,31 +36,42 @@ std::string_view TrimView(std::string_view text) {
 
 std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
-// The comma-separated items, trimmed, empty ones left out.
-std::vector<std::string> SplitCommas(std::string_view text) {
-  std::vector<std::string> items;
+// The comma-separated items, trimmed, empty ones left out, as views into
+// the text.
+std::vector<std::string_view> SplitCommaViews(std::string_view text) {
+  std::vector<std::string_view> items;
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
     if (comma == std::string_view::npos) comma = text.size();
     const std::string_view item = TrimView(text.substr(start, comma - start));
-    if (!item.empty()) items.emplace_back(item);
+    if (!item.empty()) items.push_back(item);
     start = comma + 1;
   }
   return items;
 }
 
-// The words between white space.
-std::vector<std::string> SplitBlanks(std::string_view text) {
-  std::vector<std::string> words;
+std::vector<std::string> SplitCommas(std::string_view text) {
+  const std::vector<std::string_view> views = SplitCommaViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+// The words between white space, appended to `words`.
+void SplitBlanksInto(std::string_view text, std::vector<std::string>& words) {
   size_t at = 0;
   while (true) {
     while (at < text.size() && IsWhite(text[at])) ++at;
-    if (at == text.size()) return words;
+    if (at == text.size()) return;
     const size_t first = at;
     while (at < text.size() && !IsWhite(text[at])) ++at;
     words.emplace_back(text.substr(first, at - first));
   }
+}
+
+std::vector<std::string> SplitBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  SplitBlanksInto(text, words);
+  return words;
 }
 
 // Reads the values of one section, falling back along its "Base" chain,
@@ -172,10 +183,15 @@ class C_TableReader {
   // Groups of exactly `fields` blank-separated words.
   std::vector<std::vector<std::string>> Groups(const char* key, size_t fields) {
     std::vector<std::vector<std::string>> groups;
-    for (const std::string& item : List(key)) {
-      std::vector<std::string> words = SplitBlanks(item);
+    const std::vector<std::string_view> items = SplitCommaViews(View(key));
+    groups.reserve(items.size());
+    for (const std::string_view item : items) {
+      std::vector<std::string> words;
+      words.reserve(fields);
+      SplitBlanksInto(item, words);
       if (words.size() != fields) {
-        Error(std::string(key) + ": '" + item + "' needs " + std::to_string(fields) + " fields");
+        Error(std::string(key) + ": '" + std::string(item) + "' needs " + std::to_string(fields) +
+              " fields");
         continue;
       }
       groups.push_back(std::move(words));
