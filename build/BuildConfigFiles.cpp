@@ -177,8 +177,7 @@ int32_t C_BuildConfigFiles::GetPage0UserRamSize(C_CUString* userConfigPath) {
 }
 
 int32_t C_BuildConfigFiles::GetAvailableRamForVariables(C_CUString* userConfigPath) {
-  const int32_t size = GetPage0UserRamSize(userConfigPath);
-  return size < 1 ? 0 : size;
+  return AvailableRamFor(GetPage0UserRamSize(userConfigPath));
 }
 
 // ---- Library defaults ---------------------------------------------------------------

@@ -74,6 +74,10 @@ class C_BuildConfigFiles {
   // The least form of the RAM left for RAM variables: the page-0 user RAM
   // size, 0 when below 1.
   int32_t GetAvailableRamForVariables(C_CUString* userConfigPath = nullptr);
+  // The same from a page-0 user RAM size already asked for.
+  static int32_t AvailableRamFor(int32_t page0UserRamSize) {
+    return page0UserRamSize < 1 ? 0 : page0UserRamSize;
+  }
 
   // Fills the synthesis-library configuration from the Default* keys of
   // the chip's "Library Files" group. Counts beyond what the configuration

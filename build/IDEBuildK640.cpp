@@ -60,7 +60,6 @@ C_IDEBuildK640::C_IDEBuildK640(I_BuildEnv* environment) : C_BuildBase(environmen
   m_mainWindow = platform::GetMainWindow();
   m_asmContext.tableCounts = &m_buildStatistics;
   LoadResourceManager();
-  LoadObjectConverter();
 }
 
 C_IDEBuildK640::~C_IDEBuildK640() {
@@ -84,6 +83,14 @@ void C_IDEBuildK640::LoadResourceManager() {
   void* object = nullptr;
   if (create) create(&object);
   m_resourceManager = static_cast<I_VaResMgr*>(object);
+}
+
+I_ExtObjConverter* C_IDEBuildK640::GetObjectConverter() {
+  if (!m_objectConverterTried) {
+    m_objectConverterTried = true;
+    LoadObjectConverter();
+  }
+  return m_objectConverter;
 }
 
 void C_IDEBuildK640::LoadObjectConverter() {

@@ -377,7 +377,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   const AsmContext& GetAsmContext() const { return m_asmContext; }
   platform::HMODULE GetResourceManagerModule() const { return m_resourceManagerModule; }
   platform::HMODULE GetObjectConverterModule() const { return m_objectConverterModule; }
-  I_ExtObjConverter* GetObjectConverter() const { return m_objectConverter; }
+  // The object converter, its library loaded at the first request (a
+  // no-op build never splits an external output); null without one.
+  I_ExtObjConverter* GetObjectConverter();
   int32_t GetActiveSubProjectIndex() const { return m_activeSubProject; }
   platform::HWND GetMainWindow() const { return m_mainWindow; }
   // The options in force and the copy that the option pages edit; both
@@ -717,6 +719,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_rebuildFlag = 0;
   I_ExtObjConverter* m_objectConverter = nullptr;      // made by Objmorph's CreateExtObjInstance
   platform::HMODULE m_objectConverterModule = nullptr;
+  bool m_objectConverterTried = false;  // LoadObjectConverter ran
   // The play-by-index switch (1: on) and the external table's size in bytes.
   int32_t m_playByIndexValues[2] = {0, 0};
   C_CUString m_playByIndexFiles[2];       // the internal and the external table object

@@ -199,7 +199,8 @@ int32_t C_IDEBuildK640::WriteRequestForms(platform::HMODULE library, const char*
 int32_t C_IDEBuildK640::SplitExternalOutput(const char* externalOutput, int32_t* ran) {
   *ran = 0;
   auto* config = static_cast<I_SynthLibConfigInfoMgr*>(GetSynthLibConfig());
-  if (!m_objectConverter || !config) return 1;
+  I_ExtObjConverter* converter = config ? GetObjectConverter() : nullptr;
+  if (!converter || !config) return 1;
   ExtSplitRecord record = {};
   record.enableSim = config->GetEnableSIM();
   record.chipSelectPin = config->GetExtMemoryChipSelectPinNum() != 0 ? 1 : 0;
@@ -215,7 +216,7 @@ int32_t C_IDEBuildK640::SplitExternalOutput(const char* externalOutput, int32_t*
   char reason[kExtSplitTextSize] = {};
   char names[kExtSplitTextSize] = {};
   *ran = 1;
-  const int32_t split = m_objectConverter->Split(externalOutput, &record, reason, names);
+  const int32_t split = converter->Split(externalOutput, &record, reason, names);
   names[kExtSplitTextSize - 1] = '\0';  // the converter's text is never read past its buffer
   if (!split) {
     SendLine(OUTPUT_ERROR, "Spliting and packing external Obj file failed!!");

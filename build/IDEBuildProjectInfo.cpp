@@ -92,8 +92,10 @@ int32_t C_IDEBuildK640::PublishProjectInfo(int32_t pending) {
   context.synthConfig = host.synthLib;
   context.sendLine = [this](int kind, const char* text) { SendLine(kind, text); };
   C_BuildConfigFiles config(context);
-  host.synthLib->SetExtraValue4(config.GetPage0UserRamSize() > 0 ? 1 : 0);
-  host.synthLib->SetExtraValue5(config.GetAvailableRamForVariables());
+  // One look at the user configuration serves both.
+  const int32_t page0UserRam = config.GetPage0UserRamSize();
+  host.synthLib->SetExtraValue4(page0UserRam > 0 ? 1 : 0);
+  host.synthLib->SetExtraValue5(C_BuildConfigFiles::AvailableRamFor(page0UserRam));
   StoreSystemClock(GetSystemClock(), m_projectData);
   CopyHostSettings(host);
   return 1;

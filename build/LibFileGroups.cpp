@@ -14,12 +14,16 @@ constexpr const char* kFileKey = "File";
 constexpr const char* kKeywordIniKey = "KeyWordIni";
 constexpr const char* kIdeConfigName = "Loom.cfg";
 
-// A value of a group section: the comment cut off (ReadProfileValue cuts at
-// the first ';' and drops the blanks before it).
-C_CUString ReadValue(const char* ini, const char* section, const char* key) {
-  C_CUString value;
-  ReadProfileValue(ini, section, key, value, CHECK_NONE, REPORT_SILENT);
-  return value;
+// A value of a group section: the comment cut off (from the first ';',
+// with the blanks before it).
+C_CUString ReadValue(const C_ProfileSnapshot& ini, const char* section, const char* key) {
+  std::string value = ini.GetText(section, key);
+  const size_t cut = value.find(';');
+  if (cut != std::string::npos) {
+    value.resize(cut);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  }
+  return C_CUString(value);
 }
 
 // 1 when field 2, 3, ... of the entry (up to the first empty field) names
@@ -47,27 +51,33 @@ C_CUString C_LibFileGroups::IniPathFor(const char* libraryPath) {
   return C_CUString(platform::PathRenameExtension(libraryPath, ".ini"));
 }
 
-int C_LibFileGroups::FindEntry(const char* ini, const char* section, const char* prefix,
-                               C_CUString& group) const {
+const C_ProfileSnapshot& C_LibFileGroups::Ini() const {
+  if (!m_ini) m_ini = std::make_shared<const C_ProfileSnapshot>(m_iniPath.c_str());
+  return *m_ini;
+}
+
+int C_LibFileGroups::FindEntry(const C_ProfileSnapshot& ini, const char* section,
+                               const char* prefix, C_CUString& group) const {
   group.Empty();
-  if (!ini || !*ini || !section || m_chipName.empty()) return 0;
-  C_CUStringList entries;
-  ReadProfileKeyList(ini, section, prefix, &entries, CHECK_NONE, REPORT_SILENT);
-  for (int32_t i = 0; i < entries.GetCount(); ++i) {
-    const char* entry = entries.GetAt(i);
-    C_CUString name = GetDelimitedField(entry, 1);
+  if (!section || m_chipName.empty()) return 0;
+  for (int n = 1;; ++n) {
+    const std::string key = std::string(prefix) + std::to_string(n);
+    const std::string entry = ini.GetText(section, key.c_str());
+    if (entry.empty()) return 0;
+    C_CUString name = GetDelimitedField(entry.c_str(), 1);
     // An entry without a section name names no group, whatever its chips.
-    if (name.empty() || !EntryServesChip(entry, m_chipName)) continue;
+    if (name.empty() || !EntryServesChip(entry.c_str(), m_chipName)) continue;
     group = name;
     return 1;
   }
-  return 0;
 }
 
 int C_LibFileGroups::FindFileGroup(const char* listSection, C_CUString& iniPath,
                                    C_CUString& group) const {
   iniPath = m_iniPath;
-  return FindEntry(m_iniPath.c_str(), listSection, kGroupKey, group);
+  group.Empty();
+  if (m_iniPath.empty()) return 0;
+  return FindEntry(Ini(), listSection, kGroupKey, group);
 }
 
 int C_LibFileGroups::FindFileGroup(const char* listSection, C_CUString& group) const {
@@ -80,7 +90,7 @@ int C_LibFileGroups::ReadGroupValue(const char* listSection, const char* key,
   out.Empty();
   C_CUString group;
   if (!FindFileGroup(listSection, group)) return 0;
-  out = ReadValue(m_iniPath.c_str(), group.c_str(), key);
+  out = ReadValue(Ini(), group.c_str(), key);
   return out.empty() ? 0 : 1;
 }
 
@@ -99,7 +109,7 @@ int C_LibFileGroups::ResolveFolder(const C_CUString& value, C_CUString& folder) 
 }
 
 int C_LibFileGroups::GetSectionFolder(const char* section, C_CUString& folder) const {
-  return ResolveFolder(ReadValue(m_iniPath.c_str(), section, kFilePathKey), folder);
+  return ResolveFolder(ReadValue(Ini(), section, kFilePathKey), folder);
 }
 
 int C_LibFileGroups::GetGroupFolder(const char* listSection, C_CUString& folder) const {
@@ -114,7 +124,7 @@ int C_LibFileGroups::GetGroupFile(const char* listSection, const char* key,
   path.Empty();
   C_CUString group;
   if (!FindFileGroup(listSection, group)) return 0;
-  C_CUString name = ReadValue(m_iniPath.c_str(), group.c_str(), key);
+  C_CUString name = ReadValue(Ini(), group.c_str(), key);
   C_CUString folder;
   if (name.empty() || !GetSectionFolder(group.c_str(), folder)) return 0;
   path = folder + name;
@@ -128,7 +138,7 @@ int C_LibFileGroups::AppendSectionFiles(const char* section, const char* key,
   int added = 0;
   for (int n = 1;; ++n) {
     const std::string numbered = std::string(key) + std::to_string(n);
-    C_CUString name = ReadValue(m_iniPath.c_str(), section, numbered.c_str());
+    C_CUString name = ReadValue(Ini(), section, numbered.c_str());
     if (name.empty()) break;
     list->Add((folder + name).c_str());
     ++added;
@@ -250,5 +260,5 @@ int C_LibFileGroups::GetFixedCodeFiles(I_CUStringList* list) const {
 
 int C_LibFileGroups::FindKeywordIni(const char* section, C_CUString& name) const {
   const C_CUString ideConfig = C_CUFilePath(m_libraryPath.c_str()).GetFolder() + kIdeConfigName;
-  return FindEntry(ideConfig.c_str(), section, kKeywordIniKey, name);
+  return FindEntry(C_ProfileSnapshot(ideConfig.c_str()), section, kKeywordIniKey, name);
 }

@@ -17,12 +17,15 @@
 //
 // Nothing here reports: a missing ini, section, group or key answers "not
 // found" (0 or empty texts) and the caller decides. Nothing touches a file
-// except by reading the two ini files.
+// except by reading the two ini files; an object reads the library's ini
+// once, at its first lookup, and answers every later one from what it read.
 #pragma once
 #include "common/CUString.h"
 #include "common/CUStringList.h"
+#include "common/ProfileSnapshot.h"
 
 #include <cstdint>
+#include <memory>
 
 class C_LibFileGroups {
  public:
@@ -115,8 +118,10 @@ class C_LibFileGroups {
   int FindKeywordIni(const char* section, C_CUString& name) const;
 
  private:
+  // The library's ini as read at the first lookup.
+  const C_ProfileSnapshot& Ini() const;
   // The group scheme over the numbered keys `prefix` of a section of `ini`.
-  int FindEntry(const char* ini, const char* section, const char* prefix,
+  int FindEntry(const C_ProfileSnapshot& ini, const char* section, const char* prefix,
                 C_CUString& group) const;
   // Resolves a FilePath value against the library's folder.
   int ResolveFolder(const C_CUString& value, C_CUString& folder) const;
@@ -131,4 +136,5 @@ class C_LibFileGroups {
   C_CUString m_libraryPath;
   C_CUString m_iniPath;
   C_CUString m_chipName;
+  mutable std::shared_ptr<const C_ProfileSnapshot> m_ini;
 };

@@ -41,12 +41,26 @@ bool KeepsCurrentOptions(const char* chip) {
 
 }  // namespace
 
+C_MaskOption::~C_MaskOption() {
+  if (m_kept) platform::FreeLibrary(m_kept);
+}
+
 platform::HMODULE C_MaskOption::LoadFor(const char* chip, bool silent) {
   if (!m_provider || !chip) return nullptr;
   const char* path = m_provider->GetLibraryPath(chip);
   if (!path || !*path) return nullptr;
-  if (silent) return platform::LoadLibrary(path);
-  return CULoadDll(path, kCaption, nullptr, 1);
+  platform::HMODULE module =
+      silent ? platform::LoadLibrary(path) : CULoadDll(path, kCaption, nullptr, 1);
+  if (module && (!m_kept || m_keptPath != path)) {
+    // A second reference keeps the library mapped once the operation frees
+    // its own.
+    if (platform::HMODULE kept = platform::LoadLibrary(path)) {
+      if (m_kept) platform::FreeLibrary(m_kept);
+      m_kept = kept;
+      m_keptPath = path;
+    }
+  }
+  return module;
 }
 
 uint32_t C_MaskOption::GetBufferSize(const char* chip) {

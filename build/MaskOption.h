@@ -8,7 +8,9 @@
 // The provider (the environment's slot 8) maps a chip name to the path of
 // its mask-option library; without a provider there is no mask option at
 // all. Every operation loads the library anew and frees it before it
-// returns.
+// returns; the object keeps one more reference to the last library that
+// loaded, so that the library is mapped once and not again for each
+// operation.
 #pragma once
 #include "common/CUString.h"
 #include "interfaces/host/HostObjects.h"
@@ -37,7 +39,7 @@ using MaskSetOptionFn = MaskShowOptionFn;
 class C_MaskOption {
  public:
   C_MaskOption() = default;
-  virtual ~C_MaskOption() = default;
+  virtual ~C_MaskOption();
   C_MaskOption(const C_MaskOption&) = delete;
   C_MaskOption& operator=(const C_MaskOption&) = delete;
 
@@ -106,4 +108,7 @@ class C_MaskOption {
   uint32_t m_currentSize = 0;
   std::unique_ptr<uint8_t[]> m_edit;
   uint32_t m_editSize = 0;
+  // The reference kept to the last library that loaded, and its path.
+  platform::HMODULE m_kept = nullptr;
+  C_CUString m_keptPath;
 };

@@ -1,10 +1,11 @@
 #include "build/SettingsSync.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -92,13 +93,18 @@ const S_SettingRule& RuleOf(const S_SettingsTable& table, const char* key) {
   return kDefaultRule;
 }
 
-std::set<std::string> KeysOf(I_CUIniFile& ini, const char* section) {
-  std::set<std::string> keys;
-  for (int i = 0;; ++i) {
-    const char* key = ini.GetKeyName(section, i);
-    if (!key) break;
-    keys.insert(key);
+// The keys of the section on both sides, each once, in byte order.
+std::vector<std::string> KeysOf(I_CUIniFile& a, I_CUIniFile& b, const char* section) {
+  std::vector<std::string> keys;
+  for (I_CUIniFile* ini : {&a, &b}) {
+    for (int i = 0;; ++i) {
+      const char* key = ini->GetKeyName(section, i);
+      if (!key) break;
+      keys.emplace_back(key);
+    }
   }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
 }
 
@@ -167,10 +173,7 @@ bool MatchSettingKey(const char* pattern, const char* key) {
 bool SettingsDiffer(const S_SettingsTable& table, I_CUIniFile& a, I_CUIniFile& b) {
   // Both sides' keys: a key that one side lacks is a difference, so no
   // list can hide an added or a removed entry.
-  std::set<std::string> keys = KeysOf(a, table.section);
-  const std::set<std::string> other = KeysOf(b, table.section);
-  keys.insert(other.begin(), other.end());
-  for (const std::string& key : keys) {
+  for (const std::string& key : KeysOf(a, b, table.section)) {
     const S_SettingRule& rule = RuleOf(table, key.c_str());
     if (rule.compare == C::kNo) continue;
     if (rule.compare == C::kIfPinUsed && !PinUsed(a, table.section, key) &&
@@ -185,10 +188,7 @@ bool SettingsDiffer(const S_SettingsTable& table, I_CUIniFile& a, I_CUIniFile& b
 }
 
 void CopySettings(const S_SettingsTable& table, I_CUIniFile& from, I_CUIniFile& to) {
-  std::set<std::string> keys = KeysOf(from, table.section);
-  const std::set<std::string> own = KeysOf(to, table.section);
-  keys.insert(own.begin(), own.end());
-  for (const std::string& key : keys) {
+  for (const std::string& key : KeysOf(from, to, table.section)) {
     if (!RuleOf(table, key.c_str()).copied) continue;
     const std::optional<std::string> value = ValueOf(from, table.section, key);
     if (value) {

@@ -7,16 +7,37 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
 
-// Key tables are made for 1000 keys (1024 buckets) with load factor 2.
-constexpr size_t kSectionBuckets = 1000;
-constexpr uint16_t kSectionLoadFactor = 2;
+// The key order of a section, which Save and GetKeyName follow, is the
+// walk order of a chained hash table over the keys' lookup2 hashes that was
+// made for 1000 keys (1024 buckets) with load factor 2: by rising bucket,
+// the newest key first within a bucket. That table is not kept: a section
+// holds its keys in the order they were stored and sorts them into this
+// order when it is walked, so that a section costs memory by its keys, not
+// 1024 buckets each.
+constexpr size_t kWalkBuckets = 1024;
+constexpr size_t kWalkLoadFactor = 2;
+
+// The bucket count that table reaches with `count` keys: it doubles, and
+// its threshold with it, when a key is stored while the count already
+// exceeds the threshold.
+size_t WalkBucketsFor(size_t count) {
+  size_t buckets = kWalkBuckets;
+  size_t threshold = kWalkBuckets * kWalkLoadFactor;
+  while (count > 0 && count - 1 > threshold) {
+    buckets *= 2;
+    threshold *= 2;
+  }
+  return buckets;
+}
 
 // The keys of one section by their text without regard to case (ASCII
 // folding): open addressing over a hash of the folded bytes. The section's
@@ -28,24 +49,27 @@ class FoldedKeyIndex {
 public:
   // The entry of exactly this key; else, unless exactOnly, the first one
   // stored whose key equals it without regard to case; else null.
-  IniKeyEntry* Find(const char* key, bool exactOnly) const {
+  IniKeyEntry* Find(const char* key, bool exactOnly) const { return Find(key, Hash(key), exactOnly); }
+  // The same with the key's Hash made by the caller.
+  IniKeyEntry* Find(const char* key, uint32_t hash, bool exactOnly) const {
     if (slots_.empty()) return nullptr;
     IniKeyEntry* folded = nullptr;
     const size_t mask = slots_.size() - 1;
-    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
-      IniKeyEntry* entry = slots_[i];
-      if (!entry) return folded;
-      if (std::strcmp(entry->key, key) == 0) return entry;
-      if (!folded && !exactOnly && platform::CompareNoCase(entry->key, key) == 0) folded = entry;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.entry) return folded;
+      // Keys equal without regard to case have equal folded hashes.
+      if (slot.hash != hash) continue;
+      if (std::strcmp(slot.entry->key, key) == 0) return slot.entry;
+      if (!folded && !exactOnly && platform::CompareNoCase(slot.entry->key, key) == 0) folded = slot.entry;
     }
   }
   void Add(IniKeyEntry* entry) {
     if ((used_ + 1) * 2 > slots_.size()) Grow();
-    Place(slots_, entry);
+    Place(slots_, Slot{Hash(entry->key), entry});
     ++used_;
   }
 
-private:
   static uint32_t Hash(const char* key) {  // FNV-1a over the folded bytes
     uint32_t h = 2166136261u;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p) {
@@ -54,29 +78,49 @@ private:
     }
     return h;
   }
-  static void Place(std::vector<IniKeyEntry*>& slots, IniKeyEntry* entry) {
+
+private:
+  struct Slot {
+    uint32_t hash = 0;  // of the folded key
+    IniKeyEntry* entry = nullptr;
+  };
+
+  static void Place(std::vector<Slot>& slots, const Slot& slot) {
     const size_t mask = slots.size() - 1;
-    size_t i = Hash(entry->key) & mask;
-    while (slots[i]) i = (i + 1) & mask;
-    slots[i] = entry;
+    size_t i = slot.hash & mask;
+    while (slots[i].entry) i = (i + 1) & mask;
+    slots[i] = slot;
   }
   // The old slots are moved in probe order starting after an empty one, so
   // that no run of filled slots is split where the array wraps round and
   // keys of one folded text keep their order.
   void Grow() {
-    std::vector<IniKeyEntry*> grown(slots_.empty() ? 16 : slots_.size() * 2, nullptr);
+    std::vector<Slot> grown(slots_.empty() ? 16 : slots_.size() * 2);
     const size_t count = slots_.size();
     size_t start = 0;
-    while (start < count && slots_[start]) ++start;
+    while (start < count && slots_[start].entry) ++start;
     for (size_t k = 1; k <= count; ++k) {
-      if (IniKeyEntry* entry = slots_[(start + k) % count]) Place(grown, entry);
+      const Slot& slot = slots_[(start + k) % count];
+      if (slot.entry) Place(grown, slot);
     }
     slots_.swap(grown);
   }
 
-  std::vector<IniKeyEntry*> slots_;
+  std::vector<Slot> slots_;
   size_t used_ = 0;
 };
+
+// Section names compare without regard to case (ASCII folding), as the
+// platform compares names; inline, since every lookup compares them.
+bool SameNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + ('a' - 'A'));
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + ('a' - 'A'));
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
 
 // The runtime's decimal reader: leading white space and a sign, digits up
 // to the first other character, 0 without digits. Out-of-range values
@@ -111,12 +155,50 @@ double ReadFloat(const char* text) {
 
 struct C_CUIniFile::Section {
   explicit Section(const char* sectionName) : name(sectionName) {}
+  ~Section() {
+    for (IniKeyEntry* entry : entries) DeleteIniKeyEntry(entry);
+  }
+  Section(const Section&) = delete;
+  Section& operator=(const Section&) = delete;
+
+  // Stores a new entry (taking it over); false when memory is short.
+  bool Add(IniKeyEntry* entry) {
+    const size_t before = entries.size();
+    try {
+      entries.push_back(entry);
+      folded.Add(entry);
+    } catch (const std::bad_alloc&) {
+      entries.resize(before);
+      return false;
+    }
+    walk.clear();
+    return true;
+  }
+
+  // The keys in walk order (see kWalkBuckets), sorted when first asked
+  // after a key was added.
+  const std::vector<IniKeyEntry*>& Walk() {
+    if (walk.size() == entries.size()) return walk;
+    // Hashes are made for the keys added since the last walk only.
+    for (size_t i = hashes.size(); i < entries.size(); ++i) {
+      hashes.push_back(HashStringLookup2(entries[i]->key));
+    }
+    const size_t mask = WalkBucketsFor(entries.size()) - 1;
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = order.size() - 1 - i;  // newest first
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return (hashes[a] & mask) < (hashes[b] & mask); });
+    walk.clear();
+    walk.reserve(order.size());
+    for (size_t i : order) walk.push_back(entries[i]);
+    return walk;
+  }
+
   C_CUString name;
-  C_IniSymbolTab keys{kSectionBuckets, kSectionLoadFactor, DeleteIniKeyEntry};
-  uint32_t keyCount = 0;
-  // The same entries, found without regard to case: the table's own hash
-  // works on the exact bytes, so it would miss a key written in another
-  // case in all but the rare shared bucket.
+  std::vector<IniKeyEntry*> entries;  // in the order they were stored, deleted keys included
+  std::vector<uint32_t> hashes;       // the lookup2 hash of each entry's key, made by Walk
+  std::vector<IniKeyEntry*> walk;     // the entries in walk order, empty when stale
+  // The same entries, found whatever the letter case of the key.
   FoldedKeyIndex folded;
 };
 
@@ -142,7 +224,7 @@ C_CUIniFile::Section* C_CUIniFile::SectionAt(int index) const {
 int C_CUIniFile::FindSection(const char* section) {
   const char* name = section ? section : "";
   for (size_t i = 0; i < sections_.size(); ++i) {
-    if (sections_[i]->name.CompareNoCase(name) == 0) {
+    if (SameNoCase(sections_[i]->name.c_str(), name)) {
       errorCode_ = INI_NO_ERROR;
       return static_cast<int>(i);
     }
@@ -188,32 +270,31 @@ IniKeyEntry* C_CUIniFile::FindKey(int sectionIndex, const char* key) {
   return nullptr;
 }
 
+const IniKeyEntry* C_CUIniFile::PeekKey(int sectionIndex, const char* key) const {
+  Section* s = SectionAt(sectionIndex);
+  return s ? FindInSection(*s, key ? key : "", false) : nullptr;
+}
+
+const IniKeyEntry* C_CUIniFile::PeekKeyAlong(const int* sections, size_t count,
+                                              const char* key) const {
+  const char* name = key ? key : "";
+  const uint32_t hash = FoldedKeyIndex::Hash(name);
+  for (size_t i = 0; i < count; ++i) {
+    const Section* s = SectionAt(sections[i]);
+    if (const IniKeyEntry* entry = s ? s->folded.Find(name, hash, false) : nullptr) return entry;
+  }
+  return nullptr;
+}
+
 int C_CUIniFile::GetKeyCount(const char* section) {
   const Section* s = SectionAt(FindSection(section));
-  return s ? static_cast<int>(s->keyCount) : -1;
+  return s ? static_cast<int>(s->entries.size()) : -1;
 }
 
 const char* C_CUIniFile::GetKeyName(const char* section, int index) {
   Section* s = SectionAt(FindSection(section));
-  if (!s || index < 0 || static_cast<uint32_t>(index) >= s->keyCount) return nullptr;
-  // Continue the last walk when it stopped just before this index.
-  void* record;
-  int at;
-  if (walkSection_ == s && walkIndex_ >= 0 && walkIndex_ < index) {
-    record = s->keys.GetNext();
-    at = walkIndex_ + 1;
-  } else {
-    record = s->keys.GetFirst();
-    at = 0;
-  }
-  for (; record && at < index; ++at) record = s->keys.GetNext();
-  if (!record) {
-    InvalidateKeyWalk();
-    return nullptr;
-  }
-  walkSection_ = s;
-  walkIndex_ = index;
-  return static_cast<IniKeyEntry*>(record)->key;
+  if (!s || index < 0 || static_cast<size_t>(index) >= s->entries.size()) return nullptr;
+  return s->Walk()[static_cast<size_t>(index)]->key;
 }
 
 int C_CUIniFile::StoreValue(Section& section, const char* key, const char* value, int create,
@@ -230,13 +311,10 @@ int C_CUIniFile::StoreValue(Section& section, const char* key, const char* value
   if (!create) return 0;
   IniKeyEntry* entry = NewIniKeyEntry(key, value);
   if (!entry) return 0;
-  if (section.keys.Insert(entry) == 0) {
+  if (!section.Add(entry)) {
     DeleteIniKeyEntry(entry);
     return 0;
   }
-  InvalidateKeyWalk();
-  section.folded.Add(entry);
-  ++section.keyCount;
   return 1;
 }
 
@@ -252,7 +330,6 @@ int C_CUIniFile::DeleteKey(const char* section, const char* key) {
 int C_CUIniFile::DeleteSection(const char* section) {
   const int index = FindSection(section);
   if (index < 0) return 0;
-  InvalidateKeyWalk();
   sections_.erase(sections_.begin() + index);
   return 1;
 }
@@ -260,6 +337,8 @@ int C_CUIniFile::DeleteSection(const char* section) {
 // ---- Getters ---------------------------------------------------------------
 
 void C_CUIniFile::ReportError(int mode) {
+  // A silent report shows nothing: the text is made only when asked for.
+  if (mode == REPORT_SILENT) return;
   // The text holds names read from files: never a format.
   ReportMessage(nullptr, mode, "Error", "%s", 0, GetErrorText());
 }
@@ -338,9 +417,12 @@ I_CUStringList* C_CUIniFile::GetStringList(const char* section, const char* pref
 }
 
 int32_t C_CUIniFile::GetInt(const char* section, const char* key, int32_t defaultValue) {
-  C_CUString value;
-  if (!GetValueChecked(section, key, value, CHECK_NONE, REPORT_SILENT)) return defaultValue;
-  return ReadInt(value.c_str());
+  // GetValueChecked without a check or a report, reading the value in place.
+  const int index = FindSection(section);
+  const IniKeyEntry* entry = index >= 0 ? FindKey(index, key) : nullptr;
+  if (!entry) return defaultValue;
+  errorCode_ = INI_NO_ERROR;
+  return ReadInt(entry->value ? entry->value : "");
 }
 
 double C_CUIniFile::GetFloat(const char* section, const char* key, double defaultValue) {
@@ -394,12 +476,14 @@ int C_CUIniFile::SetString(const char* section, const char* key, const char* val
     if (!create) return 0;
     index = AddSection(section);
   }
-  C_CUString text = value ? value : "";
+  C_CUString relativeText;
   if (relative) {
-    MakeRelativePath(IniFolder().c_str(), text);
-    text = text + "," + (value ? value : "");
+    relativeText = value ? value : "";
+    MakeRelativePath(IniFolder().c_str(), relativeText);
+    relativeText = relativeText + "," + (value ? value : "");
   }
-  if (!StoreValue(*SectionAt(index), key ? key : "", text.c_str(), create, false)) {
+  const char* text = relative ? relativeText.c_str() : (value ? value : "");
+  if (!StoreValue(*SectionAt(index), key ? key : "", text, create, false)) {
     if (errorCode_ == INI_NO_ERROR) {
       errorCode_ = INI_KEY_NOT_FOUND;
       errorSection_ = SectionAt(index)->name;
@@ -432,9 +516,10 @@ int C_CUIniFile::SetStringList(const char* section, const char* prefix, I_CUStri
 }
 
 int C_CUIniFile::SetInt(const char* section, const char* key, int32_t value, int create) {
-  C_CUString text;
-  text.Format("%d", value);
-  return SetString(section, key, text.c_str(), create, 0, 1);
+  // "%d": to_chars writes the same decimal text.
+  char text[16];
+  *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0';
+  return SetString(section, key, text, create, 0, 1);
 }
 
 int C_CUIniFile::SetFloat(const char* section, const char* key, double value, int create) {
@@ -476,7 +561,6 @@ bool C_CUIniFile::LoadFile(const char* path) {
     GetErrorText();
     return false;
   }
-  InvalidateKeyWalk();
   ParseText(text);
   return true;
 }
@@ -545,15 +629,13 @@ bool C_CUIniFile::Save() {
     GetErrorText();
     return false;
   }
-  InvalidateKeyWalk();
   std::string text;
   bool ok = true;
   for (const auto& section : sections_) {
     text.clear();
     text.append("[").append(section->name).append("]\n");
-    if (section->keyCount != 0) {
-      for (void* r = section->keys.GetFirst(); r; r = section->keys.GetNext()) {
-        const IniKeyEntry* entry = static_cast<const IniKeyEntry*>(r);
+    if (!section->entries.empty()) {
+      for (const IniKeyEntry* entry : section->Walk()) {
         if (!entry->value) continue;
         text.append(entry->key).append(" = ").append(entry->value).append("\n");
       }

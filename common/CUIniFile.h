@@ -9,10 +9,9 @@
 // in case are one section. Keys that differ only in case are kept apart, as
 // the file writes them, and Save writes each. A lookup, and a write to an
 // existing key, finds the key written exactly so first, else the first key
-// stored that equals it without regard to case. Each section keeps its keys
-// in a table hashed over their exact bytes, whose bucket order Save and
-// GetKeyName follow; a second index finds a key whatever its letter case,
-// which the exact-byte hash alone would not.
+// stored that equals it without regard to case. Save and GetKeyName list a
+// section's keys in the bucket order of a hash table over their exact bytes
+// (CUIniFile.cpp says which); an index finds a key whatever its letter case.
 //
 // Texts returned by GetString and GetStringList live in the object and stay
 // valid until the next call of the same getter.
@@ -117,6 +116,12 @@ public:
   int AddSection(const char* name);
   // The key's entry in the section at index, or null (errors 1, 2).
   IniKeyEntry* FindKey(int sectionIndex, const char* key);
+  // The same lookup for a reader that asks many keys which may be absent:
+  // it leaves the error state alone.
+  const IniKeyEntry* PeekKey(int sectionIndex, const char* key) const;
+  // The key's entry in the first of `count` sections (indexes) that has
+  // it, or null: for a section read with its bases.
+  const IniKeyEntry* PeekKeyAlong(const int* sections, size_t count, const char* key) const;
   // The section's key count (deleted keys included), -1 when missing.
   int GetKeyCount(const char* section);
   // The central getter: see GetString. 1 on success, 0 on failure.
@@ -142,7 +147,6 @@ private:
   void ParseLine(std::string& line, Section*& current);
   C_CUString IniFolder() const;
   void ReportError(int mode);
-  void InvalidateKeyWalk() { walkSection_ = nullptr; }
 
   int errorCode_ = INI_NO_ERROR;
   C_CUString errorText_;
@@ -155,9 +159,4 @@ private:
   C_CUStringList listBuffer_;
   int32_t decipheredCopy_ = 0;
   C_CUString tempPath_;
-
-  // Where the last GetKeyName walk stopped, so that listing all keys of a
-  // section in order costs one walk.
-  const Section* walkSection_ = nullptr;
-  int walkIndex_ = -1;
 };

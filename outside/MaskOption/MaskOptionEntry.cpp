@@ -6,6 +6,7 @@
 // accepts); "SetOption" is a dialog with one hexadecimal edit (id 1000),
 // checked for its length, its digits and the chip's valid bits.
 #include "common/CUIniFile.h"
+#include "common/ProfileSnapshot.h"
 #include "interfaces/tools/AsmParamBlock.h"
 #include "platform/Dialog.h"
 #include "platform/Export.h"
@@ -14,6 +15,7 @@
 #include "platform/Path.h"
 #include "platform/Profile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -81,15 +83,31 @@ struct S_ChipOption {
   std::vector<uint8_t> validBits;
 };
 
+// A decimal number as the profile reader's integer reads it: a sign, the
+// digits up to the first other character (saturating at 32 bits), 0
+// without digits.
+uint32_t ReadProfileNumber(const std::string& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
+  uint64_t n = 0;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    n = std::min<uint64_t>(n * 10 + static_cast<uint64_t>(value[i] - '0'), UINT64_C(0xFFFFFFFF));
+  }
+  const uint32_t result = static_cast<uint32_t>(n);
+  return negative ? 0u - result : result;
+}
+
+// The table is read once for the three values of the entry.
 S_ChipOption FindChip(const char* chipText) {
   S_ChipOption chip;
   const std::string name = ChipNameOf(chipText);
   if (name.empty()) return chip;
-  const std::string file = ConfigPath();
-  const unsigned size = platform::GetPrivateProfileInt(name.c_str(), "Size", 0, file.c_str());
+  const C_ProfileSnapshot table(ConfigPath().c_str());
+  const uint32_t size = ReadProfileNumber(table.GetText(name.c_str(), "Size"));
   if (size == 0 || size > kMaxSize) return chip;
-  if (!ParseHex(platform::GetProfileText(name, "Default", "", file), size, &chip.defaults) ||
-      !ParseHex(platform::GetProfileText(name, "ValidBits", "", file), size, &chip.validBits)) {
+  if (!ParseHex(table.GetText(name.c_str(), "Default"), size, &chip.defaults) ||
+      !ParseHex(table.GetText(name.c_str(), "ValidBits"), size, &chip.validBits)) {
     return chip;  // a malformed entry is no mask option
   }
   chip.size = size;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -22,37 +23,54 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// White space: blank, tab, line breaks, form feeds.
+bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view TrimView(std::string_view text) {
+  size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
 }
 
-// The comma-separated items, trimmed, empty ones left out.
-std::vector<std::string> SplitCommas(const std::string& text) {
-  std::vector<std::string> items;
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
+
+// The comma-separated items, trimmed, empty ones left out, as views into
+// the text.
+std::vector<std::string_view> SplitCommaViews(std::string_view text) {
+  std::vector<std::string_view> items;
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    std::string item = Trim(text.substr(start, comma - start));
-    if (!item.empty()) items.push_back(std::move(item));
+    if (comma == std::string_view::npos) comma = text.size();
+    const std::string_view item = TrimView(text.substr(start, comma - start));
+    if (!item.empty()) items.push_back(item);
     start = comma + 1;
   }
   return items;
 }
 
-// The words between white space (blank, tab, line breaks, form feeds).
-std::vector<std::string> SplitBlanks(const std::string& text) {
-  static constexpr const char* kWhite = " \t\n\v\f\r";
-  std::vector<std::string> words;
-  size_t first = text.find_first_not_of(kWhite);
-  while (first != std::string::npos) {
-    size_t last = text.find_first_of(kWhite, first);
-    words.push_back(text.substr(first, last == std::string::npos ? std::string::npos : last - first));
-    first = last == std::string::npos ? last : text.find_first_not_of(kWhite, last);
+std::vector<std::string> SplitCommas(std::string_view text) {
+  const std::vector<std::string_view> views = SplitCommaViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+// The words between white space, appended to `words`.
+void SplitBlanksInto(std::string_view text, std::vector<std::string>& words) {
+  size_t at = 0;
+  while (true) {
+    while (at < text.size() && IsWhite(text[at])) ++at;
+    if (at == text.size()) return;
+    const size_t first = at;
+    while (at < text.size() && !IsWhite(text[at])) ++at;
+    words.emplace_back(text.substr(first, at - first));
   }
+}
+
+std::vector<std::string> SplitBlanks(std::string_view text) {
+  std::vector<std::string> words;
+  SplitBlanksInto(text, words);
   return words;
 }
 
@@ -96,30 +114,37 @@ class C_TableReader {
 
   void Error(const std::string& what) { m_errors->push_back(m_file + " [" + m_section + "]: " + what); }
 
-  // The value of the key in the section or the nearest base that has it. A
-  // broken chain is a fault of every value not found before the break.
-  std::optional<std::string> Text(const char* key) {
-    for (int index : m_chain) {
-      if (const IniKeyEntry* entry = m_ini.FindKey(index, key)) {
-        return std::string(entry->value ? entry->value : "");
-      }
+  // The value of the key in the section or the nearest base that has it,
+  // or null. A broken chain is a fault of every value not found before the
+  // break. The text lives in the ini object, which the reader never changes.
+  const char* Find(const char* key) {
+    if (const IniKeyEntry* entry = m_ini.PeekKeyAlong(m_chain.data(), m_chain.size(), key)) {
+      return entry->value ? entry->value : "";
     }
     if (m_chainEnd == ChainEnd::kMissingBase) {
       Error("base section [" + m_missingBase + "] does not exist");
     } else if (m_chainEnd == ChainEnd::kTooLong) {
       Error("the Base chain is longer than 16 sections (a cycle?)");
     }
-    return std::nullopt;
+    return nullptr;
   }
 
-  std::string TextOr(const char* key, const std::string& fallback) {
-    return Text(key).value_or(fallback);
+  std::optional<std::string> Text(const char* key) {
+    const char* value = Find(key);
+    if (!value) return std::nullopt;
+    return std::string(value);
+  }
+
+  // The value, or empty text when it is missing.
+  std::string_view View(const char* key) {
+    const char* value = Find(key);
+    return value ? std::string_view(value) : std::string_view();
   }
 
   std::string RequiredText(const char* key) {
-    std::optional<std::string> value = Text(key);
-    if (!value || value->empty()) Error(std::string(key) + " is missing");
-    return value.value_or("");
+    const char* value = Find(key);
+    if (!value || !*value) Error(std::string(key) + " is missing");
+    return value ? value : "";
   }
 
   bool ParseWord(const char* key, const std::string& word, uint32_t* out) {
@@ -131,20 +156,20 @@ class C_TableReader {
   // A number; a missing key gives `fallback` without a fault unless it is
   // required.
   uint32_t Number(const char* key, uint32_t fallback, bool required = false) {
-    std::optional<std::string> value = Text(key);
-    if (!value || value->empty()) {
+    const char* value = Find(key);
+    if (!value || !*value) {
       if (required) Error(std::string(key) + " is missing");
       return fallback;
     }
     uint32_t number = fallback;
-    ParseWord(key, Trim(*value), &number);
+    ParseWord(key, Trim(value), &number);
     return number;
   }
 
   // Exactly `count` numbers separated by blanks.
   std::vector<uint32_t> Numbers(const char* key, size_t count) {
     std::vector<uint32_t> numbers(count, 0);
-    std::vector<std::string> words = SplitBlanks(TextOr(key, ""));
+    std::vector<std::string> words = SplitBlanks(View(key));
     if (words.size() != count) {
       Error(std::string(key) + " needs " + std::to_string(count) + " numbers");
       return numbers;
@@ -153,15 +178,20 @@ class C_TableReader {
     return numbers;
   }
 
-  std::vector<std::string> List(const char* key) { return SplitCommas(TextOr(key, "")); }
+  std::vector<std::string> List(const char* key) { return SplitCommas(View(key)); }
 
   // Groups of exactly `fields` blank-separated words.
   std::vector<std::vector<std::string>> Groups(const char* key, size_t fields) {
     std::vector<std::vector<std::string>> groups;
-    for (const std::string& item : List(key)) {
-      std::vector<std::string> words = SplitBlanks(item);
+    const std::vector<std::string_view> items = SplitCommaViews(View(key));
+    groups.reserve(items.size());
+    for (const std::string_view item : items) {
+      std::vector<std::string> words;
+      words.reserve(fields);
+      SplitBlanksInto(item, words);
       if (words.size() != fields) {
-        Error(std::string(key) + ": '" + item + "' needs " + std::to_string(fields) + " fields");
+        Error(std::string(key) + ": '" + std::string(item) + "' needs " + std::to_string(fields) +
+              " fields");
         continue;
       }
       groups.push_back(std::move(words));
@@ -230,10 +260,10 @@ void ReadIdentity(C_TableReader& reader, C_ChipFacts& chip) {
   chip.chipId = reader.Number("ChipId", 0, true);
   chip.family = reader.RequiredText("Family");
   chip.otp = reader.Number("Otp", 0) != 0;
-  chip.body = Trim(reader.TextOr("Body", ""));
-  chip.counterpart = Trim(reader.TextOr("Counterpart", ""));
-  chip.precodeOption = Trim(reader.TextOr("PrecodeOption", ""));
-  for (const std::string& word : SplitBlanks(reader.TextOr("Interfaces", ""))) {
+  chip.body = Trim(reader.View("Body"));
+  chip.counterpart = Trim(reader.View("Counterpart"));
+  chip.precodeOption = Trim(reader.View("PrecodeOption"));
+  for (const std::string& word : SplitBlanks(reader.View("Interfaces"))) {
     uint32_t id = 0;
     if (reader.ParseWord("Interfaces", word, &id)) chip.interfaces.push_back(static_cast<int32_t>(id));
   }
@@ -345,7 +375,7 @@ void ReadRamRanges(C_TableReader& reader, C_ChipFacts& chip) {
 
 // The Flexpin RAM location must lie in the range it names.
 void ReadFlexpinLocation(C_TableReader& reader, C_ChipFacts& chip) {
-  std::vector<std::string> words = SplitBlanks(reader.TextOr("FlexpinRamLocation", ""));
+  std::vector<std::string> words = SplitBlanks(reader.View("FlexpinRamLocation"));
   if (words.empty()) return;
   uint32_t address = 0;
   if (words.size() != 2 || !reader.ParseWord("FlexpinRamLocation", words[1], &address)) {
@@ -393,13 +423,13 @@ void ReadRam(C_TableReader& reader, C_ChipFacts& chip) {
   ram.keyScanPerOutput = reader.Number("KeyScanRamPerOutput", 0);
   ram.randomRange = reader.Number("RandomRangeRam", 0);
   ram.randomRangeVar = reader.Number("RandomRangeVarRam", 0);
-  std::vector<std::string> prefixes = SplitBlanks(reader.TextOr("IcePrefixes", ""));
+  std::vector<std::string> prefixes = SplitBlanks(reader.View("IcePrefixes"));
   if (prefixes.size() != 3) reader.Error("IcePrefixes needs three prefixes");
   for (size_t i = 0; i < 3 && i < prefixes.size(); ++i) chip.icePrefixes[i] = prefixes[i];
 }
 
 void ReadResClasses(C_TableReader& reader, C_ChipFacts& chip) {
-  for (const std::string& word : SplitBlanks(reader.TextOr("ResClasses", ""))) {
+  for (const std::string& word : SplitBlanks(reader.View("ResClasses"))) {
     uint32_t code = 0;
     if (!reader.ParseWord("ResClasses", word, &code)) continue;
     auto formats = std::make_unique<C_SynthFormats>();
@@ -419,14 +449,14 @@ void ReadSound(C_TableReader& reader, C_ChipFacts& chip) {
   FillStringList(chip.speechChannels, reader.List("SpeechChannels"));
   FillStringList(chip.midiChannels, reader.List("MidiChannels"));
   FillStringList(chip.evoChannels, reader.List("EvoChannels"));
-  chip.defaultSpeechChannel = Trim(reader.TextOr("DefaultSpeechChannel", ""));
-  chip.defaultMidiChannel = Trim(reader.TextOr("DefaultMidiChannel", ""));
-  chip.defaultText3 = Trim(reader.TextOr("DefaultText3", ""));
+  chip.defaultSpeechChannel = Trim(reader.View("DefaultSpeechChannel"));
+  chip.defaultMidiChannel = Trim(reader.View("DefaultMidiChannel"));
+  chip.defaultText3 = Trim(reader.View("DefaultText3"));
   FillStringList(chip.audioExtensions, reader.List("AudioExtensions"));
   FillStringList(chip.midiExtensions, reader.List("MidiExtensions"));
   FillStringList(chip.otherExtensions, reader.List("OtherExtensions"));
   ReadResClasses(reader, chip);
-  chip.parserLibrary = Trim(reader.TextOr("ParserLibrary", ""));
+  chip.parserLibrary = Trim(reader.View("ParserLibrary"));
 }
 
 void ReadTools(C_TableReader& reader, C_ChipFacts& chip) {
@@ -434,7 +464,7 @@ void ReadTools(C_TableReader& reader, C_ChipFacts& chip) {
                                       "OptionsLibrary",   "MaskOptionLibrary", "ClockLibrary",
                                       "RamPlanLibrary"};
   static_assert(std::size(kKeys) == std::tuple_size_v<decltype(chip.tools)>);
-  for (size_t i = 0; i < std::size(kKeys); ++i) chip.tools[i] = Trim(reader.TextOr(kKeys[i], ""));
+  for (size_t i = 0; i < std::size(kKeys); ++i) chip.tools[i] = Trim(reader.View(kKeys[i]));
 }
 
 bool IsTemplate(const std::string& section) { return !section.empty() && section[0] == '@'; }

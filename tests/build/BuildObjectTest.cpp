@@ -441,8 +441,9 @@ TEST(BuildObjectLifetimeTest, WithoutOutsideLibrariesAndWithoutAttachNothingIsHe
   EXPECT_EQ(build->DeletingDestructor(1), nullptr);
 }
 
-// The object-converter library without its factory is freed by the
-// construction and never freed again by the destruction.
+// The object-converter library is loaded when the converter is first asked
+// for, not by the construction; one without its factory is then freed at
+// once, never loaded again, and never freed again by the destruction.
 TEST(BuildObjectLifetimeTest, ObjectConverterWithoutItsFactoryIsFreedOnce) {
   BoxRecorder boxes;
   platform::HMODULE asmLib = platform::LoadLibrary(va::test::BuildlibsDir("TestAsm.so"));
@@ -453,11 +454,14 @@ TEST(BuildObjectLifetimeTest, ObjectConverterWithoutItsFactoryIsFreedOnce) {
   const platform::LoadCounts before = platform::GetLoadCounts("Objmorph.so");
   Environment env;
   auto* build = new C_IDEBuildK640(&env);
+  const platform::LoadCounts constructed = platform::GetLoadCounts("Objmorph.so");
+  EXPECT_EQ(constructed.loads, before.loads);
+  EXPECT_EQ(build->GetObjectConverter(), nullptr);
+  EXPECT_EQ(build->GetObjectConverter(), nullptr);
   const platform::LoadCounts afterStart = platform::GetLoadCounts("Objmorph.so");
   EXPECT_EQ(afterStart.loads, before.loads + 1);
   EXPECT_EQ(afterStart.frees, before.frees + 1);
   EXPECT_EQ(build->GetObjectConverterModule(), nullptr);
-  EXPECT_EQ(build->GetObjectConverter(), nullptr);
   EXPECT_STREQ(build->GetLibraryPath(), va::test::BuildlibsDir("TestAsm.so"));
   build->Release();
   const platform::LoadCounts afterRelease = platform::GetLoadCounts("Objmorph.so");

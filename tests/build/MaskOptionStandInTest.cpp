@@ -7,6 +7,7 @@
 #include "build/IDEBuildK640.h"
 #include "build/MaskOption.h"
 #include "platform/Dialog.h"
+#include "platform/Module.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,38 @@ TEST_F(MaskStandIn, StoredOptionsLoadOrRefuse) {
     if (*c.stored) store.SetString("MaskOption", "Option", c.stored, 1, 0, 0);
     EXPECT_EQ(mask.Load(&store), c.result);
   }
+}
+
+// The library is mapped once for the object's operations and let go with
+// the object; a library that does not load is reported by every operation
+// that needs it, as when each operation loaded it alone.
+TEST_F(MaskStandIn, TheLibraryIsKeptWhileTheObjectLivesAndAMissingOneIsReportedEachTime) {
+  auto held = [] {
+    const platform::LoadCounts counts = platform::GetLoadCounts("MaskOption.so");
+    return counts.loads - counts.frees;
+  };
+  const int before = held();
+  {
+    C_MaskOption kept;
+    kept.SetProvider(&provider);
+    kept.SetChip("K640L330", 1);
+    C_CUIniFile store;
+    EXPECT_EQ(kept.Load(&store), 1);
+    EXPECT_EQ(held(), before + 1);
+    EXPECT_EQ(kept.GetCurrentSize(), 8u);
+  }
+  EXPECT_EQ(held(), before);
+
+  Resolver missing;
+  missing.path = va::test::BinDir("NoSuchMaskOption.so");
+  C_MaskOption none;
+  none.SetProvider(&missing);
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(none.GetBufferSize("K640L330"), 0u);
+  EXPECT_EQ(none.InitOption("K640L330", buffer), 0);
+  EXPECT_EQ(none.NeedSetMask(nullptr, "K640L330", "/work/demo/Talk.prj"), 0);  // silent
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  for (const std::string& box : boxes.boxes) EXPECT_EQ(box.rfind("Mask Option: ", 0), 0u) << box;
 }
 
 TEST(MaskSlots, AnAcceptedEditOfAChipWhoseVariantIsItsNameIsCommitted) {

@@ -31,6 +31,7 @@ class C_PackTestAccess {
   explicit C_PackTestAccess(C_IDEBuildK640* build) : b(build) {}
   C_CUString& LibraryPath() { return b->m_libraryPath; }
   I_ExtObjConverter*& Converter() { return b->m_objectConverter; }
+  bool& ConverterTried() { return b->m_objectConverterTried; }
   C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
   C_IDEBuildOptionsK640* Options() { return b->m_currentOptions; }
   void Activate(const char* path, int32_t notify) { b->ActivateDefinitionFile(path, notify); }
@@ -113,6 +114,7 @@ struct PackWorld {
     access->LibraryPath() = (scratch / "B720x.so").c_str();
     savedConverter = access->Converter();
     access->Converter() = nullptr;
+    access->ConverterTried() = true;  // no converter is loaded later either
     env.packResolver.path = std::string(va::test::BuildlibsDir()) + library;
     host.window.counter = nullptr;
     scratch.Write("OTPFrmGen.cfg", kSeriesCfg);

@@ -130,6 +130,55 @@ TEST(IniSave, ManyKeysInOneSectionAllComeBack) {
   EXPECT_EQ(back.GetKeyName("S", -1), nullptr);
 }
 
+// Save and GetKeyName list a section's keys in the walk order of the
+// 1000-bucket lookup2 table (by bucket, newest first within one), also
+// after that table would have doubled twice and with keys that differ only
+// in letter case; a key added after a walk takes its place in the next.
+TEST(IniSave, KeyOrderIsTheWalkOfTheSectionHashTable) {
+  ScratchFolder dir;
+  std::string text = "[S]\n";
+  std::vector<std::string> keys;
+  for (int i = 0; i < 4200; ++i) {
+    keys.push_back("Key" + std::to_string(i));
+    if (i % 100 == 0) keys.push_back("KEY" + std::to_string(i));
+  }
+  for (const std::string& key : keys) text += key + "=1\n";
+  C_CUIniFile ini(dir.Write("order.ini", text).c_str());
+  ASSERT_TRUE(ini.Load());
+
+  auto reference = [](const std::vector<std::string>& names, size_t count) {
+    C_IniSymbolTab table(1000, 2, DeleteIniKeyEntry);
+    for (size_t i = 0; i < count; ++i) table.Insert(NewIniKeyEntry(names[i].c_str(), "1"));
+    std::vector<std::string> order;
+    for (void* r = table.GetFirst(); r; r = table.GetNext()) {
+      order.push_back(static_cast<IniKeyEntry*>(r)->key);
+    }
+    return order;
+  };
+  auto listed = [&ini]() {
+    std::vector<std::string> order;
+    for (int i = 0; const char* key = ini.GetKeyName("S", i); ++i) order.push_back(key);
+    return order;
+  };
+  // Below the first doubling, then past both.
+  C_CUIniFile small(dir.Write("small.ini", text.substr(0, text.find("Key2000="))).c_str());
+  ASSERT_TRUE(small.Load());
+  std::vector<std::string> smallOrder;
+  for (int i = 0; const char* key = small.GetKeyName("S", i); ++i) smallOrder.push_back(key);
+  EXPECT_EQ(smallOrder, reference(keys, smallOrder.size()));
+  EXPECT_EQ(listed(), reference(keys, keys.size()));
+
+  keys.push_back("Added");
+  ASSERT_EQ(ini.SetString("S", "Added", "1", 1, 0, 0), 1);
+  const std::vector<std::string> expected = reference(keys, keys.size());
+  EXPECT_EQ(listed(), expected);
+  ini.SetFileName((dir / "saved.ini").c_str());
+  ASSERT_TRUE(ini.Save());
+  std::string saved = "[S]\n";
+  for (const std::string& key : expected) saved += key + " = 1\n";
+  EXPECT_EQ(ScratchFolder::Read(dir / "saved.ini"), saved + "\n");
+}
+
 TEST(IniKeys, LookupsIgnoreLetterCase) {
   ScratchFolder dir;
   C_CUIniFile ini(dir.Write("c.ini", "[MAIN]\nSampleRate=8000\n").c_str());
@@ -300,6 +349,17 @@ TEST(IniErrors, CodesAndTexts) {
   EXPECT_EQ(ini.GetErrorText(),
             "Unable to locate specified label 'x' of section [Main]\nin file '" + path + "'");
   EXPECT_EQ(ini.FindKey(4, "k"), nullptr);
+  EXPECT_EQ(ini.GetErrorText(), "Unable to locate specified section [Section Index(4)]\nin file '" + path + "'");
+  // A peek finds what FindKey finds and leaves the last error as it was.
+  ASSERT_NE(ini.PeekKey(0, "K"), nullptr);
+  EXPECT_STREQ(ini.PeekKey(0, "K")->value, "v");
+  EXPECT_EQ(ini.PeekKey(0, "x"), nullptr);
+  EXPECT_EQ(ini.PeekKey(4, "k"), nullptr);
+  const int chain[] = {4, 0};
+  ASSERT_NE(ini.PeekKeyAlong(chain, 2, "k"), nullptr);
+  EXPECT_STREQ(ini.PeekKeyAlong(chain, 2, "k")->value, "v");
+  EXPECT_EQ(ini.PeekKeyAlong(chain, 2, "x"), nullptr);
+  EXPECT_EQ(ini.PeekKeyAlong(chain, 1, "k"), nullptr);
   EXPECT_EQ(ini.GetErrorText(), "Unable to locate specified section [Section Index(4)]\nin file '" + path + "'");
   EXPECT_NE(ini.GetString("Main", "k", 0, 0), nullptr);
   EXPECT_STREQ(ini.GetErrorText(), "No error.");
