@@ -48,8 +48,35 @@ class C_EntryList {
   }
   void Add(const char* text) {
     const std::string_view entry = text ? text : "";
-    if (!Fits(m_count + 1, m_slots.size())) Rehash(m_count + 1);
-    const uint32_t hash = FoldedHash(entry);
+    Reserve(m_count + 1);
+    Insert(entry, FoldedHash(entry));
+  }
+  // The texts in order. The table is sized for them all first; each text's
+  // slot is fetched a few texts ahead of its turn, so that in a table larger
+  // than the caches the look-ups overlap instead of waiting one by one.
+  void AddAll(const std::vector<std::string>& texts) {
+    Reserve(m_count + texts.size());
+    constexpr size_t kAhead = 8;
+    uint32_t hashes[kAhead];
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = 0; i < texts.size() + kAhead; ++i) {
+      if (i >= kAhead) Insert(texts[i - kAhead].c_str(), hashes[i % kAhead]);
+      if (i < texts.size()) {
+        hashes[i % kAhead] = FoldedHash(texts[i].c_str());
+        __builtin_prefetch(&m_slots[hashes[i % kAhead] & mask]);
+      }
+    }
+  }
+
+ private:
+  struct S_Slot {
+    uint32_t hash = 0;
+    uint32_t number = 0;  // list index + 1; 0: free
+  };
+
+  static bool Fits(size_t entries, size_t slots) { return entries * 4 <= slots * 3; }
+  // Lists the entry unless the table holds it already; the table has room.
+  void Insert(std::string_view entry, uint32_t hash) {
     const size_t mask = m_slots.size() - 1;
     size_t at = hash & mask;
     for (; m_slots[at].number != 0; at = (at + 1) & mask) {
@@ -61,17 +88,6 @@ class C_EntryList {
     m_list.Add(entry.data());
     m_slots[at] = {hash, static_cast<uint32_t>(++m_count)};
   }
-  void AddAll(const std::vector<std::string>& texts) {
-    for (const std::string& text : texts) Add(text.c_str());
-  }
-
- private:
-  struct S_Slot {
-    uint32_t hash = 0;
-    uint32_t number = 0;  // list index + 1; 0: free
-  };
-
-  static bool Fits(size_t entries, size_t slots) { return entries * 4 <= slots * 3; }
   // A table of a power of two slots (at least 64) that fits this many
   // entries, holding every entry again.
   void Rehash(size_t entries) {
@@ -117,18 +133,17 @@ void CollectProjectFiles(const ProjectFileSource& source, C_CUStringList& list) 
     // built about once instead of doubling its way up.
     const size_t listedSources = entries.Count();
     const size_t sample = std::max<size_t>(sources.size() / 8, 1);
-    std::vector<std::string> includes;
+    std::vector<std::string> files;
     for (size_t i = 0; i < sources.size(); ++i) {
       if (i == sample) {
         const size_t perSample = entries.Count() - listedSources;
         entries.Reserve(entries.Count() + perSample * (sources.size() - i) / sample);
       }
       const char* file = sources[i].c_str();
-      if (source.objectOf) entries.Add(source.objectOf(file).GetText());
-      if (!source.includesOf) continue;
-      includes.clear();
-      source.includesOf(file, includes);
-      entries.AddAll(includes);  // an include listed already adds nothing
+      files.clear();
+      if (source.objectOf) files.emplace_back(source.objectOf(file));
+      if (source.includesOf) source.includesOf(file, files);
+      entries.AddAll(files);  // an include listed already adds nothing
     }
   }
   for (int32_t kind : {1, 3}) {

@@ -150,10 +150,12 @@ TEST(ProjectFileList, LaterSourcesIncludingFarMoreThanTheFirstKeepEveryFileOnce)
       own.push_back("/p/inc/I" + std::to_string(i) + "_" + std::to_string(k) + ".inc");
       expected.push_back(own.back());
     }
-    // An object listed long before, and the previous source's first
-    // include, again in capitals.
+    // Again in capitals: an object listed long before, the previous
+    // source's first include, this source's own object and first include.
     own.push_back("/P/SRC" + std::to_string(i - quiet) + ".OC");
     if (i > quiet) own.push_back("/P/INC/I" + std::to_string(i - 1) + "_0.INC");
+    own.push_back("/P/SRC" + std::to_string(i) + ".OC");
+    own.push_back("/P/INC/I" + std::to_string(i) + "_0.INC");
   }
   expected.insert(expected.end(), {"/p/Demo.nres", "/p/Demo.loc", "/p/Output/Hello.bin",
                                    "/p/Output/Demo_equ.oc", "/p/Output/SysClk.oc", "/lib/ZSynK640x.lib",
