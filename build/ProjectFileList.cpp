@@ -30,50 +30,71 @@ bool FoldedEqual(std::string_view a, std::string_view b) {
 
 // The entries in order, each once in its first spelling: a later entry
 // equal to an earlier one but for case adds nothing, so the one case-blind
-// set answers both "already listed" and the final de-duplication. The kept
-// texts share one buffer and the set is an open-addressed table of their
-// numbers, so that an entry costs no allocation of its own and a repeat
-// costs one hash and one comparison.
+// set answers both "already listed" and the final de-duplication. A new
+// entry goes straight into the output list, which keeps its texts in place;
+// the set is an open-addressed table of entry numbers with their hashes,
+// eight bytes a slot and up to three quarters full, so that a large
+// project's table stays small. A repeat costs one hash and, only when the
+// hashes match, one comparison with the listed text.
 class C_EntryList {
  public:
+  explicit C_EntryList(C_CUStringList& list) : m_list(list) {}
+
+  size_t Count() const { return m_count; }
+  // Sizes the table for this many entries, so that it need not grow again
+  // while they come in.
+  void Reserve(size_t entries) {
+    if (!Fits(entries, m_slots.size())) Rehash(entries);
+  }
   void Add(const char* text) {
     const std::string_view entry = text ? text : "";
-    if ((m_entries.size() + 1) * 2 > m_slots.size()) Grow();
-    const uint32_t hash = FoldedHash(entry);
+    Reserve(m_count + 1);
+    Insert(entry, FoldedHash(entry));
+  }
+  // The texts in order. The table is sized for them all first; each text's
+  // slot is fetched a few texts ahead of its turn, so that in a table larger
+  // than the caches the look-ups overlap instead of waiting one by one.
+  void AddAll(const std::vector<std::string>& texts) {
+    Reserve(m_count + texts.size());
+    constexpr size_t kAhead = 8;
+    uint32_t hashes[kAhead];
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = 0; i < texts.size() + kAhead; ++i) {
+      if (i >= kAhead) Insert(texts[i - kAhead].c_str(), hashes[i % kAhead]);
+      if (i < texts.size()) {
+        hashes[i % kAhead] = FoldedHash(texts[i].c_str());
+        __builtin_prefetch(&m_slots[hashes[i % kAhead] & mask]);
+      }
+    }
+  }
+
+ private:
+  struct S_Slot {
+    uint32_t hash = 0;
+    uint32_t number = 0;  // list index + 1; 0: free
+  };
+
+  static bool Fits(size_t entries, size_t slots) { return entries * 4 <= slots * 3; }
+  // Lists the entry unless the table holds it already; the table has room.
+  void Insert(std::string_view entry, uint32_t hash) {
     const size_t mask = m_slots.size() - 1;
     size_t at = hash & mask;
     for (; m_slots[at].number != 0; at = (at + 1) & mask) {
       const S_Slot& slot = m_slots[at];
-      if (slot.hash == hash && FoldedEqual(Text(slot.number - 1), entry)) return;
+      if (slot.hash == hash && FoldedEqual(m_list.GetAt(static_cast<int32_t>(slot.number - 1)), entry)) {
+        return;
+      }
     }
-    m_entries.push_back({m_text.size(), entry.size()});
-    m_text.append(entry).push_back('\0');
-    m_slots[at] = {hash, static_cast<uint32_t>(m_entries.size())};
+    m_list.Add(entry.data());
+    m_slots[at] = {hash, static_cast<uint32_t>(++m_count)};
   }
-  void AddAll(const std::vector<std::string>& texts) {
-    for (const std::string& text : texts) Add(text.c_str());
-  }
-
-  void WriteTo(C_CUStringList& list) const {
-    for (const S_Entry& entry : m_entries) list.Add(m_text.c_str() + entry.start);
-  }
-
- private:
-  struct S_Entry {
-    size_t start, length;
-  };
-  struct S_Slot {
-    uint32_t hash = 0;
-    uint32_t number = 0;  // entry index + 1; 0: free
-  };
-
-  std::string_view Text(size_t index) const {
-    return std::string_view(m_text.data() + m_entries[index].start, m_entries[index].length);
-  }
-  // Doubles the table (at least 64 slots) and enters every entry again.
-  void Grow() {
-    std::vector<S_Slot> slots(std::max<size_t>(64, m_slots.size() * 2));
-    const size_t mask = slots.size() - 1;
+  // A table of a power of two slots (at least 64) that fits this many
+  // entries, holding every entry again.
+  void Rehash(size_t entries) {
+    size_t size = 64;
+    while (!Fits(entries, size)) size *= 2;
+    std::vector<S_Slot> slots(size);
+    const size_t mask = size - 1;
     for (const S_Slot& slot : m_slots) {
       if (slot.number == 0) continue;
       size_t at = slot.hash & mask;
@@ -83,8 +104,8 @@ class C_EntryList {
     m_slots.swap(slots);
   }
 
-  std::string m_text;  // the kept texts, each ended by a NUL
-  std::vector<S_Entry> m_entries;
+  C_CUStringList& m_list;
+  size_t m_count = 0;
   std::vector<S_Slot> m_slots;
 };
 
@@ -99,7 +120,7 @@ void Append(const std::function<void(std::vector<std::string>&)>& step, C_EntryL
 
 void CollectProjectFiles(const ProjectFileSource& source, C_CUStringList& list) {
   list.RemoveAll();
-  C_EntryList entries;
+  C_EntryList entries(list);
   std::vector<std::string> sources;
   if (source.folderFiles) source.folderFiles(0, sources);
   entries.AddAll(sources);
@@ -107,13 +128,22 @@ void CollectProjectFiles(const ProjectFileSource& source, C_CUStringList& list) 
     Append(source.cueWeaveFiles, entries);
   } else {
     // Each source's object, then what it includes that is not listed yet.
-    std::vector<std::string> includes;
-    for (const std::string& file : sources) {
-      if (source.objectOf) entries.Add(source.objectOf(file.c_str()).GetText());
-      if (!source.includesOf) continue;
-      includes.clear();
-      source.includesOf(file.c_str(), includes);
-      entries.AddAll(includes);  // an include listed already adds nothing
+    // Once an eighth of the sources is done, the table is sized for the
+    // rest at the rate seen so far, so that a large project's table is
+    // built about once instead of doubling its way up.
+    const size_t listedSources = entries.Count();
+    const size_t sample = std::max<size_t>(sources.size() / 8, 1);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (i == sample) {
+        const size_t perSample = entries.Count() - listedSources;
+        entries.Reserve(entries.Count() + perSample * (sources.size() - i) / sample);
+      }
+      const char* file = sources[i].c_str();
+      files.clear();
+      if (source.objectOf) files.emplace_back(source.objectOf(file));
+      if (source.includesOf) source.includesOf(file, files);
+      entries.AddAll(files);  // an include listed already adds nothing
     }
   }
   for (int32_t kind : {1, 3}) {
@@ -131,5 +161,4 @@ void CollectProjectFiles(const ProjectFileSource& source, C_CUStringList& list) 
     const C_CUString fixedCopy = source.fixedCodeCopy();
     if (!fixedCopy.empty()) entries.Add(fixedCopy.GetText());
   }
-  entries.WriteTo(list);
 }

@@ -3,6 +3,21 @@
 #include "platform/Path.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+
+C_CUStringList::_String* C_CUStringList::_String::Make(const char* text, C_CUStringList* owner) {
+  const size_t size = std::strlen(text) + 1;
+  _String* entry = new (::operator new(sizeof(_String) + size)) _String(owner);
+  std::memcpy(entry + 1, text, size);
+  return entry;
+}
+
+void C_CUStringList::_String::Free(_String* entry) {
+  if (!entry) return;
+  entry->~_String();
+  ::operator delete(entry);
+}
 
 C_CUStringList::C_CUStringList(const I_CUStringList* other) { AddList(other); }
 
@@ -37,7 +52,7 @@ const char* C_CUStringList::GetItem(int32_t index) const { return GetAt(index); 
 
 int C_CUStringList::Add(const char* text) {
   if (!text) return 0;
-  m_list.Add(new _String(text, this));
+  m_list.Add(_String::Make(text, this));
   return 1;
 }
 
@@ -50,24 +65,25 @@ void C_CUStringList::AddList(const I_CUStringList* other) {
 }
 
 void C_CUStringList::RemoveAll() {
-  for (_String* entry : m_list.Entries()) delete entry;
+  for (_String* entry : m_list.Entries()) _String::Free(entry);
   m_list.RemoveAll();
 }
 
 int C_CUStringList::InsertAt(int32_t index, const char* text) {
   if (!text) return 0;
-  _String* entry = new _String(text, this);
+  _String* entry = _String::Make(text, this);
   if (m_list.InsertAt(index, entry)) return 1;
-  delete entry;
+  _String::Free(entry);
   return 0;
 }
 
 void C_CUStringList::Sort(int ascending, int removeDuplicates) {
   std::vector<_String*>& entries = m_list.Entries();
-  // std::string comparison is byte-wise and unsigned, as the case-sensitive
-  // order of the system's sorted lists needs.
+  // strcmp compares unsigned bytes, as the case-sensitive order of the
+  // system's sorted lists needs (texts hold no inner NUL).
   std::stable_sort(entries.begin(), entries.end(), [ascending](const _String* a, const _String* b) {
-    return ascending ? a->m_text < b->m_text : b->m_text < a->m_text;
+    const int order = std::strcmp(a->Text(), b->Text());
+    return ascending ? order < 0 : order > 0;
   });
   if (removeDuplicates) RemoveDuplicates();
 }
@@ -83,7 +99,7 @@ void C_CUStringList::RemoveDuplicates() {
   }
 }
 
-void C_CUStringList::DeleteAt(int32_t index) { delete m_list.RemoveAt(index); }
+void C_CUStringList::DeleteAt(int32_t index) { _String::Free(m_list.RemoveAt(index)); }
 
 int FindStringInList(const char* text, const I_CUStringList* list) {
   if (!text || !list) return -1;

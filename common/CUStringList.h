@@ -72,15 +72,23 @@ class C_CUStringList : public I_CUStringList {
   void RemoveDuplicates();
 
  private:
-  // One entry: its id first, then the text and the list it belongs to.
+  // One entry: its id first, then the list it belongs to, then its text
+  // with the ending NUL, all in one block, so that an entry costs one
+  // allocation (a list of many paths fills half the memory it would with a
+  // separately allocated string each).
   class _String : public C_CUItem {
    public:
-    _String(const char* text, C_CUStringList* owner) : m_text(text), m_owner(owner) {}
-    std::string m_text;
+    // A new entry holding a copy of the text (not null); freed by Free.
+    static _String* Make(const char* text, C_CUStringList* owner);
+    static void Free(_String* entry);
+    const char* Text() const { return reinterpret_cast<const char*>(this + 1); }
     C_CUStringList* m_owner;
+
+   private:
+    explicit _String(C_CUStringList* owner) : m_owner(owner) {}
   };
 
-  static const char* TextOf(const _String* entry) { return entry ? entry->m_text.c_str() : nullptr; }
+  static const char* TextOf(const _String* entry) { return entry ? entry->Text() : nullptr; }
   void DeleteAt(int32_t index);
 
   // The embedded list, opened up so that Sort can reorder the entries in

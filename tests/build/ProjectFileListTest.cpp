@@ -130,4 +130,39 @@ TEST(ProjectFileList, ManySourcesKeepEveryFirstSpellingOnce) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "/p/inc/\xC9t\xE9.inc"), 1);
 }
 
+// The first sources include nothing and the later ones many files each, so
+// that the list outgrows what its first sources suggested: every file still
+// comes once, in order, and a repeat in capitals, of a file listed early or
+// late, adds nothing.
+TEST(ProjectFileList, LaterSourcesIncludingFarMoreThanTheFirstKeepEveryFileOnce) {
+  ProjectOfTwoSources project;
+  std::vector<std::string>& sources = project.folders[0];
+  sources.clear();
+  project.includes.clear();
+  const int count = 400, quiet = 100, perSource = 25;
+  for (int i = 0; i < count; ++i) sources.push_back("/p/Src" + std::to_string(i) + ".asm");
+  std::vector<std::string> expected = sources;
+  for (int i = 0; i < count; ++i) {
+    expected.push_back("/p/Src" + std::to_string(i) + ".oc");
+    if (i < quiet) continue;
+    std::vector<std::string>& own = project.includes[sources[i]];
+    for (int k = 0; k < perSource; ++k) {
+      own.push_back("/p/inc/I" + std::to_string(i) + "_" + std::to_string(k) + ".inc");
+      expected.push_back(own.back());
+    }
+    // Again in capitals: an object listed long before, the previous
+    // source's first include, this source's own object and first include.
+    own.push_back("/P/SRC" + std::to_string(i - quiet) + ".OC");
+    if (i > quiet) own.push_back("/P/INC/I" + std::to_string(i - 1) + "_0.INC");
+    own.push_back("/P/SRC" + std::to_string(i) + ".OC");
+    own.push_back("/P/INC/I" + std::to_string(i) + "_0.INC");
+  }
+  expected.insert(expected.end(), {"/p/Demo.nres", "/p/Demo.loc", "/p/Output/Hello.bin",
+                                   "/p/Output/Demo_equ.oc", "/p/Output/SysClk.oc", "/lib/ZSynK640x.lib",
+                                   "/p/lib/Keys.lib", "/p/Output/Demo.Fix"});
+  C_CUStringList list;
+  CollectProjectFiles(project.source, list);
+  EXPECT_EQ(Texts(list), expected);
+}
+
 }  // namespace

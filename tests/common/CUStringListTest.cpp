@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
@@ -99,6 +101,22 @@ TEST(CUStringListTest, SortIsCaseSensitive) {
   EXPECT_EQ(ListTexts(list), (Strings{"c", "b", "a", "a", "_", "B"}));
   list.Sort(1, 1);
   EXPECT_EQ(ListTexts(list), (Strings{"B", "_", "a", "c"}));
+}
+
+// Bytes above 0x7F sort after ASCII, a prefix before the longer text, and
+// texts of any length keep every byte through insertion, sorting and the
+// removal of repeats.
+TEST(CUStringListTest, SortOrdersUnsignedBytesAndKeepsLongTextsWhole) {
+  const std::string longText = std::string(300, 'q') + "end";
+  std::string longUpper = longText;
+  for (char& c : longUpper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  C_CUStringList list;
+  Fill(list, {"\xE9t\xE9", "abc", "", "z", longText.c_str(), "ab"});
+  EXPECT_EQ(list.InsertAt(1, longUpper.c_str()), 1);
+  list.Sort(1, 0);
+  EXPECT_EQ(ListTexts(list), (Strings{"", longUpper, "ab", "abc", longText, "z", "\xE9t\xE9"}));
+  list.RemoveDuplicates();
+  EXPECT_EQ(ListTexts(list), (Strings{"", longUpper, "ab", "abc", "z", "\xE9t\xE9"}));
 }
 
 TEST(CUStringListTest, FindStringInList) {
