@@ -121,8 +121,16 @@ C_ElfCode::C_ElfCode(const char* name, uint32_t address, uint32_t type, uint32_t
 void C_ElfCode::AddFileBytes(std::shared_ptr<const C_ElfFileBytes> file, uint64_t offset,
                              uint64_t size) {
   if (size == 0) return;
-  m_spans.push_back({C_ElfBase::BodySize(), std::move(file), offset, size});
   m_fileBytes += size;
+  const uint64_t held = C_ElfBase::BodySize();
+  if (!m_spans.empty()) {
+    FileSpan& last = m_spans.back();
+    if (last.heldBefore == held && last.file == file && last.offset + last.size == offset) {
+      last.size += size;
+      return;
+    }
+  }
+  m_spans.push_back({held, std::move(file), offset, size});
 }
 
 // The held bytes and the file spans in body order; a span's bytes go from
@@ -150,8 +158,12 @@ int64_t C_ElfCode::WriteBody(platform::AtomicFile& file) const {
 
 std::shared_ptr<const C_ElfFileBytes> C_ElfFileBytes::Open(int fd) {
   const int copy = fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return nullptr;
-  return std::shared_ptr<const C_ElfFileBytes>(new C_ElfFileBytes(copy));
+  struct stat st;
+  if (copy < 0 || fstat(copy, &st) != 0) {
+    if (copy >= 0) close(copy);
+    return nullptr;
+  }
+  return std::shared_ptr<const C_ElfFileBytes>(new C_ElfFileBytes(copy, st.st_dev, st.st_ino));
 }
 
 C_ElfFileBytes::~C_ElfFileBytes() { close(m_fd); }
@@ -169,9 +181,8 @@ bool C_ElfFileBytes::ReadAt(uint64_t offset, size_t size, uint8_t* out) const {
 }
 
 bool C_ElfFileBytes::IsFileOf(int fd) const {
-  struct stat mine, theirs;
-  return fstat(m_fd, &mine) == 0 && fstat(fd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
-         mine.st_ino == theirs.st_ino;
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_dev == m_device && st.st_ino == m_file;
 }
 
 // ---- Record sections -------------------------------------------------------

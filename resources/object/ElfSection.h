@@ -135,8 +135,9 @@ class C_ElfFileBytes {
   bool IsFileOf(int fd) const;
 
  private:
-  explicit C_ElfFileBytes(int fd) : m_fd(fd) {}
+  C_ElfFileBytes(int fd, uint64_t device, uint64_t file) : m_fd(fd), m_device(device), m_file(file) {}
   int m_fd;
+  uint64_t m_device, m_file;
 };
 
 // A code section: its bytes, and the name, address, type and flags it was
@@ -152,6 +153,7 @@ class C_ElfCode : public C_ElfBase {
 
   // Appends `size` bytes of the file from `offset` on, read when the body
   // is written; a file that no longer holds them then fails the write.
+  // Bytes that follow the previous ones in the same file join their span.
   void AddFileBytes(std::shared_ptr<const C_ElfFileBytes> file, uint64_t offset, uint64_t size);
   uint64_t BodySize() const override { return C_ElfBase::BodySize() + m_fileBytes; }
   int64_t WriteBody(platform::AtomicFile& file) const override;

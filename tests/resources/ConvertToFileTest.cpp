@@ -282,15 +282,22 @@ TEST(ConvertToObjFile, FileDataGivesTheSameObjectAsData) {
     ASSERT_EQ(w->WriteSection("AUDIO_DATA"), 1);
     ASSERT_EQ(w->WriteData(held, 3, 3), 1);
     ASSERT_EQ(w->WriteLabel("AFTER_HELD"), 1);
-    ASSERT_EQ(files ? w->WriteFileData(fdA, 5, longCount, longCount + 10)
-                    : w->WriteData(bytes(a, 5), longCount, longCount + 10),
+    ASSERT_EQ(files ? w->WriteFileData(fdA, 5, longCount, longCount)
+                    : w->WriteData(bytes(a, 5), longCount, longCount),
               1);
     ASSERT_EQ(w->WriteLabel("AFTER_LONG"), 1);
+    // The bytes that follow in the file, then a fill.
+    ASSERT_EQ(files ? w->WriteFileData(fdA, 5 + longCount, 7, 17)
+                    : w->WriteData(bytes(a, 5 + longCount), 7, 17),
+              1);
     ASSERT_EQ(w->WriteData(held, 2, 2), 1);
     ASSERT_EQ(files ? w->WriteFileData(fdB, 0, 4, 4) : w->WriteData(bytes(b, 0), 4, 4), 1);
     ASSERT_EQ(files ? w->WriteFileData(fdA, 0, 1, 1) : w->WriteData(bytes(a, 0), 1, 1), 1);
     ASSERT_EQ(w->WriteSection("DATA"), 1);
     ASSERT_EQ(files ? w->WriteFileData(fdB, 1, 2, 2) : w->WriteData(bytes(b, 1), 2, 2), 1);
+    // Held bytes between two pieces that follow each other in the file.
+    ASSERT_EQ(w->WriteData(held, 1, 1), 1);
+    ASSERT_EQ(files ? w->WriteFileData(fdB, 3, 1, 1) : w->WriteData(bytes(b, 3), 1, 1), 1);
     ASSERT_EQ(w->WriteLabel("END"), 1);
     EXPECT_EQ(w->WriteFileData(fdB, 0, 3, 2), 0);  // a count above the size
   }
@@ -302,9 +309,9 @@ TEST(ConvertToObjFile, FileDataGivesTheSameObjectAsData) {
   const C_ObjReader files = Read(dir / "files.oc"), data = Read(dir / "data.oc");
   objtest::ExpectWriterInvariants(files);
   const std::string audio = objtest::SectionBody(files, "AUDIO_DATA");
-  EXPECT_EQ(audio.size(), 3 + longCount + 10 + 2 + 4 + 1);
+  EXPECT_EQ(audio.size(), 3 + longCount + 17 + 2 + 4 + 1);
   EXPECT_TRUE(audio == objtest::SectionBody(data, "AUDIO_DATA"));
-  EXPECT_EQ(objtest::SectionBody(files, "DATA"), b.substr(1, 2));
+  EXPECT_EQ(objtest::SectionBody(files, "DATA"), b.substr(1, 2) + "\x01" + b.substr(3, 1));
   for (const char* label : {"AFTER_HELD", "AFTER_LONG", "END"}) {
     EXPECT_EQ(files.Symbols()[static_cast<size_t>(SymbolIndex(files, label))].value,
               data.Symbols()[static_cast<size_t>(SymbolIndex(data, label))].value)
