@@ -27,13 +27,11 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -286,18 +284,18 @@ bool ConvertWave(const std::string& bytes, std::string* out) {
 class WaveFile {
  public:
   explicit WaveFile(const char* path)
-      : m_fd(path && *path ? open(platform::ResolvePathCase(path).c_str(), O_RDONLY | O_CLOEXEC)
-                           : -1) {}
+      : m_file(path && *path ? std::fopen(platform::ResolvePathCase(path).c_str(), "rb")
+                             : nullptr) {}
   ~WaveFile() {
-    if (m_fd >= 0) close(m_fd);
+    if (m_file) std::fclose(m_file);
   }
   WaveFile(const WaveFile&) = delete;
   WaveFile& operator=(const WaveFile&) = delete;
 
   // The layout of a file that ParseWave takes.
-  bool Parse(S_WaveLayout* wave) const {
+  bool Parse(S_WaveLayout* wave) {
     struct stat st;
-    if (m_fd < 0 || fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!m_file || fstat(fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return ParseWave(static_cast<uint64_t>(st.st_size),
                      [this](uint64_t offset, size_t count, unsigned char* to) {
                        return ReadAt(offset, count, to);
@@ -305,21 +303,14 @@ class WaveFile {
                      wave);
   }
   // Exactly `count` bytes at `offset`; false on an error or a file that
-  // ends before them.
-  bool ReadAt(uint64_t offset, size_t count, unsigned char* to) const {
-    while (count > 0) {
-      const ssize_t n = pread(m_fd, to, count, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      to += n;
-      offset += static_cast<uint64_t>(n);
-      count -= static_cast<size_t>(n);
-    }
-    return true;
+  // ends before them. A large count is read straight into `to`.
+  bool ReadAt(uint64_t offset, size_t count, unsigned char* to) {
+    return fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(to, 1, count, m_file) == count;
   }
 
  private:
-  int m_fd;
+  FILE* m_file;
 };
 
 // The binary of a wave file: the tag, then the samples, which go from the
@@ -327,7 +318,7 @@ class WaveFile {
 // never held whole in memory nor copied about. Pieces after the first are
 // whole multiples of the page size and start on the output's page bounds,
 // so each goes to the file in one write without being staged.
-bool WriteWaveBinary(const WaveFile& file, const S_WaveLayout& wave, platform::AtomicFile* out) {
+bool WriteWaveBinary(WaveFile& file, const S_WaveLayout& wave, platform::AtomicFile* out) {
   constexpr size_t kPiece = 256 * 1024;
   constexpr size_t kTag = 4;
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
@@ -348,7 +339,7 @@ bool WriteWaveBinary(const WaveFile& file, const S_WaveLayout& wave, platform::A
 // A wave file's binary, written through a temporary file beside the output.
 int32_t ConvertWaveFile(const char* resourcePath, const char* outputPath) {
   if (!outputPath || !*outputPath) return 0;
-  const WaveFile file(resourcePath);
+  WaveFile file(resourcePath);
   S_WaveLayout wave;
   if (!file.Parse(&wave)) return 0;
   platform::AtomicFile out;

@@ -135,7 +135,8 @@ class C_ElfFileBytes {
   bool IsFileOf(int fd) const;
 
  private:
-  C_ElfFileBytes(int fd, uint64_t device, uint64_t file) : m_fd(fd), m_device(device), m_file(file) {}
+  C_ElfFileBytes(int fd, uint64_t device, uint64_t file)
+      : m_fd(fd), m_device(device), m_file(file) {}
   int m_fd;
   uint64_t m_device, m_file;
 };
