@@ -27,10 +27,14 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,48 +208,152 @@ bool ReadMidiInfo(const std::string& bytes, MidiInfo* info, EventList* events = 
 
 // ---- Sound files --------------------------------------------------------------
 
-uint32_t Le(const std::string& bytes, size_t at, int width) {
+uint32_t Le(const unsigned char* p, int width) {
   uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i)
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+  for (int i = width - 1; i >= 0; --i) value = (value << 8) | p[i];
   return value;
 }
 
-// The samples of a RIFF WAVE file of PCM mono 8- or 16-bit data with at
-// most one cue point, tagged "WS08" or "WS16"; false for anything else.
-bool ConvertWave(const std::string& bytes, std::string* out) {
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-    return false;
-  const uint64_t riffEnd = std::min<uint64_t>(8 + uint64_t{Le(bytes, 4, 4)}, bytes.size());
-  bool haveFormat = false;
+// Where the samples of a wave file lie.
+struct S_WaveLayout {
   uint32_t bits = 0;
-  const char* dataStart = nullptr;
+  uint64_t dataOffset = 0;
   uint32_t dataSize = 0;
+};
+
+// Walks the chunks of a RIFF WAVE file of `size` bytes, reading only the
+// chunk heads it needs through `read(offset, count, out)`: PCM mono 8- or
+// 16-bit data with at most one cue point gives the data chunk's place;
+// anything else is false.
+template <typename ReadAt>
+bool ParseWave(uint64_t size, ReadAt read, S_WaveLayout* wave) {
+  unsigned char head[16];
+  if (size < 12 || !read(0, 12, head) || std::memcmp(head, "RIFF", 4) != 0 ||
+      std::memcmp(head + 8, "WAVE", 4) != 0)
+    return false;
+  const uint64_t riffEnd = std::min<uint64_t>(8 + uint64_t{Le(head + 4, 4)}, size);
+  bool haveFormat = false, haveData = false;
+  uint32_t bits = 0;
   for (uint64_t at = 12; at + 8 <= riffEnd;) {
-    const uint32_t size = Le(bytes, static_cast<size_t>(at) + 4, 4);
+    if (!read(at, 8, head)) return false;
+    const uint32_t chunkSize = Le(head + 4, 4);
     const uint64_t body = at + 8;
-    if (body + size > riffEnd) return false;  // a chunk cut short
-    const std::string id = bytes.substr(static_cast<size_t>(at), 4);
-    const size_t b = static_cast<size_t>(body);
-    if (id == "fmt ") {
+    if (body + chunkSize > riffEnd) return false;  // a chunk cut short
+    if (std::memcmp(head, "fmt ", 4) == 0) {
       // Format 1 only: extensible (0xFFFE) and compressed data are refused.
-      if (size < 16 || Le(bytes, b, 2) != 1 || Le(bytes, b + 2, 2) != 1) return false;
-      bits = Le(bytes, b + 14, 2);
+      if (chunkSize < 16 || !read(body, 16, head)) return false;
+      if (Le(head, 2) != 1 || Le(head + 2, 2) != 1) return false;
+      bits = Le(head + 14, 2);
       if (bits != 8 && bits != 16) return false;
-      if (Le(bytes, b + 12, 2) != bits / 8) return false;
+      if (Le(head + 12, 2) != bits / 8) return false;
       haveFormat = true;
-    } else if (id == "data") {
-      dataStart = bytes.data() + b;
-      dataSize = size;
-    } else if (id == "cue ") {
-      if (size < 4 || Le(bytes, b, 4) > 1) return false;
+    } else if (std::memcmp(head, "data", 4) == 0) {
+      wave->dataOffset = body;
+      wave->dataSize = chunkSize;
+      haveData = true;
+    } else if (std::memcmp(head, "cue ", 4) == 0) {
+      if (chunkSize < 4 || !read(body, 4, head) || Le(head, 4) > 1) return false;
     }
-    at = body + size + (size & 1);
+    at = body + chunkSize + (chunkSize & 1);
   }
-  if (!haveFormat || !dataStart || dataSize % (bits / 8)) return false;
-  *out = (bits == 8 ? "WS08" : "WS16") + std::string(dataStart, dataSize);
+  if (!haveFormat || !haveData || wave->dataSize % (bits / 8)) return false;
+  wave->bits = bits;
   return true;
 }
+
+const char* WaveTag(const S_WaveLayout& wave) { return wave.bits == 8 ? "WS08" : "WS16"; }
+
+// The samples of a wave file in memory, tagged "WS08" or "WS16"; false for
+// anything but the files ParseWave takes.
+bool ConvertWave(const std::string& bytes, std::string* out) {
+  const auto read = [&bytes](uint64_t offset, size_t count, unsigned char* to) {
+    if (offset > bytes.size() || count > bytes.size() - offset) return false;
+    std::memcpy(to, bytes.data() + offset, count);
+    return true;
+  };
+  S_WaveLayout wave;
+  if (!ParseWave(bytes.size(), read, &wave)) return false;
+  out->reserve(4 + size_t{wave.dataSize});
+  out->assign(WaveTag(wave));
+  out->append(bytes, static_cast<size_t>(wave.dataOffset), wave.dataSize);
+  return true;
+}
+
+#if CONVERTER_FORMAT == CONVERTER_WAV
+// A wave file opened for reading; its chunks are read where they lie.
+class WaveFile {
+ public:
+  explicit WaveFile(const char* path)
+      : m_file(path && *path ? std::fopen(platform::ResolvePathCase(path).c_str(), "rb")
+                             : nullptr) {}
+  ~WaveFile() {
+    if (m_file) std::fclose(m_file);
+  }
+  WaveFile(const WaveFile&) = delete;
+  WaveFile& operator=(const WaveFile&) = delete;
+
+  // The layout of a file that ParseWave takes.
+  bool Parse(S_WaveLayout* wave) {
+    struct stat st;
+    if (!m_file || fstat(fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ParseWave(static_cast<uint64_t>(st.st_size),
+                     [this](uint64_t offset, size_t count, unsigned char* to) {
+                       return ReadAt(offset, count, to);
+                     },
+                     wave);
+  }
+  // Exactly `count` bytes at `offset`; false on an error or a file that
+  // ends before them. A large count is read straight into `to`.
+  bool ReadAt(uint64_t offset, size_t count, unsigned char* to) {
+    return fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(to, 1, count, m_file) == count;
+  }
+
+ private:
+  FILE* m_file;
+};
+
+// The binary of a wave file: the tag, then the samples, which go from the
+// file to the output in pieces through one buffer, so that a long sound is
+// never held whole in memory nor copied about. Pieces after the first are
+// whole multiples of the page size and start on the output's page bounds,
+// so each goes to the file in one write without being staged.
+bool WriteWaveBinary(WaveFile& file, const S_WaveLayout& wave, platform::AtomicFile* out) {
+  constexpr size_t kPiece = 256 * 1024;
+  constexpr size_t kTag = 4;
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
+  std::memcpy(buffer.get(), WaveTag(wave), kTag);
+  size_t used = kTag;
+  uint64_t offset = wave.dataOffset, left = wave.dataSize;
+  do {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kPiece - used));
+    if (!file.ReadAt(offset, n, buffer.get() + used) || !out->Write(buffer.get(), used + n))
+      return false;
+    offset += n;
+    left -= n;
+    used = 0;
+  } while (left > 0);
+  return true;
+}
+
+// A wave file's binary, written through a temporary file beside the output.
+int32_t ConvertWaveFile(const char* resourcePath, const char* outputPath) {
+  if (!outputPath || !*outputPath) return 0;
+  WaveFile file(resourcePath);
+  S_WaveLayout wave;
+  if (!file.Parse(&wave)) return 0;
+  platform::AtomicFile out;
+  if (!out.Open(outputPath) || !WriteWaveBinary(file, wave, &out)) return 0;
+  return out.Commit() ? 1 : 0;
+}
+
+// Whether the file is a wave file this library converts; only its chunk
+// heads are read.
+bool IsConvertibleWave(const char* resourcePath) {
+  S_WaveLayout wave;
+  return WaveFile(resourcePath).Parse(&wave);
+}
+#endif
 
 // ---- MIDI files ---------------------------------------------------------------
 
@@ -494,6 +602,9 @@ std::string ToText(const char* resourcePath, const std::string& binary) {
 // Converts and writes the output through a temporary file beside it.
 int32_t Convert(const char* chip, const char* resourcePath, const char* outputPath,
                 I_PrjStatResInfo* entry, bool asText) {
+#if CONVERTER_FORMAT == CONVERTER_WAV
+  if (!asText) return ConvertWaveFile(resourcePath, outputPath);
+#endif
   std::string bytes, binary;
   if (!outputPath || !*outputPath || !ReadResource(resourcePath, &bytes)) return 0;
   if (!ConvertBytes(resourcePath, bytes, chip ? chip : "", &binary, entry)) return 0;
@@ -542,17 +653,26 @@ PLATFORM_API int32_t ConvertResourceByChipItem(platform::HWND, const char* chip,
 
 PLATFORM_API int32_t GetResourceEventInfo(platform::HWND, const char* resourcePath,
                                           I_PrjStatResInfo* entry) {
+#if CONVERTER_FORMAT == CONVERTER_WAV
+  (void)entry;  // a sound has no events
+  return IsConvertibleWave(resourcePath) ? 1 : 2;
+#else
   std::string bytes, binary;
   if (!ReadResource(resourcePath, &bytes)) return 2;
   return ConvertBytes(resourcePath, bytes, nullptr, &binary, entry) ? 1 : 2;
+#endif
 }
 
 PLATFORM_API int32_t IsFiltered(platform::HWND, const char* resourcePath) {
+#if CONVERTER_FORMAT == CONVERTER_WAV
+  return IsConvertibleWave(resourcePath) ? 1 : 0;
+#else
   std::string bytes, binary;
   return ReadResource(resourcePath, &bytes) &&
                  ConvertBytes(resourcePath, bytes, nullptr, &binary, nullptr)
              ? 1
              : 0;
+#endif
 }
 
 }  // extern "C"

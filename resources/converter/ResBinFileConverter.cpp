@@ -7,6 +7,7 @@
 #include "resources/object/ConvertToObjFile.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -123,7 +124,29 @@ int64_t C_ResBinFileConverter::ReadSome(FILE* stream, uint8_t* buffer, uint32_t 
   return static_cast<int64_t>(got);
 }
 
+int C_ResBinFileConverter::ReferBytes(FILE* stream, C_ConvertToObjFile* writer, uint32_t size) {
+  if (size == 0) return 1;
+  if (m_eof) return writer->WriteData(nullptr, 0, size);
+  struct stat st;
+  const int fd = fileno(stream);
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const off_t at = ftello(stream);
+  if (at < 0) return -1;
+  // As many bytes as the file holds from here, as a read would give them.
+  const uint64_t left = st.st_size > at ? static_cast<uint64_t>(st.st_size - at) : 0;
+  const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(size, left));
+  if (count < size) m_eof = 1;
+  if (fseeko(stream, at + static_cast<off_t>(count), SEEK_SET) != 0) return 0;
+  return writer->WriteFileData(fd, static_cast<uint64_t>(at), count, size);
+}
+
 int C_ResBinFileConverter::CopyBytes(FILE* stream, C_ConvertToFile* writer, uint32_t size) {
+  // The object writer takes the bytes where they lie in the file and reads
+  // them as it writes the object; the stream only moves past them.
+  if (auto* object = dynamic_cast<C_ConvertToObjFile*>(writer)) {
+    const int referred = ReferBytes(stream, object, size);
+    if (referred >= 0) return referred;
+  }
   std::vector<uint8_t> buffer(std::min(size, kCopyChunk));
   while (size > 0) {
     const uint32_t piece = std::min(size, kCopyChunk);

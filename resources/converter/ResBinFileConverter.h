@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 
+class C_ConvertToObjFile;
 class I_ResBinInsAgent;
 
 // The extra argument of the range copies: "align" asks for the 640 family's
@@ -104,6 +105,9 @@ class C_ResBinFileConverter {
   // when that worked; otherwise the writer is abandoned.
   int WriteAndCommit(I_PrjStatResInfo* res, FILE* stream, C_ConvertToFile* writer,
                      const char* chip);
+  // CopyBytes into an object writer: the bytes are referred to where they
+  // lie in the stream's file; -1 when the stream is no regular file.
+  int ReferBytes(FILE* stream, C_ConvertToObjFile* writer, uint32_t size);
 };
 
 // True when the text begins with the prefix, compared without regard to

@@ -65,13 +65,26 @@ int C_ConvertToObjFile::WriteLine(const char* text) {
 
 int C_ConvertToObjFile::WriteData(const uint8_t* bytes, uint32_t count, uint32_t size) {
   if (count > size) return 0;
-  int result = m_assembler.EmitBytes(bytes, count);
+  return m_assembler.EmitBytes(bytes, count) && WriteFill(size - count);
+}
+
+int C_ConvertToObjFile::WriteFileData(int fd, uint64_t offset, uint32_t count, uint32_t size) {
+  if (count > size) return 0;
+  if (count && (!m_file || !m_file->IsFileOf(fd))) {
+    m_file = C_ElfFileBytes::Open(fd);
+    if (!m_file) return 0;
+  }
+  return m_assembler.EmitFileBytes(m_file, offset, count) && WriteFill(size - count);
+}
+
+int C_ConvertToObjFile::WriteFill(uint32_t size) {
   static const auto kFill = [] {
     std::array<uint8_t, 4096> fill;
     fill.fill(0xFF);
     return fill;
   }();
-  for (uint32_t left = size - count; result && left > 0;) {
+  int result = 1;
+  for (uint32_t left = size; result && left > 0;) {
     const uint32_t n = std::min<uint32_t>(left, kFill.size());
     result = m_assembler.EmitBytes(kFill.data(), n);
     left -= n;

@@ -8,6 +8,8 @@
 #include "resources/object/ConvertToFile.h"
 #include "resources/object/ResBinAssembler.h"
 
+#include <memory>
+
 class C_ConvertToObjFile : public C_ConvertToFile {
  public:
   // headerFlag goes into the object's header (the pipeline gives 0).
@@ -21,6 +23,11 @@ class C_ConvertToObjFile : public C_ConvertToFile {
   // Accepts only an equate line "NAME EQU VALUE".
   int WriteLine(const char* text) override;
   int WriteData(const uint8_t* bytes, uint32_t count, uint32_t size) override;
+  // As WriteData, with the `count` bytes at `offset` of the file that `fd`
+  // has open: they are read only when the object is written (Finish), so
+  // a large resource is never held in memory. The file must then still
+  // hold them, or Finish fails.
+  int WriteFileData(int fd, uint64_t offset, uint32_t count, uint32_t size);
   int WriteExtern(const char* label) override;
   int WriteAddrByte(const char* baseLabel, const char* label, uint32_t part, uint32_t offset) override;
   int DefineSymbol(const char* name, uint32_t value) override;
@@ -30,6 +37,10 @@ class C_ConvertToObjFile : public C_ConvertToFile {
  private:
   C_CUString m_path;
   uint32_t m_headerFlag;
+  // The 0xFF bytes that fill a field past its data.
+  int WriteFill(uint32_t size);
+
   C_ResBinAssembler m_assembler;
   bool m_ended = false;
+  std::shared_ptr<const C_ElfFileBytes> m_file;  // the file last referred to
 };

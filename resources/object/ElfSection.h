@@ -1,7 +1,10 @@
 // The sections of an object file: each holds its 40-byte header fields and
-// its body. A body grows in fixed chunks (bytes or records), so that nothing
-// is copied while it grows; it is joined into one buffer only on demand
-// (BuildImage) and otherwise written chunk by chunk.
+// its body. A body grows in chunks (bytes or records), so that nothing is
+// copied while it grows, and is written chunk by chunk. Record tables grow
+// in chunks of one size; a code section's chunks grow with its body, so
+// that a large body is held in a few large pieces, each written in one go.
+// A code section may also refer to bytes of a file instead of holding them
+// (C_ElfFileBytes): they are read only as the object is written.
 //
 // The symbol table is the exception: its record count is known before the
 // first record is set, so it is one buffer from the start.
@@ -53,15 +56,14 @@ struct ElfSectionHeader {
 
 class C_ElfBase {
  public:
-  // chunkBytes: the size of one body chunk; recordSize: the header's record
-  // size field.
-  C_ElfBase(size_t chunkBytes, uint32_t recordSize);
+  // chunkBytes: the size of one body chunk, or of the first one of a
+  // growing body, whose later chunks are as large as the body before them
+  // (up to kMaxChunkBytes); recordSize: the header's record size field.
+  C_ElfBase(size_t chunkBytes, uint32_t recordSize, bool growing = false);
   virtual ~C_ElfBase();
   C_ElfBase(const C_ElfBase&) = delete;
   C_ElfBase& operator=(const C_ElfBase&) = delete;
 
-  // The whole body in one buffer of BodySize bytes.
-  virtual std::vector<uint8_t> BuildImage() const;
   // Writes the body to the open file; its size, or -1 when a write failed.
   virtual int64_t WriteBody(platform::AtomicFile& file) const;
 
@@ -77,15 +79,27 @@ class C_ElfBase {
  protected:
   // Drops the body (header fields stay).
   void ResetBody();
+  // Writes the held bytes from offset `from` up to `to`; false when a
+  // write failed.
+  bool WriteBytes(platform::AtomicFile& file, uint64_t from, uint64_t to) const;
   // The byte at body offset `offset` (which must lie inside the body).
   uint8_t* At(uint64_t offset);
   const uint8_t* At(uint64_t offset) const;
 
  private:
+  static constexpr size_t kMaxChunkBytes = 1024 * 1024;
+  struct Chunk {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity;
+  };
+  // The size of the next chunk to make.
+  size_t NextChunkBytes() const;
+
   ElfSectionHeader m_header;
   size_t m_chunkBytes;
+  bool m_growing;
   // Full chunks in order, then the current one (the last), filled to m_fill.
-  std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
+  std::vector<Chunk> m_chunks;
   size_t m_fill = 0;
   uint64_t m_size = 0;
   uint32_t m_records = 0;
@@ -102,6 +116,31 @@ class C_ElfStr : public C_ElfBase {
   void Clear();
 };
 
+// An open file whose bytes a code section refers to. It keeps its own
+// descriptor, so that it stays readable whatever becomes of the one it was
+// made from.
+class C_ElfFileBytes {
+ public:
+  // A copy of the descriptor `fd`; null when it cannot be made.
+  static std::shared_ptr<const C_ElfFileBytes> Open(int fd);
+  ~C_ElfFileBytes();
+  C_ElfFileBytes(const C_ElfFileBytes&) = delete;
+  C_ElfFileBytes& operator=(const C_ElfFileBytes&) = delete;
+
+  // Exactly `size` bytes from `offset` on; false on an error or a file
+  // that ends before them.
+  bool ReadAt(uint64_t offset, size_t size, uint8_t* out) const;
+  // Whether this is the file that `fd` has open (the same device and
+  // file number).
+  bool IsFileOf(int fd) const;
+
+ private:
+  C_ElfFileBytes(int fd, uint64_t device, uint64_t file)
+      : m_fd(fd), m_device(device), m_file(file) {}
+  int m_fd;
+  uint64_t m_device, m_file;
+};
+
 // A code section: its bytes, and the name, address, type and flags it was
 // made with.
 class C_ElfCode : public C_ElfBase {
@@ -113,11 +152,28 @@ class C_ElfCode : public C_ElfBase {
   uint32_t Flags() const { return m_flags; }
   void AddFlags(uint32_t flags) { m_flags |= flags; }
 
+  // Appends `size` bytes of the file from `offset` on, read when the body
+  // is written; a file that no longer holds them then fails the write.
+  // Bytes that follow the previous ones in the same file join their span.
+  void AddFileBytes(std::shared_ptr<const C_ElfFileBytes> file, uint64_t offset, uint64_t size);
+  uint64_t BodySize() const override { return C_ElfBase::BodySize() + m_fileBytes; }
+  int64_t WriteBody(platform::AtomicFile& file) const override;
+
  private:
+  // Bytes of a file, standing after `heldBefore` of the held bytes.
+  struct FileSpan {
+    uint64_t heldBefore;
+    std::shared_ptr<const C_ElfFileBytes> file;
+    uint64_t offset;
+    uint64_t size;
+  };
+
   std::string m_name;
   uint32_t m_address;
   uint32_t m_type;
   uint32_t m_flags;
+  std::vector<FileSpan> m_spans;  // in body order
+  uint64_t m_fileBytes = 0;
 };
 
 // Expression records: {u32 operation, u32 operand}.
@@ -152,7 +208,6 @@ class C_ElfSrcLine : public C_ElfBase {
 class C_ElfSym : public C_ElfBase {
  public:
   C_ElfSym(C_ElfStr* names, uint32_t recordCount);
-  std::vector<uint8_t> BuildImage() const override;
   int64_t WriteBody(platform::AtomicFile& file) const override;
   uint64_t BodySize() const override { return m_buffer.size(); }
   uint32_t RecordCount() const override { return m_count; }

@@ -1,6 +1,7 @@
 #include "resources/object/ResBinAssembler.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -102,6 +103,17 @@ int C_ResBinAssembler::EmitBytes(const uint8_t* bytes, uint32_t count) {
   if (!m_state.currentCode || (count && !bytes)) return 0;
   if (count) {
     m_state.currentCode->Add(bytes, count);
+    m_state.currentCode->AddFlags(kFlagsWritten);
+  }
+  m_offset += count;
+  return 1;
+}
+
+int C_ResBinAssembler::EmitFileBytes(std::shared_ptr<const C_ElfFileBytes> file, uint64_t offset,
+                                     uint32_t count) {
+  if (!m_state.currentCode || (count && !file)) return 0;
+  if (count) {
+    m_state.currentCode->AddFileBytes(std::move(file), offset, count);
     m_state.currentCode->AddFlags(kFlagsWritten);
   }
   m_offset += count;

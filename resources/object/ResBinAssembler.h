@@ -63,6 +63,9 @@ class C_ResBinAssembler {
   int DefineSymbol(const char* name, uint32_t value, int global);
   // Appends to the current section.
   int EmitBytes(const uint8_t* bytes, uint32_t count);
+  // Appends `count` bytes of the file from `offset` on to the current
+  // section; they are read when the object file is written.
+  int EmitFileBytes(std::shared_ptr<const C_ElfFileBytes> file, uint64_t offset, uint32_t count);
   // Records that the `size`-byte field at offset `target` of the current
   // section takes the value of the named symbol shifted right by `shift`
   // bits (8 and 16 are written; any other shift adds nothing). `position` is

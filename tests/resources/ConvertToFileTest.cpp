@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <sstream>
@@ -252,6 +255,86 @@ TEST(ConvertToObjFile, DataAddressBytesAndSymbols) {
   EXPECT_EQ(at.value, 3u);
   EXPECT_EQ(at.sectionIndex, r.FindSection("AUDIO"));
   EXPECT_EQ(at.Binding(), 1);
+}
+
+// Bytes taken from files are read only when the object is written, through
+// the writer's own descriptors, between held bytes and across files; the
+// object is the one the same bytes written as data give.
+TEST(ConvertToObjFile, FileDataGivesTheSameObjectAsData) {
+  ScratchFolder dir;
+  std::string a(300 * 1024, '\0');
+  for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<char>(i * 31 + i / 509);
+  const std::string b = "\x10\x20\x30\x40";
+  const int fdA = open(dir.Write("a.bin", a).c_str(), O_RDONLY);
+  const int fdB = open(dir.Write("b.bin", b).c_str(), O_RDONLY);
+  ASSERT_GE(fdA, 0);
+  ASSERT_GE(fdB, 0);
+  const auto bytes = [](const std::string& s, size_t at) {
+    return reinterpret_cast<const uint8_t*>(s.data()) + at;
+  };
+  const uint8_t held[] = {1, 2, 3};
+  const uint32_t longCount = 290000;
+
+  C_ConvertToObjFile fromFiles((dir / "files.oc").c_str(), 0);
+  C_ConvertToObjFile fromData((dir / "data.oc").c_str(), 0);
+  for (C_ConvertToObjFile* w : {&fromFiles, &fromData}) {
+    const bool files = w == &fromFiles;
+    ASSERT_EQ(w->WriteSection("AUDIO_DATA"), 1);
+    ASSERT_EQ(w->WriteData(held, 3, 3), 1);
+    ASSERT_EQ(w->WriteLabel("AFTER_HELD"), 1);
+    ASSERT_EQ(files ? w->WriteFileData(fdA, 5, longCount, longCount)
+                    : w->WriteData(bytes(a, 5), longCount, longCount),
+              1);
+    ASSERT_EQ(w->WriteLabel("AFTER_LONG"), 1);
+    // The bytes that follow in the file, then a fill.
+    ASSERT_EQ(files ? w->WriteFileData(fdA, 5 + longCount, 7, 17)
+                    : w->WriteData(bytes(a, 5 + longCount), 7, 17),
+              1);
+    ASSERT_EQ(w->WriteData(held, 2, 2), 1);
+    ASSERT_EQ(files ? w->WriteFileData(fdB, 0, 4, 4) : w->WriteData(bytes(b, 0), 4, 4), 1);
+    ASSERT_EQ(files ? w->WriteFileData(fdA, 0, 1, 1) : w->WriteData(bytes(a, 0), 1, 1), 1);
+    ASSERT_EQ(w->WriteSection("DATA"), 1);
+    ASSERT_EQ(files ? w->WriteFileData(fdB, 1, 2, 2) : w->WriteData(bytes(b, 1), 2, 2), 1);
+    // Held bytes between two pieces that follow each other in the file.
+    ASSERT_EQ(w->WriteData(held, 1, 1), 1);
+    ASSERT_EQ(files ? w->WriteFileData(fdB, 3, 1, 1) : w->WriteData(bytes(b, 3), 1, 1), 1);
+    ASSERT_EQ(w->WriteLabel("END"), 1);
+    EXPECT_EQ(w->WriteFileData(fdB, 0, 3, 2), 0);  // a count above the size
+  }
+  close(fdA);
+  close(fdB);
+  ASSERT_EQ(fromFiles.Finish(), 1);
+  ASSERT_EQ(fromData.Finish(), 1);
+
+  const C_ObjReader files = Read(dir / "files.oc"), data = Read(dir / "data.oc");
+  objtest::ExpectWriterInvariants(files);
+  const std::string audio = objtest::SectionBody(files, "AUDIO_DATA");
+  EXPECT_EQ(audio.size(), 3 + longCount + 17 + 2 + 4 + 1);
+  EXPECT_TRUE(audio == objtest::SectionBody(data, "AUDIO_DATA"));
+  EXPECT_EQ(objtest::SectionBody(files, "DATA"), b.substr(1, 2) + "\x01" + b.substr(3, 1));
+  for (const char* label : {"AFTER_HELD", "AFTER_LONG", "END"}) {
+    EXPECT_EQ(files.Symbols()[static_cast<size_t>(SymbolIndex(files, label))].value,
+              data.Symbols()[static_cast<size_t>(SymbolIndex(data, label))].value)
+        << label;
+  }
+}
+
+// A file that no longer holds the bytes referred to when the object is
+// written fails the writer, and the old object stays.
+TEST(ConvertToObjFile, FileDataCutShortBeforeTheObjectIsWritten) {
+  ScratchFolder dir;
+  const std::string binary = dir.Write("in.bin", std::string(100, 'x'));
+  dir.Write("out.oc", "old");
+  const int fd = open(binary.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  C_ConvertToObjFile w((dir / "out.oc").c_str(), 0);
+  ASSERT_EQ(w.WriteSection("DATA"), 1);
+  ASSERT_EQ(w.WriteFileData(fd, 0, 100, 100), 1);
+  close(fd);
+  ASSERT_EQ(truncate(binary.c_str(), 50), 0);
+  EXPECT_EQ(w.Finish(), 0);
+  EXPECT_EQ(ScratchFolder::Read(dir / "out.oc"), "old");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.bin", "out.oc"}));
 }
 
 TEST(ConvertToObjFile, SourceNameAndTheThreeEnds) {

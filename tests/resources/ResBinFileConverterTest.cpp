@@ -10,6 +10,7 @@
 #include "resources/converter/ResBinFileConverterR640.h"
 #include "resources/converter/ResBinInsAgent.h"
 #include "resources/object/ConvertToAsmFile.h"
+#include "resources/object/ConvertToObjFile.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,35 @@ TEST(ResBinFileConverterR640, BlockRuleSetsTheLastByteOfABlockApart) {
     fclose(stream);
     EXPECT_EQ(Lines(ScratchFolder::Read(dir / "b.app")), c.lines);
   }
+}
+
+// The object writer takes a range's bytes where they lie in the binary; the
+// byte read apart by the block rule, the label after it and the ranges
+// that follow keep their places, and the stream moves on past them.
+TEST(ResBinFileConverterR640, BlockRuleThroughTheObjectWriter) {
+  ScratchFolder dir;
+  const std::string binary = dir.Write("b.rbf", "ABCDEFGHI");
+  auto entry = Entry("b.bin", {{"r", 1, 0x7F, 0x84}, {"s", 1, 0x85, 0x89}});
+  C_ResBinFileConverterR640 converter(nullptr);
+  FILE* stream = fopen(binary.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  {
+    C_ConvertToObjFile writer((dir / "b.oc").c_str(), 0);
+    S_BlockRule rule = {1, 0};
+    ASSERT_EQ(writer.WriteSection("R"), 1);
+    EXPECT_EQ(converter.CopyRangeLabelFirst(stream, &writer, RangeAt(entry.get(), 0), "L", &rule),
+              1);
+    EXPECT_EQ(ftell(stream), 6);
+    rule.done = 1;
+    EXPECT_EQ(converter.CopyRangeLabelFirst(stream, &writer, RangeAt(entry.get(), 1), "M", &rule),
+              1);
+    EXPECT_EQ(writer.Finish(), 1);
+  }
+  fclose(stream);
+  const C_ObjReader r = objtest::Read(dir / "b.oc");
+  EXPECT_EQ(SectionBody(r, "R"), "ABCDEFGHI\xFF\xFF");
+  EXPECT_EQ(r.Symbols()[static_cast<size_t>(SymbolIndex(r, "L"))].value, 1u);
+  EXPECT_EQ(r.Symbols()[static_cast<size_t>(SymbolIndex(r, "M"))].value, 6u);
 }
 
 namespace {

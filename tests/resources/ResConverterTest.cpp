@@ -356,6 +356,60 @@ TEST_F(StandInConversion, BadWavesFailAndKeepTheOldBinary) {
   EXPECT_EQ(ScratchFolder::Read(dir / "out/Good.wav.rbf").substr(0, 4), "WS08");
 }
 
+// A RIFF chunk: its id, size and body, with the pad byte of an odd size.
+std::string Chunk(const std::string& id, const std::string& body) {
+  return id + Le(static_cast<uint32_t>(body.size()), 4) + body + (body.size() % 2 ? "\x7F" : "");
+}
+
+std::string Samples(size_t bytes) {
+  std::string data(bytes, '\0');
+  for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+  return data;
+}
+
+// Whatever stands around the samples, the binary is the tag and the data
+// chunk's bytes, whole: the converter reads only the chunk heads and copies
+// the samples in pieces.
+TEST_F(StandInConversion, WaveLayoutsGiveTheirSamples) {
+  const auto format = [](uint16_t bits) {
+    return Chunk("fmt ", Le(1, 2) + Le(1, 2) + Le(8000, 4) + Le(8000u * bits / 8, 4) +
+                             Le(bits / 8u, 2) + Le(bits, 2));
+  };
+  const auto riff = [](const std::string& chunks, const std::string& after = "") {
+    return "RIFF" + Le(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks + after;
+  };
+  const std::string oneCue = Chunk("cue ", Le(1, 4) + std::string(24, '\1'));
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string binary;
+  };
+  const Case cases[] = {
+      {"data before the format, an odd chunk between",
+       riff(Chunk("data", Samples(40)) + Chunk("LIST", "abc") + format(16)), "WS16" + Samples(40)},
+      {"odd 8-bit data, a cue marker after it",
+       riff(format(8) + Chunk("data", Samples(5)) + oneCue), "WS08" + Samples(5)},
+      {"bytes after the RIFF end are not read",
+       riff(format(16) + Chunk("data", Samples(6)), "junk"), "WS16" + Samples(6)},
+      {"no samples", riff(format(16) + Chunk("data", "")), "WS16"},
+      {"longer than many copy pieces", riff(format(16) + Chunk("data", Samples(1234566))),
+       "WS16" + Samples(1234566)},
+  };
+  auto converter = Make("K640L330");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string wav = dir.Write("Sounds/Layout.wav", c.file);
+    ASSERT_TRUE(ConvertEx(converter.get(), wav, 2));
+    EXPECT_TRUE(ScratchFolder::Read(dir / "out/Layout.wav.rbf") == c.binary);
+  }
+  // A data chunk said to be longer than the file is refused, and the
+  // binary of the previous conversion stays.
+  const std::string cut =
+      dir.Write("Sounds/Layout.wav", riff(format(16) + "data" + Le(100, 4) + Samples(8)));
+  EXPECT_FALSE(ConvertEx(converter.get(), cut, 2));
+  EXPECT_TRUE(ScratchFolder::Read(dir / "out/Layout.wav.rbf") == cases[4].binary);
+}
+
 TEST_F(StandInConversion, UnwritableOutputs) {
   const std::string wav = dir.Write("Sounds/Hello.wav", Wave(1, 1, 16, 8));
   auto converter = Make("K640L330");
