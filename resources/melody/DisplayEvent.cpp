@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+static_assert(sizeof(S_DisplayEvent) == 16, "a record of a long melody stays small");
+
 namespace {
 
 bool MakeMetaRecord(const I_MelodyEvent& event, S_DisplayEvent* record) {
@@ -22,8 +24,6 @@ bool MakeMetaRecord(const I_MelodyEvent& event, S_DisplayEvent* record) {
     case 0x05:
       record->kind = kDisplayLyric;
       record->value = static_cast<uint16_t>(length);
-      record->text = data;
-      record->textLength = length;
       return true;
     default:
       return false;
@@ -35,7 +35,7 @@ bool MakeMetaRecord(const I_MelodyEvent& event, S_DisplayEvent* record) {
 bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent* record) {
   *record = S_DisplayEvent{};
   record->tick = event.GetTick();
-  record->track = track;
+  record->track = track & kMaxDisplayTrack;
   record->eventId = event.GetId();
   const uint8_t* bytes = event.GetBytes();
   uint8_t status = bytes[0];
@@ -52,7 +52,6 @@ bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent
       record->kind = static_cast<uint16_t>(0xB000 | bytes[1]);
       bool selection = bytes[1] == 99 || bytes[1] == 101;
       record->value = selection ? static_cast<uint16_t>(bytes[2] * 128 + bytes[3]) : bytes[2];
-      if (bytes[1] == 99) record->selectionId = event.GetId();
       return true;
     }
     case 0xC0:

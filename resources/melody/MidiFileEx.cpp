@@ -2,7 +2,9 @@
 
 #include "resources/melody/MidiRead.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <queue>
 #include <utility>
 #include <vector>
@@ -71,6 +73,7 @@ int32_t C_MidiFileEx::Reload() {
 int32_t C_MidiFileEx::BuildDisplayEvents() {
   m_display.Clear();
   C_MelodyTrackList* tracks = m_data.GetTrackList();
+  if (static_cast<uint32_t>(tracks->GetCount()) > kMaxDisplayTrack) return 0;
   std::vector<C_MelodyEventList*> lists;
   size_t events = 0;
   bool inTickOrder = true;
@@ -109,13 +112,26 @@ int32_t C_MidiFileEx::BuildDisplayEvents() {
       for (int32_t j = 0; j < lists[t]->GetCount(); ++j) add(lists[t], j, t);
     m_display.SortByTick();
   }
+  auto isSelection = [](const S_DisplayEvent& record) {
+    return record.kind == kDisplayNrpnSelect || record.kind == kDisplayNrpnLsb;
+  };
+  const C_DisplayEventList::RecordTable& records = m_display.Records();
   std::vector<S_DisplayEvent> selections;
-  for (const S_DisplayEvent& record : m_display.Records()) {
-    if (record.kind == kDisplayNrpnSelect || record.kind == kDisplayNrpnLsb) {
-      selections.push_back(record);
-    }
-  }
+  selections.reserve(static_cast<size_t>(std::count_if(records.begin(), records.end(), isSelection)));
+  std::copy_if(records.begin(), records.end(), std::back_inserter(selections), isSelection);
   m_undo.Clear();
   m_undo.Push(std::move(selections));
   return 1;
+}
+
+const uint8_t* C_MidiFileEx::GetLyricText(const S_DisplayEvent& record, uint32_t* length) {
+  uint32_t ignored = 0;
+  if (!length) length = &ignored;
+  *length = 0;
+  if (record.kind != kDisplayLyric) return nullptr;
+  I_MelodyTrack* track = m_data.GetTrackList()->GetAt(static_cast<int32_t>(record.track) - 1);
+  const I_MelodyEvent* event = track ? track->GetEventList()->FindById(record.eventId) : nullptr;
+  if (!event || event->GetStatus() != 0xFF || event->GetBytes()[1] != 0x05) return nullptr;
+  *length = event->GetLength();
+  return event->GetData();
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,46 @@ TEST(MidiFileEx, DisplayListIsTheStableSortOfAllTracks) {
   tracks->GetAt(1)->GetEventList()->GetAt(0)->SetTick(30);
   ASSERT_EQ(file->BuildDisplayEvents(), 1);
   EXPECT_EQ(shown(), expected());
+  file->Release();
+}
+
+// A record keeps no lyric text and no selection id of its own: both come
+// from the melody event it shows, found by its track and id.
+TEST(MidiFileEx, LyricTextsAndSelectionIdsComeFromTheRecordsEvents) {
+  C_MidiFileEx* file = new C_MidiFileEx("");
+  C_MelodyTrackList* tracks = file->GetMelodyData()->GetTrackList();
+  auto lyric = [](uint32_t tick, const char* text) {
+    S_MidiEvent e;
+    e.tick = tick;
+    e.status = 0xFF;
+    e.data1 = 0x05;
+    e.length = static_cast<uint32_t>(strlen(text));
+    e.data = reinterpret_cast<const uint8_t*>(text);
+    return e;
+  };
+  C_MelodyEventList* first = tracks->AddTrack()->GetEventList();
+  first->AddEvent(Channel(0, 0x91, 60, 90));
+  const uint32_t la = first->AddEvent(lyric(5, "la la"));
+  const uint32_t select = first->AddEvent(Composite(10, 1, 99, 3, 10));
+  tracks->AddTrack()->GetEventList()->AddEvent(lyric(3, "oh"));
+  ASSERT_EQ(file->BuildDisplayEvents(), 1);
+
+  std::vector<std::string> shown;
+  for (const S_DisplayEvent& r : file->GetDisplayEvents()->Records()) {
+    uint32_t length = 99;
+    const uint8_t* text = file->GetLyricText(r, &length);
+    shown.push_back(std::to_string(r.track) + ":" + std::to_string(r.SelectionId()) + ":" +
+                    (text ? std::string(reinterpret_cast<const char*>(text), length) : "-") + ":" +
+                    std::to_string(length));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"1:0:-:0", "2:0:oh:2", "1:0:la la:5",
+                                             "1:" + std::to_string(select) + ":-:0"}));
+
+  // A record whose event is gone finds no text.
+  ASSERT_EQ(first->RemoveEntryById(la), 1);
+  uint32_t length = 99;
+  EXPECT_EQ(file->GetLyricText(*file->GetDisplayEvents()->GetAt(2), &length), nullptr);
+  EXPECT_EQ(length, 0u);
   file->Release();
 }
 
