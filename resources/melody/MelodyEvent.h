@@ -4,9 +4,11 @@
 // meta or SysEx bytes it owns; the event list copies what its events keep.
 #pragma once
 #include "common/CUList.h"
+#include "resources/melody/LargeBlock.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // An event as the reader delivers it. Length: 2 or 3 for channel messages
@@ -140,8 +142,8 @@ class C_MelodyEventStore {
 // kinds of list offer: find by id, destroy by index or id, move. The base
 // list deletes its entries when `owns` is nonzero; a list that makes its
 // entries elsewhere passes 0 and ends them in Dispose.
-template <typename T, typename TI, int owns = 1>
-class C_MelodyList : public C_CUList<T, TI, owns> {
+template <typename T, typename TI, int owns = 1, typename Allocator = std::allocator<T*>>
+class C_MelodyList : public C_CUList<T, TI, owns, Allocator> {
  public:
   // Destroys the entry at an index / with an id; 1, or 0 when absent.
   int32_t RemoveEntryAt(int32_t index) {
@@ -180,8 +182,10 @@ class C_MelodyList : public C_CUList<T, TI, owns> {
 
 // An owning list of melody events, kept in tick order by AddEvent. Its
 // events live in its store: they are made only by the list's own
-// functions, never handed in or taken out as objects.
-class C_MelodyEventList final : public C_MelodyList<C_MelodyEvent, I_MelodyEvent, 0> {
+// functions, never handed in or taken out as objects. The list of their
+// pointers is a large table too, in large blocks.
+class C_MelodyEventList final
+    : public C_MelodyList<C_MelodyEvent, I_MelodyEvent, 0, S_LargeBlockAllocator<C_MelodyEvent*>> {
  public:
   ~C_MelodyEventList() override { RemoveAll(); }
 
