@@ -56,17 +56,21 @@ int32_t C_MidiFileEx::Reload() {
   m_numerator = 0;
   m_denominator = 0;
   m_data.RemoveAllTracks();
-  C_MidiReadEx reader;
-  if (!reader.Read(m_path.c_str(), &m_data)) return 0;
+  {
+    // The reader holds the file's image, which is given back before the
+    // display list takes its memory.
+    C_MidiReadEx reader;
+    if (!reader.Read(m_path.c_str(), &m_data)) return 0;
+    m_fileTime = reader.GetFileTime();
+    m_tempo = reader.GetTempo();
+    m_division = reader.GetDivision();
+    m_numerator = reader.GetNumerator();
+    m_denominator = reader.GetDenominator();
+  }
   m_loaded = true;
   m_fileSize = m_data.GetFileSize();
-  m_fileTime = reader.GetFileTime();
   m_hasFileTime = true;
   m_modifyTime.SetFromTime64(m_fileTime.seconds);
-  m_tempo = reader.GetTempo();
-  m_division = reader.GetDivision();
-  m_numerator = reader.GetNumerator();
-  m_denominator = reader.GetDenominator();
   return BuildDisplayEvents();
 }
 
