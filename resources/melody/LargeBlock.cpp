@@ -32,3 +32,14 @@ void FreeLargeBlock(void* memory, size_t size) {
     munmap(memory, MappedSize(size));
   }
 }
+
+C_SharedBlock::C_SharedBlock(size_t size)
+    : m_memory(static_cast<unsigned char*>(AllocateLargeBlock(size))), m_size(m_memory ? size : 0) {}
+
+void* C_SharedBlock::Take(size_t size) {
+  constexpr size_t align = alignof(std::max_align_t);
+  const size_t start = (m_used + align - 1) / align * align;
+  if (start > m_size || size > m_size - start) return nullptr;
+  m_used = start + size;
+  return m_memory + start;
+}

@@ -183,15 +183,17 @@ class C_MelodyList : public C_CUList<T, TI, owns, Allocator> {
 // An owning list of melody events, kept in tick order by AddEvent. Its
 // events live in its store: they are made only by the list's own
 // functions, never handed in or taken out as objects. The list of their
-// pointers is a large table too, in large blocks.
+// pointers is a large table too, in large blocks or a shared one.
 class C_MelodyEventList final
-    : public C_MelodyList<C_MelodyEvent, I_MelodyEvent, 0, S_LargeBlockAllocator<C_MelodyEvent*>> {
+    : public C_MelodyList<C_MelodyEvent, I_MelodyEvent, 0, S_SharedBlockAllocator<C_MelodyEvent*>> {
  public:
   ~C_MelodyEventList() override { RemoveAll(); }
 
   // Room for `events` more events keeping `bytes` meta and SysEx bytes, so
-  // that reading a track of known size grows nothing.
-  void Reserve(size_t events, size_t bytes);
+  // that reading a track of known size grows nothing. A list that has
+  // never held an event takes its list of event pointers from `tables`
+  // while that has room (it may be null).
+  void Reserve(size_t events, size_t bytes, std::shared_ptr<C_SharedBlock> tables = nullptr);
   // Appends a new event and moves it behind every event whose tick is not
   // greater than its own. Returns its id (0 when it cannot be made).
   uint32_t AddEvent(const S_MidiEvent& event);

@@ -162,6 +162,10 @@ bool C_MidiReadEx::FindChunk(size_t from, S_TrackState* track) const {
 
 int32_t C_MidiReadEx::ReadTracks(C_MelodyData* data) {
   size_t position = kHeaderSize;
+  // The tracks' lists of event pointers, reserved below from the chunk
+  // sizes, take their room one after the other from one block, whose size
+  // covers chunks that together fill the image (with alignment).
+  auto tables = std::make_shared<C_SharedBlock>((m_size / 2 + 2 * size_t{m_trackCount}) * sizeof(void*));
   for (S_TrackState& track : m_tracks) {
     if (position >= m_size || !FindChunk(position, &track)) break;
     uint32_t delta = 0;
@@ -177,7 +181,7 @@ int32_t C_MidiReadEx::ReadTracks(C_MelodyData* data) {
     // short track leaves unused is never touched.
     const size_t chunk = static_cast<size_t>(
         std::min<uint64_t>(track.chunkLength, m_size - track.dataStart));
-    melodyTrack->GetEventList()->Reserve(chunk / 2 + 1, chunk);
+    melodyTrack->GetEventList()->Reserve(chunk / 2 + 1, chunk, tables);
     track.tick = delta;
     // An empty track: the next chunk starts where its first delta would.
     if (first == kVlqOk && !ReadTrack(&track, melodyTrack, data)) return 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,40 @@ TEST(MelodyEventList, EventsKeepTheirBytesThroughEditsAndGrowth) {
     // Emptied, the list hands out ids from 1 again.
     EXPECT_EQ(list.AddEvent(Channel(0, 0x90, 1, 1)), 1u);
   }
+}
+
+// Lists read together take their lists of pointers from one shared block
+// while it has room; each then lives and grows on its own: a list that
+// outgrows its room moves out, one that goes gives nothing back early, and
+// the block stays as long as a list uses it.
+TEST(MelodyEventList, ListsSharingABlockForTheirPointersLiveAndGrowApart) {
+  auto block = std::make_shared<C_SharedBlock>(3 * 10 * sizeof(void*));
+  std::vector<std::unique_ptr<C_MelodyEventList>> lists;
+  for (int i = 0; i < 4; ++i) {
+    lists.push_back(std::make_unique<C_MelodyEventList>());
+    lists.back()->Reserve(10, 0, block);
+  }
+  EXPECT_EQ(block->Take(1), nullptr);  // three lists filled it; the fourth has its own room
+  block.reset();
+  auto fill = [](C_MelodyEventList* list, int count, uint32_t from) {
+    for (int i = 0; i < count; ++i) list->AddEvent(Channel(from + static_cast<uint32_t>(i), 0x90, 1, 1));
+  };
+  auto run = [](uint32_t from, uint32_t count) {
+    std::vector<uint32_t> ticks(count);
+    for (uint32_t i = 0; i < count; ++i) ticks[i] = from + i;
+    return ticks;
+  };
+  for (size_t i = 0; i < lists.size(); ++i) fill(lists[i].get(), 10, static_cast<uint32_t>(i) * 100);
+  fill(lists[0].get(), 990, 10);  // outgrows its room
+  lists[1].reset();
+  fill(lists[2].get(), 5, 210);
+  EXPECT_EQ(Ticks(lists[0].get()), run(0, 1000));
+  EXPECT_EQ(Ticks(lists[2].get()), run(200, 15));
+  EXPECT_EQ(Ticks(lists[3].get()), run(300, 10));
+  lists[0].reset();
+  lists[2]->RemoveAll();
+  fill(lists[2].get(), 3, 7);
+  EXPECT_EQ(Ticks(lists[2].get()), run(7, 3));
 }
 
 TEST(MelodyTrackList, TracksAreInsertedMovedAndRemovedById) {
