@@ -6,7 +6,8 @@ static_assert(sizeof(S_DisplayEvent) == 16, "a record of a long melody stays sma
 
 namespace {
 
-bool MakeMetaRecord(const I_MelodyEvent& event, S_DisplayEvent* record) {
+template <typename Event>
+bool MakeMetaRecord(const Event& event, S_DisplayEvent* record) {
   const uint8_t* data = event.GetData();
   uint32_t length = event.GetLength();
   switch (event.GetBytes()[1]) {
@@ -30,9 +31,10 @@ bool MakeMetaRecord(const I_MelodyEvent& event, S_DisplayEvent* record) {
   }
 }
 
-}  // namespace
-
-bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent* record) {
+// The record of an event through its interface, or directly through the
+// event class, whose calls need no dispatch.
+template <typename Event>
+bool MakeRecord(const Event& event, uint32_t track, S_DisplayEvent* record) {
   *record = S_DisplayEvent{};
   record->tick = event.GetTick();
   record->track = track & kMaxDisplayTrack;
@@ -66,10 +68,14 @@ bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent
   }
 }
 
-int32_t C_DisplayEventList::AddRecord(const S_DisplayEvent* record) {
-  if (!record) return 0;
-  m_records.push_back(*record);
-  return 1;
+}  // namespace
+
+bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent* record) {
+  return MakeRecord(event, track, record);
+}
+
+bool MakeDisplayEvent(const C_MelodyEvent& event, uint32_t track, S_DisplayEvent* record) {
+  return MakeRecord(event, track, record);
 }
 
 void C_DisplayEventList::SortByTick() {

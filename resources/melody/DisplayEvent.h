@@ -38,6 +38,7 @@ struct S_DisplayEvent {
 // Forms the record of a melody event; false for events that get none
 // (SysEx and most meta events).
 bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent* record);
+bool MakeDisplayEvent(const C_MelodyEvent& event, uint32_t track, S_DisplayEvent* record);
 
 class C_DisplayEventList {
  public:
@@ -45,7 +46,11 @@ class C_DisplayEventList {
   using RecordTable = std::vector<S_DisplayEvent, S_LargeBlockAllocator<S_DisplayEvent>>;
 
   // Appends a copy; 0 for null.
-  int32_t AddRecord(const S_DisplayEvent* record);
+  int32_t AddRecord(const S_DisplayEvent* record) {
+    if (!record) return 0;
+    m_records.push_back(*record);
+    return 1;
+  }
   // Orders the records by tick; equal ticks keep their order.
   void SortByTick();
   void Clear() { m_records.clear(); }

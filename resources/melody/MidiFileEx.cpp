@@ -3,16 +3,68 @@
 #include "resources/melody/MidiRead.h"
 
 #include <algorithm>
-#include <functional>
 #include <iterator>
-#include <queue>
-#include <utility>
 #include <vector>
 
 namespace {
 
 // Paths are kept to the length the stored path field holds.
 constexpr size_t kMaxPath = 520;
+
+const C_MelodyEvent& EventAt(const C_MelodyEventList& list, int32_t index) {
+  return *static_cast<const C_MelodyEvent*>(list.GetAt(index));
+}
+
+void AddRecordOf(const C_MelodyEvent& event, size_t track, C_DisplayEventList* display) {
+  S_DisplayEvent record;
+  if (MakeDisplayEvent(event, static_cast<uint32_t>(track + 1), &record)) display->AddRecord(&record);
+}
+
+// Moves the smallest key of a heap, just replaced at its top, to its place.
+void SiftDown(std::vector<uint64_t>* heap) {
+  uint64_t* keys = heap->data();
+  const size_t count = heap->size();
+  const uint64_t key = keys[0];
+  size_t at = 0;
+  for (size_t child = 1; child < count; child = 2 * at + 1) {
+    if (child + 1 < count && keys[child + 1] < keys[child]) ++child;
+    if (keys[child] >= key) break;
+    keys[at] = keys[child];
+    at = child;
+  }
+  keys[at] = key;
+}
+
+// Appends the records of all tracks merged by tick, earlier tracks first on
+// a tie: the stable sort's order, without its buffer. The tracks' next
+// events wait in a heap of keys (tick above, track below), the smallest on
+// top. False when an event's tick is below the one before it in its track.
+bool MergeTracks(const std::vector<C_MelodyEventList*>& lists, C_DisplayEventList* display) {
+  auto key = [](uint32_t tick, size_t track) { return uint64_t{tick} << 32 | track; };
+  std::vector<uint64_t> heap;
+  std::vector<int32_t> next(lists.size(), 0);
+  for (size_t t = 0; t < lists.size(); ++t) {
+    if (lists[t]->GetCount() > 0) heap.push_back(key(EventAt(*lists[t], 0).GetTick(), t));
+  }
+  std::sort(heap.begin(), heap.end());  // ascending keys are a heap
+  while (!heap.empty()) {
+    const size_t t = static_cast<uint32_t>(heap.front());
+    const C_MelodyEventList& list = *lists[t];
+    const C_MelodyEvent& event = EventAt(list, next[t]++);
+    AddRecordOf(event, t, display);
+    if (next[t] < list.GetCount()) {
+      const uint32_t tick = EventAt(list, next[t]).GetTick();
+      if (tick < event.GetTick()) return false;
+      heap.front() = key(tick, t);
+    } else {
+      heap.front() = heap.back();
+      heap.pop_back();
+      if (heap.empty()) break;
+    }
+    SiftDown(&heap);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -80,40 +132,22 @@ int32_t C_MidiFileEx::BuildDisplayEvents() {
   if (static_cast<uint32_t>(tracks->GetCount()) > kMaxDisplayTrack) return 0;
   std::vector<C_MelodyEventList*> lists;
   size_t events = 0;
-  bool inTickOrder = true;
   for (int32_t i = 0; i < tracks->GetCount(); ++i) {
     C_MelodyEventList* list = tracks->GetAt(i)->GetEventList();
     if (!list) return 0;
     lists.push_back(list);
     events += static_cast<size_t>(list->GetCount());
-    for (int32_t j = 1; inTickOrder && j < list->GetCount(); ++j)
-      inTickOrder = list->GetAt(j - 1)->GetTick() <= list->GetAt(j)->GetTick();
   }
   // Room for a record per event at once: a long melody is not copied over
   // and over as the list grows.
   m_display.Reserve(events);
-  auto add = [this](C_MelodyEventList* list, int32_t j, size_t track) {
-    S_DisplayEvent record;
-    if (MakeDisplayEvent(*list->GetAt(j), static_cast<uint32_t>(track + 1), &record))
-      m_display.AddRecord(&record);
-  };
-  if (inTickOrder) {
-    // Tracks as read are in tick order: merged by tick, earlier tracks
-    // first on a tie, which is the stable sort's order without its buffer.
-    using Head = std::pair<uint32_t, size_t>;  // tick, track
-    std::priority_queue<Head, std::vector<Head>, std::greater<Head>> heads;
-    std::vector<int32_t> next(lists.size(), 0);
-    for (size_t t = 0; t < lists.size(); ++t)
-      if (lists[t]->GetCount() > 0) heads.push({lists[t]->GetAt(0)->GetTick(), t});
-    while (!heads.empty()) {
-      const size_t t = heads.top().second;
-      heads.pop();
-      add(lists[t], next[t]++, t);
-      if (next[t] < lists[t]->GetCount()) heads.push({lists[t]->GetAt(next[t])->GetTick(), t});
+  // Tracks as read are in tick order and are merged; an edited track out
+  // of order makes the list the stable sort of all records.
+  if (!MergeTracks(lists, &m_display)) {
+    m_display.Clear();
+    for (size_t t = 0; t < lists.size(); ++t) {
+      for (int32_t j = 0; j < lists[t]->GetCount(); ++j) AddRecordOf(EventAt(*lists[t], j), t, &m_display);
     }
-  } else {
-    for (size_t t = 0; t < lists.size(); ++t)
-      for (int32_t j = 0; j < lists[t]->GetCount(); ++j) add(lists[t], j, t);
     m_display.SortByTick();
   }
   auto isSelection = [](const S_DisplayEvent& record) {

@@ -202,7 +202,7 @@ int32_t C_MidiReadEx::ReadTrack(S_TrackState* track, C_MelodyTrack* melodyTrack,
   m_trackEndMet = false;
   while (!track->ended && track->position < m_size) {
     if (ParseEvent(track) != kParseOk) return 0;
-    S_MidiEvent event = m_event;
+    S_MidiEvent& event = m_event;  // folded in place: the next parse starts it afresh
     bool deliver = (event.status & 0xF0) != 0xB0 || FoldController(&event);
     if (deliver) melodyTrack->AddEvent(event);
     if (event.status == 0xFF) ActOnMeta(event, data);
