@@ -211,6 +211,9 @@ class C_MelodyEventList final
   int32_t InsertEventBefore(uint32_t id, const S_MidiEvent& event);
   // Destroys every event; ids start at 1 again.
   void RemoveAll();
+  // The event at an index in [0, count), without the checks of GetAt: for
+  // walks over every event of a long track.
+  const C_MelodyEvent& EventAt(int32_t index) const { return *m_entries[static_cast<size_t>(index)]; }
 
  protected:
   void Dispose(C_MelodyEvent* event) override { m_store.Destroy(event); }

@@ -11,57 +11,76 @@ namespace {
 // Paths are kept to the length the stored path field holds.
 constexpr size_t kMaxPath = 520;
 
-const C_MelodyEvent& EventAt(const C_MelodyEventList& list, int32_t index) {
-  return *static_cast<const C_MelodyEvent*>(list.GetAt(index));
-}
-
 void AddRecordOf(const C_MelodyEvent& event, size_t track, C_DisplayEventList* display) {
   S_DisplayEvent record;
   if (MakeDisplayEvent(event, static_cast<uint32_t>(track + 1), &record)) display->AddRecord(&record);
 }
 
-// Moves the smallest key of a heap, just replaced at its top, to its place.
-void SiftDown(std::vector<uint64_t>* heap) {
-  uint64_t* keys = heap->data();
-  const size_t count = heap->size();
-  const uint64_t key = keys[0];
-  size_t at = 0;
-  for (size_t child = 1; child < count; child = 2 * at + 1) {
-    if (child + 1 < count && keys[child + 1] < keys[child]) ++child;
-    if (keys[child] >= key) break;
-    keys[at] = keys[child];
-    at = child;
+// A tournament over the tracks' next events: each inner node keeps the
+// track that lost the match there, so that a new key for the winner is
+// played up its one path, a match a level.
+class C_TrackTournament {
+ public:
+  static constexpr uint64_t kDone = ~uint64_t{0};  // a track without events left
+
+  explicit C_TrackTournament(const std::vector<uint64_t>& keys) {
+    while (m_leaves < keys.size()) m_leaves *= 2;
+    m_keys.assign(m_leaves, kDone);
+    std::copy(keys.begin(), keys.end(), m_keys.begin());
+    std::vector<size_t> winners(2 * m_leaves);
+    m_losers.assign(m_leaves, 0);
+    for (size_t leaf = 0; leaf < m_leaves; ++leaf) winners[m_leaves + leaf] = leaf;
+    for (size_t node = m_leaves - 1; node >= 1; --node) {
+      size_t a = winners[2 * node], b = winners[2 * node + 1];
+      if (m_keys[b] < m_keys[a]) std::swap(a, b);
+      winners[node] = a;
+      m_losers[node] = b;
+    }
+    m_losers[0] = winners[1];
   }
-  keys[at] = key;
-}
+
+  size_t Winner() const { return m_losers[0]; }
+  uint64_t WinnerKey() const { return m_keys[m_losers[0]]; }
+  // The winner's next key (kDone when it has none).
+  void Replace(uint64_t key) {
+    size_t winner = m_losers[0];
+    m_keys[winner] = key;
+    for (size_t node = (m_leaves + winner) / 2; node >= 1; node /= 2) {
+      if (m_keys[m_losers[node]] < m_keys[winner]) std::swap(m_losers[node], winner);
+    }
+    m_losers[0] = winner;
+  }
+
+ private:
+  size_t m_leaves = 1;
+  std::vector<uint64_t> m_keys;    // per leaf
+  std::vector<size_t> m_losers;    // per inner node; [0] the winner
+};
 
 // Appends the records of all tracks merged by tick, earlier tracks first on
-// a tie: the stable sort's order, without its buffer. The tracks' next
-// events wait in a heap of keys (tick above, track below), the smallest on
-// top. False when an event's tick is below the one before it in its track.
+// a tie: the stable sort's order, without its buffer. A track's key is its
+// next event's tick above and its index below. False when an event's tick
+// is below the one before it in its track.
 bool MergeTracks(const std::vector<C_MelodyEventList*>& lists, C_DisplayEventList* display) {
   auto key = [](uint32_t tick, size_t track) { return uint64_t{tick} << 32 | track; };
-  std::vector<uint64_t> heap;
-  std::vector<int32_t> next(lists.size(), 0);
+  std::vector<uint64_t> keys(lists.size(), C_TrackTournament::kDone);
+  std::vector<int32_t> next(lists.size(), 0), counts(lists.size());
   for (size_t t = 0; t < lists.size(); ++t) {
-    if (lists[t]->GetCount() > 0) heap.push_back(key(EventAt(*lists[t], 0).GetTick(), t));
+    counts[t] = lists[t]->GetCount();
+    if (counts[t] > 0) keys[t] = key(lists[t]->EventAt(0).GetTick(), t);
   }
-  std::sort(heap.begin(), heap.end());  // ascending keys are a heap
-  while (!heap.empty()) {
-    const size_t t = static_cast<uint32_t>(heap.front());
-    const C_MelodyEventList& list = *lists[t];
-    const C_MelodyEvent& event = EventAt(list, next[t]++);
+  C_TrackTournament tournament(keys);
+  while (tournament.WinnerKey() != C_TrackTournament::kDone) {
+    const size_t t = tournament.Winner();
+    const C_MelodyEvent& event = lists[t]->EventAt(next[t]++);
     AddRecordOf(event, t, display);
-    if (next[t] < list.GetCount()) {
-      const uint32_t tick = EventAt(list, next[t]).GetTick();
-      if (tick < event.GetTick()) return false;
-      heap.front() = key(tick, t);
-    } else {
-      heap.front() = heap.back();
-      heap.pop_back();
-      if (heap.empty()) break;
+    if (next[t] == counts[t]) {
+      tournament.Replace(C_TrackTournament::kDone);
+      continue;
     }
-    SiftDown(&heap);
+    const uint32_t tick = lists[t]->EventAt(next[t]).GetTick();
+    if (tick < event.GetTick()) return false;
+    tournament.Replace(key(tick, t));
   }
   return true;
 }
@@ -146,7 +165,7 @@ int32_t C_MidiFileEx::BuildDisplayEvents() {
   if (!MergeTracks(lists, &m_display)) {
     m_display.Clear();
     for (size_t t = 0; t < lists.size(); ++t) {
-      for (int32_t j = 0; j < lists[t]->GetCount(); ++j) AddRecordOf(EventAt(*lists[t], j), t, &m_display);
+      for (int32_t j = 0; j < lists[t]->GetCount(); ++j) AddRecordOf(lists[t]->EventAt(j), t, &m_display);
     }
     m_display.SortByTick();
   }

@@ -332,46 +332,50 @@ TEST(MidiFileEx, DisplayEventsAreSortedStablyWithTheirUndoStep) {
 
 // Whatever the tracks hold, the display list is the stable sort by tick of
 // the tracks' records one track after the other: tracks in tick order are
-// merged, an edited track out of order is sorted.
+// merged, an edited track out of order is sorted. Track counts below, at
+// and above a power of two.
 TEST(MidiFileEx, DisplayListIsTheStableSortOfAllTracks) {
-  C_MidiFileEx* file = new C_MidiFileEx("");
-  C_MelodyTrackList* tracks = file->GetMelodyData()->GetTrackList();
-  for (int t = 0; t < 4; ++t) {
-    C_MelodyTrack* track = tracks->AddTrack();
-    for (int i = 0; i < 40; ++i) {
-      S_MidiEvent event;
-      event.tick = static_cast<uint32_t>((i * 7 + t * 3) % 23);  // many ticks shared
-      event.status = static_cast<uint8_t>(0x90 | t);
-      event.data1 = static_cast<uint8_t>(i);
-      event.data2 = 1;
-      event.length = 3;
-      track->AddEvent(event);
+  for (int trackCount : {1, 3, 4, 5}) {
+    SCOPED_TRACE(trackCount);
+    C_MidiFileEx* file = new C_MidiFileEx("");
+    C_MelodyTrackList* tracks = file->GetMelodyData()->GetTrackList();
+    for (int t = 0; t < trackCount; ++t) {
+      C_MelodyTrack* track = tracks->AddTrack();
+      for (int i = 0; i < 40; ++i) {
+        S_MidiEvent event;
+        event.tick = static_cast<uint32_t>((i * 7 + t * 3) % 23);  // many ticks shared
+        event.status = static_cast<uint8_t>(0x90 | t);
+        event.data1 = static_cast<uint8_t>(i);
+        event.data2 = 1;
+        event.length = 3;
+        track->AddEvent(event);
+      }
     }
+    auto expected = [&] {
+      std::vector<std::pair<uint32_t, uint32_t>> all;  // tick, track * 256 + note
+      for (int32_t t = 0; t < tracks->GetCount(); ++t) {
+        C_MelodyEventList* list = tracks->GetAt(t)->GetEventList();
+        for (int32_t j = 0; j < list->GetCount(); ++j)
+          all.emplace_back(list->GetAt(j)->GetTick(), (t + 1) * 256 + list->GetAt(j)->GetBytes()[1]);
+      }
+      std::stable_sort(all.begin(), all.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      return all;
+    };
+    auto shown = [&] {
+      std::vector<std::pair<uint32_t, uint32_t>> all;
+      for (const S_DisplayEvent& r : file->GetDisplayEvents()->Records())
+        all.emplace_back(r.tick, r.track * 256 + (r.value >> 8));
+      return all;
+    };
+    ASSERT_EQ(file->BuildDisplayEvents(), 1);
+    EXPECT_EQ(shown(), expected());
+    // An edit that puts the second track (or the only one) out of tick order.
+    tracks->GetAt(trackCount > 1 ? 1 : 0)->GetEventList()->GetAt(0)->SetTick(30);
+    ASSERT_EQ(file->BuildDisplayEvents(), 1);
+    EXPECT_EQ(shown(), expected());
+    file->Release();
   }
-  auto expected = [&] {
-    std::vector<std::pair<uint32_t, uint32_t>> all;  // tick, track * 256 + note
-    for (int32_t t = 0; t < tracks->GetCount(); ++t) {
-      C_MelodyEventList* list = tracks->GetAt(t)->GetEventList();
-      for (int32_t j = 0; j < list->GetCount(); ++j)
-        all.emplace_back(list->GetAt(j)->GetTick(), (t + 1) * 256 + list->GetAt(j)->GetBytes()[1]);
-    }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    return all;
-  };
-  auto shown = [&] {
-    std::vector<std::pair<uint32_t, uint32_t>> all;
-    for (const S_DisplayEvent& r : file->GetDisplayEvents()->Records())
-      all.emplace_back(r.tick, r.track * 256 + (r.value >> 8));
-    return all;
-  };
-  ASSERT_EQ(file->BuildDisplayEvents(), 1);
-  EXPECT_EQ(shown(), expected());
-  // An edit that puts track 2 out of tick order.
-  tracks->GetAt(1)->GetEventList()->GetAt(0)->SetTick(30);
-  ASSERT_EQ(file->BuildDisplayEvents(), 1);
-  EXPECT_EQ(shown(), expected());
-  file->Release();
 }
 
 // A record keeps no lyric text and no selection id of its own: both come
