@@ -7,7 +7,9 @@
 // C_CUCustomList<I,T,TI,owns> implements an interface I (I_CUList<TI> or one
 // derived from it) over entries of class T, handed out as TI. When `owns` is
 // non-zero the list destroys its entries when it is emptied or destroyed;
-// otherwise the entries stay the caller's.
+// otherwise the entries stay the caller's. The entry pointers are held in a
+// vector with the given allocator (a list of a million entries may want its
+// own memory).
 //
 // The cursor is an index: -1 before the first entry, the count after the
 // last. It starts before the first entry and every RemoveAll puts it back
@@ -17,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The base of every list entry and of every list: the entry's unique id,
@@ -61,7 +64,7 @@ class I_CUList {
   ~I_CUList() = default;
 };
 
-template <typename I, typename T, typename TI, int owns>
+template <typename I, typename T, typename TI, int owns, typename Allocator = std::allocator<T*>>
 class C_CUCustomList : public I, public C_CUItem {
  public:
   C_CUCustomList() = default;
@@ -152,10 +155,10 @@ class C_CUCustomList : public I, public C_CUItem {
  protected:
   int32_t m_refCount = 1;
   int32_t m_ownsEntries = owns;
-  std::vector<T*> m_entries;
+  std::vector<T*, Allocator> m_entries;
   int32_t m_cursor = -1;
   C_UniqueIDGenerator m_ids;
 };
 
-template <typename T, typename TI, int owns>
-class C_CUList : public C_CUCustomList<I_CUList<TI>, T, TI, owns> {};
+template <typename T, typename TI, int owns, typename Allocator = std::allocator<T*>>
+class C_CUList : public C_CUCustomList<I_CUList<TI>, T, TI, owns, Allocator> {};

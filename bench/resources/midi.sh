@@ -27,7 +27,14 @@ awk 'BEGIN {
   print "0, 0, End_of_file"
 }' > "$work/big.csv"
 csvmidi "$work/big.csv" "$work/big.mid"
-seconds() { local s=$(date +%s.%N); "$@" >/dev/null; echo "$(date +%s.%N) - $s" | bc -l; }
+# The clock is bash's own: a `date` read after the command would count its
+# own start-up as the command's time.
+seconds() {
+  local t0=${EPOCHREALTIME/[.,]/} t1
+  "$@" >/dev/null
+  t1=${EPOCHREALTIME/[.,]/}
+  echo "$((10#$t1 - 10#$t0)) / 1000000" | bc -l
+}
 ref=$(seconds midicsv "$work/big.mid")
 ours=$("$bin/bench_midi" parse "$work/big.mid" | tail -1)
 echo "midicsv: ${ref}s, project parse into the model: ${ours}s"

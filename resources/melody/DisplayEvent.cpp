@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+static_assert(sizeof(S_DisplayEvent) == 16, "a record of a long melody stays small");
+
 namespace {
 
-bool MakeMetaRecord(const I_MelodyEvent& event, S_DisplayEvent* record) {
+template <typename Event>
+bool MakeMetaRecord(const Event& event, S_DisplayEvent* record) {
   const uint8_t* data = event.GetData();
   uint32_t length = event.GetLength();
   switch (event.GetBytes()[1]) {
@@ -22,20 +25,19 @@ bool MakeMetaRecord(const I_MelodyEvent& event, S_DisplayEvent* record) {
     case 0x05:
       record->kind = kDisplayLyric;
       record->value = static_cast<uint16_t>(length);
-      record->text = data;
-      record->textLength = length;
       return true;
     default:
       return false;
   }
 }
 
-}  // namespace
-
-bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent* record) {
+// The record of an event through its interface, or directly through the
+// event class, whose calls need no dispatch.
+template <typename Event>
+bool MakeRecord(const Event& event, uint32_t track, S_DisplayEvent* record) {
   *record = S_DisplayEvent{};
   record->tick = event.GetTick();
-  record->track = track;
+  record->track = track & kMaxDisplayTrack;
   record->eventId = event.GetId();
   const uint8_t* bytes = event.GetBytes();
   uint8_t status = bytes[0];
@@ -52,7 +54,6 @@ bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent
       record->kind = static_cast<uint16_t>(0xB000 | bytes[1]);
       bool selection = bytes[1] == 99 || bytes[1] == 101;
       record->value = selection ? static_cast<uint16_t>(bytes[2] * 128 + bytes[3]) : bytes[2];
-      if (bytes[1] == 99) record->selectionId = event.GetId();
       return true;
     }
     case 0xC0:
@@ -67,10 +68,14 @@ bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent
   }
 }
 
-int32_t C_DisplayEventList::AddRecord(const S_DisplayEvent* record) {
-  if (!record) return 0;
-  m_records.push_back(*record);
-  return 1;
+}  // namespace
+
+bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent* record) {
+  return MakeRecord(event, track, record);
+}
+
+bool MakeDisplayEvent(const C_MelodyEvent& event, uint32_t track, S_DisplayEvent* record) {
+  return MakeRecord(event, track, record);
 }
 
 void C_DisplayEventList::SortByTick() {

@@ -15,21 +15,30 @@ constexpr uint16_t kDisplayLyric = 0xFF05;
 constexpr uint16_t kDisplayNrpnSelect = 0xB063;  // controller 99: an action event
 constexpr uint16_t kDisplayNrpnLsb = 0xB062;
 
+// The largest track number a record holds. A file holds at most 65535
+// tracks; a model with more tracks than this gets no display list.
+constexpr uint32_t kMaxDisplayTrack = (1u << 24) - 1;
+
+// One record: 16 bytes, as a long melody has a million of them. What
+// follows from the other fields is not stored: the NRPN selection's event
+// id (SelectionId), and a lyric's text, which its melody event holds
+// (C_MidiFileEx::GetLyricText).
 struct S_DisplayEvent {
   uint32_t tick = 0;
-  uint32_t track = 0;        // 1-based track index
-  uint32_t selectionId = 0;  // the melody event's id for an NRPN selection, else 0
-  uint32_t eventId = 0;      // the melody event's id
+  uint32_t eventId = 0;  // the melody event's id
   uint16_t kind = 0;
-  uint8_t channel = 0;  // channel + 1; a tempo record's high byte
   uint16_t value = 0;
-  const uint8_t* text = nullptr;  // a lyric's text, owned by its melody event
-  uint32_t textLength = 0;
+  uint32_t track : 24 = 0;   // 1-based track index
+  uint32_t channel : 8 = 0;  // channel + 1; a tempo record's high byte
+
+  // The melody event's id for an NRPN selection, else 0.
+  uint32_t SelectionId() const { return kind == kDisplayNrpnSelect ? eventId : 0; }
 };
 
 // Forms the record of a melody event; false for events that get none
 // (SysEx and most meta events).
 bool MakeDisplayEvent(const I_MelodyEvent& event, uint32_t track, S_DisplayEvent* record);
+bool MakeDisplayEvent(const C_MelodyEvent& event, uint32_t track, S_DisplayEvent* record);
 
 class C_DisplayEventList {
  public:
@@ -37,7 +46,11 @@ class C_DisplayEventList {
   using RecordTable = std::vector<S_DisplayEvent, S_LargeBlockAllocator<S_DisplayEvent>>;
 
   // Appends a copy; 0 for null.
-  int32_t AddRecord(const S_DisplayEvent* record);
+  int32_t AddRecord(const S_DisplayEvent* record) {
+    if (!record) return 0;
+    m_records.push_back(*record);
+    return 1;
+  }
   // Orders the records by tick; equal ticks keep their order.
   void SortByTick();
   void Clear() { m_records.clear(); }

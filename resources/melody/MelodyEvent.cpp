@@ -83,7 +83,9 @@ void C_MelodyEventStore::Clear() {
 
 // ---- The list -----------------------------------------------------------------
 
-void C_MelodyEventList::Reserve(size_t events, size_t bytes) {
+void C_MelodyEventList::Reserve(size_t events, size_t bytes, std::shared_ptr<C_SharedBlock> tables) {
+  using Entries = decltype(m_entries);
+  if (tables && m_entries.capacity() == 0) m_entries = Entries(Entries::allocator_type(std::move(tables)));
   m_entries.reserve(m_entries.size() + events);
   m_store.Reserve(events, bytes);
 }

@@ -4,9 +4,11 @@
 // meta or SysEx bytes it owns; the event list copies what its events keep.
 #pragma once
 #include "common/CUList.h"
+#include "resources/melody/LargeBlock.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // An event as the reader delivers it. Length: 2 or 3 for channel messages
@@ -140,8 +142,8 @@ class C_MelodyEventStore {
 // kinds of list offer: find by id, destroy by index or id, move. The base
 // list deletes its entries when `owns` is nonzero; a list that makes its
 // entries elsewhere passes 0 and ends them in Dispose.
-template <typename T, typename TI, int owns = 1>
-class C_MelodyList : public C_CUList<T, TI, owns> {
+template <typename T, typename TI, int owns = 1, typename Allocator = std::allocator<T*>>
+class C_MelodyList : public C_CUList<T, TI, owns, Allocator> {
  public:
   // Destroys the entry at an index / with an id; 1, or 0 when absent.
   int32_t RemoveEntryAt(int32_t index) {
@@ -180,14 +182,18 @@ class C_MelodyList : public C_CUList<T, TI, owns> {
 
 // An owning list of melody events, kept in tick order by AddEvent. Its
 // events live in its store: they are made only by the list's own
-// functions, never handed in or taken out as objects.
-class C_MelodyEventList final : public C_MelodyList<C_MelodyEvent, I_MelodyEvent, 0> {
+// functions, never handed in or taken out as objects. The list of their
+// pointers is a large table too, in large blocks or a shared one.
+class C_MelodyEventList final
+    : public C_MelodyList<C_MelodyEvent, I_MelodyEvent, 0, S_SharedBlockAllocator<C_MelodyEvent*>> {
  public:
   ~C_MelodyEventList() override { RemoveAll(); }
 
   // Room for `events` more events keeping `bytes` meta and SysEx bytes, so
-  // that reading a track of known size grows nothing.
-  void Reserve(size_t events, size_t bytes);
+  // that reading a track of known size grows nothing. A list that has
+  // never held an event takes its list of event pointers from `tables`
+  // while that has room (it may be null).
+  void Reserve(size_t events, size_t bytes, std::shared_ptr<C_SharedBlock> tables = nullptr);
   // Appends a new event and moves it behind every event whose tick is not
   // greater than its own. Returns its id (0 when it cannot be made).
   uint32_t AddEvent(const S_MidiEvent& event);
@@ -205,6 +211,9 @@ class C_MelodyEventList final : public C_MelodyList<C_MelodyEvent, I_MelodyEvent
   int32_t InsertEventBefore(uint32_t id, const S_MidiEvent& event);
   // Destroys every event; ids start at 1 again.
   void RemoveAll();
+  // The event at an index in [0, count), without the checks of GetAt: for
+  // walks over every event of a long track.
+  const C_MelodyEvent& EventAt(int32_t index) const { return *m_entries[static_cast<size_t>(index)]; }
 
  protected:
   void Dispose(C_MelodyEvent* event) override { m_store.Destroy(event); }

@@ -81,6 +81,9 @@ class C_MidiFileEx final : public C_MelodyFile {
   int32_t BuildDisplayEvents();
 
   const C_DisplayEventList* GetDisplayEvents() const { return &m_display; }
+  // The text of a lyric record, owned by its melody event, and its length;
+  // null and 0 for another record, or when its event is no longer there.
+  const uint8_t* GetLyricText(const S_DisplayEvent& record, uint32_t* length);
   const C_UndoRedo* GetUndoRedo() const { return &m_undo; }
 
  private:

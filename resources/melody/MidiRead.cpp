@@ -1,6 +1,14 @@
 #include "resources/melody/MidiRead.h"
 
+#include "platform/Path.h"
+#include "resources/melody/LargeBlock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,12 +45,58 @@ uint16_t C_MidiRead::SnapDivision(uint16_t division) {
 }
 
 int32_t C_MidiRead::Read(const char* path, C_MelodyData* data) {
-  if (!path || !data || !platform::ReadWholeFile(path, &m_buffer)) {
+  if (!path || !data || !m_file.Load(path)) {
     Complain("Can't open the file\n");
     return 0;
   }
   platform::GetFileTime(path, &m_fileTime);
-  return ReadImage(reinterpret_cast<const uint8_t*>(m_buffer.data()), m_buffer.size(), data);
+  return ReadImage(m_file.Bytes(), m_file.Size(), data);
+}
+
+bool C_MidiRead::C_FileImage::Load(const char* path) {
+  Free();
+  int fd = open(platform::ResolvePathCase(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Room for the whole file and a byte more, so that its end shows as a
+  // short read; a file that grows meanwhile is read on.
+  struct stat st;
+  const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  m_capacity = sized ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  m_bytes = static_cast<uint8_t*>(AllocateLargeBlock(m_capacity));
+  bool ok = m_bytes != nullptr;
+  while (ok) {
+    if (m_size == m_capacity && !Grow()) {
+      ok = false;
+      break;
+    }
+    ssize_t n = read(fd, m_bytes + m_size, m_capacity - m_size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    m_size += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (!ok) Free();
+  return ok;
+}
+
+bool C_MidiRead::C_FileImage::Grow() {
+  auto* larger = static_cast<uint8_t*>(AllocateLargeBlock(2 * m_capacity));
+  if (!larger) return false;
+  std::memcpy(larger, m_bytes, m_size);
+  FreeLargeBlock(m_bytes, m_capacity);
+  m_bytes = larger;
+  m_capacity *= 2;
+  return true;
+}
+
+void C_MidiRead::C_FileImage::Free() {
+  FreeLargeBlock(m_bytes, m_capacity);
+  m_bytes = nullptr;
+  m_size = 0;
+  m_capacity = 0;
 }
 
 int32_t C_MidiRead::ReadImage(const uint8_t* image, size_t size, C_MelodyData* data) {
@@ -108,6 +162,10 @@ bool C_MidiReadEx::FindChunk(size_t from, S_TrackState* track) const {
 
 int32_t C_MidiReadEx::ReadTracks(C_MelodyData* data) {
   size_t position = kHeaderSize;
+  // The tracks' lists of event pointers, reserved below from the chunk
+  // sizes, take their room one after the other from one block, whose size
+  // covers chunks that together fill the image (with alignment).
+  auto tables = std::make_shared<C_SharedBlock>((m_size / 2 + 2 * size_t{m_trackCount}) * sizeof(void*));
   for (S_TrackState& track : m_tracks) {
     if (position >= m_size || !FindChunk(position, &track)) break;
     uint32_t delta = 0;
@@ -123,7 +181,7 @@ int32_t C_MidiReadEx::ReadTracks(C_MelodyData* data) {
     // short track leaves unused is never touched.
     const size_t chunk = static_cast<size_t>(
         std::min<uint64_t>(track.chunkLength, m_size - track.dataStart));
-    melodyTrack->GetEventList()->Reserve(chunk / 2 + 1, chunk);
+    melodyTrack->GetEventList()->Reserve(chunk / 2 + 1, chunk, tables);
     track.tick = delta;
     // An empty track: the next chunk starts where its first delta would.
     if (first == kVlqOk && !ReadTrack(&track, melodyTrack, data)) return 0;
@@ -144,7 +202,7 @@ int32_t C_MidiReadEx::ReadTrack(S_TrackState* track, C_MelodyTrack* melodyTrack,
   m_trackEndMet = false;
   while (!track->ended && track->position < m_size) {
     if (ParseEvent(track) != kParseOk) return 0;
-    S_MidiEvent event = m_event;
+    S_MidiEvent& event = m_event;  // folded in place: the next parse starts it afresh
     bool deliver = (event.status & 0xF0) != 0xB0 || FoldController(&event);
     if (deliver) melodyTrack->AddEvent(event);
     if (event.status == 0xFF) ActOnMeta(event, data);

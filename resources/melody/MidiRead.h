@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // Loading and the header; the byte-level primitives of the track parse.
@@ -72,7 +71,28 @@ class C_MidiRead {
  private:
   bool ParseHeader();
 
-  std::string m_buffer;  // the loaded file
+  // The loaded file, read straight into a large block of its size.
+  class C_FileImage {
+   public:
+    C_FileImage() = default;
+    C_FileImage(const C_FileImage&) = delete;
+    C_FileImage& operator=(const C_FileImage&) = delete;
+    ~C_FileImage() { Free(); }
+    // Reads the whole file; false when it cannot be opened or read.
+    bool Load(const char* path);
+    const uint8_t* Bytes() const { return m_bytes; }
+    size_t Size() const { return m_size; }
+
+   private:
+    void Free();
+    bool Grow();
+
+    uint8_t* m_bytes = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+  };
+
+  C_FileImage m_file;
   platform::FileTime m_fileTime;
 };
 

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,40 @@ TEST(MelodyEventList, EventsKeepTheirBytesThroughEditsAndGrowth) {
     // Emptied, the list hands out ids from 1 again.
     EXPECT_EQ(list.AddEvent(Channel(0, 0x90, 1, 1)), 1u);
   }
+}
+
+// Lists read together take their lists of pointers from one shared block
+// while it has room; each then lives and grows on its own: a list that
+// outgrows its room moves out, one that goes gives nothing back early, and
+// the block stays as long as a list uses it.
+TEST(MelodyEventList, ListsSharingABlockForTheirPointersLiveAndGrowApart) {
+  auto block = std::make_shared<C_SharedBlock>(3 * 10 * sizeof(void*));
+  std::vector<std::unique_ptr<C_MelodyEventList>> lists;
+  for (int i = 0; i < 4; ++i) {
+    lists.push_back(std::make_unique<C_MelodyEventList>());
+    lists.back()->Reserve(10, 0, block);
+  }
+  EXPECT_EQ(block->Take(1), nullptr);  // three lists filled it; the fourth has its own room
+  block.reset();
+  auto fill = [](C_MelodyEventList* list, int count, uint32_t from) {
+    for (int i = 0; i < count; ++i) list->AddEvent(Channel(from + static_cast<uint32_t>(i), 0x90, 1, 1));
+  };
+  auto run = [](uint32_t from, uint32_t count) {
+    std::vector<uint32_t> ticks(count);
+    for (uint32_t i = 0; i < count; ++i) ticks[i] = from + i;
+    return ticks;
+  };
+  for (size_t i = 0; i < lists.size(); ++i) fill(lists[i].get(), 10, static_cast<uint32_t>(i) * 100);
+  fill(lists[0].get(), 990, 10);  // outgrows its room
+  lists[1].reset();
+  fill(lists[2].get(), 5, 210);
+  EXPECT_EQ(Ticks(lists[0].get()), run(0, 1000));
+  EXPECT_EQ(Ticks(lists[2].get()), run(200, 15));
+  EXPECT_EQ(Ticks(lists[3].get()), run(300, 10));
+  lists[0].reset();
+  lists[2]->RemoveAll();
+  fill(lists[2].get(), 3, 7);
+  EXPECT_EQ(Ticks(lists[2].get()), run(7, 3));
 }
 
 TEST(MelodyTrackList, TracksAreInsertedMovedAndRemovedById) {
@@ -296,45 +332,89 @@ TEST(MidiFileEx, DisplayEventsAreSortedStablyWithTheirUndoStep) {
 
 // Whatever the tracks hold, the display list is the stable sort by tick of
 // the tracks' records one track after the other: tracks in tick order are
-// merged, an edited track out of order is sorted.
+// merged, an edited track out of order is sorted. Track counts below, at
+// and above a power of two.
 TEST(MidiFileEx, DisplayListIsTheStableSortOfAllTracks) {
+  for (int trackCount : {1, 3, 4, 5}) {
+    SCOPED_TRACE(trackCount);
+    C_MidiFileEx* file = new C_MidiFileEx("");
+    C_MelodyTrackList* tracks = file->GetMelodyData()->GetTrackList();
+    for (int t = 0; t < trackCount; ++t) {
+      C_MelodyTrack* track = tracks->AddTrack();
+      for (int i = 0; i < 40; ++i) {
+        S_MidiEvent event;
+        event.tick = static_cast<uint32_t>((i * 7 + t * 3) % 23);  // many ticks shared
+        event.status = static_cast<uint8_t>(0x90 | t);
+        event.data1 = static_cast<uint8_t>(i);
+        event.data2 = 1;
+        event.length = 3;
+        track->AddEvent(event);
+      }
+    }
+    auto expected = [&] {
+      std::vector<std::pair<uint32_t, uint32_t>> all;  // tick, track * 256 + note
+      for (int32_t t = 0; t < tracks->GetCount(); ++t) {
+        C_MelodyEventList* list = tracks->GetAt(t)->GetEventList();
+        for (int32_t j = 0; j < list->GetCount(); ++j)
+          all.emplace_back(list->GetAt(j)->GetTick(), (t + 1) * 256 + list->GetAt(j)->GetBytes()[1]);
+      }
+      std::stable_sort(all.begin(), all.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      return all;
+    };
+    auto shown = [&] {
+      std::vector<std::pair<uint32_t, uint32_t>> all;
+      for (const S_DisplayEvent& r : file->GetDisplayEvents()->Records())
+        all.emplace_back(r.tick, r.track * 256 + (r.value >> 8));
+      return all;
+    };
+    ASSERT_EQ(file->BuildDisplayEvents(), 1);
+    EXPECT_EQ(shown(), expected());
+    // An edit that puts the second track (or the only one) out of tick order.
+    tracks->GetAt(trackCount > 1 ? 1 : 0)->GetEventList()->GetAt(0)->SetTick(30);
+    ASSERT_EQ(file->BuildDisplayEvents(), 1);
+    EXPECT_EQ(shown(), expected());
+    file->Release();
+  }
+}
+
+// A record keeps no lyric text and no selection id of its own: both come
+// from the melody event it shows, found by its track and id.
+TEST(MidiFileEx, LyricTextsAndSelectionIdsComeFromTheRecordsEvents) {
   C_MidiFileEx* file = new C_MidiFileEx("");
   C_MelodyTrackList* tracks = file->GetMelodyData()->GetTrackList();
-  for (int t = 0; t < 4; ++t) {
-    C_MelodyTrack* track = tracks->AddTrack();
-    for (int i = 0; i < 40; ++i) {
-      S_MidiEvent event;
-      event.tick = static_cast<uint32_t>((i * 7 + t * 3) % 23);  // many ticks shared
-      event.status = static_cast<uint8_t>(0x90 | t);
-      event.data1 = static_cast<uint8_t>(i);
-      event.data2 = 1;
-      event.length = 3;
-      track->AddEvent(event);
-    }
+  auto lyric = [](uint32_t tick, const char* text) {
+    S_MidiEvent e;
+    e.tick = tick;
+    e.status = 0xFF;
+    e.data1 = 0x05;
+    e.length = static_cast<uint32_t>(strlen(text));
+    e.data = reinterpret_cast<const uint8_t*>(text);
+    return e;
+  };
+  C_MelodyEventList* first = tracks->AddTrack()->GetEventList();
+  first->AddEvent(Channel(0, 0x91, 60, 90));
+  const uint32_t la = first->AddEvent(lyric(5, "la la"));
+  const uint32_t select = first->AddEvent(Composite(10, 1, 99, 3, 10));
+  tracks->AddTrack()->GetEventList()->AddEvent(lyric(3, "oh"));
+  ASSERT_EQ(file->BuildDisplayEvents(), 1);
+
+  std::vector<std::string> shown;
+  for (const S_DisplayEvent& r : file->GetDisplayEvents()->Records()) {
+    uint32_t length = 99;
+    const uint8_t* text = file->GetLyricText(r, &length);
+    shown.push_back(std::to_string(r.track) + ":" + std::to_string(r.SelectionId()) + ":" +
+                    (text ? std::string(reinterpret_cast<const char*>(text), length) : "-") + ":" +
+                    std::to_string(length));
   }
-  auto expected = [&] {
-    std::vector<std::pair<uint32_t, uint32_t>> all;  // tick, track * 256 + note
-    for (int32_t t = 0; t < tracks->GetCount(); ++t) {
-      C_MelodyEventList* list = tracks->GetAt(t)->GetEventList();
-      for (int32_t j = 0; j < list->GetCount(); ++j)
-        all.emplace_back(list->GetAt(j)->GetTick(), (t + 1) * 256 + list->GetAt(j)->GetBytes()[1]);
-    }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    return all;
-  };
-  auto shown = [&] {
-    std::vector<std::pair<uint32_t, uint32_t>> all;
-    for (const S_DisplayEvent& r : file->GetDisplayEvents()->Records())
-      all.emplace_back(r.tick, r.track * 256 + (r.value >> 8));
-    return all;
-  };
-  ASSERT_EQ(file->BuildDisplayEvents(), 1);
-  EXPECT_EQ(shown(), expected());
-  // An edit that puts track 2 out of tick order.
-  tracks->GetAt(1)->GetEventList()->GetAt(0)->SetTick(30);
-  ASSERT_EQ(file->BuildDisplayEvents(), 1);
-  EXPECT_EQ(shown(), expected());
+  EXPECT_EQ(shown, (std::vector<std::string>{"1:0:-:0", "2:0:oh:2", "1:0:la la:5",
+                                             "1:" + std::to_string(select) + ":-:0"}));
+
+  // A record whose event is gone finds no text.
+  ASSERT_EQ(first->RemoveEntryById(la), 1);
+  uint32_t length = 99;
+  EXPECT_EQ(file->GetLyricText(*file->GetDisplayEvents()->GetAt(2), &length), nullptr);
+  EXPECT_EQ(length, 0u);
   file->Release();
 }
 

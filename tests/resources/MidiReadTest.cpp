@@ -5,8 +5,10 @@
 #include "MidiTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,6 +94,37 @@ TEST(MidiRead, MissingFileFails) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(reader.Read("/nonexistent/x.mid", &data), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file\n");
+}
+
+// The file is read whole whatever its size and kind: a large file, and
+// the same bytes through a pipe, whose size is not known beforehand, give
+// the events of the image itself.
+TEST(MidiRead, FilesAreReadWholeWithAndWithoutAKnownSize) {
+  Bytes body = {0x00, 0x90, 0x3C, 0x40};
+  for (int i = 0; i < 200000; ++i) body.insert(body.end(), {0x01, static_cast<uint8_t>(i & 0x7F), 0x40});
+  body.insert(body.end(), kEnd.begin(), kEnd.end());
+  const Bytes image = Smf({body});
+  C_MelodyData expected;
+  ASSERT_EQ(Parse(image, &expected), 1);
+  const std::vector<std::string> rows = Rows(&expected, 0);
+  ASSERT_EQ(rows.size(), 200002u);
+
+  miditest::TempFolder temp;
+  const std::string file = temp.Path() + "a.mid", pipe = temp.Path() + "pipe.mid";
+  miditest::WriteBytes(file, image);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {file, pipe}) {
+    SCOPED_TRACE(path);
+    std::thread writer;
+    if (path == pipe) writer = std::thread([&] { miditest::WriteBytes(pipe, image); });
+    C_MelodyData data;
+    C_MidiReadEx reader;
+    EXPECT_EQ(reader.Read(path.c_str(), &data), 1);
+    if (writer.joinable()) writer.join();
+    ASSERT_EQ(data.GetTrackCount(), 1);
+    EXPECT_EQ(data.GetFileSize(), image.size());
+    EXPECT_EQ(Rows(&data, 0), rows);
+  }
 }
 
 TEST(MidiRead, DivisionIsSnapped) {
