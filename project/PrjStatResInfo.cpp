@@ -7,9 +7,9 @@
 C_PrjStatResInfo::C_PrjStatResInfo(const C_PrjStatResInfo& other)
     : C_PrjStatInfoBase(other),
       m_key(other.m_key),
-      m_sourceText(other.m_sourceText),
       m_resType(other.m_resType),
       m_index(other.m_index),
+      m_sourceText(other.m_sourceText),
       m_events(other.m_events) {
   m_ids.AddList(&other.m_ids);
 }

@@ -80,15 +80,17 @@ class C_PrjStatInfoBase : public M, public C_CUItem, public I {
   I* Face() { return this; }
 
  private:
+  // The values and the source references first: the walks over a whole
+  // list read them, and they share the statistic's first cache lines.
   int32_t m_value1 = 0;
   int32_t m_value2 = 1;
   int32_t m_value3 = 0;
   int32_t m_value4 = 0;
   int32_t m_value5 = 0;
-  C_CUString m_text;
   int32_t m_value6 = 0;
   int32_t m_value7 = 0;
   C_SrcFileLineList m_sourceRefs;
+  C_CUString m_text;
   C_PrjStatAddrRangeList m_ranges;
   C_PrjStatSrcFileInfoList* m_srcFiles;
 };
