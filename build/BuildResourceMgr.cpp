@@ -15,8 +15,8 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -418,17 +418,19 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
   int32_t errors = 0;
   int32_t count = 0;
   // Each ".rbf" takes only its source's file name: two sources of one name
-  // in different folders would write the same target.
-  std::map<std::string, std::string> targets;
+  // in different folders would write the same target. The targets share
+  // the folder: their file names, case-folded, tell them apart.
+  std::unordered_map<std::string, std::string> targets;
+  targets.reserve(static_cast<size_t>(names->GetCount()));
   for (int32_t n = 0; n < names->GetCount(); ++n) {
     I_PrjStatResInfo* resource = m_projectData->FindResInfo(names->GetAt(n));
     I_PrjStatResUIDInfo* part = MainPartOf(resource);
     if (!part) continue;
     const char* sourceText = resource->GetSourceText();
     const std::string source = (sourceText && *sourceText) ? sourceText : resource->GetKey();
-    const std::string fileName = C_CUFilePath(source.c_str()).GetFileName().GetText();
-    const std::string target = folder + fileName + ".rbf";
-    auto [at, inserted] = targets.emplace(FoldCase(target.c_str()), source);
+    const C_CUString fileName = C_CUFilePath(source.c_str()).GetFileName();
+    const std::string target = folder + fileName.GetText() + ".rbf";
+    auto [at, inserted] = targets.emplace(FoldCase(fileName.GetText()), source);
     if (!inserted && C_CUString(at->second.c_str()).CompareNoCase(source.c_str()) != 0) {
       SendLineF(OUTPUT_ERROR, "%s and %s would both be converted to %s.", at->second.c_str(),
                 source.c_str(), target.c_str());

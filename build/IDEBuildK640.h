@@ -803,9 +803,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
 
  private:
   // NSC and VEL that the chip does not support switched off, with their
-  // warnings, in the entry and in the record (when given, the values come
-  // from there).
-  void AdjustSoundProperties(I_VaResEntry* entry, const char* name, ResSettingsRecord* record,
+  // warnings (naming the file of the path), in the entry and in the record
+  // (when given, the values come from there).
+  void AdjustSoundProperties(I_VaResEntry* entry, const char* path, ResSettingsRecord* record,
                              bool quoteClosed);
 
  private:

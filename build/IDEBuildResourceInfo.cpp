@@ -84,7 +84,7 @@ int32_t C_IDEBuildK640::GetResourceDefinitionPath(char* buffer, size_t size) {
   return 1;
 }
 
-void C_IDEBuildK640::AdjustSoundProperties(I_VaResEntry* entry, const char* name,
+void C_IDEBuildK640::AdjustSoundProperties(I_VaResEntry* entry, const char* path,
                                            ResSettingsRecord* record, bool quoteClosed) {
   VaChipSettings* settings = m_resourceManager->GetChipSettings();
   int32_t nscSwitch = record ? record->NscSwitch : entry->GetProperty(kVaResPropNscSwitch);
@@ -92,14 +92,14 @@ void C_IDEBuildK640::AdjustSoundProperties(I_VaResEntry* entry, const char* name
   int32_t velLevel = record ? record->VelLevel : entry->GetProperty(kVaResPropVelLevel);
   const char* close = quoteClosed ? "\"" : "";
   if (settings && !settings->nscSupported && nscSwitch) {
-    SendLineF(OUTPUT_WARNING, "Resource (%s) auto adjusted NSC from \"Level%d\" to \"Off%s", name,
-              nscLevel, close);
+    SendLineF(OUTPUT_WARNING, "Resource (%s) auto adjusted NSC from \"Level%d\" to \"Off%s",
+              BaseName(path).GetText(), nscLevel, close);
     nscSwitch = 0;
     nscLevel = 0;
   }
   if (settings && !settings->velSupported && velLevel) {
-    SendLineF(OUTPUT_WARNING, "Resource (%s) auto adjusted VEL from \"Level%d\" to \"Off%s", name,
-              velLevel, close);
+    SendLineF(OUTPUT_WARNING, "Resource (%s) auto adjusted VEL from \"Level%d\" to \"Off%s",
+              BaseName(path).GetText(), velLevel, close);
     velLevel = 0;
   }
   entry->SetProperty(kVaResPropNscSwitch, nscSwitch);
@@ -220,7 +220,6 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
       if (!part) continue;
       item->SetIndex(TypeCodeOf(entry));
       part->SetFlagsWord(part->GetFlagsWord() | 1);
-      const C_CUString name = BaseName(entry->GetPath());
       int32_t storage = entry->GetStorageIndex();
       if (!external) {
         storage = 0;
@@ -228,13 +227,13 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
           entry->SetLocation(0);
           SendLineF(OUTPUT_WARNING,
                     "Resource (%s) auto adjusted location from \"External\" to \"Internal\"",
-                    name.GetText());
+                    BaseName(entry->GetPath()).GetText());
         }
       }
       part->SetMemory(entry->GetLocation() ? 1 : 0);
       item->SetStorageIndex(storage);
       if (entry->GetKind() == kVaResKindVoice) {
-        AdjustSoundProperties(entry, name.GetText(), nullptr, true);
+        AdjustSoundProperties(entry, entry->GetPath(), nullptr, true);
         if (ResSettingsRecord* record = item->GetSettingsRecord()) {
           record->NscSwitch = entry->GetProperty(kVaResPropNscSwitch);
           record->NscLevel = static_cast<uint16_t>(entry->GetProperty(kVaResPropNscLevel));
@@ -301,48 +300,93 @@ void C_IDEBuildK640::AutoAdjustResources() {
   I_PrjStatResInfoList* statistics = m_projectData->GetResInfoList();
   VaChipSettings* settings = m_resourceManager->GetChipSettings();
   const bool external = settings && settings->externalStorage;
-  C_CUStringList removal;
-  // The removal list's names, case-folded: a statistic is looked up once
-  // rather than by a walk over the list for each.
-  std::unordered_set<std::string> removalKeys;
+  // The statistics that no source uses: their keys go from the hub after
+  // the walk (a key once, without regard to case), their entries lose the
+  // used and dropped marks, also against a later statistic of the same key.
+  std::vector<const char*> unusedKeys;
+  std::unordered_set<I_VaResEntry*> unusedEntries;
   if (resources && statistics) {
-    for (int32_t i = 0; i < statistics->GetCount(); ++i) {
+    // The walk goes in three passes over the statistics, each with a short
+    // body: what the statistics say, their entries, then the adjustments in
+    // list order. The statistics and entries lie anywhere in memory; short
+    // passes let the reads of several of them overlap.
+    struct Statistic {
+      I_PrjStatResInfo* item;
+      const char* name;
+      C_SrcFileLineList* refs;
+      int32_t refCount;
+      bool usedBySource;
+      bool unused;
+    };
+    constexpr size_t kAhead = 4;
+    const int32_t count = statistics->GetCount();
+    std::vector<Statistic> items;
+    items.reserve(static_cast<size_t>(count));
+    // A source uses the resource when a reference has a line (the
+    // definition's own reference has none): the first such one decides.
+    // The first references are fetched some statistics ahead of the test.
+    auto decide = [](Statistic& stat) {
+      for (int32_t r = 0; r < stat.refCount && !stat.usedBySource; ++r) {
+        stat.usedBySource = stat.refs->GetAt(r)->GetLineNo() != static_cast<uint32_t>(-1);
+      }
+      stat.unused = !stat.usedBySource && stat.refCount <= 1;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+      if (i + static_cast<int32_t>(kAhead) < count) __builtin_prefetch(statistics->GetAt(i + kAhead));
       I_PrjStatResInfo* item = statistics->GetAt(i);
-      const char* name = item->GetKey();
-      const C_CUString base = BaseName(name);
-      I_PrjStatResUIDInfo* part = MainPartOf(item);
       C_SrcFileLineList* refs = item->GetSourceRefs();
       const int32_t refCount = refs ? refs->GetCount() : 0;
-      bool usedBySource = false;
-      for (int32_t r = 0; r < refCount; ++r) {
-        if (refs->GetAt(r)->GetLineNo() != static_cast<uint32_t>(-1)) usedBySource = true;
+      for (int32_t r = 0; r < refCount && r < 2; ++r) __builtin_prefetch(refs->GetAt(r));
+      items.push_back({item, item->GetKey(), refs, refCount, false, false});
+      if (items.size() > kAhead) decide(items[items.size() - 1 - kAhead]);
+    }
+    for (size_t i = items.size() > kAhead ? items.size() - kAhead : 0; i < items.size(); ++i) {
+      decide(items[i]);
+    }
+    // The entries as the list holds them before any is created; an entry
+    // stays where it is until it is deleted.
+    std::vector<I_VaResEntry*> entries(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i + kAhead < items.size()) __builtin_prefetch(items[i + kAhead].name);
+      entries[i] = resources->Find(items[i].name);
+    }
+    bool created = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i + kAhead < items.size()) {
+        __builtin_prefetch(items[i + kAhead].item);
+        __builtin_prefetch(entries[i + kAhead]);
       }
+      I_PrjStatResInfo* item = items[i].item;
+      const char* name = items[i].name;
+      const bool unused = items[i].unused;
+      I_PrjStatResUIDInfo* part = MainPartOf(item);
       // Adjusts an entry of a sound kind from the item.
       auto adjust = [&](I_VaResEntry* entry) {
         if (!part) return;
         if (!external && part->GetMemory()) {
           SendLineF(OUTPUT_WARNING,
                     "Resource (%s) auto adjusted LOCATION from \"External\" to \"Internal",
-                    base.GetText());
+                    BaseName(name).GetText());
           part->SetMemory(0);
         }
         entry->SetFileKind(item->GetIndex());
         entry->SetLocation(part->GetMemory());
         entry->SetStorageIndex(item->GetStorageIndex());
         if (entry->GetKind() == kVaResKindVoice) {
-          AdjustSoundProperties(entry, base.GetText(), item->GetSettingsRecord(), false);
+          AdjustSoundProperties(entry, name, item->GetSettingsRecord(), false);
         }
       };
-      I_VaResEntry* entry = resources->Find(name);
+      // An entry created for an earlier statistic may be this one's too.
+      I_VaResEntry* entry = entries[i] ? entries[i] : created ? resources->Find(name) : nullptr;
       if (entry) {
-        if (refCount == 0 ||
-            (refCount == 1 && refs->GetAt(0)->GetLineNo() == static_cast<uint32_t>(-1))) {
-          if (removalKeys.insert(FoldCase(name)).second) removal.Add(name);
+        if (unused) {
+          unusedKeys.push_back(name);
+          unusedEntries.insert(entry);
         }
-        if (removalKeys.count(FoldCase(name)) != 0) {
+        if (unused || (!unusedEntries.empty() && unusedEntries.count(entry) != 0)) {
           entry->SetState(kStateUsed, 0);
           entry->SetState(kStateDropped, 0);
-        } else if (usedBySource) {
+        } else if (items[i].usedBySource) {
           entry->SetState(kStateUsed, 1);
         }
         if (IsSoundKind(entry->GetKind())) adjust(entry);
@@ -350,9 +394,10 @@ void C_IDEBuildK640::AutoAdjustResources() {
       }
       const int32_t kind = item->GetIndex();
       if (kind == 10 || kind == 25 || kind == 26 || kind == 11) continue;
-      if (kind == 9 && strncasecmp(base.GetText(), "_MIDI_SIL", 9) == 0) continue;
+      if (kind == 9 && strncasecmp(BaseName(name).GetText(), "_MIDI_SIL", 9) == 0) continue;
       entry = resources->Create(name);
       if (!entry) continue;
+      created = true;
       platform::FileTime time;
       if (platform::GetFileTime(name, &time)) entry->SetFileTime(time.seconds);
       if (IsSoundKind(entry->GetKind())) {
@@ -362,6 +407,12 @@ void C_IDEBuildK640::AutoAdjustResources() {
         entry->SetState(kStateDropped, 1);
       }
     }
+  }
+  // Copies first: removing a statistic frees its key.
+  C_CUStringList removal;
+  std::unordered_set<std::string> removalKeys;
+  for (const char* key : unusedKeys) {
+    if (removalKeys.insert(FoldCase(key)).second) removal.Add(key);
   }
   for (int32_t i = 0; i < removal.GetCount(); ++i) m_projectData->RemoveResInfo(removal.GetAt(i));
   if (I_PrjStatAudioEquInfoList* equations = m_projectData->GetAudioEquInfoList()) {

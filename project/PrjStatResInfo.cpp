@@ -7,9 +7,9 @@
 C_PrjStatResInfo::C_PrjStatResInfo(const C_PrjStatResInfo& other)
     : C_PrjStatInfoBase(other),
       m_key(other.m_key),
-      m_sourceText(other.m_sourceText),
       m_resType(other.m_resType),
       m_index(other.m_index),
+      m_sourceText(other.m_sourceText),
       m_events(other.m_events) {
   m_ids.AddList(&other.m_ids);
 }
@@ -157,7 +157,7 @@ int32_t C_PrjStatResInfoList::PositionOf(const C_PrjStatResInfo* stat) const {
   // order are still found by the walk over the whole list.
   const char* key = stat->SortKeyText();
   for (int32_t i = LowerBoundBySortKey(key);
-       i < GetCount() && platform::CompareNoCase(m_entries[static_cast<size_t>(i)]->SortKeyText(), key) == 0;
+       i < GetCount() && ComparePrjStatKeys(m_entries[static_cast<size_t>(i)]->SortKeyText(), key) == 0;
        ++i) {
     if (m_entries[static_cast<size_t>(i)] == stat) return i;
   }

@@ -64,15 +64,17 @@ class C_PrjStatResInfo final
   C_FlashFrequencyCheck& FlashFrequencyCheck() { return m_flashCheck; }
 
  private:
+  // What the walks over the whole list read (key, type code, settings)
+  // together, ahead of the larger members.
   C_CUString m_key;
-  C_CUString m_replaceName;
-  C_CUString m_sourceText;
   int32_t m_resType = 0;
   int32_t m_index = 0;
-  C_ActionEventMgr m_events;
-  C_PrjStatElementList<uint32_t> m_ids;
   int32_t m_changed = 0;
   ResSettingsRecord m_settings;
+  C_CUString m_replaceName;
+  C_CUString m_sourceText;
+  C_ActionEventMgr m_events;
+  C_PrjStatElementList<uint32_t> m_ids;
   C_FlashFrequencyCheck m_flashCheck;
 };
 

@@ -10,7 +10,7 @@
 //       when a pass touches anything.
 //   bench_resource_steps growth FOLDER
 //       Makes projects of 1,000 and 10,000 resources (50 and 500 sources)
-//       in FOLDER and prints the time (median of three) of
+//       in FOLDER and prints the time (median of repeated runs) of
 //       GenerateResourceInfo, AutoAdjustResources, the up-to-date pass and
 //       50 calls of CollectRelatedSources at each size, with the growth of
 //       each (10 is linear growth).
@@ -49,11 +49,20 @@ int64_t TimeNs(const std::function<void()>& work) {
   return NowNs() - start;
 }
 
-// The median of three runs: the machine is shared.
+// The median of repeated runs: the machine is shared. At least three; a
+// short step runs until about 100 ms are spent (at most 201 runs), so that
+// a run of a fraction of a millisecond is not decided by one interruption.
 int64_t MedianNs(const std::function<void()>& work) {
-  int64_t t[3] = {TimeNs(work), TimeNs(work), TimeNs(work)};
-  std::sort(t, t + 3);
-  return t[1];
+  constexpr int64_t kBudgetNs = 100'000'000;
+  constexpr size_t kMostRuns = 201;
+  std::vector<int64_t> times;
+  int64_t spent = 0;
+  while (times.size() < 3 || (spent < kBudgetNs && times.size() < kMostRuns)) {
+    times.push_back(TimeNs(work));
+    spent += times.back();
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 I_PrjStatResUIDInfo* MainPart(I_PrjStatResInfo* resource) {

@@ -9,6 +9,7 @@
 #include "interfaces/hub/InstrumentIndexInfo.h"
 #include "resources/melody/ActionEventMgr.h"
 #include "interfaces/outside/VaResMgr.h"
+#include "project/PrjStatResInfo.h"
 #include "resources/melody/ResSettingsRecord.h"
 
 #include "common/ModuleHandle.h"
@@ -411,6 +412,54 @@ TEST_F(ResourceInfoTest, AutoAdjustAddsMarksDropsAndWarnsWithoutClosingQuote) {
   EXPECT_EQ(created->newFlag, 0);
   EXPECT_EQ(manager.resources.Find("/p/snd/_MIDI_SIL_1.mid"), nullptr);
   EXPECT_NE(manager.resources.Find("/p/snd/A_MIDI_SIL.mid"), nullptr);
+}
+
+// Two statistics of one file whose keys differ in case (the list takes
+// such a pair through Insert): they share the entry, whatever their order.
+TEST_F(ResourceInfoTest, AutoAdjustTreatsStatisticsOfOneFileAlikeWhateverTheirCase) {
+  constexpr uint32_t kNoLine = static_cast<uint32_t>(-1);
+  struct Case {
+    const char* what;
+    bool entryListed;
+    const char* firstUser;  // null: only the definition refers to it
+    const char* secondUser;
+    int32_t state;
+    int32_t statisticsLeft;
+  } cases[] = {
+      {"unused before used: the entry is not marked", true, nullptr, "Main.asm", 0, 1},
+      {"used before unused: the entry is not marked", true, "Main.asm", nullptr, 0, 1},
+      {"both unused: the key goes once", true, nullptr, nullptr, 0, 1},
+      {"neither listed: one entry made, the second finds it", false, "Main.asm", "Main.asm",
+       (1 << 1) | (1 << 2), 2},
+  };
+  for (const Case& c : cases) {
+    for (I_PrjStatResInfoList* list = host.projectData.GetResInfoList(); list->GetCount() > 0;) {
+      const std::string key = list->GetAt(0)->GetKey();
+      ASSERT_TRUE(host.projectData.RemoveResInfo(key.c_str()));
+    }
+    manager.resources.entries.clear();
+    if (c.entryListed) manager.resources.Add("/p/snd/Twin.wav", kVaResKindVoice)->state = (1 << 1) | (1 << 2);
+    // The inserted statistic goes before the one of the same key.
+    I_PrjStatResInfo* second =
+        host.projectData.AddResInfo("/p/snd/Twin.wav", c.secondUser ? c.secondUser : "/p/Talk.uid",
+                                    c.secondUser ? 5 : kNoLine);
+    auto* first = new C_PrjStatResInfo("/p/snd/TWIN.wav", nullptr);
+    first->AddSourceRef(c.firstUser ? c.firstUser : "/p/Talk.uid", c.firstUser ? 6 : kNoLine);
+    ASSERT_EQ(host.projectData.GetResInfoList()->Insert(first), 1) << c.what;
+    ASSERT_EQ(host.projectData.GetResInfoList()->GetAt(1), second) << c.what;
+    first->SetIndex(2);
+    second->SetIndex(2);
+    first->SetStorageIndex(3);
+    second->SetStorageIndex(5);
+
+    build->AutoAdjustResources();
+    ASSERT_EQ(manager.resources.entries.size(), 1u) << c.what;
+    const Entry& entry = *manager.resources.entries.front();
+    EXPECT_EQ(entry.state, c.state) << c.what;
+    // Each statistic adjusts the entry in turn: the second one's index stays.
+    EXPECT_EQ(entry.storage, 5) << c.what;
+    EXPECT_EQ(host.projectData.GetResInfoList()->GetCount(), c.statisticsLeft) << c.what;
+  }
 }
 
 TEST_F(ResourceInfoTest, ConversionDoesNothingOnceAnErrorIsCounted) {
