@@ -39,38 +39,49 @@ struct Project {
     for (int i = 0; i < count; ++i) {
       const std::string name = "Src" + std::to_string(i);
       sources.push_back("/p/src/" + name + ".asm");
-      objects["/p/src/" + name + ".asm"] = "/p/src/" + name + ".oc";
+      index["/p/src/" + name + ".asm"] = i;
+      objects.push_back("/p/src/" + name + ".oc");
       const std::string shared = i % 3 == 0 ? "/p/inc/shared" + std::to_string(i / 3) + ".inc"
                                             : "/P/INC/SHARED" + std::to_string(i / 3) + ".INC";
-      includes["/p/src/" + name + ".asm"] = {"/p/inc/" + name + "_a.inc", "/p/inc/" + name + "_b.inc",
-                                             shared};
+      includes.push_back({"/p/inc/" + name + "_a.inc", "/p/inc/" + name + "_b.inc", shared});
     }
-    // The host's answers, looked up as the host would.
+    // The host's answers. The list asks about the sources in the order the
+    // host gave them, so the double answers from a cursor and looks a name
+    // up only when it is asked out of order: what is timed is the list's
+    // work, not a hash map of the double's own.
     source.folderFiles = [this](int32_t kind, std::vector<std::string>& files) {
       if (kind == 0) files.insert(files.end(), sources.begin(), sources.end());
     };
-    source.objectOf = [this](const char* file) { return C_CUString(objects.at(file)); };
+    source.objectOf = [this](const char* file) { return C_CUString(objects[Index(file, objectCursor)]); };
     source.includesOf = [this](const char* file, std::vector<std::string>& files) {
-      const std::vector<std::string>& own = includes.at(file);
+      const std::vector<std::string>& own = includes[Index(file, includeCursor)];
       files.insert(files.end(), own.begin(), own.end());
     };
     source.synthesisLibrary = [] { return C_CUString("/lib/ZSynK640x.lib"); };
     source.fixedCodeCopy = [] { return C_CUString("/p/Output/Demo.Fix"); };
   }
+  // The number of a source: the one after the last answer when the name is
+  // that one's, else found by name.
+  size_t Index(const char* file, size_t& cursor) const {
+    if (cursor >= sources.size() || sources[cursor] != file) cursor = index.at(file);
+    return cursor++;
+  }
   // The same entries, in order, before de-duplication.
   std::string Entries() const {
     std::string text;
     for (const std::string& file : sources) text += file + "\n";
-    for (const std::string& file : sources) {
-      text += objects.at(file) + "\n";
-      for (const std::string& include : includes.at(file)) text += include + "\n";
+    for (size_t i = 0; i < sources.size(); ++i) {
+      text += objects[i] + "\n";
+      for (const std::string& include : includes[i]) text += include + "\n";
     }
     return text + "/lib/ZSynK640x.lib\n/p/Output/Demo.Fix\n";
   }
 
   std::vector<std::string> sources;
-  std::unordered_map<std::string, std::string> objects;
-  std::unordered_map<std::string, std::vector<std::string>> includes;
+  std::unordered_map<std::string, size_t> index;
+  std::vector<std::string> objects;
+  std::vector<std::vector<std::string>> includes;
+  mutable size_t objectCursor = 0, includeCursor = 0;
   ProjectFileSource source;
 };
 
