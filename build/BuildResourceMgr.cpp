@@ -422,6 +422,10 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
   // the folder: their file names, case-folded, tell them apart.
   std::unordered_map<std::string, std::string> targets;
   targets.reserve(static_cast<size_t>(names->GetCount()));
+  // A target's time and size come from one query. Every write below goes
+  // through the platform (the rename of a converted file, the copy of a
+  // binary), which forgets what was read, so no answer is stale.
+  platform::FileInfoScope oneQueryPerFile;
   for (int32_t n = 0; n < names->GetCount(); ++n) {
     I_PrjStatResInfo* resource = m_projectData->FindResInfo(names->GetAt(n));
     I_PrjStatResUIDInfo* part = MainPartOf(resource);

@@ -31,11 +31,6 @@ std::string BaseNameOf(const std::string& path) {
   return name;
 }
 
-std::string UpperText(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -177,9 +172,9 @@ bool C_StockroomResList::IsNamedByEquation(const C_StockroomResEntry& entry) con
 int32_t C_StockroomResList::IdOfName(const std::string& name) {
   if (m_idByName.empty()) {
     // The first resource of a name wins, as in a walk of the list.
-    for (const auto& entry : m_entries) m_idByName.emplace(UpperText(BaseNameOf(entry->Data().path)), entry->GetId());
+    for (const auto& entry : m_entries) m_idByName.emplace(BaseNameOf(entry->Data().path), entry->GetId());
   }
-  const auto found = m_idByName.find(UpperText(name));
+  const auto found = m_idByName.find(name);
   return found == m_idByName.end() ? 0 : found->second;
 }
 
@@ -187,9 +182,9 @@ I_VaResEntry* C_StockroomResList::Find(const char* path) {
   if (!path) return nullptr;
   if (m_byPath.empty()) {
     // The first entry of a path wins, as in a walk of the list.
-    for (const auto& entry : m_entries) m_byPath.emplace(UpperText(entry->Data().path), entry.get());
+    for (const auto& entry : m_entries) m_byPath.emplace(entry->Data().path, entry.get());
   }
-  const auto found = m_byPath.find(UpperText(path));
+  const auto found = m_byPath.find(std::string_view(path));
   return found == m_byPath.end() ? nullptr : found->second;
 }
 

@@ -6,6 +6,7 @@
 #include "OlderDefinition.h"
 #include "common/CUStringList.h"
 #include "interfaces/outside/VaResMgr.h"
+#include "platform/Path.h"
 
 #include <memory>
 #include <string>
@@ -87,8 +88,10 @@ class C_StockroomResList final : public I_VaResList {
   int32_t m_nextId = 1;
   // Both made on first use after a change of the list (empty: to be made).
   void ForgetIndexes();
-  std::unordered_map<std::string, int32_t> m_idByName;  // upper-cased names
-  std::unordered_map<std::string, C_StockroomResEntry*> m_byPath;  // upper-cased paths
+  // Names and paths as written, compared without regard to case: a
+  // look-up takes the caller's text as it is, without a folded copy.
+  std::unordered_map<std::string, int32_t, platform::NoCaseHash, platform::NoCaseEqual> m_idByName;
+  std::unordered_map<std::string, C_StockroomResEntry*, platform::NoCaseHash, platform::NoCaseEqual> m_byPath;
   std::vector<std::string> m_extensions[3];  // voice, melody, other; empty: defaults
 };
 
