@@ -1,5 +1,8 @@
 #include "resources/melody/ActionEventMgr.h"
 
+#include "resources/melody/LargeBlock.h"
+
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -35,23 +38,57 @@ int32_t SortedPosition(const List& list, uint32_t key, KeyOf keyOf, bool beforeE
 }
 
 // Appends at -1, else inserts before the index. On failure the item is
-// destroyed and null returned.
-template <typename List, typename T>
-T* PlaceItem(List& list, int32_t position, T* item) {
+// ended by `dispose` and null returned.
+template <typename List, typename T, typename Dispose>
+T* PlaceItem(List& list, int32_t position, T* item, Dispose dispose) {
   int placed = position < 0 ? (list.Add(item) != 0) : list.InsertAt(position, item);
   if (!placed) {
-    delete item;
+    dispose(item);
     return nullptr;
   }
   return item;
 }
 
+// The first block holds this many events; each further one twice the one
+// before, up to the last size.
+constexpr size_t kFirstBlockEvents = 16;
+constexpr size_t kLargestBlockEvents = size_t{1} << 16;
+
 }  // namespace
+
+void* C_ActionEventStore::Take() {
+  if (!m_freePlaces.empty()) {
+    void* place = m_freePlaces.back();
+    m_freePlaces.pop_back();
+    return place;
+  }
+  if (m_blocks.empty() || m_used == m_blocks.back().count) {
+    const size_t count =
+        m_blocks.empty() ? kFirstBlockEvents : std::min(2 * m_blocks.back().count, kLargestBlockEvents);
+    void* memory = AllocateLargeBlock(count * sizeof(C_ActionEvent));
+    if (!memory) return nullptr;
+    m_blocks.push_back({memory, count});
+    m_used = 0;
+  }
+  return static_cast<C_ActionEvent*>(m_blocks.back().memory) + m_used++;
+}
+
+void C_ActionEventStore::Destroy(C_ActionEvent* event) {
+  if (!event) return;
+  event->~C_ActionEvent();
+  m_freePlaces.push_back(event);
+}
+
+void C_ActionEventStore::Clear() {
+  for (const S_Block& block : m_blocks) FreeLargeBlock(block.memory, block.count * sizeof(C_ActionEvent));
+  m_blocks.clear();
+  m_freePlaces.clear();
+  m_used = 0;
+}
 
 C_ActionEventMgr::C_ActionEventMgr(const C_ActionEventMgr& other) : I_ActionEventMgr() {
   for (int32_t i = 0; i < other.m_events.GetCount(); ++i) {
-    auto* copy = new (std::nothrow)
-        C_ActionEvent(*static_cast<const C_ActionEvent*>(other.m_events.GetAt(i)));
+    C_ActionEvent* copy = m_store.Make(*static_cast<const C_ActionEvent*>(other.m_events.GetAt(i)));
     if (copy) m_events.Add(copy);
   }
 }
@@ -67,19 +104,19 @@ I_ActionEvent* C_ActionEventMgr::InsertEvent(C_ActionEvent* event,
   if (!event) return nullptr;
   auto keyOf = [key](I_ActionEvent* e) { return (static_cast<C_ActionEvent*>(e)->*key)(); };
   int32_t position = SortedPosition(m_events, (event->*key)(), keyOf, beforeEqualRun);
-  return PlaceItem(m_events, position, event);
+  return PlaceItem(m_events, position, event, [this](C_ActionEvent* e) { m_store.Destroy(e); });
 }
 
 I_ActionEvent* C_ActionEventMgr::AddEvent(uint32_t type, uint32_t ms, const char* name,
                                           uint32_t param) {
-  auto* event = new (std::nothrow) C_ActionEvent(type, name, param, m_sampleRate);
+  C_ActionEvent* event = m_store.Make(type, name, param, m_sampleRate);
   if (event) event->SetTime(ms);
   return InsertEvent(event, &C_ActionEvent::GetTime, false);
 }
 
 I_ActionEvent* C_ActionEventMgr::AddEventAtSample(uint32_t type, uint32_t pos,
                                                   const char* name, uint32_t param) {
-  auto* event = new (std::nothrow) C_ActionEvent(type, name, param, m_sampleRate);
+  C_ActionEvent* event = m_store.Make(type, name, param, m_sampleRate);
   if (event) event->SetSamplePos(pos);
   return InsertEvent(event, &C_ActionEvent::GetSamplePos, true);
 }
@@ -89,7 +126,7 @@ int32_t C_ActionEventMgr::RemoveEvent(uint32_t id) {
     auto* event = static_cast<C_ActionEvent*>(m_events.GetAt(i));
     if (event->GetUniqueID() != id) continue;
     m_eventView.Drop(event);
-    delete m_events.RemoveAt(i);
+    m_store.Destroy(static_cast<C_ActionEvent*>(m_events.RemoveAt(i)));
     return 1;
   }
   return 0;
@@ -98,9 +135,10 @@ int32_t C_ActionEventMgr::RemoveEvent(uint32_t id) {
 void C_ActionEventMgr::RemoveAllEvents() {
   m_eventView.Clear();
   for (int32_t i = 0; i < m_events.GetCount(); ++i) {
-    delete static_cast<C_ActionEvent*>(m_events.GetAt(i));
+    m_store.Destroy(static_cast<C_ActionEvent*>(m_events.GetAt(i)));
   }
   m_events.RemoveAll();
+  m_store.Clear();
 }
 
 I_ActionEvent* C_ActionEventMgr::FindEvent(uint32_t id) const { return m_events.FindById(id); }
@@ -149,7 +187,8 @@ I_ActionSilenceRegion* C_ActionEventMgr::AddSilenceRegion(uint32_t start, uint32
   auto* region = new (std::nothrow) C_ActionSilenceRegion(start, end);
   if (!region) return nullptr;
   auto startOf = [](I_ActionSilenceRegion* r) { return r->GetStart(); };
-  return PlaceItem(m_regions, SortedPosition(m_regions, start, startOf, false), region);
+  return PlaceItem(m_regions, SortedPosition(m_regions, start, startOf, false), region,
+                   [](C_ActionSilenceRegion* r) { delete r; });
 }
 
 int32_t C_ActionEventMgr::RemoveSilenceRegion(uint32_t id) {

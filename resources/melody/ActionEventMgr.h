@@ -15,7 +15,10 @@
 #include "common/CUList.h"
 #include "resources/melody/ActionEvent.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 // A list of pointers to items that another list owns. Its AddRef and
@@ -71,6 +74,40 @@ class C_ActionItemView final : public I_CUList<TI> {
   int32_t m_refCount = 1;
 };
 
+// Room for the events of one manager, taken from blocks that grow with
+// the manager: a melody with many action events costs a few allocations,
+// not one per event. The place of a destroyed event is used again; the
+// blocks go with Clear.
+class C_ActionEventStore {
+ public:
+  C_ActionEventStore() = default;
+  C_ActionEventStore(const C_ActionEventStore&) = delete;
+  C_ActionEventStore& operator=(const C_ActionEventStore&) = delete;
+  ~C_ActionEventStore() { Clear(); }
+
+  // A new event made from the arguments; null when no memory is left.
+  template <typename... Args>
+  C_ActionEvent* Make(Args&&... args) {
+    void* place = Take();
+    return place ? new (place) C_ActionEvent(std::forward<Args>(args)...) : nullptr;
+  }
+  // Ends an event made here.
+  void Destroy(C_ActionEvent* event);
+  // Gives every block back; the events made here must be destroyed.
+  void Clear();
+
+ private:
+  struct S_Block {
+    void* memory;
+    size_t count;  // events it has room for
+  };
+  void* Take();
+
+  std::vector<S_Block> m_blocks;
+  size_t m_used = 0;  // events placed in the last block
+  std::vector<void*> m_freePlaces;
+};
+
 class C_ActionEventMgr final : public I_ActionEventMgr {
  public:
   C_ActionEventMgr() = default;
@@ -112,6 +149,7 @@ class C_ActionEventMgr final : public I_ActionEventMgr {
   template <typename Match>
   I_CUList<I_ActionEvent>* FilterEvents(Match match);
 
+  C_ActionEventStore m_store;  // made before and ended after the list
   C_EventList m_events;
   C_ActionItemView<C_ActionEvent, I_ActionEvent> m_eventView;
   C_RegionList m_regions;

@@ -244,10 +244,14 @@ int32_t C_FlashFrequencyCheck::Check() {
       auto found = table->find(id);
       if (found != table->end()) entries.insert(entries.end(), found->second.begin(), found->second.end());
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const S_LFFC_TimingStat& a, const S_LFFC_TimingStat& b) {
-                       return a.position < b.position;
-                     });
+    // In position order, equal positions as they came; triggers collected
+    // in time order already are, and are not sorted again.
+    auto byPosition = [](const S_LFFC_TimingStat& a, const S_LFFC_TimingStat& b) {
+      return a.position < b.position;
+    };
+    if (!std::is_sorted(entries.begin(), entries.end(), byPosition)) {
+      std::stable_sort(entries.begin(), entries.end(), byPosition);
+    }
     for (const S_LFFC_TimingStat& entry : entries) {
       if (!TestToggle(id, entry)) return 0;
     }

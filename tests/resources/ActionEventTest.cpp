@@ -223,6 +223,35 @@ TEST(ActionEventMgr, CopyFromAListAddsItsEventsAlsoFromItself) {
   EXPECT_EQ(mgr.CopySilenceRegionsFrom(nullptr), 0);
 }
 
+// The manager keeps its events in blocks of its own: thousands of events
+// (many blocks), every third removed and the places taken again, and the
+// manager emptied and filled anew, each event keeps its own name and time.
+TEST(ActionEventMgr, ManyEventsKeepTheirValuesThroughRemovalsAndRefills) {
+  C_ActionEventMgr mgr;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> expected;
+    for (uint32_t i = 0; i < 5000; ++i) {
+      const std::string name = "e" + std::to_string(i) + "-" + std::to_string(round);
+      ASSERT_NE(mgr.AddEvent(1, i * 2, name.c_str(), i), nullptr);
+      expected.push_back(name + "@" + std::to_string(i * 2));
+    }
+    for (int32_t i = 4998; i >= 0; i -= 3) {
+      ASSERT_EQ(mgr.RemoveEvent(mgr.GetEventList()->GetAt(i)->GetId()), 1);
+      expected.erase(expected.begin() + i);
+    }
+    for (uint32_t i = 0; i < 1000; ++i) {
+      const std::string name = "late" + std::to_string(i);  // longer than a short text
+      ASSERT_NE(mgr.AddEvent(2, 20000 + i, (name + std::string(40, 'x')).c_str(), i), nullptr);
+      expected.push_back(name + std::string(40, 'x') + "@" + std::to_string(20000 + i));
+    }
+    EXPECT_EQ(Events(mgr.GetEventList()), expected) << "round " << round;
+    C_ActionEventMgr copy(mgr);
+    EXPECT_EQ(Events(copy.GetEventList()), expected);
+    mgr.RemoveAllEvents();
+    EXPECT_EQ(mgr.GetEventList()->GetCount(), 0);
+  }
+}
+
 // ---- the flash-frequency check's empty state ----
 
 TEST(FlashFrequencyCheck, ANewCheckIsEmptyAndClearKeepsItSo) {

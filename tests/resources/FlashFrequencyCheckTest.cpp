@@ -149,6 +149,22 @@ TEST_F(LedCheck, SampleDataFollowsTheThresholds) {
                "LED Flash frequency exceed 3 times in one second between sample pos(0) and sample pos(6).\n(BP1.2)");
 }
 
+// Sample data and action events switching one output are checked together
+// in position order: taken one source after the other they would be seven
+// changes, in order they are five (two repeat the state before them).
+TEST_F(LedCheck, BothSourcesOfAnOutputAreCheckedInPositionOrder) {
+  C_FlashFrequencyCheck check;
+  check.CollectTriggers(&m_hub, "", "");
+  const int16_t samples[] = {250, 250, 100, 10, 10, 220, 0};  // on at 0, off at 3, on at 5
+  ASSERT_EQ(check.SetSampleTriggers(253, samples, 7, 8000), 1);
+  C_ActionEventMgr events;
+  for (auto [pos, param] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 11}, {2, 10}, {4, 11}, {6, 10}})
+    events.AddEventAtSample(3, pos, nullptr, param);
+  ASSERT_EQ(check.SetActionTriggers(events.GetEventList(), 7, 8000), 1);
+  EXPECT_EQ(check.Check(), 1);
+  EXPECT_STREQ(check.GetMessage(), "");
+}
+
 TEST_F(LedCheck, DisabledCheckPassesWhateverItHolds) {
   C_FlashFrequencyCheck check;
   check.CollectTriggers(&m_hub, "", "");
