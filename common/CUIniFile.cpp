@@ -291,6 +291,14 @@ int C_CUIniFile::GetKeyCount(const char* section) {
   return s ? static_cast<int>(s->entries.size()) : -1;
 }
 
+int C_CUIniFile::AppendKeyNames(const char* section, std::vector<std::string>& names) {
+  const Section* s = SectionAt(FindSection(section));
+  if (!s) return -1;
+  names.reserve(names.size() + s->entries.size());
+  for (const IniKeyEntry* entry : s->entries) names.emplace_back(entry->key);
+  return static_cast<int>(s->entries.size());
+}
+
 const char* C_CUIniFile::GetKeyName(const char* section, int index) {
   Section* s = SectionAt(FindSection(section));
   if (!s || index < 0 || static_cast<size_t>(index) >= s->entries.size()) return nullptr;

@@ -177,6 +177,14 @@ TEST(IniSave, KeyOrderIsTheWalkOfTheSectionHashTable) {
   std::string saved = "[S]\n";
   for (const std::string& key : expected) saved += key + " = 1\n";
   EXPECT_EQ(ScratchFolder::Read(dir / "saved.ini"), saved + "\n");
+
+  // In the order they were stored, a deleted key too.
+  ASSERT_EQ(ini.DeleteKey("S", "Key7"), 1);
+  std::vector<std::string> stored = {"before"};
+  EXPECT_EQ(ini.AppendKeyNames("S", stored), static_cast<int>(keys.size()));
+  keys.insert(keys.begin(), "before");
+  EXPECT_EQ(stored, keys);
+  EXPECT_EQ(ini.AppendKeyNames("None", stored), -1);
 }
 
 TEST(IniKeys, LookupsIgnoreLetterCase) {
