@@ -223,9 +223,18 @@ C_CUIniFile::Section* C_CUIniFile::SectionAt(int index) const {
 
 int C_CUIniFile::FindSection(const char* section) {
   const char* name = section ? section : "";
+  // No two sections share a name in any case, so the section found last,
+  // asked for in the same spelling, is the one: readers and writers ask one
+  // section many times in a row.
+  if (lastSection_ < sections_.size() &&
+      std::strcmp(sections_[lastSection_]->name.c_str(), name) == 0) {
+    errorCode_ = INI_NO_ERROR;
+    return static_cast<int>(lastSection_);
+  }
   for (size_t i = 0; i < sections_.size(); ++i) {
     if (SameNoCase(sections_[i]->name.c_str(), name)) {
       errorCode_ = INI_NO_ERROR;
+      lastSection_ = i;
       return static_cast<int>(i);
     }
   }

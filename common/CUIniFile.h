@@ -163,4 +163,5 @@ private:
   C_CUStringList listBuffer_;
   int32_t decipheredCopy_ = 0;
   C_CUString tempPath_;
+  size_t lastSection_ = SIZE_MAX;  // the index FindSection found last
 };

@@ -187,6 +187,22 @@ TEST(IniSave, KeyOrderIsTheWalkOfTheSectionHashTable) {
   EXPECT_EQ(ini.AppendKeyNames("None", stored), -1);
 }
 
+// A section asked for again is found where it is now, after a section
+// before it went, and in any spelling.
+TEST(IniKeys, SectionsAreFoundAgainAfterADeletion) {
+  C_CUIniFile ini;
+  for (const char* name : {"A", "B", "C"}) ini.SetString(name, "k", name, 1, 0, 0);
+  EXPECT_EQ(ini.FindSection("C"), 2);
+  EXPECT_EQ(ini.DeleteSection("a"), 1);
+  EXPECT_EQ(ini.FindSection("C"), 1);
+  EXPECT_STREQ(ini.GetString("c", "k", 0, 0), "C");
+  EXPECT_EQ(ini.DeleteSection("C"), 1);
+  EXPECT_EQ(ini.FindSection("C"), -1);
+  EXPECT_EQ(ini.GetErrorCode(), INI_SECTION_NOT_FOUND);
+  EXPECT_EQ(ini.FindSection("B"), 0);
+  EXPECT_EQ(ini.GetErrorCode(), INI_NO_ERROR);
+}
+
 TEST(IniKeys, LookupsIgnoreLetterCase) {
   ScratchFolder dir;
   C_CUIniFile ini(dir.Write("c.ini", "[MAIN]\nSampleRate=8000\n").c_str());
