@@ -94,15 +94,10 @@ const S_SettingRule& RuleOf(const S_SettingsTable& table, const char* key) {
 }
 
 // The keys of the section on both sides, each once, in byte order.
-std::vector<std::string> KeysOf(I_CUIniFile& a, I_CUIniFile& b, const char* section) {
+std::vector<std::string> KeysOf(C_CUIniFile& a, C_CUIniFile& b, const char* section) {
   std::vector<std::string> keys;
-  for (I_CUIniFile* ini : {&a, &b}) {
-    for (int i = 0;; ++i) {
-      const char* key = ini->GetKeyName(section, i);
-      if (!key) break;
-      keys.emplace_back(key);
-    }
-  }
+  a.AppendKeyNames(section, keys);
+  b.AppendKeyNames(section, keys);
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
@@ -170,7 +165,7 @@ bool MatchSettingKey(const char* pattern, const char* key) {
   return *pattern == *key && MatchSettingKey(pattern + 1, key + 1);
 }
 
-bool SettingsDiffer(const S_SettingsTable& table, I_CUIniFile& a, I_CUIniFile& b) {
+bool SettingsDiffer(const S_SettingsTable& table, C_CUIniFile& a, C_CUIniFile& b) {
   // Both sides' keys: a key that one side lacks is a difference, so no
   // list can hide an added or a removed entry.
   for (const std::string& key : KeysOf(a, b, table.section)) {
@@ -187,7 +182,7 @@ bool SettingsDiffer(const S_SettingsTable& table, I_CUIniFile& a, I_CUIniFile& b
   return false;
 }
 
-void CopySettings(const S_SettingsTable& table, I_CUIniFile& from, I_CUIniFile& to) {
+void CopySettings(const S_SettingsTable& table, C_CUIniFile& from, C_CUIniFile& to) {
   for (const std::string& key : KeysOf(from, to, table.section)) {
     if (!RuleOf(table, key.c_str()).copied) continue;
     const std::optional<std::string> value = ValueOf(from, table.section, key);

@@ -39,9 +39,9 @@ bool MatchSettingKey(const char* pattern, const char* key);
 
 // True when a key of either section (a from ini a, b from ini b) that the
 // table compares differs; a key on one side only is a difference.
-bool SettingsDiffer(const S_SettingsTable& table, I_CUIniFile& a, I_CUIniFile& b);
+bool SettingsDiffer(const S_SettingsTable& table, C_CUIniFile& a, C_CUIniFile& b);
 
 // Writes every key of `from` that the table copies into `to` (the
 // destination's own section); a copied key that `from` lacks is removed
 // from `to`.
-void CopySettings(const S_SettingsTable& table, I_CUIniFile& from, I_CUIniFile& to);
+void CopySettings(const S_SettingsTable& table, C_CUIniFile& from, C_CUIniFile& to);

@@ -223,9 +223,18 @@ C_CUIniFile::Section* C_CUIniFile::SectionAt(int index) const {
 
 int C_CUIniFile::FindSection(const char* section) {
   const char* name = section ? section : "";
+  // No two sections share a name in any case, so the section found last,
+  // asked for in the same spelling, is the one: readers and writers ask one
+  // section many times in a row.
+  if (lastSection_ < sections_.size() &&
+      std::strcmp(sections_[lastSection_]->name.c_str(), name) == 0) {
+    errorCode_ = INI_NO_ERROR;
+    return static_cast<int>(lastSection_);
+  }
   for (size_t i = 0; i < sections_.size(); ++i) {
     if (SameNoCase(sections_[i]->name.c_str(), name)) {
       errorCode_ = INI_NO_ERROR;
+      lastSection_ = i;
       return static_cast<int>(i);
     }
   }
@@ -289,6 +298,14 @@ const IniKeyEntry* C_CUIniFile::PeekKeyAlong(const int* sections, size_t count,
 int C_CUIniFile::GetKeyCount(const char* section) {
   const Section* s = SectionAt(FindSection(section));
   return s ? static_cast<int>(s->entries.size()) : -1;
+}
+
+int C_CUIniFile::AppendKeyNames(const char* section, std::vector<std::string>& names) {
+  const Section* s = SectionAt(FindSection(section));
+  if (!s) return -1;
+  names.reserve(names.size() + s->entries.size());
+  for (const IniKeyEntry* entry : s->entries) names.emplace_back(entry->key);
+  return static_cast<int>(s->entries.size());
 }
 
 const char* C_CUIniFile::GetKeyName(const char* section, int index) {

@@ -124,6 +124,10 @@ public:
   const IniKeyEntry* PeekKeyAlong(const int* sections, size_t count, const char* key) const;
   // The section's key count (deleted keys included), -1 when missing.
   int GetKeyCount(const char* section);
+  // Appends the names of all the section's keys (deleted keys included) in
+  // the order they were stored, which is not GetKeyName's order; the number
+  // appended, -1 when the section is missing.
+  int AppendKeyNames(const char* section, std::vector<std::string>& names);
   // The central getter: see GetString. 1 on success, 0 on failure.
   int GetValueChecked(const char* section, const char* key, C_CUString& out, int kind, int mode);
   // Fills the list with prefix1, prefix2, ... up to the first missing or
@@ -159,4 +163,5 @@ private:
   C_CUStringList listBuffer_;
   int32_t decipheredCopy_ = 0;
   C_CUString tempPath_;
+  size_t lastSection_ = SIZE_MAX;  // the index FindSection found last
 };

@@ -177,6 +177,30 @@ TEST(IniSave, KeyOrderIsTheWalkOfTheSectionHashTable) {
   std::string saved = "[S]\n";
   for (const std::string& key : expected) saved += key + " = 1\n";
   EXPECT_EQ(ScratchFolder::Read(dir / "saved.ini"), saved + "\n");
+
+  // In the order they were stored, a deleted key too.
+  ASSERT_EQ(ini.DeleteKey("S", "Key7"), 1);
+  std::vector<std::string> stored = {"before"};
+  EXPECT_EQ(ini.AppendKeyNames("S", stored), static_cast<int>(keys.size()));
+  keys.insert(keys.begin(), "before");
+  EXPECT_EQ(stored, keys);
+  EXPECT_EQ(ini.AppendKeyNames("None", stored), -1);
+}
+
+// A section asked for again is found where it is now, after a section
+// before it went, and in any spelling.
+TEST(IniKeys, SectionsAreFoundAgainAfterADeletion) {
+  C_CUIniFile ini;
+  for (const char* name : {"A", "B", "C"}) ini.SetString(name, "k", name, 1, 0, 0);
+  EXPECT_EQ(ini.FindSection("C"), 2);
+  EXPECT_EQ(ini.DeleteSection("a"), 1);
+  EXPECT_EQ(ini.FindSection("C"), 1);
+  EXPECT_STREQ(ini.GetString("c", "k", 0, 0), "C");
+  EXPECT_EQ(ini.DeleteSection("C"), 1);
+  EXPECT_EQ(ini.FindSection("C"), -1);
+  EXPECT_EQ(ini.GetErrorCode(), INI_SECTION_NOT_FOUND);
+  EXPECT_EQ(ini.FindSection("B"), 0);
+  EXPECT_EQ(ini.GetErrorCode(), INI_NO_ERROR);
 }
 
 TEST(IniKeys, LookupsIgnoreLetterCase) {
