@@ -33,7 +33,7 @@ seconds() {
   local t0=${EPOCHREALTIME/[.,]/} t1
   "$@" >/dev/null
   t1=${EPOCHREALTIME/[.,]/}
-  echo "$((10#$t1 - 10#$t0)) / 1000000" | bc -l
+  awk -v us=$((10#$t1 - 10#$t0)) 'BEGIN { printf "%.6f", us / 1e6 }'
 }
 ref=$(seconds midicsv "$work/big.mid")
 ours=$("$bin/bench_midi" parse "$work/big.mid" | tail -1)
