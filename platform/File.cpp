@@ -51,10 +51,55 @@ struct PathTextHash {
   }
 };
 
+// The folders a scope's queries went to last, each held open, so that a
+// file in one of them is stated by its name within the folder: the kernel
+// then walks one name instead of the whole path, for each of thousands of
+// files. They are closed with the memory of the scope.
+class OpenFolders {
+public:
+  OpenFolders() = default;
+  OpenFolders(const OpenFolders&) = delete;
+  OpenFolders& operator=(const OpenFolders&) = delete;
+  ~OpenFolders() { Close(); }
+  // The open folder `folder`, or -1 when it cannot be opened.
+  int Get(std::string_view folder) {
+    for (Slot& slot : m_slots) {
+      if (slot.fd >= 0 && slot.path == folder) return slot.fd;
+    }
+    Slot& slot = m_slots[m_next];
+    m_next = (m_next + 1) % kSlots;
+    if (slot.fd >= 0) ::close(slot.fd);
+    slot.path.assign(folder);
+    slot.fd = ::open(slot.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return slot.fd;
+  }
+  void Close() {
+    for (Slot& slot : m_slots) {
+      if (slot.fd >= 0) ::close(slot.fd);
+      slot.fd = -1;
+      slot.path.clear();
+    }
+  }
+
+private:
+  static constexpr int kSlots = 4;
+  struct Slot {
+    int fd = -1;
+    std::string path;
+  };
+  Slot m_slots[kSlots];
+  int m_next = 0;
+};
+
 struct InfoMemo {
   int depth = 0;  // the thread's open scopes
   uint64_t changes = 0;
   std::unordered_map<std::string, RememberedInfo, PathTextHash, std::equal_to<>> entries;
+  OpenFolders folders;
+  void Forget() {
+    entries.clear();
+    folders.Close();
+  }
 };
 
 InfoMemo& ThreadMemo() {
@@ -64,14 +109,24 @@ InfoMemo& ThreadMemo() {
 
 FileTime ToFileTime(const struct statx_timestamp& t) { return FileTime{t.tv_sec, t.tv_nsec}; }
 
-bool StatxPath(const std::string& native, struct statx* st) {
+bool StatxPath(const std::string& native, struct statx* st, OpenFolders* folders = nullptr) {
+  const size_t slash = native.rfind('/');
+  // Only absolute paths: a relative one would follow a later change of the
+  // working folder, which a held folder does not.
+  if (folders && native[0] == '/' && slash != std::string::npos && slash > 0 &&
+      slash + 1 < native.size()) {
+    const int fd = folders->Get(std::string_view(native).substr(0, slash));
+    if (fd >= 0) {
+      return statx(fd, native.c_str() + slash + 1, 0, STATX_BASIC_STATS | STATX_BTIME, st) == 0;
+    }
+  }
   return statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, st) == 0;
 }
 
 // Most paths name their files in the case they have on disk: a plain stat
 // answers them in one call. Only when it fails is the path resolved without
 // regard to case (which stats again itself) and stated as resolved.
-bool ReadFileInfo(const std::string& path, FileInfo* info) {
+bool ReadFileInfo(const std::string& path, FileInfo* info, OpenFolders* folders = nullptr) {
   struct statx st;
   // A path in Linux form already is its native text.
   std::string converted;
@@ -79,7 +134,7 @@ bool ReadFileInfo(const std::string& path, FileInfo* info) {
   if (!isNative) converted = ToNativePath(path);
   const std::string& native = isNative ? path : converted;
   if (native.empty()) return false;
-  if (!StatxPath(native, &st)) {
+  if (!StatxPath(native, &st, folders)) {
     const std::string resolved = ResolvePathCase(path);
     if (resolved == native || !StatxPath(resolved, &st)) return false;
   }
@@ -313,14 +368,14 @@ bool GetFileInfo(std::string_view path, FileInfo* info) {
   if (memo.depth == 0) return ReadFileInfo(std::string(path), info);
   const uint64_t changes = fileChanges.load(std::memory_order_acquire);
   if (memo.changes != changes) {
-    memo.entries.clear();
+    memo.Forget();
     memo.changes = changes;
   }
   auto known = memo.entries.find(path);
   if (known == memo.entries.end()) {
     RememberedInfo read;
     std::string text(path);
-    read.found = ReadFileInfo(text, &read.info);
+    read.found = ReadFileInfo(text, &read.info, &memo.folders);
     known = memo.entries.emplace(std::move(text), read).first;
   }
   if (known->second.found) *info = known->second.info;
@@ -330,14 +385,14 @@ bool GetFileInfo(std::string_view path, FileInfo* info) {
 FileInfoScope::FileInfoScope() {
   InfoMemo& memo = ThreadMemo();
   if (memo.depth++ == 0) {
-    memo.entries.clear();
+    memo.Forget();
     memo.changes = fileChanges.load(std::memory_order_acquire);
   }
 }
 
 FileInfoScope::~FileInfoScope() {
   InfoMemo& memo = ThreadMemo();
-  if (--memo.depth == 0) memo.entries.clear();
+  if (--memo.depth == 0) memo.Forget();
 }
 
 void ForgetFileInfo() { NoteFileChange(); }

@@ -208,4 +208,40 @@ TEST_F(FileInfoScopeTest, NamesInAnotherCaseAndMissingNamesAnswerAsWithoutAScope
   }
 }
 
+// A scope states files by their names within the folders it holds open.
+// Files spread over more folders than it holds, asked in turn, each answer
+// their own size; paths that are no file in a folder answer as without a
+// scope; and the held folders are closed when the scope ends.
+TEST_F(FileInfoScopeTest, FilesOverManyFoldersAnswerTheirOwnInformation) {
+  auto openDescriptors = [] {
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    return count;
+  };
+  const int before = openDescriptors();
+  {
+    FileInfoScope scope;
+    for (int k = 0; k < 7; ++k) {
+      const std::string folder = dir + "f" + std::to_string(k);
+      ASSERT_TRUE(CreateDirectory(folder));
+      ASSERT_TRUE(WriteWholeFile(folder + "/x.bin", std::string(static_cast<size_t>(k + 1), 'x')));
+    }
+    for (int round = 0; round < 3; ++round) {
+      for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        const std::string folder = dir + "f" + std::to_string(k);
+        uint64_t size = 0;
+        ASSERT_TRUE(GetFileSize(folder + "/x.bin", &size));
+        EXPECT_EQ(size, static_cast<uint64_t>(k + 1));
+        EXPECT_TRUE(IsDirectory(folder + "/"));
+        EXPECT_TRUE(IsDirectory(folder + "/."));
+        EXPECT_FALSE(PathFileExists(folder + "/x.bin/y"));
+        EXPECT_FALSE(PathFileExists(folder + "-missing/x.bin"));
+      }
+    }
+    EXPECT_GT(openDescriptors(), before);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 }  // namespace
