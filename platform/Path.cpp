@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -68,8 +70,22 @@ PathParts SplitPath(const std::string& path) {
   return parts;
 }
 
+// Keys compared in sorted lists mostly share a long folder part: it is
+// skipped eight bytes at a time (bytes that are equal are equal without
+// regard to case too) before the folding walk takes over.
 int CompareNoCase(const char* a, const char* b) {
-  return CompareNoCaseN(a, b, static_cast<size_t>(-1));
+  if (!a) a = "";
+  if (!b) b = "";
+  const size_t n = std::min(std::strlen(a), std::strlen(b));
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return CompareNoCaseN(a + i, b + i, static_cast<size_t>(-1));
 }
 
 int CompareNoCaseN(const char* a, const char* b, size_t n) {

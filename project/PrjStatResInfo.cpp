@@ -157,7 +157,7 @@ int32_t C_PrjStatResInfoList::PositionOf(const C_PrjStatResInfo* stat) const {
   // order are still found by the walk over the whole list.
   const char* key = stat->SortKeyText();
   for (int32_t i = LowerBoundBySortKey(key);
-       i < GetCount() && ComparePrjStatKeys(m_entries[static_cast<size_t>(i)]->SortKeyText(), key) == 0;
+       i < GetCount() && platform::CompareNoCase(m_entries[static_cast<size_t>(i)]->SortKeyText(), key) == 0;
        ++i) {
     if (m_entries[static_cast<size_t>(i)] == stat) return i;
   }

@@ -33,25 +33,6 @@
 #include <cstring>
 #include <new>
 
-// The order of the sorted lists: platform::CompareNoCase. Keys of one list
-// mostly share a long folder part; it is skipped eight bytes at a time
-// (bytes that are equal are equal without regard to case too) before the
-// folding compare takes over.
-inline int ComparePrjStatKeys(const char* a, const char* b) {
-  if (!a) a = "";
-  if (!b) b = "";
-  const size_t n = std::min(std::strlen(a), std::strlen(b));
-  size_t i = 0;
-  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y) break;
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return platform::CompareNoCase(a + i, b + i);
-}
-
 template <typename I, int32_t kFaceId, typename M = I_PrjStatResUIDInfo>
 class C_PrjStatInfoBase : public M, public C_CUItem, public I {
  public:
@@ -236,7 +217,7 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::LowerBoundBySortKey(const char* text) 
   int32_t hi = this->GetCount();
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    if (ComparePrjStatKeys(this->m_entries[static_cast<size_t>(mid)]->SortKeyText(), text) < 0) {
+    if (platform::CompareNoCase(this->m_entries[static_cast<size_t>(mid)]->SortKeyText(), text) < 0) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -251,13 +232,13 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::IndexOfKey(const char* key) const {
   if constexpr (T::kFindBySortKey) {
     int32_t index = LowerBoundBySortKey(key);
     if (index < this->GetCount() &&
-        ComparePrjStatKeys(this->m_entries[static_cast<size_t>(index)]->FindKeyText(), key) == 0) {
+        platform::CompareNoCase(this->m_entries[static_cast<size_t>(index)]->FindKeyText(), key) == 0) {
       return index;
     }
     return -1;
   } else {
     for (size_t i = 0; i < this->m_entries.size(); ++i) {
-      if (ComparePrjStatKeys(this->m_entries[i]->FindKeyText(), key) == 0) {
+      if (platform::CompareNoCase(this->m_entries[i]->FindKeyText(), key) == 0) {
         return static_cast<int32_t>(i);
       }
     }
@@ -314,10 +295,10 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::Insert(T* stat) {
   int32_t count = this->GetCount();
   if (count == 0) return this->Add(stat) != 0;
   const char* key = stat->SortKeyText();
-  if (ComparePrjStatKeys(key, this->m_entries.front()->SortKeyText()) <= 0) {
+  if (platform::CompareNoCase(key, this->m_entries.front()->SortKeyText()) <= 0) {
     return this->InsertAt(0, stat);
   }
-  if (ComparePrjStatKeys(key, this->m_entries.back()->SortKeyText()) > 0) {
+  if (platform::CompareNoCase(key, this->m_entries.back()->SortKeyText()) > 0) {
     return this->Add(stat) != 0;
   }
   return InsertBetween(stat, 0, count - 1);
@@ -329,7 +310,7 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::InsertBetween(T* stat, int32_t low, in
   const char* key = stat->SortKeyText();
   while (high != low + 1) {
     int32_t mid = (low + high) / 2;
-    if (ComparePrjStatKeys(key, this->m_entries[static_cast<size_t>(mid)]->SortKeyText()) > 0) {
+    if (platform::CompareNoCase(key, this->m_entries[static_cast<size_t>(mid)]->SortKeyText()) > 0) {
       low = mid;
     } else {
       high = mid;

@@ -119,6 +119,30 @@ TEST(PathText, CompareNoCaseFoldsAsciiOnlyAndComparesUnsignedBytes) {
   EXPECT_LT(CompareNoCaseN("VOICE01.wav", "voice02.wav", 7), 0);
 }
 
+// The case-blind compare skips the bytes both texts share before it folds:
+// its order is that of the plain folding walk wherever the texts first
+// differ (within or past the first eight bytes, in case or in kind) and
+// whatever their lengths.
+TEST(PathText, CompareNoCaseSkipsTheSharedPrefixWithoutChangingTheOrder) {
+  const char* const keys[] = {
+      "",          "a",          "A",          "_",          "ab",        "aB_",
+      "aBc",       "/p/snd/",    "/P/SND/",    "/p/snd/a",   "/p/snd/A",  "/p/snd/_",
+      "/p/snd/ab", "/p/snd/Ab",  "/p/snd/a_b", "/p/snd/aab", "/p/SND/S0000001.wav",
+      "/p/snd/s0000001.wav",     "/p/snd/s0000001.wav2",     "/p/snd/s0000010.wav",
+      "/p/snd/s0000001.WAV",     "/p/snd/s000000\xC3\xA9.wav",
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const char* a : keys) {
+    for (const char* b : keys) {
+      EXPECT_EQ(sign(CompareNoCase(a, b)), sign(CompareNoCaseN(a, b, static_cast<size_t>(-1))))
+          << '"' << a << "\" against \"" << b << '"';
+    }
+  }
+  EXPECT_EQ(CompareNoCase(nullptr, ""), 0);
+  EXPECT_LT(CompareNoCase(nullptr, "a"), 0);
+  EXPECT_GT(CompareNoCase("a", nullptr), 0);
+}
+
 TEST(PathText, SameTextAndNativeForm) {
   EXPECT_TRUE(SamePathText("C:\\Work\\A.asm", "c:/work/a.ASM"));
   EXPECT_FALSE(SamePathText("C:\\Work\\A.asm", "C:\\Work\\A.as"));

@@ -360,27 +360,3 @@ TEST(PrjStatHubSupport, RemoveUnreferencedDropsOnlyStatisticsWithoutReferences) 
 }
 
 }  // namespace
-
-// The sorted lists' key compare skips the bytes both keys share before it
-// folds: its order is the platform's case-blind order wherever the keys
-// first differ (within or past the first eight bytes, in case or in kind)
-// and whatever their lengths.
-TEST(PrjStatKeyOrder, KeysCompareAsThePlatformComparesThemWithoutCase) {
-  const char* const keys[] = {
-      "",          "a",          "A",          "_",          "ab",        "aB_",
-      "aBc",       "/p/snd/",    "/P/SND/",    "/p/snd/a",   "/p/snd/A",  "/p/snd/_",
-      "/p/snd/ab", "/p/snd/Ab",  "/p/snd/a_b", "/p/snd/aab", "/p/SND/S0000001.wav",
-      "/p/snd/s0000001.wav",     "/p/snd/s0000001.wav2",     "/p/snd/s0000010.wav",
-      "/p/snd/s0000001.WAV",     "/p/snd/s000000\xC3\xA9.wav",
-  };
-  auto sign = [](int v) { return (v > 0) - (v < 0); };
-  for (const char* a : keys) {
-    for (const char* b : keys) {
-      EXPECT_EQ(sign(ComparePrjStatKeys(a, b)), sign(platform::CompareNoCase(a, b)))
-          << '"' << a << "\" against \"" << b << '"';
-    }
-  }
-  EXPECT_EQ(ComparePrjStatKeys(nullptr, ""), 0);
-  EXPECT_LT(ComparePrjStatKeys(nullptr, "a"), 0);
-  EXPECT_GT(ComparePrjStatKeys("a", nullptr), 0);
-}
