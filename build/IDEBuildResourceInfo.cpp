@@ -313,8 +313,6 @@ void C_IDEBuildK640::AutoAdjustResources() {
     struct Statistic {
       I_PrjStatResInfo* item;
       const char* name;
-      C_SrcFileLineList* refs;
-      int32_t refCount;
       bool usedBySource;
       bool unused;
     };
@@ -322,26 +320,24 @@ void C_IDEBuildK640::AutoAdjustResources() {
     const int32_t count = statistics->GetCount();
     std::vector<Statistic> items;
     items.reserve(static_cast<size_t>(count));
-    // A source uses the resource when a reference has a line (the
-    // definition's own reference has none): the first such one decides.
-    // The first references are fetched some statistics ahead of the test.
-    auto decide = [](Statistic& stat) {
-      for (int32_t r = 0; r < stat.refCount && !stat.usedBySource; ++r) {
-        stat.usedBySource = stat.refs->GetAt(r)->GetLineNo() != static_cast<uint32_t>(-1);
-      }
-      stat.unused = !stat.usedBySource && stat.refCount <= 1;
-    };
+    // Two steps ahead: a statistic's first line, then, once that is in, the
+    // end of its reference list (the count of lined pairs lies there).
+    constexpr int32_t kFar = 16;
+    constexpr int32_t kNear = 8;
     for (int32_t i = 0; i < count; ++i) {
-      if (i + static_cast<int32_t>(kAhead) < count) __builtin_prefetch(statistics->GetAt(i + kAhead));
+      if (i + kFar < count) __builtin_prefetch(statistics->GetAt(i + kFar));
+      if (i + kNear < count) {
+        const C_SrcFileLineList* ahead = statistics->GetAt(i + kNear)->GetSourceRefs();
+        if (ahead) __builtin_prefetch(reinterpret_cast<const char*>(ahead + 1) - 1);
+      }
       I_PrjStatResInfo* item = statistics->GetAt(i);
-      C_SrcFileLineList* refs = item->GetSourceRefs();
-      const int32_t refCount = refs ? refs->GetCount() : 0;
-      for (int32_t r = 0; r < refCount && r < 2; ++r) __builtin_prefetch(refs->GetAt(r));
-      items.push_back({item, item->GetKey(), refs, refCount, false, false});
-      if (items.size() > kAhead) decide(items[items.size() - 1 - kAhead]);
-    }
-    for (size_t i = items.size() > kAhead ? items.size() - kAhead : 0; i < items.size(); ++i) {
-      decide(items[i]);
+      // A source uses the resource when a reference has a line (the
+      // definition's own reference has none); a statistic of at most one
+      // reference and no such one is unused.
+      const C_SrcFileLineList* refs = item->GetSourceRefs();
+      const bool usedBySource = refs && refs->HasLinedPair();
+      const bool unused = !usedBySource && (!refs || refs->GetCount() <= 1);
+      items.push_back({item, item->GetKey(), usedBySource, unused});
     }
     // The entries as the list holds them before any is created; an entry
     // stays where it is until it is deleted.

@@ -27,6 +27,29 @@ C_SrcFileLineList::C_SrcFileLineList(const C_SrcFileLineList& other)
   }
 }
 
+uint32_t C_SrcFileLineList::Add(C_SrcFileLine* pair) {
+  const uint32_t id = Base::Add(pair);
+  if (id && pair->GetLineNo() != kNoLine) ++m_linedCount;
+  return id;
+}
+
+int C_SrcFileLineList::InsertAt(int32_t index, C_SrcFileLine* pair) {
+  const int inserted = Base::InsertAt(index, pair);
+  if (inserted && pair->GetLineNo() != kNoLine) ++m_linedCount;
+  return inserted;
+}
+
+C_SrcFileLine* C_SrcFileLineList::RemoveAt(int32_t index) {
+  C_SrcFileLine* pair = Base::RemoveAt(index);
+  if (pair && pair->GetLineNo() != kNoLine) --m_linedCount;
+  return pair;
+}
+
+void C_SrcFileLineList::RemoveAll() {
+  Base::RemoveAll();
+  m_linedCount = 0;
+}
+
 int32_t C_SrcFileLineList::LowerBound(const char* fileName, uint32_t line) const {
   int32_t lo = 0;
   int32_t hi = GetCount();

@@ -6,6 +6,10 @@
 // (unsigned); the same pair (name without regard to case, equal line) is
 // never held twice. Every statistic keeps one such list and adds with the
 // sorted flag; pairs appended without it stay in the order they came.
+//
+// The list also counts its pairs that have a line (a line other than
+// kNoLine, which a definition's own reference carries), so that the walks
+// over many statistics can tell a source's use without reading the pairs.
 #pragma once
 #include "common/CUList.h"
 #include "common/CUString.h"
@@ -37,6 +41,9 @@ class C_SrcFileLine final : public I_SrcFileLine, public C_CUItem {
 
 class C_SrcFileLineList : public C_CUList<C_SrcFileLine, I_SrcFileLine, 1> {
  public:
+  // The line of a reference that is not to a line of a source.
+  static constexpr uint32_t kNoLine = static_cast<uint32_t>(-1);
+
   C_SrcFileLineList() = default;
   // A copy of every pair of the other list, in its order, with new ids.
   C_SrcFileLineList(const C_SrcFileLineList& other);
@@ -64,7 +71,18 @@ class C_SrcFileLineList : public C_CUList<C_SrcFileLine, I_SrcFileLine, 1> {
   // for bounds outside the list.
   int InsertBetween(C_SrcFileLine* pair, int32_t low, int32_t high);
 
+  // Whether a pair has a line other than kNoLine.
+  bool HasLinedPair() const { return m_linedCount > 0; }
+
+  // The list's own ways in and out, which keep the count of lined pairs.
+  uint32_t Add(C_SrcFileLine* pair);
+  int InsertAt(int32_t index, C_SrcFileLine* pair);
+  C_SrcFileLine* RemoveAt(int32_t index);
+  void RemoveAll();
+
  private:
+  using Base = C_CUList<C_SrcFileLine, I_SrcFileLine, 1>;
+
   // Index of the first pair that does not compare below (name, line), in a
   // list that is in order.
   int32_t LowerBound(const char* fileName, uint32_t line) const;
@@ -73,4 +91,5 @@ class C_SrcFileLineList : public C_CUList<C_SrcFileLine, I_SrcFileLine, 1> {
   // False once a pair was appended out of order: searches then walk the
   // whole list instead of halving it.
   bool m_inOrder = true;
+  int32_t m_linedCount = 0;
 };

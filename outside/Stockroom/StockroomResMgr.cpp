@@ -179,18 +179,53 @@ int32_t C_StockroomResList::IdOfName(const std::string& name) {
 }
 
 I_VaResEntry* C_StockroomResList::Find(const char* path) {
-  if (!path) return nullptr;
+  if (!path || m_entries.empty()) return nullptr;
   if (m_byPath.empty()) {
+    size_t size = 16;
+    while (size < m_entries.size() * 2) size *= 2;
+    m_byPath.assign(size, S_PathSlot{0, nullptr});
+    m_pathCount = 0;
     // The first entry of a path wins, as in a walk of the list.
-    for (const auto& entry : m_entries) m_byPath.emplace(entry->Data().path, entry.get());
+    for (const auto& entry : m_entries) IndexPath(entry.get());
   }
-  const auto found = m_byPath.find(std::string_view(path));
-  return found == m_byPath.end() ? nullptr : found->second;
+  const std::string_view text(path);
+  const size_t hash = platform::NoCaseHash{}(text);
+  const size_t mask = m_byPath.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const S_PathSlot& slot = m_byPath[at];
+    if (!slot.entry) return nullptr;
+    if (slot.hash == hash && platform::NoCaseEqual{}(slot.entry->Data().path, text)) return slot.entry;
+  }
+}
+
+void C_StockroomResList::IndexPath(C_StockroomResEntry* entry) {
+  if ((m_pathCount + 1) * 2 > m_byPath.size()) {
+    // Twice the size, the entries placed anew in list order.
+    std::vector<S_PathSlot> old(m_byPath.size() * 2, S_PathSlot{0, nullptr});
+    old.swap(m_byPath);
+    m_pathCount = 0;
+    for (const auto& known : m_entries) {
+      if (known.get() != entry) IndexPath(known.get());
+    }
+  }
+  const std::string& path = entry->Data().path;
+  const size_t hash = platform::NoCaseHash{}(path);
+  const size_t mask = m_byPath.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    S_PathSlot& slot = m_byPath[at];
+    if (!slot.entry) {
+      slot = S_PathSlot{hash, entry};
+      ++m_pathCount;
+      return;
+    }
+    if (slot.hash == hash && platform::NoCaseEqual{}(slot.entry->Data().path, path)) return;
+  }
 }
 
 void C_StockroomResList::ForgetIndexes() {
   m_idByName.clear();
   m_byPath.clear();
+  m_pathCount = 0;
 }
 
 int32_t C_StockroomResList::KindOfFile(const std::string& path) const {
@@ -217,7 +252,8 @@ I_VaResEntry* C_StockroomResList::Create(const char* path) {
     return nullptr;
   }
   m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
-  ForgetIndexes();
+  m_idByName.clear();
+  if (!m_byPath.empty()) IndexPath(m_entries.back().get());
   m_owner.MarkChanged();
   return m_entries.back().get();
 }

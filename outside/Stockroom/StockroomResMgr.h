@@ -86,12 +86,23 @@ class C_StockroomResList final : public I_VaResList {
   std::vector<std::unique_ptr<C_StockroomResEntry>> m_entries;
   size_t m_cursor = 0;
   int32_t m_nextId = 1;
-  // Both made on first use after a change of the list (empty: to be made).
+  // Both made on first use after a change of the list (empty: to be made);
+  // a created entry joins a path table already made.
   void ForgetIndexes();
-  // Names and paths as written, compared without regard to case: a
-  // look-up takes the caller's text as it is, without a folded copy.
+  // Names as written, compared without regard to case: a look-up takes the
+  // caller's text as it is, without a folded copy.
   std::unordered_map<std::string, int32_t, platform::NoCaseHash, platform::NoCaseEqual> m_idByName;
-  std::unordered_map<std::string, C_StockroomResEntry*, platform::NoCaseHash, platform::NoCaseEqual> m_byPath;
+  // Paths -> their first entry: an open-addressed table of the paths'
+  // case-blind hashes with their entries, at least twice the entries in
+  // size, so that a look-up reads one slot and compares a path only where
+  // the hashes match (a chained map reads a node and its key per step).
+  struct S_PathSlot {
+    size_t hash;
+    C_StockroomResEntry* entry;  // null: free
+  };
+  std::vector<S_PathSlot> m_byPath;
+  size_t m_pathCount = 0;
+  void IndexPath(C_StockroomResEntry* entry);
   std::vector<std::string> m_extensions[3];  // voice, melody, other; empty: defaults
 };
 

@@ -162,3 +162,34 @@ TEST(SrcFileLineList, BinaryStepRefusesBoundsOutsideTheList) {
 }
 
 }  // namespace
+
+// The count of pairs with a line follows every way in and out of the list,
+// the base list's own included.
+TEST(SrcFileLineList, KnowsWhetherAPairHasALine) {
+  constexpr uint32_t kNoLine = C_SrcFileLineList::kNoLine;
+  C_SrcFileLineList list;
+  EXPECT_FALSE(list.HasLinedPair());
+  list.AddLine("def.nres", kNoLine, 1);
+  EXPECT_FALSE(list.HasLinedPair());
+  list.AddLine("a.asm", 4, 1);  // sorted in ahead of the unlined pair
+  list.AddLine("a.asm", 4, 1);  // a repeat counts once
+  EXPECT_TRUE(list.HasLinedPair());
+  C_SrcFileLineList copy(list);
+  EXPECT_TRUE(copy.HasLinedPair());
+  EXPECT_EQ(list.RemoveLine("A.asm", 4), 1);
+  EXPECT_FALSE(list.HasLinedPair());
+  EXPECT_TRUE(copy.HasLinedPair());
+  // Appended, inserted, taken out and emptied through the list's own calls.
+  list.AddLine("z.asm", 9, 0);
+  list.AddLine("b.asm", 2, 0);
+  EXPECT_EQ(list.RemoveFile("z.asm"), 1);
+  EXPECT_TRUE(list.HasLinedPair());
+  delete list.RemoveAt(1);
+  EXPECT_FALSE(list.HasLinedPair());
+  list.InsertAt(0, new C_SrcFileLine("c.asm", 0));  // line 0 is a line
+  EXPECT_TRUE(list.HasLinedPair());
+  list.RemoveAll();
+  EXPECT_FALSE(list.HasLinedPair());
+  EXPECT_EQ(copy.RemoveFile("a.asm"), 1);
+  EXPECT_FALSE(copy.HasLinedPair());
+}

@@ -361,6 +361,31 @@ TEST_F(StockroomTest, FindFollowsEveryChangeOfTheList) {
   EXPECT_EQ(resources->Find(nullptr), nullptr);
 }
 
+TEST_F(StockroomTest, FindKeepsUpWithManyCreatedEntries) {
+  // Enough entries that the path table grows several times while entries
+  // are created between look-ups; each is found by any case, and a path
+  // of another case is not listed twice.
+  const std::string path = Write("Many.nres", "NRES\t1\nRES\tFirst.wav\t2\t0\t0\t0\t0\t0\n");
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  I_VaResList* resources = manager->GetResourceList();
+  I_VaResEntry* first = resources->Find((dir + "FIRST.wav").c_str());
+  ASSERT_NE(first, nullptr);
+  std::vector<I_VaResEntry*> made;
+  for (int i = 0; i < 300; ++i) {
+    made.push_back(resources->Create((dir + "s" + std::to_string(i) + ".wav").c_str()));
+    ASSERT_NE(made.back(), nullptr) << i;
+    EXPECT_EQ(resources->Find((dir + "S" + std::to_string(i) + ".WAV").c_str()), made.back()) << i;
+  }
+  EXPECT_EQ(resources->Create((dir + "first.WAV").c_str()), nullptr);
+  EXPECT_EQ(resources->GetCount(), 301);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(resources->Find((dir + "s" + std::to_string(i) + ".wav").c_str()), made[static_cast<size_t>(i)]);
+  }
+  EXPECT_EQ(resources->Find((dir + "first.wav").c_str()), first);
+  EXPECT_EQ(resources->Find((dir + "s300.wav").c_str()), nullptr);
+  EXPECT_EQ(resources->Find((dir + "s1.wa").c_str()), nullptr);
+}
+
 // ---- Older definitions --------------------------------------------------------------
 
 // The build's 290-byte settings record with the fields an import reads.
