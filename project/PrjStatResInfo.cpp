@@ -9,18 +9,26 @@ C_PrjStatResInfo::C_PrjStatResInfo(const C_PrjStatResInfo& other)
       m_key(other.m_key),
       m_resType(other.m_resType),
       m_index(other.m_index),
-      m_sourceText(other.m_sourceText),
-      m_events(other.m_events) {
-  m_ids.AddList(&other.m_ids);
+      m_sourceText(other.m_sourceText) {
+  if (other.m_extras) {
+    m_extras.reset(new S_Extras{C_ActionEventMgr(other.m_extras->events), {}, {}});
+    m_extras->ids.AddList(&other.m_extras->ids);
+  }
+}
+
+C_PrjStatResInfo::S_Extras& C_PrjStatResInfo::Extras() {
+  if (!m_extras) m_extras = std::make_unique<S_Extras>();
+  return *m_extras;
 }
 
 uint32_t C_PrjStatResInfo::AddID(uint32_t id) {
-  for (int32_t i = 0; i < m_ids.GetCount(); ++i) {
-    uint32_t value = m_ids.ValueAt(i);
+  C_PrjStatElementList<uint32_t>& ids = Extras().ids;
+  for (int32_t i = 0; i < ids.GetCount(); ++i) {
+    uint32_t value = ids.ValueAt(i);
     if (value == id) return id;
-    if (value > id) return static_cast<uint32_t>(m_ids.InsertAt(i, id));
+    if (value > id) return static_cast<uint32_t>(ids.InsertAt(i, id));
   }
-  return static_cast<uint32_t>(m_ids.Add(id));
+  return static_cast<uint32_t>(ids.Add(id));
 }
 
 int32_t C_PrjStatResInfo::SetIndex(int32_t value) {
@@ -29,8 +37,9 @@ int32_t C_PrjStatResInfo::SetIndex(int32_t value) {
 }
 
 void C_PrjStatResInfo::ResetEvents() {
-  m_events.RemoveAllEvents();
-  m_ids.RemoveAll();
+  if (!m_extras) return;
+  m_extras->events.RemoveAllEvents();
+  m_extras->ids.RemoveAll();
 }
 
 I_PrjStatResInfoList* C_PrjStatResInfoList::Clone() {

@@ -18,6 +18,7 @@
 #include "resources/melody/ResSettingsRecord.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,13 +41,13 @@ class C_PrjStatResInfo final
   const char* FindKeyText() const { return m_key.GetText(); }
 
   const char* GetKey() override { return m_key.GetText(); }
-  I_ActionEventMgr* GetActionEventMgr() override { return &m_events; }
+  I_ActionEventMgr* GetActionEventMgr() override { return &Extras().events; }
   uint32_t AddID(uint32_t id) override;
   int32_t GetResType() override { return m_resType; }
   int32_t SetResType(int32_t value) override { return m_resType = value; }
   const char* GetSourceText() override { return m_sourceText.GetText(); }
   void SetSourceText(const char* text) override { m_sourceText = text; }
-  I_CUElementList<uint32_t>* GetIDList() override { return &m_ids; }
+  I_CUElementList<uint32_t>* GetIDList() override { return &Extras().ids; }
   const char* GetFindKey() override { return m_key.GetText(); }
   int32_t GetIndex() override { return m_index; }
   int32_t SetIndex(int32_t value) override;
@@ -57,11 +58,7 @@ class C_PrjStatResInfo final
   int32_t GetChanged() override { return m_changed; }
   int32_t SetChanged(int32_t value) override { return m_changed = value; }
   ResSettingsRecord* GetSettingsRecord() override { return &m_settings; }
-  I_FlashFrequencyCheck* GetFlashFrequencyCheck() override { return &m_flashCheck; }
-
-  // The owned members as their classes, for code of this library.
-  C_ActionEventMgr& ActionEvents() { return m_events; }
-  C_FlashFrequencyCheck& FlashFrequencyCheck() { return m_flashCheck; }
+  I_FlashFrequencyCheck* GetFlashFrequencyCheck() override { return &Extras().flashCheck; }
 
  private:
   // What the walks over the whole list read (key, type code, settings)
@@ -73,9 +70,17 @@ class C_PrjStatResInfo final
   ResSettingsRecord m_settings;
   C_CUString m_replaceName;
   C_CUString m_sourceText;
-  C_ActionEventMgr m_events;
-  C_PrjStatElementList<uint32_t> m_ids;
-  C_FlashFrequencyCheck m_flashCheck;
+  // The larger members, which the walks over the whole list never read,
+  // apart from the statistic and made on first use: a statistic takes a
+  // few hundred bytes instead of well over a thousand, so that the walks
+  // over thousands of them reach fewer pages.
+  struct S_Extras {
+    C_ActionEventMgr events;
+    C_PrjStatElementList<uint32_t> ids;
+    C_FlashFrequencyCheck flashCheck;
+  };
+  S_Extras& Extras();
+  std::unique_ptr<S_Extras> m_extras;
 };
 
 class C_PrjStatResInfoList final

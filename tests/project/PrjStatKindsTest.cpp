@@ -145,6 +145,23 @@ TEST(PrjStatResInfo, CloneCopiesEventsAndIdsButStartsFreshElsewhere) {
   copy->Release();
 }
 
+TEST(PrjStatResInfo, AStatisticThatNeverHadEventsCopiesAndResetsEmpty) {
+  C_PrjStatResInfoList list("Resource Info", nullptr);
+  I_PrjStatResInfo* stat = list.FindOrAdd("a.wav", nullptr, 0);
+  stat->ResetEvents();
+  I_PrjStatResInfoList* copy = list.Clone();
+  ASSERT_NE(copy, nullptr);
+  I_PrjStatResInfo* c = copy->GetAt(0);
+  EXPECT_EQ(c->GetIDList()->GetCount(), 0);
+  EXPECT_EQ(c->GetActionEventMgr()->GetEventList()->GetCount(), 0);
+  // Each asks for the same objects again.
+  EXPECT_EQ(c->GetActionEventMgr(), c->GetActionEventMgr());
+  EXPECT_EQ(c->AddID(5), 1u);
+  EXPECT_EQ(Values(c->GetIDList()), (std::vector<uint32_t>{5}));
+  EXPECT_EQ(stat->GetIDList()->GetCount(), 0);
+  copy->Release();
+}
+
 TEST(PrjStatResInfoList, FindsByFileTitleReplaceNameAndCollectsKeys) {
   C_PrjStatResInfoList list("Resource Info", nullptr);
   list.FindOrAdd("C:\\snd\\Voice.wav", nullptr, 0);
