@@ -18,7 +18,6 @@
 #include "resources/instrument/IDTCheck720x.h"
 #include "resources/object/ConvertToObjFile.h"
 
-#include <cctype>
 #include <set>
 #include <unordered_map>
 #include <string>
@@ -147,14 +146,9 @@ std::vector<const char*> NamesOf(I_CUElementList<Record*>* list) {
   return names;
 }
 
-std::string FoldedName(const char* name) {
-  std::string text = name ? name : "";
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // For each of some names, the source files whose list holds a record of it,
-// in the hub's order, each file once (as FindSourcesUsing gives them).
+// in the hub's order, each file once (as FindSourcesUsing gives them). The
+// names are matched without regard to case, looked up as they are written.
 class UsersByName {
  public:
   struct Users {
@@ -163,25 +157,26 @@ class UsersByName {
   };
   const std::vector<const char*>& Of(const char* name) const {
     static const std::vector<const char*> kNone;
-    const auto found = m_users.find(FoldedName(name));
+    const auto found = m_users.find(std::string_view(name ? name : ""));
     return found == m_users.end() ? kNone : found->second.files;
   }
-  std::unordered_map<std::string, Users> m_users;
+  std::unordered_map<std::string, Users, platform::NoCaseHash, platform::NoCaseEqual> m_users;
 };
 
 template <typename Record>
 UsersByName FindUsers(I_ModuleStatInfoMgr* hub, const std::vector<const char*>& names,
                       I_CUElementList<Record*>* (I_PrjStatSrcFileInfo::*listOf)()) {
   UsersByName users;
-  for (const char* name : names) users.m_users.emplace(FoldedName(name), UsersByName::Users());
+  for (const char* name : names) users.m_users.emplace(name, UsersByName::Users());
   I_CUList<I_PrjStatSrcFileInfo>* files = hub ? hub->GetSrcFileInfoList() : nullptr;
   for (int32_t i = 0; files && i < files->GetCount(); ++i) {
     I_PrjStatSrcFileInfo* file = files->GetAt(i);
     I_CUElementList<Record*>* list = file ? (file->*listOf)() : nullptr;
     for (int32_t k = 0; list && k < list->GetCount(); ++k) {
       Record* record = nullptr;
-      if (!list->GetAt(k, &record) || !record) continue;
-      const auto found = users.m_users.find(FoldedName(KeyOrNameOf(record)));
+      const char* name = list->GetAt(k, &record) && record ? KeyOrNameOf(record) : nullptr;
+      if (!name) continue;
+      const auto found = users.m_users.find(std::string_view(name));
       // A file counts once for a name, however often it holds it.
       if (found != users.m_users.end() && found->second.lastFile != i) {
         found->second.lastFile = i;
