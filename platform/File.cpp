@@ -6,6 +6,7 @@
 
 #include "platform/FolderIndex.h"
 #include "platform/Path.h"
+#include "platform/System.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -590,7 +591,13 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
   // its end shows as a short read; a file that grows meanwhile is read on.
   struct stat st;
   const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  std::string data(sized ? static_cast<size_t>(st.st_size) + 1 : 65536, '\0');
+  const size_t room = sized ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  std::string data;
+  // A large file's room is filled in huge pages: the faults of filling it
+  // page by page cost more than reading it.
+  data.reserve(room);
+  if (room >= kHugePageBytes) AdviseHugePages(data.data(), data.capacity());
+  data.resize(room);
   size_t used = 0;
   bool ok = true;
   for (;;) {

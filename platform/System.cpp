@@ -2,11 +2,13 @@
 // and URL downloads have no counterpart here and answer "absent"/"failed".
 #include "platform/System.h"
 
+#include <sys/mman.h>
 #include <sys/time.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -83,6 +85,14 @@ SystemTime GetLocalTime() {
   st.second = static_cast<uint16_t>(t.tm_sec);
   st.milliseconds = static_cast<uint16_t>(tv.tv_usec / 1000);
   return st;
+}
+
+void AdviseHugePages(void* memory, size_t size) {
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(memory);
+  if (!memory || size > UINTPTR_MAX - begin) return;
+  const uintptr_t first = (begin + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
+  const uintptr_t last = (begin + size) & ~uintptr_t{kHugePageBytes - 1};
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace platform

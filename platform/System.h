@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/Export.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -27,6 +28,14 @@ PLATFORM_API std::string GetParentProcessImageName();
 enum class ConsoleColor { Default, Red, Green, Yellow, Blue, Magenta, Cyan, White };
 PLATFORM_API bool IsTerminal(FILE* stream);
 PLATFORM_API void SetConsoleColor(FILE* stream, ConsoleColor color);
+
+// The size of a huge page (2 MiB).
+inline constexpr size_t kHugePageBytes = size_t{2} << 20;
+// Asks the kernel to back the whole huge pages inside the range, which is
+// not yet filled, with huge pages: filling fresh memory costs a fault per
+// page, one per 2 MiB instead of one per 4 KiB. A hint only; a range that
+// holds no whole huge page is left as it is.
+PLATFORM_API void AdviseHugePages(void* memory, size_t size);
 
 // Local time as a SYSTEMTIME-shaped record.
 struct SystemTime {

@@ -1,6 +1,6 @@
 #include "resources/melody/ActionEventMgr.h"
 
-#include "resources/melody/LargeBlock.h"
+#include "common/LargeBlock.h"
 
 #include <algorithm>
 #include <new>

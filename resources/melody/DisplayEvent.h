@@ -2,7 +2,7 @@
 // small records in tick order, and the undo history of the records that
 // carry action events.
 #pragma once
-#include "resources/melody/LargeBlock.h"
+#include "common/LargeBlock.h"
 #include "resources/melody/MelodyData.h"
 
 #include <cstdint>

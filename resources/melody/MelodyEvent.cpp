@@ -1,6 +1,6 @@
 #include "resources/melody/MelodyEvent.h"
 
-#include "resources/melody/LargeBlock.h"
+#include "common/LargeBlock.h"
 
 #include <cstring>
 #include <new>

@@ -4,7 +4,7 @@
 // meta or SysEx bytes it owns; the event list copies what its events keep.
 #pragma once
 #include "common/CUList.h"
-#include "resources/melody/LargeBlock.h"
+#include "common/LargeBlock.h"
 
 #include <algorithm>
 #include <cstdint>

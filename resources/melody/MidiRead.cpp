@@ -1,7 +1,7 @@
 #include "resources/melody/MidiRead.h"
 
 #include "platform/Path.h"
-#include "resources/melody/LargeBlock.h"
+#include "common/LargeBlock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -15,6 +15,24 @@ void ElfSectionHeader::Store(uint8_t* out) const {
   for (size_t i = 0; i < std::size(fields); ++i) PutU32(out + 4 * i, fields[i]);
 }
 
+// ---- C_ElfArena ------------------------------------------------------------
+
+uint8_t* C_ElfArena::Take(size_t size) {
+  if (!m_blocks.empty()) {
+    if (void* room = m_blocks.back()->Take(size)) {
+      m_taken += size;
+      return static_cast<uint8_t*>(room);
+    }
+  }
+  // Blocks grow with what the file holds: a small file stays on the heap,
+  // a large one is filled in huge pages.
+  const size_t block = std::clamp(m_taken, kFirstBlockBytes, kMostBlockBytes);
+  m_blocks.push_back(std::make_unique<C_SharedBlock>(std::max(size, block)));
+  void* room = m_blocks.back()->Take(size);
+  if (room) m_taken += size;
+  return static_cast<uint8_t*>(room);
+}
+
 // ---- C_ElfBase -------------------------------------------------------------
 
 C_ElfBase::C_ElfBase(size_t chunkBytes, uint32_t recordSize, bool growing)
@@ -38,7 +56,12 @@ uint64_t C_ElfBase::Add(const void* data, size_t size) {
     // cleared: only the bytes added to it are ever read.
     if (m_chunks.empty() || m_fill == m_chunks.back().capacity) {
       const size_t capacity = NextChunkBytes();
-      m_chunks.push_back({std::make_unique_for_overwrite<uint8_t[]>(capacity), capacity});
+      uint8_t* room = m_arena ? m_arena->Take(capacity) : nullptr;
+      if (room) {
+        m_chunks.push_back({std::unique_ptr<uint8_t[], ChunkFree>(room, ChunkFree{false}), capacity});
+      } else {
+        m_chunks.push_back({std::unique_ptr<uint8_t[], ChunkFree>(new uint8_t[capacity], ChunkFree{true}), capacity});
+      }
       m_fill = 0;
     }
     const size_t n = std::min(size, m_chunks.back().capacity - m_fill);

@@ -10,6 +10,7 @@
 // first record is set, so it is one buffer from the start.
 #pragma once
 
+#include "common/LargeBlock.h"
 #include "platform/File.h"
 
 #include <cstddef>
@@ -54,6 +55,23 @@ struct ElfSectionHeader {
   void Store(uint8_t* out) const;
 };
 
+// Room for the bodies of one object file's sections: large blocks (in huge
+// pages, common/LargeBlock.h) that the sections take their chunks from one
+// after the other, so that filling a large body costs a fault per huge page
+// instead of one per small page. Room goes back with the arena only: it
+// outlives the sections that take from it.
+class C_ElfArena {
+ public:
+  // `size` bytes; null when there is no memory.
+  uint8_t* Take(size_t size);
+
+ private:
+  static constexpr size_t kFirstBlockBytes = size_t{64} << 10;
+  static constexpr size_t kMostBlockBytes = size_t{4} << 20;
+  std::vector<std::unique_ptr<C_SharedBlock>> m_blocks;
+  size_t m_taken = 0;  // bytes handed out
+};
+
 class C_ElfBase {
  public:
   // chunkBytes: the size of one body chunk, or of the first one of a
@@ -70,6 +88,9 @@ class C_ElfBase {
   // Appends the bytes (one record); returns the body size before the add,
   // which is the offset of the added bytes.
   uint64_t Add(const void* data, size_t size);
+  // Takes the chunks made from now on from the arena (not owned; it must
+  // outlive the section), or from the heap when it has no room.
+  void UseArena(C_ElfArena* arena) { m_arena = arena; }
   virtual uint64_t BodySize() const { return m_size; }
   virtual uint32_t RecordCount() const { return m_records; }
 
@@ -88,8 +109,16 @@ class C_ElfBase {
 
  private:
   static constexpr size_t kMaxChunkBytes = 1024 * 1024;
+  // A chunk from the heap is freed with the section; one from an arena
+  // goes back with the arena.
+  struct ChunkFree {
+    bool owned = true;
+    void operator()(uint8_t* bytes) const {
+      if (owned) delete[] bytes;
+    }
+  };
   struct Chunk {
-    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint8_t[], ChunkFree> bytes;
     size_t capacity;
   };
   // The size of the next chunk to make.
@@ -98,6 +127,7 @@ class C_ElfBase {
   ElfSectionHeader m_header;
   size_t m_chunkBytes;
   bool m_growing;
+  C_ElfArena* m_arena = nullptr;
   // Full chunks in order, then the current one (the last), filled to m_fill.
   std::vector<Chunk> m_chunks;
   size_t m_fill = 0;

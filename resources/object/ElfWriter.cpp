@@ -37,6 +37,7 @@ int C_ElfWriter::AddCodeSection(const char* name, uint32_t address, uint32_t typ
   if (!name || m_code.size() >= static_cast<size_t>(kMaxCodeSections)) return -1;
   CodeParts parts;
   parts.code = std::make_unique<C_ElfCode>(name, address, type, flags);
+  parts.code->UseArena(&m_arena);
   parts.relocations = std::make_unique<C_ElfRelxe>();
   parts.lines = std::make_unique<C_ElfSrcLine>();
   m_code.push_back(std::move(parts));

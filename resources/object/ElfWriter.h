@@ -88,6 +88,8 @@ class C_ElfWriter {
   std::vector<C_ElfBase*> LayOutSections();
   void StoreHeader(uint8_t* out, uint32_t tableOffset, uint16_t sectionCount) const;
 
+  // First, so that it goes after the sections that take room from it.
+  C_ElfArena m_arena;
   uint32_t m_headerValue = 0;
   C_ElfStr m_sectionNames;
   std::unordered_map<std::string, uint32_t> m_nameOffsets;

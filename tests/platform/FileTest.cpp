@@ -238,6 +238,12 @@ TEST_F(FileTest, ReadWholeFileReadsEveryByte) {
   ASSERT_TRUE(WriteWholeFile(dir + "empty.bin", ""));
   EXPECT_EQ(Read("big.bin"), big);
   EXPECT_EQ(Read("BIG.BIN"), big);
+  // Past the size from which the room is asked for in huge pages, and not
+  // a whole number of them.
+  std::string huge((size_t{5} << 20) + 3, '\0');
+  for (size_t i = 0; i < huge.size(); ++i) huge[i] = static_cast<char>(i * 7 + i / 4093);
+  ASSERT_TRUE(WriteWholeFile(dir + "huge.bin", huge));
+  EXPECT_TRUE(Read("huge.bin") == huge);
   std::string bytes = "kept";
   EXPECT_TRUE(ReadWholeFile(dir + "empty.bin", &bytes));
   EXPECT_EQ(bytes, "");

@@ -62,6 +62,34 @@ TEST(ElfWriter, HeaderFieldsAndLayout) {
   EXPECT_EQ(r.StringAt(2, 1), "obj.oc");
 }
 
+// Large bodies take their chunks from the writer's blocks, which grow from
+// heap blocks to huge-page ones: sections filled in turns, in pieces of odd
+// sizes, keep every byte in order across the blocks' edges.
+TEST(ElfWriter, LargeBodiesFilledInTurnsKeepTheirBytes) {
+  ScratchFolder dir;
+  std::string expected[3];
+  {
+    C_ElfWriter w;
+    ASSERT_EQ(w.Init(0, "big.oc", 0, 0), 0);
+    for (int n = 0; n < 3; ++n) ASSERT_EQ(w.AddCodeSection(("BIG" + std::to_string(n)).c_str(), 0, 1, 0), n);
+    uint32_t seed = 1;
+    for (size_t piece = 0; piece < 700; ++piece) {
+      const int n = static_cast<int>(piece % 3);
+      std::string bytes(1000 + piece * 37 % 13001, '\0');
+      for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+      w.CodeSection(n)->Add(bytes.data(), bytes.size());
+      expected[n] += bytes;
+    }
+    ASSERT_EQ(w.Write((dir / "big.oc").c_str()), 0);
+  }
+  ASSERT_GT(expected[0].size() + expected[1].size() + expected[2].size(), size_t{4} << 20);
+  const C_ObjReader r = Read(dir / "big.oc");
+  objtest::ExpectWriterInvariants(r);
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_TRUE(objtest::SectionBody(r, "BIG" + std::to_string(n)) == expected[n]) << n;
+  }
+}
+
 TEST(ElfWriter, SymbolIndexOutsideTheTableIsRefused) {
   C_ElfWriter w;
   ASSERT_EQ(w.Init(0, "o", 2, 1), 0);  // records 0..4

@@ -1,11 +1,12 @@
-// Memory for the large tables of a melody: the events of its tracks, their
-// lists of event pointers and the display records, a million of each for a
-// long file, and its action events. Filling fresh memory costs a page fault per page, and faults
-// are dear: a block of 512 KiB or more is mapped on its own, in whole huge
-// pages, and asks for huge pages, so that it is filled at one fault per
-// 2 MiB instead of one per 4 KiB. Clearing a huge page costs less than
-// faulting in a quarter of it by small pages. Smaller blocks come from the
-// heap.
+// Memory for large tables that are filled once: the events of a melody's
+// tracks, their lists of event pointers, the display records and action
+// events (a million of each for a long file), and the bodies of an object
+// file's sections. Filling fresh memory costs a page fault per page, and
+// faults are dear: a block of 512 KiB or more is mapped on its own, in
+// whole huge pages, and asks for huge pages, so that it is filled at one
+// fault per 2 MiB instead of one per 4 KiB. Clearing a huge page costs less
+// than faulting in a quarter of it by small pages. Smaller blocks come from
+// the heap.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,12 @@
-#include "resources/melody/LargeBlock.h"
+#include "common/LargeBlock.h"
+
+#include "platform/System.h"
 
 #include <sys/mman.h>
 
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePage = platform::kHugePageBytes;
 // Blocks from this size on are mapped; smaller ones come from the heap.
 constexpr size_t kMappedFrom = kHugePage / 4;
 
@@ -20,7 +22,7 @@ void* AllocateLargeBlock(size_t size) {
   const size_t mapped = MappedSize(size);
   void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return nullptr;
-  madvise(memory, mapped, MADV_HUGEPAGE);  // a hint: without huge pages, small ones
+  platform::AdviseHugePages(memory, mapped);  // a hint: without huge pages, small ones
   return memory;
 }
 
