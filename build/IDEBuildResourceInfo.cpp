@@ -320,16 +320,8 @@ void C_IDEBuildK640::AutoAdjustResources() {
     const int32_t count = statistics->GetCount();
     std::vector<Statistic> items;
     items.reserve(static_cast<size_t>(count));
-    // Two steps ahead: a statistic's first line, then, once that is in, the
-    // end of its reference list (the count of lined pairs lies there).
-    constexpr int32_t kFar = 16;
-    constexpr int32_t kNear = 8;
     for (int32_t i = 0; i < count; ++i) {
-      if (i + kFar < count) __builtin_prefetch(statistics->GetAt(i + kFar));
-      if (i + kNear < count) {
-        const C_SrcFileLineList* ahead = statistics->GetAt(i + kNear)->GetSourceRefs();
-        if (ahead) __builtin_prefetch(reinterpret_cast<const char*>(ahead + 1) - 1);
-      }
+      if (i + static_cast<int32_t>(kAhead) < count) __builtin_prefetch(statistics->GetAt(i + kAhead));
       I_PrjStatResInfo* item = statistics->GetAt(i);
       // A source uses the resource when a reference has a line (the
       // definition's own reference has none); a statistic of at most one
