@@ -1,6 +1,5 @@
 #include "common/UniqueIDGenerator.h"
 
-#include <algorithm>
 
 C_UniqueIDGenerator::~C_UniqueIDGenerator() = default;
 
@@ -8,6 +7,7 @@ uint32_t C_UniqueIDGenerator::Allocate() {
   if (!m_released.empty()) {
     uint32_t id = m_released.back();
     m_released.pop_back();
+    m_isReleased[id] = false;
     return id;
   }
   return m_nextId++;
@@ -15,11 +15,14 @@ uint32_t C_UniqueIDGenerator::Allocate() {
 
 void C_UniqueIDGenerator::Release(uint32_t id) {
   if (id == 0 || id >= m_nextId) return;
-  if (std::find(m_released.begin(), m_released.end(), id) != m_released.end()) return;
+  if (m_isReleased.size() <= id) m_isReleased.resize(m_nextId, false);
+  if (m_isReleased[id]) return;
+  m_isReleased[id] = true;
   m_released.push_back(id);
 }
 
 void C_UniqueIDGenerator::Reset() {
   m_released.clear();
+  m_isReleased.clear();
   m_nextId = 1;
 }

@@ -23,4 +23,7 @@ class C_UniqueIDGenerator {
  private:
   uint32_t m_nextId = 1;
   std::vector<uint32_t> m_released;
+  // Whether each id below m_nextId waits in m_released, so that a release
+  // is checked at once instead of by a walk over the waiting ids.
+  std::vector<bool> m_isReleased;
 };

@@ -4,23 +4,24 @@
 #include "platform/Path.h"
 
 #include <new>
+#include <type_traits>
 
 namespace {
 
-// Inserts the statistic before the first one whose find key is not
-// smaller: an empty list appends, a key not above the first goes in front,
-// a key above the last is appended, otherwise a binary search between the
-// first and the last index.
+// Whether a kind's find key stays as it was made: an equation's key can be
+// set anew after the equation was listed.
 template <typename P>
-int InsertByFindKey(C_PrjStatElementList<P*>& list, P* stat) {
-  if (!stat) return 0;
-  if (list.IndexOf(stat) >= 0) return 1;
-  const char* key = stat->GetFindKey();
+constexpr bool kFixedFindKey = !std::is_same_v<P, I_PrjStatAudioEquInfo>;
+
+// Index of the first statistic whose find key is not smaller than the key
+// (the list is in key order): a key not above the first is the front, a key
+// above the last the end, otherwise a binary search between the two.
+template <typename P>
+int32_t LowerBoundByFindKey(const C_PrjStatElementList<P*>& list, const char* key) {
   auto keyAt = [&list](int32_t i) { return list.ValueAt(i)->GetFindKey(); };
-  int32_t count = list.GetCount();
-  if (count == 0) return list.InsertAt(0, stat);
-  if (platform::CompareNoCase(key, keyAt(0)) <= 0) return list.InsertAt(0, stat);
-  if (platform::CompareNoCase(key, keyAt(count - 1)) > 0) return list.InsertAt(count, stat);
+  const int32_t count = list.GetCount();
+  if (count == 0 || platform::CompareNoCase(key, keyAt(0)) <= 0) return 0;
+  if (platform::CompareNoCase(key, keyAt(count - 1)) > 0) return count;
   int32_t low = 0;
   int32_t high = count - 1;
   while (high != low + 1) {
@@ -31,12 +32,40 @@ int InsertByFindKey(C_PrjStatElementList<P*>& list, P* stat) {
       high = mid;
     }
   }
-  return list.InsertAt(high, stat);
+  return high;
+}
+
+// The statistic's index among the statistics of an equal find key from
+// `from` on, or -1.
+template <typename P>
+int32_t IndexAmongEqualKeys(const C_PrjStatElementList<P*>& list, P* stat, int32_t from) {
+  const char* key = stat->GetFindKey();
+  for (int32_t i = from; i < list.GetCount() && platform::CompareNoCase(list.ValueAt(i)->GetFindKey(), key) == 0;
+       ++i) {
+    if (list.ValueAt(i) == stat) return i;
+  }
+  return -1;
+}
+
+// Inserts the statistic before the first one whose find key is not
+// smaller, unless it is listed already. A kind whose find key stays as it
+// was made is listed, if at all, among the statistics of its key there;
+// an equation is looked for in the whole list.
+template <typename P>
+int InsertByFindKey(C_PrjStatElementList<P*>& list, P* stat) {
+  if (!stat) return 0;
+  if (!kFixedFindKey<P> && list.IndexOf(stat) >= 0) return 1;
+  const int32_t at = LowerBoundByFindKey(list, stat->GetFindKey());
+  if (kFixedFindKey<P> && IndexAmongEqualKeys(list, stat, at) >= 0) return 1;
+  return list.InsertAt(at, stat);
 }
 
 template <typename P>
 void RemoveFromList(C_PrjStatElementList<P*>& list, P* stat) {
-  int32_t index = list.IndexOf(stat);
+  if (!stat) return;
+  int32_t index = -1;
+  if (kFixedFindKey<P>) index = IndexAmongEqualKeys(list, stat, LowerBoundByFindKey(list, stat->GetFindKey()));
+  if (index < 0) index = list.IndexOf(stat);
   if (index >= 0) list.RemoveAt(index);
 }
 

@@ -37,6 +37,17 @@ TEST(UniqueIDGeneratorTest, IgnoresIdsNotHandedOutAndRepeats) {
   EXPECT_EQ(AllocateN(ids, 3), (std::vector<uint32_t>{3, 4, 5}));
 }
 
+TEST(UniqueIDGeneratorTest, AnIdHandedOutAgainCanBeReleasedAgain) {
+  C_UniqueIDGenerator ids;
+  AllocateN(ids, 1000);
+  for (uint32_t id = 1000; id >= 1; --id) ids.Release(id);
+  for (uint32_t id = 1; id <= 1000; ++id) ids.Release(id);  // all waiting already
+  EXPECT_EQ(AllocateN(ids, 2), (std::vector<uint32_t>{1, 2}));
+  ids.Release(2);
+  ids.Release(2);
+  EXPECT_EQ(AllocateN(ids, 2), (std::vector<uint32_t>{2, 3}));
+}
+
 TEST(UniqueIDGeneratorTest, ResetForgetsReleasedIds) {
   C_UniqueIDGenerator ids;
   AllocateN(ids, 5);

@@ -3,6 +3,7 @@
 // insertion, find-or-add, source references and the source files they
 // register with, removal, free-standing statistics, interface queries,
 // address ranges and clones.
+#include "project/PrjStatAudioEquInfo.h"
 #include "project/PrjStatResInfo.h"
 #include "project/PrjStatSectionInfo.h"
 
@@ -218,6 +219,37 @@ TEST_F(PrjStatListTest, SourceFilesListTheirStatisticsInKeyOrder) {
   }
   EXPECT_EQ(Registered(files.GetAt(0)->GetResInfoList()),
             (Strings{"a.wav", "B.wav", "c.wav", "m.wav", "z.wav"}));
+}
+
+// A source file lists each statistic once, however many references tie
+// them, beside others of an equal key, and lets go of exactly the one that
+// loses its last reference there. An equation whose key was set anew after
+// it was listed is still known to the file.
+TEST_F(PrjStatListTest, SourceFilesListEachStatisticOnceAmongEqualKeys) {
+  I_PrjStatResInfo* lower = resources.FindOrAdd("a.wav", "main.asm", 1);
+  auto* upper = new C_PrjStatResInfo("A.WAV", &files);
+  ASSERT_EQ(resources.Insert(upper), 1);
+  ASSERT_EQ(upper->AddSourceRef("main.asm", 2), 1);
+  resources.FindOrAdd("b.wav", "main.asm", 3);
+  ASSERT_EQ(lower->AddSourceRef("main.asm", 4), 1);
+  ASSERT_EQ(upper->AddSourceRef("MAIN.asm", 5), 1);
+  I_CUElementList<I_PrjStatResInfo*>* listed = files.GetAt(0)->GetResInfoList();
+  EXPECT_EQ(Registered(listed), (Strings{"A.WAV", "a.wav", "b.wav"}));
+  ASSERT_EQ(lower->RemoveSourceRef("main.asm", 1), 1);
+  EXPECT_EQ(Registered(listed), (Strings{"A.WAV", "a.wav", "b.wav"}));  // line 4 is left
+  ASSERT_EQ(lower->RemoveSourceRef("main.asm", 4), 1);
+  EXPECT_EQ(Registered(listed), (Strings{"A.WAV", "b.wav"}));
+
+  C_PrjStatAudioEquInfoList equations{"Audio Equation Info", &files};
+  I_PrjStatAudioEquInfo* equation = equations.FindOrAdd("(a+b)", "main.asm", 6);
+  ASSERT_NE(equation, nullptr);
+  equations.FindOrAdd("(c)", "main.asm", 7);
+  equation->SetKey("(z)");
+  ASSERT_EQ(equation->AddSourceRef("main.asm", 8), 1);
+  EXPECT_EQ(Registered(files.GetAt(0)->GetAudioEquInfoList()), (Strings{"(z)", "(c)"}));
+  ASSERT_EQ(equation->RemoveSourceRef("main.asm", 6), 1);
+  ASSERT_EQ(equation->RemoveSourceRef("main.asm", 8), 1);
+  EXPECT_EQ(Registered(files.GetAt(0)->GetAudioEquInfoList()), (Strings{"(c)"}));
 }
 
 TEST_F(PrjStatListTest, RemoveAfterCursorWalkMovesCursorToTailAtTheEnd) {
