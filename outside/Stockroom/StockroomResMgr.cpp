@@ -3,8 +3,11 @@
 #include "common/OutputLine.h"
 #include "platform/Export.h"
 #include "platform/File.h"
+#include "platform/Path.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -37,29 +40,39 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-uint32_t ReadLE32(const std::string& bytes, size_t at) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+uint32_t ReadLE32(const char* bytes) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(bytes[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
 }
 
 // The sample rate of a RIFF/WAVE file's "fmt " chunk; 0 when the file is not
-// one.
+// one. Only the chunk heads are read, whatever the size of the sound.
 int32_t WavSampleRate(const std::string& path) {
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, &bytes) || bytes.size() < 12) return 0;
-  if (bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return 0;
-  size_t at = 12;
-  while (at + 8 <= bytes.size()) {
-    const uint32_t size = ReadLE32(bytes, at + 4);
-    if (bytes.compare(at, 4, "fmt ") == 0 && size >= 16 && at + 8 + 16 <= bytes.size()) {
-      const uint32_t rate = ReadLE32(bytes, at + 12);
-      return rate <= 0x7FFFFFFF ? static_cast<int32_t>(rate) : 0;
+  std::FILE* file = std::fopen(platform::ResolvePathCase(path).c_str(), "rb");
+  if (!file) return 0;
+  auto readAt = [file](uint64_t at, char* out, size_t size) {
+    return at <= static_cast<uint64_t>(INT64_MAX) && fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 &&
+           std::fread(out, 1, size, file) == size;
+  };
+  int32_t rate = 0;
+  char head[16];
+  if (readAt(0, head, 12) && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
+    for (uint64_t at = 12; readAt(at, head, 8);) {
+      const uint32_t size = ReadLE32(head + 4);
+      if (std::memcmp(head, "fmt ", 4) == 0) {
+        if (size >= 16 && readAt(at + 8, head, 16)) {
+          const uint32_t value = ReadLE32(head + 4);
+          rate = value <= 0x7FFFFFFF ? static_cast<int32_t>(value) : 0;
+        }
+        break;
+      }
+      at += 8 + uint64_t{size} + (size & 1);
     }
-    at += 8 + size + (size & 1);
   }
-  return 0;
+  std::fclose(file);
+  return rate;
 }
 
 }  // namespace
@@ -76,7 +89,12 @@ C_StockroomResEntry::C_StockroomResEntry(C_StockroomResMgr& owner, int32_t id,
 void C_StockroomResEntry::ReadFileFacts() {
   platform::FileTime time;
   m_fileTime = platform::GetFileTime(m_res.path, &time) ? time.seconds : 0;
-  m_sampleRate = WavSampleRate(m_res.path);
+  m_sampleRate = -1;  // read when asked for
+}
+
+int32_t C_StockroomResEntry::GetDetail() {
+  if (m_sampleRate < 0) m_sampleRate = WavSampleRate(m_res.path);
+  return m_sampleRate;
 }
 
 void C_StockroomResEntry::SetLocation(int32_t location) {

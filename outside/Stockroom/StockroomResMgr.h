@@ -20,7 +20,9 @@ class C_StockroomResEntry final : public I_VaResEntry {
   C_StockroomResEntry(C_StockroomResMgr& owner, int32_t id, S_NresResource resource);
 
   const S_NresResource& Data() const { return m_res; }
-  void ReadFileFacts();  // the file's time and, for a WAV file, its rate
+  // The file's time; a WAV file's sample rate is read when first asked for
+  // after this (most builds never ask, and a sound's file is not opened).
+  void ReadFileFacts();
 
   int32_t GetKind() override { return m_res.kind; }
   int32_t GetId() override { return m_id; }
@@ -41,7 +43,7 @@ class C_StockroomResEntry final : public I_VaResEntry {
   void SetSize(int32_t size) override { m_size = size < 0 ? 0 : size; }
   int32_t IsUsedBy(int32_t which) override;
   void SetNewFlag(int32_t value) override { m_newFlag = value; }
-  int32_t GetDetail() override { return m_sampleRate; }
+  int32_t GetDetail() override;
   int32_t GetSize() override { return m_size; }
 
  private:
@@ -53,7 +55,7 @@ class C_StockroomResEntry final : public I_VaResEntry {
   int64_t m_fileTime = 0;
   int32_t m_size = 0;
   int32_t m_newFlag = 0;
-  int32_t m_sampleRate = 0;
+  int32_t m_sampleRate = -1;  // -1: not read yet
 };
 
 class C_StockroomResList final : public I_VaResList {

@@ -361,6 +361,47 @@ TEST_F(StockroomTest, FindFollowsEveryChangeOfTheList) {
   EXPECT_EQ(resources->Find(nullptr), nullptr);
 }
 
+// A sound's sample rate comes from the "fmt " chunk wherever it lies among
+// the chunk heads; anything else answers 0. It is read when asked for,
+// after the last refresh, so it follows a file that changed.
+TEST_F(StockroomTest, TheSampleRateIsReadFromTheChunkHeadsWhenAskedFor) {
+  auto le32 = [](uint32_t v) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  const std::string wav = Wav(22050);
+  // A LIST chunk of odd size (one byte of padding) ahead of the format.
+  const std::string listFirst = "RIFF" + le32(0) + "WAVE" + "LIST" + le32(3) + "abc" + std::string(1, '\0') +
+                                wav.substr(12) + std::string(100000, '\x55');
+  const struct {
+    const char* name;
+    std::string bytes;
+    int32_t rate;
+  } cases[] = {
+      {"plain.wav", wav, 22050},
+      {"list.wav", listFirst, 22050},
+      {"short.wav", wav.substr(0, 30), 0},              // the format cut short
+      {"nofmt.wav", wav.substr(0, 12) + "data" + le32(0), 0},
+      {"text.wav", "not a sound at all", 0},
+      {"huge.wav", "RIFF" + le32(0) + "WAVE" + "JUNK" + le32(0xFFFFFFF0) + "x", 0},  // a chunk past the end
+  };
+  std::string definition = "NRES\t1\n";
+  for (const auto& c : cases) {
+    Write(c.name, c.bytes);
+    definition += std::string("RES\t") + c.name + "\t2\t0\t0\t0\t0\t0\n";
+  }
+  ASSERT_EQ(manager->Open(Write("Rates.nres", definition).c_str()), 1);
+  for (const auto& c : cases) {
+    I_VaResEntry* entry = manager->GetResourceList()->Find((dir + c.name).c_str());
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(entry->GetDetail(), c.rate) << c.name;
+  }
+  Write("plain.wav", Wav(8000));
+  manager->Refresh();
+  EXPECT_EQ(manager->GetResourceList()->Find((dir + "plain.wav").c_str())->GetDetail(), 8000);
+}
+
 TEST_F(StockroomTest, FindKeepsUpWithManyCreatedEntries) {
   // Enough entries that the path table grows several times while entries
   // are created between look-ups; each is found by any case, and a path
