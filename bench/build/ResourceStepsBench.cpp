@@ -10,10 +10,11 @@
 //       when a pass touches anything.
 //   bench_resource_steps growth FOLDER
 //       Makes projects of 1,000 and 10,000 resources (50 and 500 sources)
-//       in FOLDER and prints the time (median of repeated runs) of
-//       GenerateResourceInfo, AutoAdjustResources, the up-to-date pass and
-//       50 calls of CollectRelatedSources at each size, with the growth of
-//       each (10 is linear growth).
+//       in FOLDER and prints the time of GenerateResourceInfo,
+//       AutoAdjustResources, the up-to-date pass and 50 calls of
+//       CollectRelatedSources at each size, with the growth of each (10 is
+//       linear growth). The two sizes of a step are timed by turns, in
+//       rounds, so that a busy spell of the machine weighs on both.
 #include "FakeBuildHost.h"
 
 #include "build/BuildResourceMgr.h"
@@ -125,10 +126,6 @@ int Pass(const std::string& folder, int runs) {
   return 0;
 }
 
-struct StepTimes {
-  int64_t generate = 0, adjust = 0, pass = 0, related = 0;
-};
-
 // Plain writes: the files are scratch, and the safe write of the platform
 // (a temporary file beside the target) would time the folder, not the steps.
 bool WriteScratch(const std::string& path, const std::string& bytes) {
@@ -140,100 +137,181 @@ bool WriteScratch(const std::string& path, const std::string& bytes) {
 
 // One project of `count` resources and count / 20 sources: each source
 // uses the resources r with r % sources (and r + 1) % sources equal to its
-// number, and one equation of two of them.
-bool TimeSteps(const std::string& folder, int count, StepTimes& times) {
-  const int sources = count / 20;
-  platform::CreateDirectories(folder + "snd");
-  platform::CreateDirectories(folder + "Output");
+// number, and one equation of two of them. It holds the build object over
+// the project, attached to its host.
+class C_StepProject {
+ public:
+  C_StepProject(std::string folder, int count) : m_folder(std::move(folder)), m_count(count) {}
+  ~C_StepProject() {
+    if (m_build) m_build->Release();
+  }
+  C_StepProject(const C_StepProject&) = delete;
+  C_StepProject& operator=(const C_StepProject&) = delete;
+
+  bool Make();
+  void GenerateResourceInfo() { m_build->GenerateResourceInfo(1, nullptr); }
+  // The sources' use of the resources, as their assembly records it.
+  void AddSourceUse();
+  void AutoAdjustResources() { m_build->AutoAdjustResources(); }
+  // Registers every resource as a finished build leaves it.
+  void RegisterBuilt();
+  // One up-to-date pass; false when it touched anything.
+  bool Pass();
+  void CollectRelatedSources();
+
+ private:
+  std::string m_folder;
+  int m_count;
+  int m_sources = 0;
+  C_CUStringList m_names;
+  buildtest::Environment m_env;
+  buildtest::Host m_host;
+  C_CUIniFile m_projectFile;
+  C_IDEBuildK640* m_build = nullptr;
+};
+
+bool C_StepProject::Make() {
+  m_sources = m_count / 20;
+  platform::CreateDirectories(m_folder + "snd");
+  platform::CreateDirectories(m_folder + "Output");
   std::string definition = "NRES\t1\n";
-  C_CUStringList names;
-  for (int r = 0; r < count; ++r) {
+  for (int r = 0; r < m_count; ++r) {
     const std::string name = "s" + std::to_string(r) + ".wav";
-    if (!WriteScratch(folder + "snd/" + name, "RIFF")) return false;
-    if (!WriteScratch(folder + "Output/" + name + ".rbf", "rbf!")) return false;
+    if (!WriteScratch(m_folder + "snd/" + name, "RIFF")) return false;
+    if (!WriteScratch(m_folder + "Output/" + name + ".rbf", "rbf!")) return false;
     platform::FileTime old, newer;
     old.seconds = 1600000000;
     newer.seconds = 1600000100;
-    platform::SetFileTime(folder + "snd/" + name, old);
-    platform::SetFileTime(folder + "Output/" + name + ".rbf", newer);
+    platform::SetFileTime(m_folder + "snd/" + name, old);
+    platform::SetFileTime(m_folder + "Output/" + name + ".rbf", newer);
     definition += "RES\tsnd/" + name + "\t2\t0\t0\t0\t0\t0\n";
-    names.Add((folder + "snd/" + name).c_str());
+    m_names.Add((m_folder + "snd/" + name).c_str());
   }
-  for (int s = 0; s < sources; ++s) {
+  for (int s = 0; s < m_sources; ++s) {
     definition += "EQU\tE" + std::to_string(s) + "\t1\t0\t1\ts" + std::to_string(s) + " + s" +
-                  std::to_string(s + sources) + "\n";
+                  std::to_string(s + m_sources) + "\n";
   }
-  if (!platform::WriteWholeFile(folder + "Bench.nres", definition)) return false;
-  if (!platform::WriteWholeFile(folder + "Bench.prj",
+  if (!platform::WriteWholeFile(m_folder + "Bench.nres", definition)) return false;
+  if (!platform::WriteWholeFile(m_folder + "Bench.prj",
                                 "[Project]\nChipName=K640L330\nSDSVersion = FC,FE,FF,07\n")) {
     return false;
   }
-
-  buildtest::Environment env;
-  buildtest::Host host;
-  host.project.chip = host.project.variant = "K640L330";
-  host.outputFolder = folder + "Output/";
-  host.project.intermediate = folder + "Output/";
-  env.Kind(kFolderInternalResource).files = {folder + "Bench.nres"};
-  C_CUIniFile projectFile;
-  projectFile.SetFileName((folder + "Bench.prj").c_str());
-  C_IDEBuildK640* build = new C_IDEBuildK640(&env);
-  build->Attach(&host, &projectFile);
-  if (!build->GetResourceList()) {
-    build->Release();
+  m_host.project.chip = m_host.project.variant = "K640L330";
+  m_host.outputFolder = m_folder + "Output/";
+  m_host.project.intermediate = m_folder + "Output/";
+  m_env.Kind(kFolderInternalResource).files = {m_folder + "Bench.nres"};
+  m_projectFile.SetFileName((m_folder + "Bench.prj").c_str());
+  m_build = new C_IDEBuildK640(&m_env);
+  m_build->Attach(&m_host, &m_projectFile);
+  if (!m_build->GetResourceList()) {
     std::fprintf(stderr, "no resource manager library beside the program\n");
     return false;
   }
-  build->OpenProjectDefinitionFiles();
-  build->RemakeResourceCompanion();
-  C_BuildResourceMgr& companion = *build->GetResourceCompanion();
-  I_ModuleStatInfoMgr& hub = host.projectData;
-
-  times.generate = MedianNs([&] { build->GenerateResourceInfo(1, nullptr); });
-  // The sources' use of the resources, as their assembly records it.
-  for (int r = 0; r < count; ++r) {
-    const std::string key = names.GetAt(r);
-    for (int s : {r % sources, (r + 1) % sources}) {
-      const std::string source = folder + "src/S" + std::to_string(s) + ".asm";
-      hub.AddResInfo(key.c_str(), source.c_str(), 1);
-    }
-  }
-  times.adjust = MedianNs([&] { build->AutoAdjustResources(); });
-  for (int r = 0; r < count; ++r) {
-    const std::string name = "s" + std::to_string(r) + ".wav";
-    RegisterBuilt(hub, names.GetAt(r), folder + "Output/" + name + ".rbf");
-  }
-  times.pass = MedianPass(companion, folder + "Output/", names, 3);
-  times.related = MedianNs([&] {
-    for (int k = 0; k < 50; ++k) {
-      C_CUStringList related;
-      const int s = static_cast<int>((static_cast<int64_t>(k) * 7919) % sources);
-      companion.CollectRelatedSources((folder + "src/S" + std::to_string(s) + ".asm").c_str(), &related);
-    }
-  });
-  build->Release();
-  if (times.pass < 0) {
-    std::fprintf(stderr, "the up-to-date pass touched a resource\n");
-    return false;
-  }
+  m_build->OpenProjectDefinitionFiles();
+  m_build->RemakeResourceCompanion();
   return true;
 }
 
+void C_StepProject::AddSourceUse() {
+  for (int r = 0; r < m_count; ++r) {
+    const std::string key = m_names.GetAt(r);
+    for (int s : {r % m_sources, (r + 1) % m_sources}) {
+      const std::string source = m_folder + "src/S" + std::to_string(s) + ".asm";
+      m_host.projectData.AddResInfo(key.c_str(), source.c_str(), 1);
+    }
+  }
+}
+
+void C_StepProject::RegisterBuilt() {
+  for (int r = 0; r < m_count; ++r) {
+    const std::string name = "s" + std::to_string(r) + ".wav";
+    ::RegisterBuilt(m_host.projectData, m_names.GetAt(r), m_folder + "Output/" + name + ".rbf");
+  }
+}
+
+bool C_StepProject::Pass() {
+  C_BuildResourceMgr& companion = *m_build->GetResourceCompanion();
+  int32_t changed = 0;
+  const int32_t result =
+      companion.ConvertRbfResources((m_folder + "Output/").c_str(), &m_names, &changed, 0);
+  return result == 1 && changed == 0 && companion.GetProducedFiles().GetCount() == 0;
+}
+
+void C_StepProject::CollectRelatedSources() {
+  C_BuildResourceMgr& companion = *m_build->GetResourceCompanion();
+  for (int k = 0; k < 50; ++k) {
+    C_CUStringList related;
+    const int s = static_cast<int>((static_cast<int64_t>(k) * 7919) % m_sources);
+    companion.CollectRelatedSources((m_folder + "src/S" + std::to_string(s) + ".asm").c_str(), &related);
+  }
+}
+
+// A step timed at both sizes: in each of several rounds, the small project
+// and then the large one (each the median of repeated runs), so that both
+// sizes of a round run under the same conditions of a shared machine. The
+// growth is the median of the rounds' ratios; the times are the medians.
+struct S_Growth {
+  int64_t small = 0, large = 0;
+  double growth = 0;
+};
+
+// The median of three runs.
+int64_t MedianOf3Ns(const std::function<void()>& work) {
+  int64_t times[3];
+  for (int64_t& t : times) t = TimeNs(work);
+  std::sort(std::begin(times), std::end(times));
+  return times[1];
+}
+
+// `measure` times one size: MedianNs, or MedianOf3Ns for the pass, which
+// is timed as a build runs it, a few times and not warmed further.
+S_Growth TimeBothSizes(const std::function<void()>& small, const std::function<void()>& large,
+                       int64_t (*measure)(const std::function<void()>&) = MedianNs) {
+  constexpr int kRounds = 5;
+  std::vector<int64_t> smalls, larges;
+  std::vector<double> ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    smalls.push_back(measure(small));
+    larges.push_back(measure(large));
+    ratios.push_back(static_cast<double>(larges.back()) / static_cast<double>(std::max<int64_t>(smalls.back(), 1)));
+  }
+  std::sort(smalls.begin(), smalls.end());
+  std::sort(larges.begin(), larges.end());
+  std::sort(ratios.begin(), ratios.end());
+  return {smalls[kRounds / 2], larges[kRounds / 2], ratios[kRounds / 2]};
+}
+
 int Growth(const std::string& folder) {
-  StepTimes small, large;
-  if (!TimeSteps(folder + "1000/", 1000, small) || !TimeSteps(folder + "10000/", 10000, large)) return 1;
+  C_StepProject small(folder + "1000/", 1000);
+  C_StepProject large(folder + "10000/", 10000);
+  if (!small.Make() || !large.Make()) return 1;
+  const S_Growth generate = TimeBothSizes([&] { small.GenerateResourceInfo(); }, [&] { large.GenerateResourceInfo(); });
+  small.AddSourceUse();
+  large.AddSourceUse();
+  const S_Growth adjust = TimeBothSizes([&] { small.AutoAdjustResources(); }, [&] { large.AutoAdjustResources(); });
+  small.RegisterBuilt();
+  large.RegisterBuilt();
+  bool untouched = true;
+  const S_Growth pass =
+      TimeBothSizes([&] { untouched &= small.Pass(); }, [&] { untouched &= large.Pass(); }, MedianOf3Ns);
+  if (!untouched) {
+    std::fprintf(stderr, "the up-to-date pass touched a resource\n");
+    return 1;
+  }
+  const S_Growth related =
+      TimeBothSizes([&] { small.CollectRelatedSources(); }, [&] { large.CollectRelatedSources(); });
   const struct {
     const char* name;
-    int64_t a, b;
+    S_Growth g;
   } rows[] = {
-      {"GenerateResourceInfo", small.generate, large.generate},
-      {"AutoAdjustResources", small.adjust, large.adjust},
-      {"up-to-date ConvertRbfResources", small.pass, large.pass},
-      {"CollectRelatedSources (50 calls)", small.related, large.related},
+      {"GenerateResourceInfo", generate},
+      {"AutoAdjustResources", adjust},
+      {"up-to-date ConvertRbfResources", pass},
+      {"CollectRelatedSources (50 calls)", related},
   };
   for (const auto& row : rows) {
-    std::printf("%-34s 1k: %9.2f ms  10k: %9.2f ms  growth %6.2f (target <= 15)\n", row.name, row.a / 1e6,
-                row.b / 1e6, static_cast<double>(row.b) / static_cast<double>(std::max<int64_t>(row.a, 1)));
+    std::printf("%-34s 1k: %9.2f ms  10k: %9.2f ms  growth %6.2f (target <= 15)\n", row.name, row.g.small / 1e6,
+                row.g.large / 1e6, row.g.growth);
   }
   return 0;
 }

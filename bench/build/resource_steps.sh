@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The resource steps of a build on many resources:
 #   - 10,000 resources, each ".rbf" newer than its source: the up-to-date
-#     pass of ConvertRbfResources (bench_resource_steps, the median of RUNS
-#     passes inside one process, on the statistics hub an earlier build
-#     left) against GNU `make -q` over a makefile of the same pairs (the
-#     median of RUNS runs; built-in rules off, so that make only checks the
-#     pairs) (target <= 1);
+#     pass of ConvertRbfResources (bench_resource_steps, passes inside one
+#     process, on the statistics hub an earlier build left) against GNU
+#     `make -q` over a makefile of the same pairs (built-in rules off, so
+#     that make only checks the pairs), the two by turns in RUNS rounds
+#     (target <= 1);
 #   - the growth of GenerateResourceInfo, AutoAdjustResources, that pass and
 #     CollectRelatedSources from 1,000 resources (50 sources) to 10,000
 #     (500 sources) (target <= 15 each).
@@ -48,11 +48,25 @@ find "$pairs/Output" -type f -exec touch -d @1600000100 {} +
 makeq() { make -q -r -C "$pairs" -f Makefile all; }
 makeq || { echo "make -q finds the pairs out of date" >&2; exit 1; }
 
-ours=$("$driver" pass "$pairs" "$runs")
-theirs=$(median makeq)
-awk -v a="$ours" -v b="$theirs" -v r="$runs" 'BEGIN {
-  printf "up-to-date pass, 10,000 resources:   %8.2f ms (median of %d)\n", a / 1e6, r
-  printf "make -q, the same pairs:             %8.2f ms\n", b / 1e6
-  printf "ratio pass / make -q:                %8.2f (target <= 1)\n", a / b
-}'
+# By turns, in RUNS rounds: our pass (the median of three in one process)
+# and then make -q (the median of three runs), so that a busy spell of the
+# machine weighs on both sides of a round. The times and the ratio are the
+# medians over the rounds.
+rounds=()
+for ((round = 0; round < runs; round++)); do
+  ours=$("$driver" pass "$pairs" 3)
+  theirs=$(runs=3 median makeq)
+  rounds+=("$ours $theirs")
+done
+printf '%s\n' "${rounds[@]}" | awk -v r="$runs" '
+  function mid(v, n,   i, j, t) {
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  { a[NR] = $1; b[NR] = $2; q[NR] = $1 / $2 }
+  END {
+    printf "up-to-date pass, 10,000 resources:   %8.2f ms (median of %d rounds)\n", mid(a, NR) / 1e6, r
+    printf "make -q, the same pairs:             %8.2f ms\n", mid(b, NR) / 1e6
+    printf "ratio pass / make -q:                %8.2f (target <= 1)\n", mid(q, NR)
+  }'
 "$driver" growth "$work/growth" 2>/dev/null
