@@ -88,16 +88,22 @@ void RegisterBuilt(I_ModuleStatInfoMgr& hub, const std::string& source, const st
   }
 }
 
+// One up-to-date pass over the names; false when it touched anything.
+bool PassTouchingNothing(C_BuildResourceMgr& companion, const std::string& output, C_CUStringList& names) {
+  int32_t changed = 0;
+  const int32_t result = companion.ConvertRbfResources(output.c_str(), &names, &changed, 0);
+  return result == 1 && changed == 0 && companion.GetProducedFiles().GetCount() == 0;
+}
+
 // RUNS up-to-date passes over the names; their median, or -1 when a pass
 // touched anything.
 int64_t MedianPass(C_BuildResourceMgr& companion, const std::string& output, C_CUStringList& names,
                    int runs) {
   std::vector<int64_t> times;
   for (int r = 0; r < runs; ++r) {
-    int32_t changed = 0;
-    int32_t result = 0;
-    times.push_back(TimeNs([&] { result = companion.ConvertRbfResources(output.c_str(), &names, &changed, 0); }));
-    if (result != 1 || changed != 0 || companion.GetProducedFiles().GetCount() != 0) return -1;
+    bool untouched = false;
+    times.push_back(TimeNs([&] { untouched = PassTouchingNothing(companion, output, names); }));
+    if (!untouched) return -1;
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -230,11 +236,7 @@ void C_StepProject::RegisterBuilt() {
 }
 
 bool C_StepProject::Pass() {
-  C_BuildResourceMgr& companion = *m_build->GetResourceCompanion();
-  int32_t changed = 0;
-  const int32_t result =
-      companion.ConvertRbfResources((m_folder + "Output/").c_str(), &m_names, &changed, 0);
-  return result == 1 && changed == 0 && companion.GetProducedFiles().GetCount() == 0;
+  return PassTouchingNothing(*m_build->GetResourceCompanion(), m_folder + "Output/", m_names);
 }
 
 void C_StepProject::CollectRelatedSources() {
