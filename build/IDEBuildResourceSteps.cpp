@@ -216,7 +216,9 @@ int32_t C_IDEBuildK640::CheckUsedEventIndexes() {
     I_ActionEventMgr* events = resource->GetActionEventMgr();
     I_CUList<I_ActionEvent>* list = events ? events->GetEventList() : nullptr;
     for (int32_t e = 0; list && e < list->GetCount(); ++e) {
-      const int32_t index = static_cast<int32_t>(list->GetAt(e)->GetParam());
+      // An event's type is its table index; its parameter is only the
+      // sub-index within that entry.
+      const int32_t index = static_cast<int32_t>(list->GetAt(e)->GetType());
       if (index <= highest || index >= kEventIndexLimit || index == kEventIndexSpecial) continue;
       char text[160];
       if (highest < 0) {

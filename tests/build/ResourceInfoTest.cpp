@@ -495,7 +495,9 @@ TEST_F(ResourceInfoTest, EventIndexCheckByTheHighestTable) {
     static_cast<I_CueWeaveInfoMgr2*>(cueWeave)->SetEventNum(c.tables);
     host.projectData.RemoveResInfo("/p/snd/E.wav");
     I_PrjStatResInfo* resource = host.projectData.AddResInfo("/p/snd/E.wav", "Main.asm", 1);
-    for (uint32_t index : c.indexes) resource->GetActionEventMgr()->AddEvent(1, index, "", index);
+    // The type is the index; the parameter (the sub-index) lies far above every
+    // table, so a check that read it would fail each case.
+    for (uint32_t index : c.indexes) resource->GetActionEventMgr()->AddEvent(index, 10, "", 500 + index);
     host.window.lines.clear();
     EXPECT_EQ(build->CheckUsedEventIndexes(), c.errors.empty() ? 1 : 0) << c.what;
     EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), c.errors) << c.what;
