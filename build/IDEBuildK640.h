@@ -320,7 +320,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // external listed (0 or 1 each).
   void ScanResourcePlacement(int32_t flags[4]);
   // The project's locate template file; 0 and empty text without a group.
-  int32_t GetTemplateLocateFile(C_CUString& path);
+  int32_t GetTemplateLocateFile(C_CUString& path) override;
 
   // ---- Program information (build/IDEBuildProgramInfo.cpp) -------------
   // The record of the figures to the host window (WM_OUTPUT_LINE, wParam
