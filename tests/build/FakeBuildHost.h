@@ -101,7 +101,7 @@ class Folder : public I_BuildFolder {
   const char* GetObjectExtension() override { return ".oc"; }
   int32_t GetProgramKindText(char* buffer, int32_t size) override { return Text(".bin", buffer, size); }
   int32_t GetLibraryKindText(char* buffer, int32_t size) override { return Text(".lib", buffer, size); }
-  int32_t IsToBeBuilt() override { return 1; }
+  int32_t IsToBeBuilt() override { return toBeBuilt; }
   int32_t GetGeneratedExtensions(char* buffer, int32_t size) override {
     return WriteMulti(generated, buffer, size);
   }
@@ -199,6 +199,7 @@ class Folder : public I_BuildFolder {
   int32_t enabled = 1;
   std::string currentEntry;  // the folder's current entry (the template folder's template)
   int32_t hasCurrentEntry = 0;  // what slot 27 answers
+  int32_t toBeBuilt = 1;        // what slot 12 answers
   std::string keywordPath;     // the last path handed to slot 58
   std::string defaultExtension = ".asm";
   std::vector<std::string> sourceExtensions = {".asm", ".cws"};

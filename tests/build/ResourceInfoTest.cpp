@@ -332,6 +332,56 @@ TEST_F(ResourceInfoTest, TheFullGenerationKeepsTheEquationsThatSourcesRecorded) 
   EXPECT_NE(host.projectData.FindSrcFileInfo(uid.c_str()), nullptr);
 }
 
+// A folder that is not ready to be built generates nothing.
+TEST_F(ResourceInfoTest, AFolderNotReadyToBeBuiltGeneratesNothing) {
+  env.Kind(kFolderInternalResource).toBeBuilt = 0;
+  int32_t ran = -1;
+  EXPECT_EQ(build->GenerateResourceInfo(1, &ran), 1);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(host.window.Texts(), std::vector<std::string>{});
+  EXPECT_TRUE(env.results.empty());
+}
+
+// A full generation tells the host environment of the ".uid" (no include
+// or used files) and hands the host the definition file of the active
+// external sub-project as an output of the definition folder.
+TEST_F(ResourceInfoTest, TheFullGenerationReportsTheUidAndTheActiveExternalDefinition) {
+  const struct {
+    const char* what;
+    int32_t externalSubFolders, selected;
+    std::vector<std::vector<std::string>> definitions;
+    std::vector<std::string> removed;
+  } cases[] = {
+      {"the active sub-project's first file", 2, 1, {{"/p/e0.nres"}, {"/p/e1.nres", "/p/e2.nres"}},
+       {"/p/e1.nres#5"}},
+      {"no external sub-project", 0, 0, {{"/p/e0.nres"}}, {}},
+      {"no definition at the active index", 2, 1, {{"/p/e0.nres"}}, {}},
+      {"an empty definition sub-folder", 1, 0, {{}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder& external = env.Kind(kFolderExternalSource);
+    Folder& definitions = env.Kind(kFolderExternalDefinition);
+    external.subFolders.clear();
+    for (int32_t i = 0; i < c.externalSubFolders; ++i) {
+      external.subFolders.push_back({"Sub" + std::to_string(i), {}, {}});
+    }
+    external.selected = c.selected;
+    definitions.subFolders.clear();
+    for (const auto& files : c.definitions) definitions.subFolders.push_back({"Sub", files, {}});
+    host.removed.clear();
+    env.results.clear();
+    int32_t ran = 0;
+    ASSERT_EQ(build->GenerateResourceInfo(1, &ran), 1);
+    ASSERT_EQ(ran, 1);
+    EXPECT_EQ(host.removed, c.removed);
+    ASSERT_EQ(env.results.size(), 1u);
+    EXPECT_EQ(env.results[0].source, "/p/Talk.uid");
+    EXPECT_EQ(env.results[0].includes, "");
+    EXPECT_EQ(env.results[0].used, "");
+  }
+}
+
 TEST_F(ResourceInfoTest, TheQuickPathOnlyDeletesTheDroppedEntries) {
   char pattern[] = "/tmp/resinfoXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
