@@ -36,6 +36,7 @@ namespace platform {
 class AtomicFile;  // platform/File.h
 }
 class I_VaResEntry;
+class C_CUIniFile;
 struct ResSettingsRecord;
 struct VaChipSettings;
 class C_IDEBaseTabDlg;     // build/pages/IDEBaseTabDlg.h
@@ -755,6 +756,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The older layout's definitions converted into ".nres" files of the
   // internal folder (the sub-folders' too), the project saved anew.
   void ConvertOlderDefinitions();
+  // Adds the folder's user sub-folders that the project file names and
+  // selects its active one.
+  static void LoadSubFolders(I_BuildFolder* folder, C_CUIniFile& projectFile);
   std::string ResolveOlderDefinition(const char* value);
   // The resource manager's definition written over the target through a
   // temporary file; 0 after an error line, the old file kept.

@@ -401,6 +401,8 @@ class Host : public I_BuildHost {
   Paths paths;
   State state;
   C_ModuleStatInfoMgr projectData;
+  void SetReleaseFolder(const char* folder) override { releaseFolders.push_back(folder ? folder : ""); }
+  std::vector<std::string> releaseFolders;  // each text handed to slot 14
   std::vector<std::string> removed;
   std::vector<std::string> removedExtensions;  // each call's extensions, joined
   bool refuseOutputPaths = false;  // the host gives no output path (too long, say)
