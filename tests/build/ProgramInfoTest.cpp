@@ -334,6 +334,27 @@ TEST_F(ProgramInfoTest, TheEndOfABuildReadsTheMapAndSumsTheResources) {
   EXPECT_STREQ(Last().cells[20].text, "1250(0.1%)");
 }
 
+// Applying the options makes the report and the resources' ROM share again
+// only when the report is stale (the chip changed).
+TEST_F(ProgramInfoTest, ApplyingTheOptionsRefreshesOnlyAStaleReport) {
+  manager.entries.Add("/snd/c.wav", 2, 0, 250);
+  build->ApplyOptions(&host.project);  // takes the chip name
+  build->RefreshProgramInfoNow(0);
+  const struct {
+    const char* chip;
+    size_t reports, shares;
+  } cases[] = {{"K640L330", 0, 0}, {"k640l330", 0, 0}, {"K640H330", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    host.project.chip = host.project.variant = c.chip;
+    host.window.programInfos.clear();
+    manager.shares.clear();
+    build->ApplyOptions(&host.project);
+    EXPECT_EQ(host.window.programInfos.size(), c.reports);
+    EXPECT_EQ(manager.shares.size(), c.shares);
+  }
+}
+
 // A resource the build placed that the manager does not list (a sound a
 // source names through the include folders) still counts, where the build
 // placed it; one the manager lists counts once, through its entry.
