@@ -238,7 +238,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {57, [](I_Build3* b, Environment&) {
          const char* path = "x";
          return b->WriteTempSettings(&path) + (path == nullptr ? 0 : 5);
-       }, 6, nullptr},
+       }, 0, nullptr},  // no options library
       {58, [](I_Build3* b, Environment&) {
          I_ChipCfgMgr* cfg = nullptr;
          b->GetChipCfgMgr(&cfg);
@@ -320,6 +320,12 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
                             "Error: /tmp/SysClk.oc file not exist for locking.",
                             "Error: The lock archive /work/demo/ZipLocked/Talk.WZP was not "
                             "written; the project stays unlocked."}));
+    } else if (c.slot == 57) {
+      // The temporary settings are the options library's to write.
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors.front(), "Error: The host names no tool libraries: there is no pack library.");
+      EXPECT_EQ(errors.back().find("Cannot write the temporary settings file."),
+                errors.back().size() - std::strlen("Cannot write the temporary settings file."));
     } else if (c.notAvailable) {
       EXPECT_EQ(errors, std::vector<std::string>{NotAvailable(c.notAvailable)});
     } else {

@@ -242,8 +242,8 @@ class Environment : public I_BuildEnv {
   }
   int32_t GetFolderCount() override { return kFolderKindCount; }
   I_CUStringList* GetOutputFiles() override { return giveOutputFiles ? &outputFiles : nullptr; }
-  int32_t HasToolInfo() override { return 0; }
-  I_BuildToolResolver* GetToolResolver() override { return nullptr; }
+  int32_t HasToolInfo() override { return toolResolver ? 1 : 0; }
+  I_BuildToolResolver* GetToolResolver() override { return toolResolver; }
   I_BuildToolResolver* GetMaskOptionProvider() override { return maskProvider; }
   int32_t GetOutputExtensions(char* buffer, int32_t size) override {
     return WriteMulti(outputExtensions, buffer, size);
@@ -271,6 +271,7 @@ class Environment : public I_BuildEnv {
   size_t walk = 0;
   int folderQueries = 0;
   I_BuildToolResolver* maskProvider = nullptr;
+  I_BuildToolResolver* toolResolver = nullptr;  // the project's tool libraries, when it names them
   std::vector<AsmResults> results;
   int32_t outOfDate = 1;
   std::vector<std::string> dataDependencies;
