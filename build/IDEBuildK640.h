@@ -170,6 +170,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // the project file under its name. 1, or 0 (path empty) without the
   // external-ROM program flag.
   int32_t GetIdtObjectPath(C_CUString& path);
+  // The instrument-table source generated beside that object
+  // ("_%IDT%_xxx.asm").
+  static C_CUString IdtSourcePathOf(const C_CUString& objectPath);
   // Writes the IDT source (the object path without extension + "_xxx.asm")
   // through the resource-locate processor and assembles it into the
   // object; 1 when both succeeded. A refused source gives the error line
