@@ -334,6 +334,22 @@ TEST_F(ProgramInfoTest, TheEndOfABuildReadsTheMapAndSumsTheResources) {
   EXPECT_STREQ(Last().cells[20].text, "1250(0.1%)");
 }
 
+// A tool message that the services let through is followed by the report
+// alone: the services are not asked to look at the settings again.
+TEST_F(ProgramInfoTest, AToolMessageWritesTheReportWithoutForwardingToTheServices) {
+  std::vector<std::string> calls;
+  ForwardCueWeave cueWeave(calls);
+  ForwardFlexpin flexpin(calls);
+  access->LendServices(&cueWeave, &flexpin);
+  access->ProjectMode() = 2;
+  char buffer[1024] = "keep";
+  EXPECT_EQ(build->OnToolMessage(5, buffer, "a Error: b"), 1);
+  access->TakeServicesBack();
+  EXPECT_EQ(calls, std::vector<std::string>{});
+  EXPECT_STREQ(buffer, "keep");
+  EXPECT_EQ(host.window.programInfos.size(), 1u);
+}
+
 // Applying the options makes the report and the resources' ROM share again
 // only when the report is stale (the chip changed).
 TEST_F(ProgramInfoTest, ApplyingTheOptionsRefreshesOnlyAStaleReport) {
