@@ -7,9 +7,7 @@
 //
 // The steps of a build, of the project lifecycle and of the other later
 // operations each enter through one place here (the slot's own body, or
-// RunBuildPipeline for Build). Until a step is built, that place sends one
-// error line "<operation> is not available in this build." and answers
-// failure; it never pretends to succeed.
+// RunBuildPipeline for Build).
 #pragma once
 #include "build/BuildBase.h"
 #include "build/BuildObjectSteps.h"
@@ -666,8 +664,6 @@ class C_IDEBuildK640 final : public C_BuildBase,
 
   // The whole build of the open project (the pipeline of its steps).
   int32_t RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions);
-  // The one error line of an operation whose step is not built yet.
-  void ReportNotAvailable(const char* operation) const;
   // The chip name, followed by "-" and the variant when the two differ.
   C_CUString GetChipText() const;
   // Construction steps that load outside libraries.

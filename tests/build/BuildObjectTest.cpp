@@ -118,15 +118,11 @@ class AttachedBuild : public ::testing::Test {
   I_Build3* build = nullptr;
 };
 
-std::string NotAvailable(const char* operation) {
-  return std::string("Error: ") + operation + " is not available in this build.";
-}
-
 struct SlotCase {
   size_t slot;
   std::function<intptr_t(I_Build3*, Environment&)> call;
   intptr_t expected;
-  const char* notAvailable;  // the operation named by the one error line, or null
+  const char* note;  // what the case is about, or null
 };
 
 TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
@@ -326,8 +322,6 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       EXPECT_EQ(errors.front(), "Error: The host names no tool libraries: there is no pack library.");
       EXPECT_EQ(errors.back().find("Cannot write the temporary settings file."),
                 errors.back().size() - std::strlen("Cannot write the temporary settings file."));
-    } else if (c.notAvailable) {
-      EXPECT_EQ(errors, std::vector<std::string>{NotAvailable(c.notAvailable)});
     } else {
       EXPECT_TRUE(errors.empty()) << errors.front();
     }
