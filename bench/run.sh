@@ -21,8 +21,10 @@
 #   - the project file list against awk (bench/build), the growth of the
 #     resource usage estimate from 1,000 to 10,000 names (bench/build), and
 #     the build library's file comparison against cmp (bench/build/run.sh);
-#   - VaCmd's no-op build against its full rebuild and against make -q,
-#     and its growth (bench/build/uptodate.sh);
+#   - VaCmd at scale (bench/build/uptodate.sh): the demo with 200 and
+#     2,000 generated sources playing equations of 2,000 and 20,000 sounds,
+#     a full build, the no-op against make -q, one touched source and one
+#     touched sound, and the growth between the sizes;
 #   - the up-to-date pass of the resource conversion against make -q, and
 #     the growth of the resource steps (bench/build/resource_steps.sh);
 #   - the play-by-index files of 20,000 equations written and assembled
@@ -64,7 +66,7 @@ echo "== resource usage estimate (growth from 1,000 to 10,000 names: 10 is linea
 "$dir/bin/bench_estimate"
 echo "== file comparison against cmp"
 bash bench/build/run.sh "$dir/bin"
-echo "== VaCmd's up-to-date check against its rebuild and make -q, and growth (10 is linear)"
+echo "== VaCmd at scale: full build, no-op against make -q, touched source and sound, growth (10 is linear)"
 cmake --build "$dir"  # VaCmd with the build library and every stand-in beside it
 bash bench/build/uptodate.sh "$dir/bin"
 echo "== resource steps: the up-to-date pass against make -q, and growth (10 is linear)"

@@ -320,6 +320,9 @@ class I_LifecycleBuildObject {
   // The chip's external ROM and the external sub-project in use, as the
   // folder set-up decided them.
   virtual void SetExternalFlags(int32_t externalRom, int32_t externalSubProject) = 0;
+  // The project's locate template (the page-0 template where the chip
+  // needs one); 0 with an empty path when the chip has no template group.
+  virtual int32_t GetTemplateLocateFile(C_CUString& path) = 0;
   // A message box over the owner window; the button's id.
   virtual int AskUser(const char* caption, const char* text, uint32_t style) = 0;
   // The project file list of the selected sub-project (emptied first).

@@ -15,13 +15,6 @@
 
 namespace {
 
-// The callback the synthesis service keeps: it asks for nothing the build
-// hands out yet, so every call answers 0.
-int32_t SynthesisEvent(uint32_t, void** out, int32_t) {
-  if (out) *out = nullptr;
-  return 0;
-}
-
 // The pin kind that an assignment pass could not place, as a user reads it.
 const char* PinKindName(uint32_t kind) {
   switch (kind) {
@@ -69,10 +62,10 @@ const char* RamplanLibraryFor(const char* chipName) {
 }
 
 C_LoadedService<I_ZSynService> LoadZSynService(const char* folder, platform::HWND owner,
-                                               int silent) {
+                                               int silent, PFN_ZSynEvent callback) {
   C_LoadedService<I_ZSynService> service = LoadFirmwareService<I_ZSynService>(
       folder, kZSynLibraryName, kBuilderServiceCaption, owner, silent);
-  if (service) service->SetEventCallback(&SynthesisEvent);
+  if (service) service->SetEventCallback(callback);
   return service;
 }
 
@@ -145,7 +138,7 @@ int32_t C_FirmwareLibraryStep::RunSynthesisStep() {
   I_SynthLibConfigInfoMgr* config = m_context.synthConfig;
   if (!m_context.hub || !config) return 0;
   C_LoadedService<I_ZSynService> synthesis =
-      LoadZSynService(m_context.libraryFolder.GetText(), m_context.owner, 0);
+      LoadZSynService(m_context.libraryFolder.GetText(), m_context.owner, 0, m_context.synthesisEvent);
   if (!synthesis) return 0;
   const int32_t page0Size = m_context.page0UserRamSize ? m_context.page0UserRamSize() : 0;
   config->SetExtraValue4(page0Size > 0 ? 1 : 0);

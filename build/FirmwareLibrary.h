@@ -81,9 +81,10 @@ C_LoadedService<T> LoadFirmwareService(const char* folder, const char* fileName,
 const char* RamplanLibraryFor(const char* chipName);
 
 // The services the build object holds for its life load silently: a
-// project without them skips their steps.
+// project without them skips their steps. The synthesis service keeps
+// `callback` (its operation 12), through which it asks the build for data.
 C_LoadedService<I_ZSynService> LoadZSynService(const char* folder, platform::HWND owner,
-                                               int silent);
+                                               int silent, PFN_ZSynEvent callback);
 C_LoadedService<I_RamplanService> LoadRamplanService(const char* folder, const char* chipName,
                                                      platform::HWND owner);
 C_LoadedService<I_FlexpinService> LoadFlexpinService(const char* folder, platform::HWND owner,
@@ -106,6 +107,7 @@ struct FirmwareStepContext {
   int32_t locked = 0;
   int32_t systemClock = 0;
   platform::HWND owner = nullptr;
+  PFN_ZSynEvent synthesisEvent = nullptr;  // handed to the synthesis service
   I_ModuleStatInfoMgr* hub = nullptr;  // the host's project data
   I_SynthLibConfigInfoMgr* synthConfig = nullptr;
   I_CueWeaveInfoMgr2* cueWeave = nullptr;

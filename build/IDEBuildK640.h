@@ -320,7 +320,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // external listed (0 or 1 each).
   void ScanResourcePlacement(int32_t flags[4]);
   // The project's locate template file; 0 and empty text without a group.
-  int32_t GetTemplateLocateFile(C_CUString& path);
+  int32_t GetTemplateLocateFile(C_CUString& path) override;
 
   // ---- Program information (build/IDEBuildProgramInfo.cpp) -------------
   // The record of the figures to the host window (WM_OUTPUT_LINE, wParam
@@ -336,6 +336,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The callback of the synthesis and CueWeave-builder services: the
   // refresh of the current build object, when there is one. 1.
   static int32_t OnCueWeaveRefresh();
+  // The callback of the synthesis service: id 0 with an out place hands it
+  // the current mask-option buffer of the current build object (1); any
+  // other call answers 0.
+  static int32_t OnZSynEvent(uint32_t id, void** out, int32_t value);
   // Pipeline step 27: the stale mark, the map's figures, after a good build
   // the resources' sizes and sums, then the report.
   void FinishProgramInformation(int32_t failed) override;

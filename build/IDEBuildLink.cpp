@@ -257,9 +257,9 @@ void C_IDEBuildK640::BuildLinkList(C_CUStringList& list) {
   if (groups.GetLibraryFolder(libraryFolder) && config && config->GetTouchKeyCount() > 0) {
     list.Add((libraryFolder + "TouchpadsLib.oc").GetText());
   }
-  if (m_externalSubProject) {
-    AddIfExists(list, C_CUFilePath(m_projectPath.GetText()).GetPathWithoutExt() + "_%IDT%.oc");
-  }
+  // The instrument table's object, where its generation put it.
+  C_CUString idtObject;
+  if (m_externalSubProject && GetIdtObjectPath(idtObject)) AddIfExists(list, idtObject);
 }
 
 // ---- Around the link -------------------------------------------------------------

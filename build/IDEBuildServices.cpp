@@ -40,7 +40,7 @@ int32_t C_IDEBuildK640::GetHeldServiceCount() const {
 int32_t C_IDEBuildK640::OpenHeldSynthesisService(const char* chipText) {
   const C_CUString folder = C_CUFilePath(m_libraryPath.GetText()).GetFolder();
   // A project without the service skips what it would do.
-  if (!m_synthesisService) m_synthesisService = LoadZSynService(folder.GetText(), m_hwndOwner, 1);
+  if (!m_synthesisService) m_synthesisService = LoadZSynService(folder.GetText(), m_hwndOwner, 1, &OnZSynEvent);
   return m_synthesisService && m_synthesisService->Open(m_hwndOwner, chipText) ? 1 : 0;
 }
 
@@ -86,6 +86,15 @@ int32_t C_IDEBuildK640::LoadPackageService() {
 
 // ---- The firmware-library step -----------------------------------------------------------
 
+int32_t C_IDEBuildK640::OnZSynEvent(uint32_t id, void** out, int32_t) {
+  // Id 0 asks where the mask options in effect are; the service reads them
+  // in place (null when the project has none).
+  C_IDEBuildK640* build = GetCurrent();
+  if (id != 0 || !out || !build) return 0;
+  *out = build->m_maskOption.GetBuffer();
+  return 1;
+}
+
 FirmwareStepContext C_IDEBuildK640::MakeFirmwareContext() {
   FirmwareStepContext context;
   context.libraryPath = m_libraryPath;
@@ -99,6 +108,7 @@ FirmwareStepContext C_IDEBuildK640::MakeFirmwareContext() {
   context.locked = m_locked;
   context.systemClock = GetSystemClock();
   context.owner = m_hwndOwner;
+  context.synthesisEvent = &OnZSynEvent;
   context.hub = m_projectData;
   context.synthConfig = static_cast<I_SynthLibConfigInfoMgr*>(GetSynthLibConfig());
   void* object = nullptr;

@@ -57,10 +57,9 @@ int C_IDEBuildK640::AskUser(const char* caption, const char* text, uint32_t styl
 
 int32_t C_IDEBuildK640::ChangeChip(const char* oldChip, const char* newChip) {
   if (!oldChip || !newChip || strcasecmp(oldChip, newChip) == 0) return 1;
-  if (NeedSetMaskForProject() == 0) {
-    ShowMaskOption(GetChipText().GetText());
-    ApplyMaskOption(1);
-  }
+  // Showing the options applies what the dialog answered; a cancelled
+  // dialog commits nothing.
+  if (NeedSetMaskForProject() == 0) ShowMaskOption(GetChipText().GetText());
   // A chip of the same body keeps what the project holds; any other chip
   // asks the main window to renew the project.
   I_ChipInfoService* service = GetChipInfoService();
@@ -85,6 +84,7 @@ ProjectTemplateContext C_BuildObjectLifecycleSteps::MakeTemplateContext() {
   for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
     context.folders[kind] = m_build.GetFolderOfKind(kind);
   }
+  m_build.GetTemplateLocateFile(context.locateTemplate);
   context.ask = [this](const char* caption, const char* text, uint32_t style) {
     return m_build.AskUser(caption, text, style);
   };

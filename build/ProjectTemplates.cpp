@@ -70,15 +70,12 @@ void C_ProjectTemplates::MakeOnlyFile(I_BuildFolder* folder, const char* destina
   folder->AddFile(destination, -1);
 }
 
-void C_ProjectTemplates::AddFolderTemplate(I_BuildFolder* folder, const char* key,
+void C_ProjectTemplates::AddFolderTemplate(I_BuildFolder* folder, const C_CUString& source,
                                            bool writableFirst) {
   if (!folder) return;
   const bool cueWeave = m_context.projectMode == 2;
   if (!cueWeave && folder->GetFileCount() > 0) return;
-  const C_LibFileGroups groups(m_context.libraryPath.GetText(), m_context.chipName.GetText());
-  const char* list = cueWeave ? C_LibFileGroups::kCwfTemplateFiles : C_LibFileGroups::kTemplateFiles;
-  C_CUString source;
-  if (!groups.GetGroupFile(list, key, source)) return;
+  if (C_CUFilePath(source.GetText()).GetFileName().empty()) return;
   const char* extension = folder->GetDefaultExtension();
   const C_CUString destination = C_CUFilePath(m_context.projectPath.GetText()).GetPathWithoutExt() +
                                  (extension ? extension : "");
@@ -97,11 +94,18 @@ void C_ProjectTemplates::AddFolderTemplate(I_BuildFolder* folder, const char* ke
 }
 
 void C_ProjectTemplates::AddIdtTemplate() {
-  AddFolderTemplate(Folder(kFolderExternalSubProject), "IDTFile", false);
+  const C_LibFileGroups groups(m_context.libraryPath.GetText(), m_context.chipName.GetText());
+  const char* list = m_context.projectMode == 2 ? C_LibFileGroups::kCwfTemplateFiles
+                                                : C_LibFileGroups::kTemplateFiles;
+  C_CUString source;
+  if (!groups.GetGroupFile(list, "IDTFile", source)) return;
+  AddFolderTemplate(Folder(kFolderExternalSubProject), source, false);
 }
 
 void C_ProjectTemplates::AddLocateTemplate() {
-  AddFolderTemplate(Folder(kFolderTemplate), "LocFile", true);
+  // The chip's own choice: a page-0 template for the chips whose programs
+  // use page-0 user RAM, else the group's LocFile.
+  AddFolderTemplate(Folder(kFolderTemplate), m_context.locateTemplate, true);
 }
 
 // ---- Sources refreshed before a build -------------------------------------------------------

@@ -22,6 +22,8 @@ struct ProjectTemplateContext {
   C_CUString projectPath;   // the project file
   int32_t projectMode = 0;  // 2: a CueWeave project
   I_BuildFolder* folders[kFolderKindCount] = {};  // borrowed, by kind
+  // The locate template of the project's chip (empty: none).
+  C_CUString locateTemplate;
   // A question box (caption, text, style); answers the button's id.
   std::function<int(const char*, const char*, uint32_t)> ask;
   std::function<void(int, const char*)> sendLine;
@@ -72,7 +74,7 @@ class C_ProjectTemplates {
   }
   void Send(int kind, const char* text) const;
   // The IDT or locate template into its folder, as the two rules share it.
-  void AddFolderTemplate(I_BuildFolder* folder, const char* key, bool writableFirst);
+  void AddFolderTemplate(I_BuildFolder* folder, const C_CUString& source, bool writableFirst);
   // Copies a library source over the project's copy (made writable
   // first); 1, or 0 with an error line naming `what`.
   int32_t ReplaceWithSource(const char* what, const C_CUString& source, const C_CUString& destination);

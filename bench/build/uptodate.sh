@@ -1,109 +1,147 @@
 #!/usr/bin/env bash
-# The up-to-date check of VaCmd, medians of RUNS runs each:
-#   - a no-op `VaCmd build` of the unchanged example against its full
-#     `VaCmd rebuild` (target <= 0.05);
-#   - on a generated project of 5,000 sources, each including one of 50
-#     shared includes, the no-op `VaCmd build` against `make -q` over a
-#     makefile of the same graph (target <= 2);
-#   - the no-op's growth from 500 to 5,000 sources (target <= 12).
-# A generated project is made as a finished build leaves it: sources and
-# includes old, each object newer, the linked output newest, and the
-# dependency record naming each source's include.
+# VaCmd at scale: a project made from a frozen copy of the demo project
+# (bench/build/demo, so that later changes to examples/demo do not move the
+# figures) plus generated sources, each playing an equation of ten generated
+# short sounds, at two sizes:
+#   1x:  200 sources, 2,000 sounds through 200 equations;
+#   10x: 2,000 sources, 20,000 sounds through 2,000 equations.
+# At each size, with `VaCmd -q build`:
+#   - a full build of the fresh project (FULL_RUNS runs, default 1, each on
+#     a fresh copy);
+#   - the no-op build of the built project (median of RUNS), against
+#     `make -q` over a makefile of the same files (sources to objects,
+#     sounds to their binaries and objects, all of them and the project's
+#     files to the linked output; built-in rules off) as its floor;
+#   - the build after one source is touched, and after one sound is touched
+#     (TOUCH_RUNS runs each, default 1; the median counts; 0 leaves them
+#     out).
+# It prints the times and the ratios the speed goals are set on.
 #
 #   bench/build/uptodate.sh OUT_BIN_DIR [RUNS]
 #
-# OUT_BIN_DIR holds VaCmd, the build library and its stand-ins. Builds
-# nothing; RUNS defaults to 5.
+# OUT_BIN_DIR holds VaCmd, the build library and its stand-ins (a Release
+# build: bench/run.sh makes one in out-bench). Builds nothing; RUNS defaults
+# to 5. SIZES="1 10" chooses the sizes (the ratios between the sizes need
+# both); KEEP_WORK=1 keeps the work folder and prints its path.
 set -euo pipefail
 
 bin_dir=$(cd "${1:?usage: uptodate.sh OUT_BIN_DIR [RUNS]}" && pwd)
 runs=${2:-5}
+full_runs=${FULL_RUNS:-1}
+touch_runs=${TOUCH_RUNS:-1}
+sizes=${SIZES:-1 10}
 vacmd="$bin_dir/VaCmd"
 [ -x "$vacmd" ] || { echo "no VaCmd in $bin_dir" >&2; exit 1; }
 command -v make >/dev/null || { echo "make is not installed" >&2; exit 1; }
+command -v perl >/dev/null || { echo "perl is not installed" >&2; exit 1; }
 source "$(dirname "$0")/../timing.sh"
-example="$(cd "$(dirname "$0")/../../examples/demo" && pwd)"
+frozen="$(cd "$(dirname "$0")/demo" && pwd)"
 
 work=$(mktemp -d)
 [ -n "${KEEP_WORK:-}" ] && echo "work: $work" >&2 || trap 'rm -rf "$work"' EXIT
 
-# A copy of the example whose objects are newer than its sources.
-cp -r "$example" "$work/demo"
-demo="$work/demo"
-"$vacmd" -q rebuild "$demo/Demo.prj" >/dev/null 2>&1 || true
-for source in Main.asm Tables.asm; do
-  "$vacmd" -q compile "$demo/Demo.prj" "$demo/$source" >/dev/null 2>&1 || true
+# generate FOLDER SCALE: the demo with 200*SCALE sources, 2,000*SCALE sounds
+# (8 kHz, 8-bit, 64 samples, each a little different) in Gen/, 200*SCALE
+# equations of ten sounds each in Demo.nres, the sources in the project's
+# source list, and the makefile of the same files for make -q.
+generate() {
+  rm -rf "$1"
+  cp -r "$frozen" "$1"
+  perl - "$1" "$2" <<'PERL'
+use strict; use warnings;
+my ($dir, $k) = @ARGV;
+my ($n, $s) = (200 * $k, 2000 * $k);
+my $per = $s / $n;
+sub put { my ($path, $text) = @_; open my $f, '>:raw', $path or die "$path: $!"; print $f $text; close $f or die; }
+mkdir "$dir/Gen" or die "$dir/Gen: $!";
+my ($res, $equ, $list) = ('', '', '');
+my $make = "all: Output/Demo.bin\n";
+my @objects = ('Output/Main.oc', 'Output/Tables.oc');
+for my $i (1 .. $s) {
+  my $data = join '', map { chr(128 + (($_ * 7 + $i) % 32) - 16) } 0 .. 63;
+  put(sprintf("%s/Gen/S%06d.wav", $dir, $i), 'RIFF' . pack('V', 36 + 64) . 'WAVE' . 'fmt '
+      . pack('VvvVVvv', 16, 1, 1, 8000, 8000, 1, 8) . 'data' . pack('V', 64) . $data);
+  $res .= sprintf("RES\tGen/S%06d.wav\t2\t0\t0\t0\t0\t0\n", $i);
+  $make .= sprintf("Output/S%06d.wav.rbf: Gen/S%06d.wav\n\t\@true\n", $i, $i);
+  $make .= sprintf("Output/S%06d.wav.oc: Output/S%06d.wav.rbf\n\t\@true\n", $i, $i);
+  push @objects, sprintf('Output/S%06d.wav.oc', $i);
+}
+for my $j (1 .. $n) {
+  my @terms = map { sprintf 'S%06d', ($j - 1) * $per + $_ } 1 .. $per;
+  $equ .= sprintf("EQU\tE%05d\t1\t0\t1\t%s\n", $j, join(' + ', @terms));
+  put(sprintf("%s/Gen/G%05d.asm", $dir, $j),
+      sprintf("; generated: plays its equation\n\tPUBLIC\tPlay%05d\nPlay%05d:\n\tPLAY\tE%05d\n\tRTS\n", $j, $j, $j));
+  $list .= sprintf("File%d = Gen/G%05d.asm\n", $j + 2, $j);
+  $make .= sprintf("Output/G%05d.oc: Gen/G%05d.asm\n\t\@true\n", $j, $j);
+  push @objects, sprintf('Output/G%05d.oc', $j);
+}
+$make .= "Output/Main.oc: Main.asm\n\t\@true\nOutput/Tables.oc: Tables.asm Steps.inc\n\t\@true\n";
+$make .= "Output/Demo.bin: Demo.prj Demo.nres " . join(' ', @objects) . "\n\t\@true\n";
+open my $f, '>>', "$dir/Demo.nres" or die; print $f $res, $equ; close $f or die;
+put("$dir/Makefile", $make);
+local $/;
+open my $p, '<', "$dir/Demo.prj" or die; my $prj = <$p>; close $p;
+$prj =~ s/(\[Internal Asm Folder\]\n(?:[^\[\n][^\n]*\n)*)/$1$list/ or die "no source list in Demo.prj";
+put("$dir/Demo.prj", $prj);
+PERL
+}
+
+quiet() { "$vacmd" -q build "$1/Demo.prj" >"$work/build.out" 2>&1 || { echo "VaCmd build of $1 failed:" >&2; cat "$work/build.out" >&2; exit 1; }; }
+makeq() { make -q -r -C "$1" -f Makefile all; }
+full() {  # pristine project
+  rm -rf "$work/built"
+  cp -r "$1" "$work/built"
+  t0=${EPOCHREALTIME/[.,]/}
+  quiet "$work/built"
+  t1=${EPOCHREALTIME/[.,]/}
+  fulls+=($(((10#$t1 - 10#$t0) * 1000)))
+}
+touched() { touch "$1/$2"; quiet "$1"; }
+mid() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+declare -A figure
+for k in $sizes; do
+  generate "$work/p$k" "$k"
+  fulls=()
+  for ((r = 0; r < full_runs; r++)); do full "$work/p$k"; done
+  figure[full$k]=$(mid "${fulls[@]}")
+  rm -rf "$work/p$k"
+  built="$work/built"
+  "$vacmd" build "$built/Demo.prj" >"$work/noop.out" 2>&1 || true
+  grep -q "Demo: up to date." "$work/noop.out" || { echo "the built ${k}x project is not up to date:" >&2; cat "$work/noop.out" >&2; exit 1; }
+  makeq "$built" || { echo "make -q finds the built ${k}x project out of date" >&2; exit 1; }
+  figure[noop$k]=$(median quiet "$built")
+  figure[make$k]=$(median makeq "$built")
+  figure[source$k]=0 figure[sound$k]=0
+  if ((touch_runs > 0)); then
+    figure[source$k]=$(runs=$touch_runs median touched "$built" "$(printf 'Gen/G%05d.asm' $((100 * k)))")
+    figure[sound$k]=$(runs=$touch_runs median touched "$built" "$(printf 'Gen/S%06d.wav' $((1000 * k)))")
+  fi
+  rm -rf "$built"
 done
 
-# Makes the state a finished build leaves.
-settle() {  # folder
-  find "$1" -type f -exec touch -d @1600000000 {} +
-  find "$1/Output" -name '*.oc' -exec touch -d @1600000100 {} +
-  echo image >"$1/Output/Demo.bin"
-  touch -d @1600000200 "$1/Output/Demo.bin"
-  touch -d @1600000300 "$1/Output/Demo.dep"
-}
-settle "$demo"
-noop() { "$vacmd" build "$1/Demo.prj" >"$work/noop.out" 2>&1; }
-noop "$demo"
-grep -q "Demo: up to date." "$work/noop.out" || { echo "the example is not up to date:" >&2; cat "$work/noop.out" >&2; exit 1; }
-full() { "$vacmd" -q rebuild "$demo/Demo.prj" >/dev/null 2>&1 || true; }
-n=$(median noop "$demo")
-f=$(median full)
-settle "$demo"
-
-# A project of N sources over 50 includes, its record and its makefile.
-generate() {  # folder count
-  local dir=$1 count=$2
-  cp -r "$example" "$dir"
-  rm -f "$dir/Main.asm" "$dir/Tables.asm" "$dir/Steps.inc"
-  mkdir -p "$dir/inc" "$dir/Output"
-  for ((k = 0; k < 50; k++)); do printf 'Value%d\tEQU\t%d\n' "$k" "$k" >"$dir/inc/I$k.inc"; done
-  awk -v dir="$dir" -v n="$count" '
-    BEGIN {
-      record = dir "/Output/Demo.dep"; make = dir "/Makefile"; list = dir "/list.ini"
-      print "VaCmd dependency record 1" > record
-      print "Output/Demo.bin: $(OBJS)\n\t@true" > make
-      print "[Internal Asm Folder]" > list
-      for (i = 1; i <= n; i++) {
-        src = sprintf("S%05d.asm", i); inc = sprintf("inc/I%d.inc", i % 50)
-        printf "\tINCLUDE\t\"%s\"\n\tRTS\n", inc > (dir "/" src)
-        close(dir "/" src)
-        printf "source\t%s/%s\ninclude\t%s/%s\n", dir, src, dir, inc > record
-        printf "OBJS += Output/S%05d.oc\nOutput/S%05d.oc: %s %s\n\t@true\n", i, i, src, inc > make
-        printf "File%d = %s\n", i, src > list
-        printf "" > sprintf("%s/Output/S%05d.oc", dir, i)
-      }
-      print "end" > record
-    }'
-  # The project's own source list gives way to the generated one.
-  awk 'FNR == NR { list = list $0 "\n"; next }
-       /^\[Internal Asm Folder\]/ { printf "%s", list; skip = 1; next }
-       /^\[/ { skip = 0 }
-       !skip' "$dir/list.ini" "$dir/Demo.prj" >"$dir/Demo.new"
-  mv "$dir/Demo.new" "$dir/Demo.prj"
-  rm "$dir/list.ini"
-  settle "$dir"
-}
-makeq() { make -q -C "$1" -f Makefile Output/Demo.bin; }
-
-declare -A ours
-for count in 500 5000; do
-  generate "$work/p$count" "$count"
-  noop "$work/p$count"
-  grep -q "Demo: up to date." "$work/noop.out" || { echo "$count sources are not up to date:" >&2; cat "$work/noop.out" >&2; exit 1; }
-  makeq "$work/p$count" || { echo "make -q finds $count sources out of date" >&2; exit 1; }
-  ours[$count]=$(median noop "$work/p$count")
+for k in $sizes; do
+  awk -v k="$k" -v f="${figure[full$k]}" -v n="${figure[noop$k]}" -v m="${figure[make$k]}" \
+      -v s="${figure[source$k]}" -v w="${figure[sound$k]}" -v r="$runs" -v fr="$full_runs" -v tr="$touch_runs" 'BEGIN {
+    printf "%3dx: %d sources, %d sounds, %d equations\n", k, 200 * k, 2000 * k, 200 * k
+    printf "  full build:                        %10.2f ms (median of %d)\n", f / 1e6, fr
+    printf "  no-op build:                       %10.2f ms (median of %d)\n", n / 1e6, r
+    printf "  make -q, the same files:           %10.2f ms (median of %d)\n", m / 1e6, r
+    if (tr > 0) {
+      printf "  one source touched:                %10.2f ms (median of %d)\n", s / 1e6, tr
+      printf "  one sound touched:                 %10.2f ms (median of %d)\n", w / 1e6, tr
+    }
+    printf "  ratio no-op / make -q:             %10.2f%s\n", n / m, k == 10 ? " (target <= 2)" : ""
+    printf "  ratio no-op / full build:          %10.3f (target <= 0.05)\n", n / f
+    if (tr > 0) {
+      printf "  ratio source touched / full build: %10.3f%s\n", s / f, k == 1 ? " (target <= 0.3)" : ""
+      printf "  ratio sound touched / full build:  %10.3f\n", w / f
+    }
+  }'
 done
-m=$(median makeq "$work/p5000")
-
-awk -v n="$n" -v f="$f" -v s="${ours[500]}" -v l="${ours[5000]}" -v m="$m" -v r="$runs" 'BEGIN {
-  printf "no-op build of the example:          %8.2f ms (median of %d)\n", n / 1e6, r
-  printf "full rebuild of the example:         %8.2f ms\n", f / 1e6
-  printf "ratio no-op / rebuild:               %8.3f (target <= 0.05)\n", n / f
-  printf "no-op build, 5,000 sources:          %8.2f ms\n", l / 1e6
-  printf "make -q, the same graph:             %8.2f ms\n", m / 1e6
-  printf "ratio ours / make -q:                %8.2f (target <= 2)\n", l / m
-  printf "no-op build, 500 sources:            %8.2f ms\n", s / 1e6
-  printf "growth 5,000 / 500:                  %8.2f (target <= 12)\n", l / s
-}'
+if [ -n "${figure[full1]:-}" ] && [ -n "${figure[full10]:-}" ]; then
+  awk -v f1="${figure[full1]}" -v f10="${figure[full10]}" -v n1="${figure[noop1]}" -v n10="${figure[noop10]}" 'BEGIN {
+    printf "growth 10x / 1x, no-op build:        %10.2f (target <= 12)\n", n10 / n1
+    printf "growth 10x / 1x, full build:         %10.2f (target <= 10)\n", f10 / f1
+  }'
+fi

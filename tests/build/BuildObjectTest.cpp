@@ -384,6 +384,40 @@ TEST(BuildObjectMaskOption, AttachGivesTheChipTextWithItsVariant) {
   }
 }
 
+// The synthesis service asks the current build object for the mask options
+// in effect through its callback: id 0 with an out place only.
+TEST(BuildObjectMaskOption, TheSynthesisCallbackHandsOutTheCurrentMaskBuffer) {
+  BoxRecorder boxes;
+  Resolver provider;
+  provider.path = va::test::BuildlibsDir("TestMask.so");
+  Environment env;
+  env.maskProvider = &provider;
+  Host host;
+  host.project.chip = "K630LP320";
+  host.project.variant = "K630LP320";
+  C_CUIniFile projectFile;
+  projectFile.SetFileName("/work/demo/Talk.prj");
+  auto* build = new C_IDEBuildK640(&env);
+  build->Attach(&host, &projectFile);
+  const void* buffer = build->GetMaskOption().GetBuffer();
+  ASSERT_NE(buffer, nullptr);
+  void* out = nullptr;
+  const struct {
+    uint32_t id;
+    void** out;
+    int32_t result;
+  } cases[] = {{0, &out, 1}, {1, &out, 0}, {12, &out, 0}, {0, nullptr, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    out = nullptr;
+    EXPECT_EQ(C_IDEBuildK640::OnZSynEvent(c.id, c.out, 0), c.result);
+    EXPECT_EQ(out, c.result ? buffer : nullptr);
+  }
+  build->Release();
+  // Without a current build object there is nothing to hand out.
+  EXPECT_EQ(C_IDEBuildK640::OnZSynEvent(0, &out, 0), 0);
+}
+
 // The main window is the one the host registered when the object was made.
 TEST(BuildObjectMainWindow, IsTheHostsRegisteredWindowOrNull) {
   Environment env;

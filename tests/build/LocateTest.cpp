@@ -6,6 +6,7 @@
 #include "outside/LinkerTestSupport.h"
 #include "support/TestChipService.h"
 
+#include "build/BuildObjectSteps.h"
 #include "build/IDEBuildK640.h"
 #include "build/LibFileGroups.h"
 #include "platform/File.h"
@@ -33,6 +34,7 @@ class C_LocateTestAccess {
     m_build->m_playByIndexFiles[0] = internalObject.c_str();
   }
   void SetLinkerLibrary(const char* path) { m_build->m_linkerLibrary = path; }
+  void SetLibraryPath(const std::string& path) { m_build->m_libraryPath = path.c_str(); }
 
  private:
   C_IDEBuildK640* m_build;
@@ -387,6 +389,39 @@ TEST_F(LocateTest, ChipTypeAndTemplateName) {
   C_CUString path = "x";
   EXPECT_EQ(Build().GetTemplateLocateFile(path), 0);
   EXPECT_EQ(path, "");
+}
+
+// The locate template that a CueWeave project's template folder receives is
+// the chip's own choice: the page-0 templates where the chip's programs use
+// page-0 user RAM, else the group's LocFile.
+TEST_F(LocateTest, TheTemplateFolderReceivesTheChipsLocateTemplate) {
+  Write("B720x.ini",
+        "[CWF Template Files]\nGroup1 = CWF_K640, K640L330, K640H000\n"
+        "[CWF_K640]\nFilePath = C/\nLocFile = CWFTemplate.loc\n");
+  platform::CreateDirectories(root + "C");
+  for (const char* name :
+       {"CWFTemplate.loc", "CWFTemplate_Page0.loc", "CWFTemplate_Page0_K640H001.loc"}) {
+    Write(std::string("C/") + name, std::string("; ") + name + "\n");
+  }
+  access->SetLibraryPath(root + "B720x.so");
+  access->SetProjectMode(2);
+  env.Kind(kFolderTemplate).defaultExtension = ".loc";
+  auto* synth = LocateHubFace<I_SynthLibConfigInfoMgr>(host.projectData, kHubSynthLibConfig);
+  const struct {
+    const char* chip;
+    int32_t synthFlag;
+    const char* copied;
+  } cases[] = {{"K640L330", 0, "CWFTemplate.loc"},
+               {"K640L330", 1, "CWFTemplate_Page0.loc"},
+               {"K640H000", 0, "CWFTemplate_Page0_K640H001.loc"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip + std::to_string(c.synthFlag));
+    UseChip(c.chip);
+    synth->SetExtraValue4(c.synthFlag);
+    EXPECT_EQ(C_BuildObjectLifecycleSteps(Build()).CopyCueWeaveTemplates(), 1);
+    EXPECT_EQ(ReadLocate(root + "Talk.loc"), std::string("; ") + c.copied + "\n");
+    EXPECT_EQ(env.Kind(kFolderTemplate).files, std::vector<std::string>{root + "Talk.loc"});
+  }
 }
 
 TEST_F(LocateTest, ResourcePlacementScanAndEventTable) {

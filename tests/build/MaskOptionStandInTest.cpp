@@ -175,4 +175,40 @@ TEST(MaskSlots, AnAcceptedEditOfAChipWhoseVariantIsItsNameIsCommitted) {
   build->Release();
 }
 
+// A chip change in a project whose mask option is not set shows the
+// options once: what the dialog answers is applied, and a cancelled dialog
+// commits nothing.
+TEST(MaskSlots, AChipChangeAppliesOnlyWhatTheDialogAnswered) {
+  BoxRecorder boxes;
+  Resolver provider;
+  provider.path = va::test::BinDir("MaskOption.so");
+  const struct {
+    const char* answer;  // empty: cancelled
+    int32_t maskSet, rebuild;
+    uint8_t lastByte;
+  } cases[] = {{"", -1, 0, 0}, {"3001000200000001", 1, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Environment env;
+    env.maskProvider = &provider;
+    Host host;
+    host.project.chip = "K640L330";
+    host.project.variant = "K640L330";
+    C_CUIniFile projectFile;
+    projectFile.SetFileName("/work/demo/Talk.prj");
+    auto* build = new C_IDEBuildK640(&env);
+    build->Attach(&host, &projectFile);
+    ASSERT_EQ(build->NeedSetMaskForProject(), 0);
+    {
+      DialogAnswer answer(c.answer);
+      EXPECT_EQ(build->ChangeChip("K640L330", "K640L331"), 1);
+    }
+    EXPECT_EQ(host.project.maskSet, c.maskSet);
+    EXPECT_EQ(host.state.rebuild, c.rebuild);
+    ASSERT_NE(build->GetMaskOption().GetBuffer(), nullptr);
+    EXPECT_EQ(build->GetMaskOption().GetBuffer()[7], c.lastByte);
+    build->Release();
+  }
+}
+
 }  // namespace

@@ -135,6 +135,12 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   EXPECT_NE(run.out.find("Packing... OK."), std::string::npos) << run.out;
   EXPECT_TRUE(platform::FileExists(copy.Folder() + "Output/Demo.frm"));
   EXPECT_NE(run.out.find("Program information:"), std::string::npos) << run.out;
+  // The external sub-project's instrument table is linked from where its
+  // generation wrote it: its public names are in the map.
+  const std::string map = ReadFile(copy.Folder() + "Output/Demo.map");
+  for (const char* name : {"_IDT_TABLE", "_IDT_COUNT"}) {
+    EXPECT_NE(map.find(std::string("  ") + name + " "), std::string::npos) << name << map;
+  }
   // No error line on the way: the clock source was generated and assembled
   // (its source kept through the removal of its old outputs), and its
   // object ends with the clock, 6.144 MHz for the example.
