@@ -234,7 +234,12 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
   // The build translates again every source whose statistics this
   // process's hub lacks; afterwards the record notes which sources fed it.
   m_environment->SetHubCheck(&m_host->GetHub());
-  const int32_t result = m_build->Build(rebuildAll, nullptr);
+  const int32_t errorsBefore = m_window.GetErrorLines();
+  int32_t result = m_build->Build(rebuildAll, nullptr);
+  m_window.PumpMessages();
+  // An error line of the build, or of this host while it answered the
+  // build (an output path it refused), fails the build whatever it answered.
+  if (result == 1 && m_window.GetErrorLines() > errorsBefore) result = 0;
   m_environment->SetHubCheck(nullptr);
   m_environment->NoteHubStatistics(m_host->GetHub(), result == 1);
   if (const std::unique_ptr<tagProgramInfo> record = m_window.TakeProgramInfo()) {
