@@ -457,6 +457,28 @@ TEST(MidiFileEx, LyricTextsAndSelectionIdsComeFromTheRecordsEvents) {
   file->Release();
 }
 
+// An NRPN selection's record names its track by the track's id, every
+// other record by the track's place: after a move the two differ.
+TEST(MidiFileEx, ASelectionNamesItsTrackById) {
+  C_MidiFileEx* file = new C_MidiFileEx("");
+  C_MelodyTrackList* tracks = file->GetMelodyData()->GetTrackList();
+  for (uint8_t channel : {0, 1}) {
+    C_MelodyTrack* track = tracks->AddTrack();
+    track->AddEvent(Channel(channel, static_cast<uint8_t>(0x90 | channel), 60, 90));
+    track->AddEvent(Composite(10 + channel, channel, 99, 3, 10));
+  }
+  ASSERT_EQ(tracks->MoveEntry(1, 0), 1);  // ids 2 and 1 at places 1 and 2
+  ASSERT_EQ(tracks->GetAt(0)->GetId(), 2u);
+  ASSERT_EQ(file->BuildDisplayEvents(), 1);
+  std::vector<std::string> shown;
+  for (const S_DisplayEvent& r : file->GetDisplayEvents()->Records()) {
+    shown.push_back(std::to_string(r.tick) + "/" + std::to_string(r.track));
+  }
+  // Ticks 0 and 10 in the track with id 1, now in second place.
+  EXPECT_EQ(shown, (std::vector<std::string>{"0/2", "1/1", "10/1", "11/2"}));
+  file->Release();
+}
+
 TEST(MidiFileEx, RefreshReloadsOnlyAfterAChangeAndRetriesAFailure) {
   TempFolder temp;
   std::string path = temp.Path() + "a.mid";
