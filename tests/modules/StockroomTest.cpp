@@ -210,6 +210,50 @@ TEST_F(StockroomTest, EquationItemsNameResourcesAndChannels) {
   EXPECT_EQ(id, later);
 }
 
+// The second usage flag: an enabled equation has the sound's name, in any
+// case and between any blanks, as a whole term; the names follow the
+// definition that is open now.
+TEST_F(StockroomTest, ASoundIsUsedByAnEquationThatNamesItAsAWholeTerm) {
+  const std::string sounds =
+      "NRES\t1\n"
+      "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Beat.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Chime.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Tail.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Song.mid\t3\t0\t0\t0\t0\t0\n";
+  struct Case {
+    const char* equations;
+    int32_t hello, beat, chime, tail, song;
+  };
+  const Case cases[] = {
+      {"EQU\tOne\t1\t0\t1\t  HELLO  +beat + 2*Chime + Tail<1>\n"
+       "EQU\tOff\t0\t0\t1\tSong\n",
+       1, 1, 0, 0, 0},
+      // The same file opened again with other equations: the earlier
+      // names are gone.
+      {"EQU\tOne\t0\t0\t1\tHello + Beat\n"
+       "EQU\tTwo\t1\t0\t1\tsong+Tail\n",
+       0, 0, 0, 1, 1},
+      {"", 0, 0, 0, 0, 0},
+  };
+  const std::string path = dir + "Used.nres";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.equations);
+    Write("Used.nres", sounds + c.equations);
+    ASSERT_EQ(manager->Open(path.c_str()), 1);
+    I_VaResList* resources = manager->GetResourceList();
+    auto used = [&](const char* file) {
+      I_VaResEntry* entry = resources->Find((dir + file).c_str());
+      return entry ? entry->IsUsedBy(1) : -1;
+    };
+    EXPECT_EQ(used("Sounds/Hello.wav"), c.hello);
+    EXPECT_EQ(used("Sounds/Beat.wav"), c.beat);
+    EXPECT_EQ(used("Sounds/Chime.wav"), c.chime);
+    EXPECT_EQ(used("Sounds/Tail.wav"), c.tail);
+    EXPECT_EQ(used("Sounds/Song.mid"), c.song);
+  }
+}
+
 // The stamp of slot 40 lets a fresh manager (a later process) tell whether
 // the definition or one of its sound files was written after the build.
 TEST_F(StockroomTest, AChangeAfterTheLastBuildIsSeenByTheNextProcess) {
