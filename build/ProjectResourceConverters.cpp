@@ -2,6 +2,7 @@
 
 #include "common/OutputLine.h"
 #include "platform/File.h"
+#include "project/PrjStatResInfoFactory.h"
 #include "resources/converter/ResBinFileConverterR630.h"
 #include "resources/converter/ResBinFileConverterR640.h"
 #include "resources/converter/ResConverterMgr.h"
@@ -16,6 +17,7 @@ bool C_ProjectResourceConverters::ConvertFile(const char* chipName, platform::HW
   std::unique_ptr<C_ResConverter> converter(
       C_ResConverterMgr::CreateConverter(chipName ? chipName : "", owner, hub, nullptr, nullptr));
   if (!converter) return false;
+  converter->SetScratchFactory(&C_PrjStatResInfoFactory::Instance());
   const std::string written = std::string(C_CUFilePath(target).GetFolder().GetText()) +
                               C_CUFilePath(source).GetFileName().GetText() + ".rbf";
   // A binary left in place would count as current and not be converted.

@@ -372,7 +372,8 @@ void C_AppBase::ResumeLineNumber(int32_t line) {
 
 void C_AppBase::ResetStatement() {
   m_kind = kKindNone;
-  m_pending.clear();
+  DropPendingText();
+  m_heldLabel.clear();
   m_operand.clear();
   m_second.clear();
   m_comment.clear();
@@ -444,6 +445,7 @@ void C_AppBase::PreprocessStatementLine() {
   if (InFalseBlock()) {
     if (m_kind & kKindLabelBit) {
       m_kind = kKindNone;
+      WriteHeldLabel();
       if (m_output && m_output->LineOpen()) WriteText("\n");
     } else if (m_kind == kKindNone) {
       // nothing was made of the line
@@ -501,6 +503,8 @@ bool C_AppBase::ProcessStatement() {
       result = DispatchStatement(m_kind, m_operand, m_second);
       break;
   }
+  // A statement that wrote nothing still leaves its label.
+  WriteHeldLabel();
   m_kind = kKindNone;
   return result;
 }
@@ -510,16 +514,30 @@ bool C_AppBase::DispatchStatement(int, const C_CUString&, const C_CUString&) { r
 bool C_AppBase::OnLabel(const C_CUString&) { return true; }
 
 void C_AppBase::FlushPendingText() {
-  WriteText(m_pending);
-  m_pending.clear();
+  const bool statementFollows = (m_kind & ~kKindLabelBit) != kKindNone;
+  if (statementFollows && m_pendingLabelSize != 0 && m_pendingLabelSize == m_pending.size()) {
+    m_heldLabel = m_pending;
+  } else {
+    WriteText(m_pending);
+  }
+  DropPendingText();
 }
 
 bool C_AppBase::CopyLineThrough() {
+  m_heldLabel.clear();
   WriteText(m_line);
   return true;
 }
 
+void C_AppBase::WriteHeldLabel() {
+  if (m_heldLabel.empty()) return;
+  const std::string label = std::move(m_heldLabel);
+  m_heldLabel.clear();
+  WriteText(label);
+}
+
 void C_AppBase::WriteText(const char* text) {
+  WriteHeldLabel();
   if (m_output && text) m_output->Write(text, std::strlen(text));
 }
 

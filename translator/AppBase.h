@@ -88,8 +88,19 @@ class C_AppBase {
   // writes it when the line parsed as a statement, and drops it when the
   // line is copied unchanged, so that no part of the line is written twice.
   void AppendPendingText(const std::string& text) { m_pending += text; }
+  // The line's label, which opens its pending text. When the label is all
+  // that is pending before a statement, it is held past the parse: the
+  // statement's first write puts it first, and a statement whose line is
+  // copied unchanged drops it, as the copy carries it.
+  void AppendPendingLabel(const std::string& text) {
+    if (m_pending.empty()) m_pendingLabelSize = text.size();
+    m_pending += text;
+  }
   void FlushPendingText();
-  void DropPendingText() { m_pending.clear(); }
+  void DropPendingText() {
+    m_pending.clear();
+    m_pendingLabelSize = 0;
+  }
   // The file name that messages name from now on (".FILENAME").
   void SetMessageFileName(const C_CUString& name) { m_fileName = name; }
   // ".C_START": the line number becomes `line` and stops counting;
@@ -116,8 +127,11 @@ class C_AppBase {
   void ReportFileMessage(int level, const std::string& path, const char* reason);
   // The name, upper-cased, is among the defined names.
   bool IsDefined(const char* name) const;
-  // Writes the current logical line unchanged. Always true.
+  // Writes the current logical line unchanged, without the held label,
+  // which the line itself carries. Always true.
   bool CopyLineThrough();
+  // Writes the held label, if any, and holds it no more.
+  void WriteHeldLabel();
 
   // ---- State, for the family's statements and for tests -----------------
   int32_t GetLineNumber() const { return m_lineNumber; }
@@ -220,6 +234,8 @@ class C_AppBase {
   C_CUString m_second;           // label text or second operand
   C_CUString m_comment;
   std::string m_pending;
+  size_t m_pendingLabelSize = 0;  // the label's length at the head of m_pending
+  std::string m_heldLabel;        // a label held for the statement's first write
   int m_kind = kKindNone;
   int32_t m_errorBudget = 0;
   int32_t m_warningBudget = 0;
