@@ -12,7 +12,8 @@
 //
 // Design decisions:
 // - Scripts are read in whole lines of any length; a CR before the line
-//   end is dropped, so CRLF and LF scripts translate alike.
+//   end is dropped, so CRLF and LF scripts translate alike. A CR before
+//   anything else (common/LineEnds.h) is refused with an error on its line.
 // - Every ".APP" file is written through a temporary file beside it and
 //   renamed into place when its script is done, so a failed write never
 //   leaves a half-written file in place of a good one.
@@ -204,8 +205,8 @@ class C_AppBase {
 
   bool OpenScript();
   bool ReadLogicalLine();
-  bool ReadPhysicalLine(std::string* text);
-  void CountPhysicalLine();
+  bool ReadPhysicalLine(std::string* text, bool* loneCr);
+  void CountPhysicalLine(bool loneCr);
   static bool IsContinuable(const std::string& text);
   bool InFalseBlock() const;
   void PreprocessCopiedLine();
@@ -227,6 +228,7 @@ class C_AppBase {
   int32_t m_lineNumber = 0;
   int32_t m_messageLevel = 0;
   int32_t m_physicalLines = 0;   // physical lines in the current logical line
+  int32_t m_loneCrLine = 0;      // the line number of its first lone CR, 0: none
   long m_lineOffset = -1;        // where the current logical line starts
   bool m_lineFrozen = false;
   bool m_readFailed = false;
