@@ -319,6 +319,11 @@ TEST_F(StockroomTest, BadDefinitionsAreRefusedAndTheOpenOneIsKept) {
       {"NRES\t1\nRES\ta.wav\t2\t2\t0\t0\t0\t0\n", 2, "location must be 0 or 1"},
       {"NRES\t1\nRES\ta.wav\t2\t0\t0\t0\t0\t0\nRES\tA.WAV\t2\t0\t0\t0\t0\t0\n", 3,
        "resource A.WAV is listed twice"},
+      {"NRES\t1\nRES\ta.wav\t2\t0\t0\t0\t0\t0\nRES\tb.wav\t2\t0\t0\t0\t0\t0\n"
+       "RES\tB.wav\t2\t0\t0\t0\t0\t0\n",
+       4, "resource B.wav is listed twice"},
+      {"NRES\t1\nEQU\tHi\t1\t0\t1\tx\nEQU\tHo\t1\t0\t1\tx\nEQU\thI\t0\t0\t1\ty\n", 4,
+       "equation hI is defined twice"},
       {"NRES\t1\n\nEQU\tE\t1\t0\t0\tx\n", 3, "file id must be 1 or more"},
       {"NRES\t1\nEQU\t\t1\t0\t1\tx\n", 2, "an equation needs a name"},
       {"NRES\t1\nSHARE\t101\n", 2, "SHARE must be 0 to 100"},
@@ -337,7 +342,7 @@ TEST_F(StockroomTest, BadDefinitionsAreRefusedAndTheOpenOneIsKept) {
     EXPECT_EQ(manager->GetResourceList()->GetCount(), 2);
     EXPECT_STREQ(manager->GetFileName(1), good.c_str());
   }
-  EXPECT_EQ(manager->GetChipSettings()->errorCount, 11);
+  EXPECT_EQ(manager->GetChipSettings()->errorCount, 13);  // one a case
 }
 
 TEST_F(StockroomTest, AFailedWriteKeepsThePreviousFile) {
