@@ -3,6 +3,7 @@
 #include "common/OutputLine.h"
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "project/PrjStatResInfoFactory.h"
 #include "resources/converter/ResBinFileConverterR630.h"
 #include "resources/converter/ResBinFileConverterR640.h"
 #include "resources/converter/ResConverterMgr.h"
@@ -17,6 +18,7 @@ bool C_ProjectResourceConverters::ConvertFile(const char* chipName, platform::HW
   std::unique_ptr<C_ResConverter> converter(
       C_ResConverterMgr::CreateConverter(chipName ? chipName : "", owner, hub, nullptr, nullptr));
   if (!converter) return false;
+  converter->SetScratchFactory(&C_PrjStatResInfoFactory::Instance());
   // The converter writes its binary beside the target, named after the
   // source, through a temporary file (a failed conversion keeps the old
   // binary), and decides by its own test whether a binary already there is

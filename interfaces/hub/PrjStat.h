@@ -390,3 +390,18 @@ class I_PrjStatRamAllocateInfoList : public I_CUList<I_PrjStatRamAllocateInfo> {
  protected:
   ~I_PrjStatRamAllocateInfoList() = default;
 };
+
+// Makes resource statistics that belong to no list: a converter that runs
+// without a project's hub still hands its converter library an entry to
+// fill, and the project model that owns the statistic's code makes it.
+class I_PrjStatResInfoFactory {
+ public:
+  // 0: a new statistic of the key, with no source references; the caller
+  // owns it and frees it with DeleteResInfo. Null when it cannot be made.
+  virtual I_PrjStatResInfo* NewResInfo(const char* key) = 0;
+  // 1: frees a statistic that NewResInfo made; null does nothing.
+  virtual void DeleteResInfo(I_PrjStatResInfo* info) = 0;
+
+ protected:
+  ~I_PrjStatResInfoFactory() = default;
+};

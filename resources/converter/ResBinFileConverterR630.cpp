@@ -1,8 +1,6 @@
 #include "resources/converter/ResBinFileConverterR630.h"
 
 #include "common/CUUtil.h"
-#include "project/PrjStatAddrRange.h"
-#include "project/PrjStatResInfo.h"
 #include "resources/converter/ResBinInsAgent.h"
 
 #include <strings.h>
@@ -17,6 +15,27 @@ constexpr uint32_t kTypeInstrument = 10;
 bool IsInstrumentFile(const char* name) {
   return strcasecmp(C_CUFilePath(name).GetExt().GetText(), ".ins") == 0;
 }
+
+// One part of an instrument file as the range the writer copies: bank 0,
+// from its first byte to its last, in the section the writer names.
+class C_R630InstrumentPartRange final : public I_PrjStatAddrRange {
+ public:
+  C_R630InstrumentPartRange(const char* name, uint32_t size) : m_name(name), m_end(size - 1) {}
+  const char* GetName() const override { return m_name.GetText(); }
+  uint32_t GetStart(uint32_t* bank, uint32_t* address) const override { return Give(bank, address, 0); }
+  uint32_t GetEnd(uint32_t* bank, uint32_t* address) const override { return Give(bank, address, m_end); }
+  void SetSectionName(const char* name) override { m_section = name ? name : ""; }
+  const char* GetSectionName() const override { return m_section.GetText(); }
+
+ private:
+  static uint32_t Give(uint32_t* bank, uint32_t* address, uint32_t value) {
+    if (bank) *bank = 0;
+    if (address) *address = value;
+    return value;
+  }
+  C_CUString m_name, m_section;
+  uint32_t m_end;
+};
 
 }  // namespace
 
@@ -55,7 +74,7 @@ int C_ResBinFileConverterR630::WriteInstrument(I_PrjStatResInfo* res, FILE* stre
                                                             : nullptr;
     // A part of neither class is skipped and consumes nothing.
     if (!section) continue;
-    C_PrjStatAddrRange range(section, 0, 0, 0, size - 1);
+    C_R630InstrumentPartRange range(section, size);
     range.SetSectionName(name.c_str());
     if (!writer->WriteSection(section) ||
         !CopyRangeLabelFirst(stream, writer, &range, name.c_str(), nullptr))
@@ -74,9 +93,8 @@ int C_ResBinFileConverterR630::AddWholeRange(I_PrjStatResInfo* entry, const char
       "AUDIO_DATA", 0, 0, 0, static_cast<uint32_t>(length - 1));
 }
 
-int C_ResBinFileConverterR630::ToObjWhole(const char* resourcePath, const char* binaryPath,
+int C_ResBinFileConverterR630::ToObjWhole(I_PrjStatResInfo* entry, const char* binaryPath,
                                           const char* objectPath) {
-  C_PrjStatResInfo entry(resourcePath, nullptr);
-  if (!AddWholeRange(&entry, binaryPath)) return 0;
-  return ToObj(&entry, binaryPath, objectPath, "R630");
+  if (!AddWholeRange(entry, binaryPath)) return 0;
+  return ToObj(entry, binaryPath, objectPath, "R630");
 }

@@ -16,9 +16,10 @@ class C_ResBinFileConverterR630 : public C_ResBinFileConverter {
   C_CUString GetStartLabel(const char* name) override;
   int WriteResource(I_PrjStatResInfo* res, FILE* stream, C_ConvertToFile* writer,
                     const char* chip) override;
-  // The binary as one range "AUDIO_DATA" of its whole length, through a
-  // temporary entry of the resource; ToObj's result.
-  int ToObjWhole(const char* resourcePath, const char* binaryPath, const char* objectPath);
+  // The binary as one range "AUDIO_DATA" of its whole length, given to the
+  // resource's fresh entry (a statistic of no list, which its labels are
+  // named after); ToObj's result.
+  int ToObjWhole(I_PrjStatResInfo* entry, const char* binaryPath, const char* objectPath);
   // Gives the entry the one range "AUDIO_DATA" over the whole binary; 0
   // when the binary's length cannot be read.
   static int AddWholeRange(I_PrjStatResInfo* entry, const char* binaryPath);

@@ -6,7 +6,6 @@
 #include "common/ResFileTypes.h"
 #include "interfaces/tools/ResConverterApi.h"
 #include "platform/File.h"
-#include "project/PrjStatResInfo.h"
 #include "resources/melody/ActionEventMgr.h"
 #include "resources/melody/FlashFrequencyCheck.h"
 #include "resources/melody/MidiActionReader.h"
@@ -142,6 +141,13 @@ bool C_ResConverter::ConvertSpecial(const char*, const char*, const char*, uint3
   return false;
 }
 
+C_ResConverter::ScratchEntry C_ResConverter::MakeScratchEntry(const char* resourcePath) const {
+  ScratchEntry entry(nullptr, ScratchDeleter{m_scratchFactory});
+  if (m_scratchFactory) entry.reset(m_scratchFactory->NewResInfo(resourcePath));
+  if (!entry) SendLine(OUTPUT_ERROR, std::string("No statistics entry for ") + resourcePath + ".");
+  return entry;
+}
+
 const char* C_ResConverter::GetExportName() { return kConvertToBinaryExport; }
 
 C_CUString C_ResConverter::AppendOutputExtension(const C_CUString& path) {
@@ -256,7 +262,7 @@ bool C_ResConverter::RunConversion(const char* resourcePath, const char* outputB
   }
   // 6. The statistics entry that the library fills.
   if (check) check->Clear();
-  std::unique_ptr<C_PrjStatResInfo> temporary;
+  ScratchEntry temporary;
   I_PrjStatResInfo* target = entry;
   if (!target && m_hub) {
     target = m_hub->FindResInfo(resourcePath);
@@ -265,7 +271,8 @@ bool C_ResConverter::RunConversion(const char* resourcePath, const char* outputB
   if (target) {
     target->ResetEvents();
   } else {
-    temporary = std::make_unique<C_PrjStatResInfo>(resourcePath, nullptr);
+    temporary = MakeScratchEntry(resourcePath);
+    if (!temporary) return false;
     target = temporary.get();
   }
   // 7. The library call.

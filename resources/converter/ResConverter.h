@@ -20,6 +20,7 @@
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class I_FlashFrequencyCheck;
@@ -64,6 +65,11 @@ class C_ResConverter {
                               I_PrjStatResInfo* entry, const char* exportName, int mode,
                               void* extra);
 
+  // Where the converter gets a statistics entry for a resource that no hub
+  // lists (not owned; the engine that creates the converter sets it).
+  // Without one, such a resource cannot be converted.
+  void SetScratchFactory(I_PrjStatResInfoFactory* factory) { m_scratchFactory = factory; }
+
   // The type code of the catalogue's format for the path's extension; 0
   // when there is none.
   uint32_t GetTypeCode(const char* resourcePath);
@@ -75,6 +81,16 @@ class C_ResConverter {
   bool GetEventInfo(const char* resourcePath, uint32_t kind);
 
  protected:
+  // A statistic of the key that belongs to no list, freed with its holder.
+  struct ScratchDeleter {
+    I_PrjStatResInfoFactory* factory;
+    void operator()(I_PrjStatResInfo* info) const { factory->DeleteResInfo(info); }
+  };
+  using ScratchEntry = std::unique_ptr<I_PrjStatResInfo, ScratchDeleter>;
+  // A new scratch statistic of the resource; an error line and null when
+  // no factory is set or it cannot make one.
+  ScratchEntry MakeScratchEntry(const char* resourcePath) const;
+
   // The body of the conversions: mode 2 (entry as fifth argument) or 3
   // (the parameter record). True on success.
   bool RunConversion(const char* resourcePath, const char* outputBase, const char* text,
@@ -93,6 +109,7 @@ class C_ResConverter {
   void* m_counterA;
   void* m_counterB;
   int m_outputMode = kBinaryOutput;
+  I_PrjStatResInfoFactory* m_scratchFactory = nullptr;
 
  private:
   void LoadCatalog();

@@ -3,7 +3,6 @@
 #include "common/CUUtil.h"
 #include "interfaces/tools/ResConverterApi.h"
 #include "platform/File.h"
-#include "project/PrjStatResInfo.h"
 #include "resources/converter/ResBinFileConverterR630.h"
 
 #include <memory>
@@ -44,11 +43,12 @@ bool C_ResConverterR630::Convert(const char* resourcePath, const char* outputBas
     return false;
   // No binary: the resource was up to date.
   if (!FileExists(binary.GetText())) return true;
-  std::unique_ptr<C_PrjStatResInfo> temporary;
+  ScratchEntry temporary;
   I_PrjStatResInfo* target = entry;
   if (!target) {
-    temporary = std::make_unique<C_PrjStatResInfo>(resourcePath, nullptr);
-    if (!C_ResBinFileConverterR630::AddWholeRange(temporary.get(), binary.GetText()))
+    temporary = MakeScratchEntry(resourcePath);
+    if (!temporary ||
+        !C_ResBinFileConverterR630::AddWholeRange(temporary.get(), binary.GetText()))
       return false;
     target = temporary.get();
   }
@@ -65,8 +65,9 @@ bool C_ResConverterR630::ConvertSpecial(const char* resourcePath, const char* ob
   bool ok = RunConversion(resourcePath, binary.GetText(), text, kind, kConvertToBinaryExport, 2,
                           nullptr, entry);
   if (ok) {
+    ScratchEntry scratch = MakeScratchEntry(resourcePath);
     C_ResBinFileConverterR630 writer(m_owner);
-    ok = writer.ToObjWhole(resourcePath, binary.GetText(), objectPath) == 1;
+    ok = scratch && writer.ToObjWhole(scratch.get(), binary.GetText(), objectPath) == 1;
   }
   // The binary is only a step towards the object file.
   platform::DeleteFile(binary.GetText());

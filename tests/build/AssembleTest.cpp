@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "FakeBuildHost.h"
-#include "TestAsmLibrary.h"
+#include "TestToolLibraries.h"
 #include "build/IDEBuildK640.h"
 #include "common/MsgBoxEx.h"
 #include "interfaces/outside/VaResMgr.h"

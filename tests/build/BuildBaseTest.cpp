@@ -4,7 +4,7 @@
 // count lines), stopping a running tool, and refusing texts that do not fit
 // a block's fields.
 #include "FakeBuildHost.h"
-#include "TestAsmLibrary.h"
+#include "TestToolLibraries.h"
 
 #include "build/IDEBuildK640.h"
 #include "interfaces/tools/AsmParamBlock.h"

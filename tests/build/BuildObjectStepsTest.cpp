@@ -2,7 +2,7 @@
 // lifecycle, through the host interface: the CueWeave source rule, the
 // system include conflicts and the user's answer, and a new project.
 #include "FakeBuildHost.h"
-#include "TestAsmLibrary.h"
+#include "TestToolLibraries.h"
 
 #include "build/BuildObjectSteps.h"
 #include "build/IDEBuildK640.h"

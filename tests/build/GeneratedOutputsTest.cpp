@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "FakeBuildHost.h"
-#include "TestAsmLibrary.h"
+#include "TestToolLibraries.h"
 #include "build/BuildObjectSteps.h"
 #include "build/IDEBuildK640.h"
 #include "build/BuildResourceMgr.h"

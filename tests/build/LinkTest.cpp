@@ -5,7 +5,7 @@
 // code choice, the report, the module names and the outputs handed back
 // after a failed build.
 #include "FakeBuildHost.h"
-#include "TestAsmLibrary.h"
+#include "TestToolLibraries.h"
 
 #include "build/BuildObjectSteps.h"
 #include "build/IDEBuildK640.h"
@@ -44,48 +44,6 @@ class C_LinkTestAccess {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The recording linker library (tests/buildlibs/TestLink.so).
-class TestLink {
- public:
-  using SetScriptFn = void (*)(int warnings, int errors);
-  using CountFn = int (*)();
-  using TextFn = const char* (*)();
-  using BlockFn = const LinkParamBlock* (*)();
-  using PointerFn = const void* (*)();
-
-  TestLink() {
-    module = platform::LoadLibrary(path.c_str());
-    setScript = platform::GetProc<SetScriptFn>(module, "TestLinkSetScript");
-    calls = platform::GetProc<CountFn>(module, "TestLinkCalls");
-    entry = platform::GetProc<TextFn>(module, "TestLinkEntry");
-    block = platform::GetProc<BlockFn>(module, "TestLinkBlock");
-    objects = platform::GetProc<TextFn>(module, "TestLinkObjects");
-    outputs = platform::GetProc<TextFn>(module, "TestLinkOutputs");
-    folders = platform::GetProc<TextFn>(module, "TestLinkFolders");
-    projectData = platform::GetProc<PointerFn>(module, "TestLinkProjectData");
-  }
-  ~TestLink() {
-    if (module) platform::FreeLibrary(module);
-  }
-  TestLink(const TestLink&) = delete;
-  TestLink& operator=(const TestLink&) = delete;
-  bool Ready() const {
-    return module && setScript && calls && entry && block && objects && outputs && folders &&
-           projectData;
-  }
-
-  std::string path = va::test::BuildlibsDir("TestLink.so");
-  platform::HMODULE module = nullptr;
-  SetScriptFn setScript = nullptr;
-  CountFn calls = nullptr;
-  TextFn entry = nullptr;
-  BlockFn block = nullptr;
-  TextFn objects = nullptr;
-  TextFn outputs = nullptr;
-  TextFn folders = nullptr;
-  PointerFn projectData = nullptr;
-};
 
 const char kLinkFailed[] = "Error: Linking failed !!";
 

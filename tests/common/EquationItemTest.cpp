@@ -24,28 +24,6 @@ namespace {
 using Strings = std::vector<std::string>;
 
 
-// The codes and texts an error handler collected.
-Strings Collected(C_CUErrHandler& handler) {
-  Strings lines;
-  for (int32_t i = 0; i < handler.GetCount(); ++i) {
-    uint32_t code = 0;
-    handler.GetCodeAt(i, &code);
-    lines.push_back(std::to_string(code) + ": " + handler.GetTextAt(i));
-  }
-  return lines;
-}
-
-// Releases a list at the end of a scope.
-template <typename L>
-struct Owned {
-  explicit Owned(L* list) : p(list) {}
-  ~Owned() {
-    if (p) p->Release();
-  }
-  L* operator->() const { return p; }
-  L* p;
-};
-
 // Appends copies of the items to a list.
 void Fill(C_EquationItemList* list, std::vector<C_EquationItem> items) {
   for (C_EquationItem& item : items) list->Add(new C_EquationItem(item));
@@ -262,7 +240,7 @@ TEST_F(EquationListTest, R630SilenceBeyond32BitsIsRefusedNotShortened) {
   C_EquationItem wrapping = Silence(2147483648u, 2);
   EXPECT_EQ(list->AddItemFrom(&wrapping), 0);
   EXPECT_EQ(list->GetCount(), 0);
-  EXPECT_EQ(Collected(errors_), (Strings{"6: Insufficient memory!"}));
+  EXPECT_EQ(HandlerLines(errors_), (Strings{"6: Insufficient memory!"}));
 
   // Exactly the largest 32-bit total still passes (pieces of 255 x 4000 ms).
   errors_.Clear();
@@ -401,7 +379,7 @@ TEST_F(EquationResolveTest, R630ChecksTheChannelAndFindsTheFile) {
     c.item.SetTempo(c.tempo);
     const int32_t resolved = list->ResolveItem(&c.item, nullptr, &folders_);
     EXPECT_EQ(resolved, c.channel ? 1 : 0);
-    EXPECT_EQ(Collected(errors_), c.errors);
+    EXPECT_EQ(HandlerLines(errors_), c.errors);
     if (c.channel) {
       EXPECT_STREQ(c.item.GetChannel(), c.channel);
       EXPECT_EQ(c.item.GetFilePath(), folder_ / c.file);
@@ -433,7 +411,7 @@ TEST_F(EquationResolveTest, ProjectResourceByTitleComesBeforeTheFolders) {
   C_EquationItem song = Sound("Song", "1");
   song.SetSampleRate(8000);
   EXPECT_EQ(list->ResolveItem(&song, &project, &folders_), 0);
-  EXPECT_EQ(Collected(errors_),
+  EXPECT_EQ(HandlerLines(errors_),
             (Strings{"11: It is not allowed to set sample rate of resource 'Song'!"}));
 
   // Unknown to the project: the folders are searched.
@@ -454,7 +432,7 @@ TEST_F(EquationResolveTest, PlainListSearchesWithTheChipsExtensions) {
   C_EquationItem song = Sound("Song", "1");  // R210 takes no MIDI files
   EXPECT_EQ(list->ResolveItem(&song, nullptr, &folders_), 0);
   EXPECT_EQ(
-      Collected(errors_),
+      HandlerLines(errors_),
       (Strings{"8: Unable to find file path of resource 'Song.WAM, Song.SRC, or Song.WAV'!"}));
 }
 
@@ -477,7 +455,7 @@ TEST_F(EquationResolveTest, BuildingTriesEveryItemAndFailsWhenAnyFails) {
   uint32_t code = 0;
   errors_.GetCodeAt(0, &code);
   EXPECT_EQ(code, EQL_ERR_FILE_NOT_FOUND);
-  EXPECT_EQ(Collected(errors_)[1], "9: Channel (6) of resource 'Voice' out of range!");
+  EXPECT_EQ(HandlerLines(errors_)[1], "9: Channel (6) of resource 'Voice' out of range!");
 }
 
 TEST_F(EquationListTest, BuildingAgainEmptiesTheListFirst) {
@@ -520,11 +498,11 @@ TEST_F(EquationListTest, AMissingResultItemIsAnInternalError) {
       "1: Project internal error! Plase check synthesis library or chip configuration file."};
   Owned<C_R630EquationItemList> copied(new C_R630EquationItemList("R630A", &errors_));
   EXPECT_EQ(copied->CopyFromResult(&result), 0);
-  EXPECT_EQ(Collected(errors_), expected);
+  EXPECT_EQ(HandlerLines(errors_), expected);
   errors_.Clear();
   Owned<C_R630EquationItemList> built(new C_R630EquationItemList("R630A", &errors_));
   EXPECT_EQ(built->BuildFromResult(&result, nullptr, nullptr), 0);
-  EXPECT_EQ(Collected(errors_), expected);
+  EXPECT_EQ(HandlerLines(errors_), expected);
   EXPECT_EQ(built->GetCount(), 1);
 }
 

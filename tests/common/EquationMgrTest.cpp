@@ -27,26 +27,6 @@ namespace {
 using Strings = std::vector<std::string>;
 
 
-Strings HandlerLines(C_CUErrHandler& handler) {
-  Strings lines;
-  for (int32_t i = 0; i < handler.GetCount(); ++i) {
-    uint32_t code = 0;
-    handler.GetCodeAt(i, &code);
-    lines.push_back(std::to_string(code) + ": " + handler.GetTextAt(i));
-  }
-  return lines;
-}
-
-// Releases a list at the end of a scope.
-struct OwnedList {
-  explicit OwnedList(I_EquationItemList* list) : p(list) {}
-  ~OwnedList() {
-    if (p) p->Release();
-  }
-  I_EquationItemList* operator->() const { return p; }
-  I_EquationItemList* p;
-};
-
 // A parser library held open by the test, so that its test record stays
 // readable after the manager has freed it.
 class HeldLibrary {
@@ -223,7 +203,7 @@ TEST_F(EquationMgrTest, ValidEquationsGiveTheirItems) {
   mgr_.SetDefaultName1("DEF");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.chip) + " " + c.text);
-    OwnedList list(mgr_.Parse(nullptr, c.chip, c.text));
+    Owned<I_EquationItemList> list(mgr_.Parse(nullptr, c.chip, c.text));
     ASSERT_NE(list.p, nullptr) << (c.chip[1] == '6' ? r630_ : sndeq_).Record().lastError;
     EXPECT_EQ(DescribeAll(list.p), c.items);
     EXPECT_EQ(errors_.GetCount(), 0);
@@ -301,32 +281,32 @@ TEST_F(EquationMgrTest, R630PrintParsesBackToTheSameItems) {
   mgr_.SetDefaultName1("CH1");
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    OwnedList first(mgr_.Parse(nullptr, "R630A", text));
+    Owned<I_EquationItemList> first(mgr_.Parse(nullptr, "R630A", text));
     ASSERT_NE(first.p, nullptr);
     const char* printed = first->FormatEquation();
     ASSERT_NE(printed, nullptr);
-    OwnedList second(mgr_.Parse(nullptr, "R630A", printed));
+    Owned<I_EquationItemList> second(mgr_.Parse(nullptr, "R630A", printed));
     ASSERT_NE(second.p, nullptr) << printed;
     EXPECT_EQ(DescribeAll(second.p), DescribeAll(first.p));
   }
   // The R630 print carries the name, channel, volumes, sample rate and
   // repeat count; it drops the keyed fields.
-  OwnedList dropped(mgr_.Parse(nullptr, "R630A", "3*A<CH1,1,2,8000,TEMPO=90,VOL=3,TRIG=1>"));
+  Owned<I_EquationItemList> dropped(mgr_.Parse(nullptr, "R630A", "3*A<CH1,1,2,8000,TEMPO=90,VOL=3,TRIG=1>"));
   ASSERT_NE(dropped.p, nullptr);
   EXPECT_STREQ(dropped->FormatEquation(), "3*A<CH1,1,2,8000>");
 }
 
 TEST_F(EquationMgrTest, R720PrintParsesBackToTheSameItems) {
   mgr_.SetDefaultName1("CH1");
-  OwnedList parsed(mgr_.Parse(nullptr, "R720D", "2*Voice<CH2,8000>+3*[200msec]+0*Song<,0>"));
+  Owned<I_EquationItemList> parsed(mgr_.Parse(nullptr, "R720D", "2*Voice<CH2,8000>+3*[200msec]+0*Song<,0>"));
   ASSERT_NE(parsed.p, nullptr);
   auto* r720 = new C_R720EquationItemList("R720D", nullptr);
-  OwnedList printedList(r720);
+  Owned<I_EquationItemList> printedList(r720);
   for (int32_t i = 0; i < parsed->GetCount(); ++i) r720->Add(new C_EquationItem(parsed->GetAt(i)));
   const char* printed = r720->FormatEquation();
   ASSERT_NE(printed, nullptr);
   EXPECT_STREQ(printed, "2*Voice<CH2,8000>+3*([200msec])+0*Song<CH1,0>");
-  OwnedList again(mgr_.Parse(nullptr, "R720D", printed));
+  Owned<I_EquationItemList> again(mgr_.Parse(nullptr, "R720D", printed));
   ASSERT_NE(again.p, nullptr);
   EXPECT_EQ(DescribeAll(again.p), DescribeAll(parsed.p));
 }
@@ -335,7 +315,7 @@ TEST_F(EquationMgrTest, CwfPrintComesFromTheParserLibraryAndCarriesTheFormat) {
   const char* text =
       "A<CH1,8000,FORMAT=MDR>+2*B<CH2,0,FORMAT=NM4>+3*([200msec])+C<CH1,0,FORMAT=EVO>+"
       "D<CH1,0,FORMAT=43>+0*E<CH2,11025>";
-  OwnedList first(mgr_.Parse(nullptr, "R720D", text));
+  Owned<I_EquationItemList> first(mgr_.Parse(nullptr, "R720D", text));
   ASSERT_NE(first.p, nullptr);
   CountsSince counts("Sndeqreader.so");
   const char* printed = first->FormatEquation();
@@ -344,18 +324,18 @@ TEST_F(EquationMgrTest, CwfPrintComesFromTheParserLibraryAndCarriesTheFormat) {
   EXPECT_STREQ(printed, text);
   EXPECT_EQ(counts.Loads(), 1);
   EXPECT_EQ(counts.Frees(), 1);
-  OwnedList second(mgr_.Parse(nullptr, "R720D", printed));
+  Owned<I_EquationItemList> second(mgr_.Parse(nullptr, "R720D", printed));
   ASSERT_NE(second.p, nullptr);
   EXPECT_EQ(DescribeAll(second.p), DescribeAll(first.p));
   // The key of a mode 3 or 4 equation wraps the print in parentheses.
-  OwnedList key(mgr_.Parse(nullptr, "R720D", ("(" + std::string(printed) + ")").c_str()));
+  Owned<I_EquationItemList> key(mgr_.Parse(nullptr, "R720D", ("(" + std::string(printed) + ")").c_str()));
   ASSERT_NE(key.p, nullptr);
   EXPECT_EQ(DescribeAll(key.p), DescribeAll(first.p));
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 TEST_F(EquationMgrTest, CwfPrintFailsWhenTheParserLibraryCannotPrint) {
-  OwnedList list(mgr_.Parse(nullptr, "R720D", "A<CH1,0>"));
+  Owned<I_EquationItemList> list(mgr_.Parse(nullptr, "R720D", "A<CH1,0>"));
   ASSERT_NE(list.p, nullptr);
   {
     // A folder without the parser library.
@@ -462,7 +442,7 @@ TEST_F(EquationMgrTest, ParserGetsTheChipNameAndOnlyTheOptionsThatAreSet) {
     return mask;
   };
   // The chip's equation option (0 in the shipped table) on options 2, 3, 6.
-  OwnedList plain(mgr_.Parse(nullptr, "R720D", "A"));
+  Owned<I_EquationItemList> plain(mgr_.Parse(nullptr, "R720D", "A"));
   ASSERT_NE(plain.p, nullptr);
   S_EquationParserTestRecord record = sndeq_.Record();
   EXPECT_STREQ(record.chipName, "R720D");
@@ -479,7 +459,7 @@ TEST_F(EquationMgrTest, ParserGetsTheChipNameAndOnlyTheOptionsThatAreSet) {
   mgr_.SetOption4(14);
   mgr_.SetOption5(15);
   mgr_.SetOption6(16);
-  OwnedList set(mgr_.Parse(nullptr, "r630a", "A"));
+  Owned<I_EquationItemList> set(mgr_.Parse(nullptr, "r630a", "A"));
   ASSERT_NE(set.p, nullptr);
   record = r630_.Record();
   EXPECT_STREQ(record.chipName, "r630a");
@@ -491,25 +471,25 @@ TEST_F(EquationMgrTest, ParserGetsTheChipNameAndOnlyTheOptionsThatAreSet) {
 
   // An option set back to -1 is not handed over.
   mgr_.SetOption4(-1);
-  OwnedList unset(mgr_.Parse(nullptr, "R630A", "A"));
+  Owned<I_EquationItemList> unset(mgr_.Parse(nullptr, "R630A", "A"));
   EXPECT_EQ(r630_.Record().optionsSet, bits({2, 3, 6}));
 }
 
 TEST_F(EquationMgrTest, DefaultSampleRateAndTempoFillWhatTheItemsLeaveOpen) {
   mgr_.SetOption3(16000);
   mgr_.SetOption6(90);
-  OwnedList list(mgr_.Parse(nullptr, "R720D", "A<CH1,0>+B<CH1,8000,TEMPO=60>+C<CH1,-1>"));
+  Owned<I_EquationItemList> list(mgr_.Parse(nullptr, "R720D", "A<CH1,0>+B<CH1,8000,TEMPO=60>+C<CH1,-1>"));
   ASSERT_NE(list.p, nullptr);
   EXPECT_EQ(DescribeAll(list.p), (Strings{S("1*A", "CH1", 16000, 90), S("1*B", "CH1", 8000, 60),
                                           S("1*C", "CH1", -1, 90)}));
 }
 
 TEST_F(EquationMgrTest, DefaultTextsComeFromTheChipUnlessSet) {
-  OwnedList fromChip(mgr_.Parse(nullptr, "R720D", "A+[5msec]"));
+  Owned<I_EquationItemList> fromChip(mgr_.Parse(nullptr, "R720D", "A+[5msec]"));
   ASSERT_NE(fromChip.p, nullptr);
   EXPECT_EQ(DescribeAll(fromChip.p), (Strings{S("1*A", "CH1"), "1*[5ms ch=CH1]"}));
   mgr_.SetDefaultName1("CH2");
-  OwnedList fromCaller(mgr_.Parse(nullptr, "R720D", "A"));
+  Owned<I_EquationItemList> fromCaller(mgr_.Parse(nullptr, "R720D", "A"));
   ASSERT_NE(fromCaller.p, nullptr);
   EXPECT_EQ(DescribeAll(fromCaller.p), (Strings{S("1*A", "CH2")}));
   auto* typed = dynamic_cast<C_EquationItemList*>(fromCaller.p);
@@ -535,7 +515,7 @@ class EquationMgrChipTest : public EquationMgrTest {
 
 TEST_F(EquationMgrChipTest, R630ItemsAreResolvedAndSilencesCut) {
   CountsSince counts("R630AudEquParser.so");
-  OwnedList list(mgr_.ParseForChip(
+  Owned<I_EquationItemList> list(mgr_.ParseForChip(
       nullptr, "R630A", "Voice+[9000msec]+2*Song<1,-1,-1,0,TEMPO=100>+[4000msec]", &folders_));
   ASSERT_NE(list.p, nullptr) << HandlerLines(errors_).size();
   EXPECT_EQ(DescribeAll(list.p), (Strings{S("1*Voice", "CH1"), "2*[4000ms ch=]", "1*[1000ms ch=]",
@@ -567,7 +547,7 @@ TEST_F(EquationMgrChipTest, AFailingItemFailsTheParseAfterAllWereTried) {
   EXPECT_EQ(counts.Frees(), 0);
 
   // The next parse frees the library and loads it again.
-  OwnedList next(mgr_.ParseForChip(nullptr, "R630A", "Voice", &folders_));
+  Owned<I_EquationItemList> next(mgr_.ParseForChip(nullptr, "R630A", "Voice", &folders_));
   ASSERT_NE(next.p, nullptr);
   EXPECT_EQ(counts.Loads(), 2);
   EXPECT_EQ(counts.Frees(), 1);
@@ -582,7 +562,7 @@ TEST_F(EquationMgrChipTest, TheProjectContextNamesTheFile) {
   } project;
   C_EquationMgr mgr(&project);
   mgr.SetErrHandler(&errors_);
-  OwnedList list(mgr.ParseForChip(nullptr, "R630A", "Theme<1,-1,-1,0>+Voice", &folders_));
+  Owned<I_EquationItemList> list(mgr.ParseForChip(nullptr, "R630A", "Theme<1,-1,-1,0>+Voice", &folders_));
   ASSERT_NE(list.p, nullptr);
   EXPECT_STREQ(list->GetAt(0)->GetFilePath(), "/project/Theme.WAV");
   EXPECT_EQ(list->GetAt(1)->GetFilePath(), folder_ / "Voice.WAV");
@@ -592,7 +572,7 @@ TEST_F(EquationMgrChipTest, DestructorFreesTheLibrary) {
   CountsSince counts("Sndeqreader.so");
   {
     C_EquationMgr mgr;
-    OwnedList list(mgr.ParseForChip(nullptr, "R720D", "Voice<CH2,0>", &folders_));
+    Owned<I_EquationItemList> list(mgr.ParseForChip(nullptr, "R720D", "Voice<CH2,0>", &folders_));
     ASSERT_NE(list.p, nullptr);
     EXPECT_STREQ(list->GetAt(0)->GetChannel(), "CH2");
     EXPECT_EQ(counts.Frees(), 0);

@@ -1,11 +1,37 @@
 // Helpers of the equation tests: an item written out as one line, so that
 // whole lists compare at once, and a result list made by hand.
 #pragma once
+#include "common/CUErrHandler.h"
 #include "common/EquationItem.h"
 #include "interfaces/outside/EquationParserApi.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The codes and texts an error handler collected, as "CODE: text".
+inline std::vector<std::string> HandlerLines(C_CUErrHandler& handler) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < handler.GetCount(); ++i) {
+    uint32_t code = 0;
+    handler.GetCodeAt(i, &code);
+    lines.push_back(std::to_string(code) + ": " + handler.GetTextAt(i));
+  }
+  return lines;
+}
+
+// Releases a list at the end of a scope.
+template <typename L>
+struct Owned {
+  explicit Owned(L* list) : p(list) {}
+  ~Owned() {
+    if (p) p->Release();
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  L* operator->() const { return p; }
+  L* p;
+};
 
 // "2*Name<ch=CH1 rate=8000 tempo=0 vol=L/R/V pan=L/R fmt=0 trig=-1 f3=-1>"
 // for a sound, "3*[200ms ch=X]" for a silence; the repeat prefix always.

@@ -17,7 +17,7 @@ rules=(
   "tests/common/|platform/ interfaces/ common/ fuzz/ support/TestPaths.h"
   "resources/melody/|platform/ interfaces/ common/ resources/melody/"
   "project/|platform/ interfaces/ common/ project/ resources/melody/"
-  "resources/|platform/ interfaces/ common/ project/ resources/"
+  "resources/|platform/ interfaces/ common/ resources/"
   "translator/|platform/ interfaces/ common/ translator/"
   "precode/|platform/ interfaces/ common/ precode/"
   "build/|platform/ interfaces/ common/ project/ resources/ build/"

@@ -564,7 +564,7 @@ TEST(ResBinFileConverterR630, WholeBinaryAsOneAudioSection) {
   for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 7);
   const std::string binary = dir.Write("hello.wav.rbf", bytes);
   C_ResBinFileConverterR630 converter(nullptr);
-  ASSERT_EQ(converter.ToObjWhole((dir / "hello.wav").c_str(), binary.c_str(),
+  ASSERT_EQ(converter.ToObjWhole(Entry(dir / "hello.wav", {}).get(), binary.c_str(),
                                  (dir / "hello.oc").c_str()),
             1);
   const C_ObjReader r = objtest::Read(dir / "hello.oc");
@@ -573,9 +573,9 @@ TEST(ResBinFileConverterR630, WholeBinaryAsOneAudioSection) {
   EXPECT_EQ(SymbolAt(r, "_END_HELLO.WAV"), std::make_pair(std::string("AUDIO_DATA"), 1000u));
   // An empty binary gives an empty section; a missing one nothing.
   const std::string empty = dir.Write("e.wav.rbf", "");
-  ASSERT_EQ(converter.ToObjWhole("e.wav", empty.c_str(), (dir / "e.oc").c_str()), 1);
+  ASSERT_EQ(converter.ToObjWhole(Entry("e.wav", {}).get(), empty.c_str(), (dir / "e.oc").c_str()), 1);
   EXPECT_EQ(SectionBody(objtest::Read(dir / "e.oc"), "AUDIO_DATA"), "");
-  EXPECT_EQ(converter.ToObjWhole("m.wav", (dir / "m.rbf").c_str(), (dir / "m.oc").c_str()), 0);
+  EXPECT_EQ(converter.ToObjWhole(Entry("m.wav", {}).get(), (dir / "m.rbf").c_str(), (dir / "m.oc").c_str()), 0);
   EXPECT_FALSE(platform::FileExists(dir / "m.oc"));
 }
 

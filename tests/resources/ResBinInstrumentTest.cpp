@@ -125,7 +125,8 @@ TEST(ResBinInstrument, InstrumentOf630FamilyThroughTheAgent) {
   ScratchFolder dir;
   const std::string binary = dir.Write("Organ630.ins.rbf", bytes + "rest");
   C_ResBinFileConverterR630 converter(nullptr);
-  ASSERT_EQ(converter.ToObjWhole(kOrgan.c_str(), binary.c_str(), (dir / "o.oc").c_str()), 1);
+  C_PrjStatResInfo entry(kOrgan.c_str(), nullptr);
+  ASSERT_EQ(converter.ToObjWhole(&entry, binary.c_str(), (dir / "o.oc").c_str()), 1);
   const C_ObjReader r = objtest::Read(dir / "o.oc");
   EXPECT_EQ(SectionBody(r, "CODE"), bytes.substr(0, 12));
   EXPECT_EQ(SectionBody(r, "AUDIO_DATA"), bytes.substr(12));

@@ -6,6 +6,7 @@
 #include "common/ScratchFolder.h"
 #include "project/ModuleStatInfoMgr.h"
 #include "project/PrjStatResInfo.h"
+#include "project/PrjStatResInfoFactory.h"
 #include "resources/ObjectTestSupport.h"
 #include "resources/converter/ResBinFileConverter.h"
 #include "resources/converter/ResConverterMgr.h"
@@ -98,9 +99,11 @@ I_PrjStatResUIDInfo* MainPart(I_PrjStatResInfo* entry) {
 class StandInConversion : public testing::Test {
  protected:
   std::unique_ptr<C_ResConverter> Make(const char* chip, bool withHub = true) {
-    return std::unique_ptr<C_ResConverter>(
+    std::unique_ptr<C_ResConverter> converter(
         C_ResConverterMgr::CreateConverter(chip, &window, withHub ? &hub : nullptr, nullptr,
                                            nullptr));
+    if (converter) converter->SetScratchFactory(&C_PrjStatResInfoFactory::Instance());
+    return converter;
   }
   bool ConvertEx(C_ResConverter* converter, const std::string& resource, uint32_t kind) {
     return converter->ConvertEx(resource.c_str(), (dir / "out/x.rbf").c_str(), nullptr, kind,
@@ -495,9 +498,12 @@ class OwnCatalogue : public testing::Test {
     scope.reset();
     if (anchor) platform::FreeLibrary(anchor);
   }
-  std::unique_ptr<C_ResConverter> Make(const char* chip, bool withHub) {
-    return std::unique_ptr<C_ResConverter>(C_ResConverterMgr::CreateConverter(
+  std::unique_ptr<C_ResConverter> Make(const char* chip, bool withHub, bool withFactory = true) {
+    std::unique_ptr<C_ResConverter> converter(C_ResConverterMgr::CreateConverter(
         chip, &window, withHub ? &hub : nullptr, nullptr, nullptr));
+    if (converter && withFactory)
+      converter->SetScratchFactory(&C_PrjStatResInfoFactory::Instance());
+    return converter;
   }
 
   ScratchFolder dir;
@@ -540,6 +546,17 @@ TEST_F(OwnCatalogue, ExportChoice) {
   ASSERT_TRUE(r630->Convert(wav.c_str(), (dir / "x").c_str(), nullptr, 10, nullptr));
   EXPECT_EQ(ScratchFolder::Read(dir / "a.wav.app"), "text entry=1 pins=0 extra=0");
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// With no entry, no hub and no maker of scratch entries, the library has
+// nothing to fill: the conversion fails with a line and writes nothing.
+TEST_F(OwnCatalogue, NoEntryNoHubAndNoFactoryFailWithALine) {
+  const std::string wav = dir.Write("a.wav", "any");
+  auto converter = Make("K640", false, false);
+  EXPECT_FALSE(converter->ConvertEx(wav.c_str(), (dir / "out.rbf").c_str(), nullptr, 2, nullptr,
+                                    nullptr));
+  EXPECT_EQ(LinesOf(window), (std::vector<Line>{{3, "No statistics entry for " + wav + "."}}));
+  EXPECT_FALSE(platform::FileExists(dir / "a.wav.rbf"));
 }
 
 TEST_F(OwnCatalogue, WithoutTheExExportThePlainCallGetsTheEntry) {
