@@ -1,6 +1,7 @@
 #include "translator/AppBase.h"
 
 #include "common/CUUtil.h"
+#include "common/LineEnds.h"
 #include "common/OutputLine.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -204,6 +205,17 @@ bool C_AppBase::Run() {
       result = false;
       continue;
     }
+    // A lone CR would join lines the writer meant apart (a whole file of
+    // them reads as one line): the line is refused, named by the physical
+    // line that holds the CR.
+    if (m_loneCrLine > 0) {
+      const int32_t lineNumber = m_lineNumber;
+      m_lineNumber = m_loneCrLine;
+      ReportMessage(kLevelFile, kLoneCrReason);
+      m_lineNumber = lineNumber;
+      result = false;
+      continue;
+    }
     // The reserve lines keep one output line per source line, in the output
     // the line came from (an INCLUDE switches outputs).
     C_AppOutput* lineOutput = m_output.get();
@@ -273,8 +285,9 @@ void C_AppBase::WriteLabelDump() const {
 // ---- Reading lines -----------------------------------------------------------
 
 // One physical line, whole, with its "\n" (the last line of a file may have
-// none). A CR before the line end is dropped.
-bool C_AppBase::ReadPhysicalLine(std::string* text) {
+// none). A CR before the line end is dropped; `loneCr` tells whether the
+// line held a CR before anything else.
+bool C_AppBase::ReadPhysicalLine(std::string* text, bool* loneCr) {
   char* buffer = nullptr;
   size_t capacity = 0;
   const ssize_t length = getline(&buffer, &capacity, m_source);
@@ -285,6 +298,7 @@ bool C_AppBase::ReadPhysicalLine(std::string* text) {
   }
   text->assign(buffer, static_cast<size_t>(length));
   std::free(buffer);
+  *loneCr = FindLoneCr(*text) != std::string::npos;
   if (text->ends_with("\r\n")) {
     text->erase(text->size() - 2, 1);
   } else if (text->ends_with('\r')) {
@@ -293,9 +307,10 @@ bool C_AppBase::ReadPhysicalLine(std::string* text) {
   return true;
 }
 
-void C_AppBase::CountPhysicalLine() {
+void C_AppBase::CountPhysicalLine(bool loneCr) {
   ++m_physicalLines;
   if (!m_lineFrozen) ++m_lineNumber;
+  if (loneCr && m_loneCrLine == 0) m_loneCrLine = m_lineNumber;
 }
 
 // A line ending in a backslash continues on the next physical line, unless
@@ -306,15 +321,17 @@ bool C_AppBase::ReadLogicalLine() {
   if (!m_source) return false;
   m_line.clear();
   m_physicalLines = 0;
+  m_loneCrLine = 0;
   m_lineOffset = std::ftell(m_source);
   std::string text;
-  if (!ReadPhysicalLine(&text)) return false;
+  bool loneCr = false;
+  if (!ReadPhysicalLine(&text, &loneCr)) return false;
   m_line = text;
-  CountPhysicalLine();
+  CountPhysicalLine(loneCr);
   while (text.size() > 1 && text.ends_with("\\\n") && IsContinuable(text)) {
     const long mark = std::ftell(m_source);
     std::string next;
-    if (mark < 0 || !ReadPhysicalLine(&next)) break;
+    if (mark < 0 || !ReadPhysicalLine(&next, &loneCr)) break;
     if (next.size() < 2) {
       std::fseek(m_source, mark, SEEK_SET);
       break;
@@ -322,7 +339,7 @@ bool C_AppBase::ReadLogicalLine() {
     m_line.erase(m_line.size() - 2);
     m_line += next;
     text = std::move(next);
-    CountPhysicalLine();
+    CountPhysicalLine(loneCr);
   }
   if (!m_line.ends_with('\n')) m_line += '\n';
   return true;
@@ -372,7 +389,8 @@ void C_AppBase::ResumeLineNumber(int32_t line) {
 
 void C_AppBase::ResetStatement() {
   m_kind = kKindNone;
-  m_pending.clear();
+  DropPendingText();
+  m_heldLabel.clear();
   m_operand.clear();
   m_second.clear();
   m_comment.clear();
@@ -444,6 +462,7 @@ void C_AppBase::PreprocessStatementLine() {
   if (InFalseBlock()) {
     if (m_kind & kKindLabelBit) {
       m_kind = kKindNone;
+      WriteHeldLabel();
       if (m_output && m_output->LineOpen()) WriteText("\n");
     } else if (m_kind == kKindNone) {
       // nothing was made of the line
@@ -501,6 +520,8 @@ bool C_AppBase::ProcessStatement() {
       result = DispatchStatement(m_kind, m_operand, m_second);
       break;
   }
+  // A statement that wrote nothing still leaves its label.
+  WriteHeldLabel();
   m_kind = kKindNone;
   return result;
 }
@@ -510,16 +531,30 @@ bool C_AppBase::DispatchStatement(int, const C_CUString&, const C_CUString&) { r
 bool C_AppBase::OnLabel(const C_CUString&) { return true; }
 
 void C_AppBase::FlushPendingText() {
-  WriteText(m_pending);
-  m_pending.clear();
+  const bool statementFollows = (m_kind & ~kKindLabelBit) != kKindNone;
+  if (statementFollows && m_pendingLabelSize != 0 && m_pendingLabelSize == m_pending.size()) {
+    m_heldLabel = m_pending;
+  } else {
+    WriteText(m_pending);
+  }
+  DropPendingText();
 }
 
 bool C_AppBase::CopyLineThrough() {
+  m_heldLabel.clear();
   WriteText(m_line);
   return true;
 }
 
+void C_AppBase::WriteHeldLabel() {
+  if (m_heldLabel.empty()) return;
+  const std::string label = std::move(m_heldLabel);
+  m_heldLabel.clear();
+  WriteText(label);
+}
+
 void C_AppBase::WriteText(const char* text) {
+  WriteHeldLabel();
   if (m_output && text) m_output->Write(text, std::strlen(text));
 }
 

@@ -12,7 +12,8 @@
 //
 // Design decisions:
 // - Scripts are read in whole lines of any length; a CR before the line
-//   end is dropped, so CRLF and LF scripts translate alike.
+//   end is dropped, so CRLF and LF scripts translate alike. A CR before
+//   anything else (common/LineEnds.h) is refused with an error on its line.
 // - Every ".APP" file is written through a temporary file beside it and
 //   renamed into place when its script is done, so a failed write never
 //   leaves a half-written file in place of a good one.
@@ -88,8 +89,19 @@ class C_AppBase {
   // writes it when the line parsed as a statement, and drops it when the
   // line is copied unchanged, so that no part of the line is written twice.
   void AppendPendingText(const std::string& text) { m_pending += text; }
+  // The line's label, which opens its pending text. When the label is all
+  // that is pending before a statement, it is held past the parse: the
+  // statement's first write puts it first, and a statement whose line is
+  // copied unchanged drops it, as the copy carries it.
+  void AppendPendingLabel(const std::string& text) {
+    if (m_pending.empty()) m_pendingLabelSize = text.size();
+    m_pending += text;
+  }
   void FlushPendingText();
-  void DropPendingText() { m_pending.clear(); }
+  void DropPendingText() {
+    m_pending.clear();
+    m_pendingLabelSize = 0;
+  }
   // The file name that messages name from now on (".FILENAME").
   void SetMessageFileName(const C_CUString& name) { m_fileName = name; }
   // ".C_START": the line number becomes `line` and stops counting;
@@ -116,8 +128,11 @@ class C_AppBase {
   void ReportFileMessage(int level, const std::string& path, const char* reason);
   // The name, upper-cased, is among the defined names.
   bool IsDefined(const char* name) const;
-  // Writes the current logical line unchanged. Always true.
+  // Writes the current logical line unchanged, without the held label,
+  // which the line itself carries. Always true.
   bool CopyLineThrough();
+  // Writes the held label, if any, and holds it no more.
+  void WriteHeldLabel();
 
   // ---- State, for the family's statements and for tests -----------------
   int32_t GetLineNumber() const { return m_lineNumber; }
@@ -190,8 +205,8 @@ class C_AppBase {
 
   bool OpenScript();
   bool ReadLogicalLine();
-  bool ReadPhysicalLine(std::string* text);
-  void CountPhysicalLine();
+  bool ReadPhysicalLine(std::string* text, bool* loneCr);
+  void CountPhysicalLine(bool loneCr);
   static bool IsContinuable(const std::string& text);
   bool InFalseBlock() const;
   void PreprocessCopiedLine();
@@ -213,6 +228,7 @@ class C_AppBase {
   int32_t m_lineNumber = 0;
   int32_t m_messageLevel = 0;
   int32_t m_physicalLines = 0;   // physical lines in the current logical line
+  int32_t m_loneCrLine = 0;      // the line number of its first lone CR, 0: none
   long m_lineOffset = -1;        // where the current logical line starts
   bool m_lineFrozen = false;
   bool m_readFailed = false;
@@ -220,6 +236,8 @@ class C_AppBase {
   C_CUString m_second;           // label text or second operand
   C_CUString m_comment;
   std::string m_pending;
+  size_t m_pendingLabelSize = 0;  // the label's length at the head of m_pending
+  std::string m_heldLabel;        // a label held for the statement's first write
   int m_kind = kKindNone;
   int32_t m_errorBudget = 0;
   int32_t m_warningBudget = 0;

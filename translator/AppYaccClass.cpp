@@ -85,7 +85,7 @@ void C_AppYaccClass::Reduce(uint32_t production) {
     case 8:
     case 9:
     case 10:
-      app.AppendPendingText(Element(0));
+      app.AppendPendingLabel(Element(0));
       app.SetSecondOperand(Element(0));
       break;
     case 65:

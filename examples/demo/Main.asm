@@ -1,6 +1,8 @@
 ; Demo: the program of the example project. It sets up the stack and the
-; speaker, plays the greeting once and then waits in a loop, taking the
-; greeting's steps from the table in Tables.asm.
+; speaker, plays the greeting and the tune once and then waits in a loop,
+; taking the greeting's steps from the table in Tables.asm. The command
+; table at the end is the project's event table: the tune's action events
+; (type 3) index it.
 	CHIP	K640
 	EXTERN	NextStep
 
@@ -15,6 +17,8 @@ Start:
 	SET_SPEAKER_OUTPUT_TYPE_TO PWM
 	PLAY Hello ; the greeting
 	PLAY Welcome ; the greeting with its beat (an equation of Demo.nres)
+Song:	; the tune, whose instrument Demo.idt defines
+	PLAY Tune
 Greeting: ; the greeting's steps start here
 	LDA	#1
 	STA	PlayIndex
@@ -38,7 +42,7 @@ ENDIF
 Title:	DB	"Demo", 0
 COMMAND_ADDR_TABLE:
 	DW	Start, Idle
-	DW	Greeting
+	DW	Greeting, Song
 
 PlayIndex	EQU	$80
 WdtClear	EQU	$81

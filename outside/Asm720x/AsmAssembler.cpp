@@ -1,5 +1,6 @@
 #include "outside/Asm720x/AsmAssembler.h"
 
+#include "common/LineEnds.h"
 #include "outside/Asm720x/AsmOpcodes.h"
 #include "platform/File.h"
 #include "resources/object/ElfWriter.h"
@@ -375,6 +376,11 @@ void C_AsmAssembler::Impl::SplitLines(int file, const std::string& text, int dep
     const string_view line = rest.substr(0, end);
     rest = end == string_view::npos ? string_view() : rest.substr(end + 1);
     ++number;
+    // A lone CR would hide the lines it separates in the one before it.
+    if (FindLoneCr(line) != string_view::npos) {
+      FileError(files[file], number, kLoneCrReason);
+      continue;
+    }
     if (Conditional(file, number, line, &open)) continue;
     if (!recording && RecordMacro(file, number, line, &recording)) {
       recordingFrom = number;

@@ -2,7 +2,9 @@
 // ".APP" text (65C02 instructions and the directives our generated sources
 // use) into one object file of the format that resources/object writes.
 //
-// The dialect, line by line (';' starts a comment):
+// Lines end in LF or CRLF; a line with a CR before anything else is an
+// error (common/LineEnds.h). The dialect, line by line (';' starts a
+// comment):
 //   [label[:]] [operation [operands]]
 // A word at the start of a line is a label unless it is an operation; an
 // indented word is one only when a colon follows it or when an operation

@@ -52,7 +52,8 @@ TEST(ExampleCompileTest, EverySourceCompilesToAnObjectWithItsLabels) {
 // conditional block with its unterminated string is skipped, the PLAY's
 // sound is an external for the link, and so is the equation of the
 // resource definition that the second PLAY names (the compile registered
-// the definition's equation first: the sound's equation takes the next id).
+// the definition's equation first: the sound's equation takes the next id),
+// and the tune's of the third.
 TEST(ExampleCompileTest, TheMainScriptTranslatesAsWrittenAndAssembles) {
   ExampleCopy copy;
   const RunResult run =
@@ -66,8 +67,8 @@ TEST(ExampleCompileTest, TheMainScriptTranslatesAsWrittenAndAssembles) {
   ASSERT_TRUE(object.ReadFile(copy.Folder() + "Output/Main.oc")) << object.Error();
   std::vector<std::string> names;
   for (const C_ObjReader::Symbol& s : object.Symbols()) names.push_back(s.name);
-  for (const char* name : {"Greeting", "Title", "COMMAND_ADDR_TABLE", "_$00000002$_", "WELCOME",
-                           "NextStep"}) {
+  for (const char* name : {"Greeting", "Song", "Title", "COMMAND_ADDR_TABLE", "_$00000002$_",
+                           "WELCOME", "_$00000003$_", "NextStep"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
 }

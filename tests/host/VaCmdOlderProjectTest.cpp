@@ -28,6 +28,11 @@ class OlderExampleCopy : public ExampleCopy {
                                          internal + "EQUATION=Welcome, I, 1, Hello + Kick\n"));
     // The example's definition of the current layout is not the project's.
     EXPECT_TRUE(platform::DeleteFile(Folder() + "Demo.nres"));
+    // The active definition lists the high piano sample as a sound of its
+    // own, which the example's instrument table may not share: the tune's
+    // instrument keeps the low sample only.
+    EXPECT_TRUE(platform::WriteWholeFile(
+        Folder() + "Demo.idt", "Instrument 5\nSample Sounds/PianoLow.wav 16000 48 0 59 0 0\n"));
   }
 };
 

@@ -281,6 +281,14 @@ TEST_F(AsmAssemblerTest, ErrorsNameTheirLines) {
       {"M MACRO a\n\tDB a\nENDM\n\tM 1, 2\n", {"t.APP(4): too many arguments for the macro M"}},
       {"M MACRO\n\tM\nENDM\n\tM\n", {"t.APP(4): macros nest deeper than 16 calls"}},
       {"\tDB \"open\n\tDW \"ab\"\n", {"t.APP(1): a string needs its closing quote", "t.APP(2): DW takes no strings"}},
+      // A lone CR, anywhere in the line and even in a branch not assembled,
+      // where it would hide the line after it.
+      {"Start:\r\tLDA Start\r\tNOP\r", {"t.APP(1): CR without LF: lines must end in LF or CRLF"}},
+      {"\tNOP\r\n\tNOP ; \r\tJMP 0\n\tNOP\r\r\n",
+       {"t.APP(2): CR without LF: lines must end in LF or CRLF",
+        "t.APP(3): CR without LF: lines must end in LF or CRLF"}},
+      {"ifdef X\n\tNOP\rendif\n", {"t.APP(2): CR without LF: lines must end in LF or CRLF",
+                                    "t.APP(2): IFDEF without ENDIF"}},
   };
   for (const auto& c : cases) {
     Assembled a = AssembleText(folder, c.text);

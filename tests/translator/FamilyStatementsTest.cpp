@@ -569,3 +569,27 @@ TEST_F(FamilyStatementsTest, APlayOfAKnownSoundPlaysItsLabel) {
 }
 
 }  // namespace
+
+// A statement that the translator passes on as written is copied with its
+// label, once: the label that the parse holds for the statement is not
+// written again in front of the copy. A translated statement, and a
+// labelled line in a false block, still write the label themselves.
+TEST_F(FamilyStatementsTest, ACopiedStatementKeepsItsLabelOnce) {
+  const char* const copied[] = {
+      "SETDRAWCURSOR 1,2",   "MOVEDRAWCURSOR 1,2", "MOVEDRAWSCREEN 1,2",   "SCROLLDRAWSCREEN 1,2",
+      "SETBLOCK 1,2",        "CLRBLOCK 1,2",       "INVBLOCK 1,2",         "SETDRAWMODE 1",
+      "SETDISPLAYPAGE 1",    "SETDRAWPAGE 1",      "DRAWCAST Cast",        "DRAWCAST \"Cast\"",
+      "DRAWCAST Cast,2",     "DRAWMIRROR Cast",    "DRAWMIRROR \"Cast\"",  "DEFCST Cast",
+      "DRAWFRAME Frame",     "DRAWFRAME \"Frame\"", "DRAWFRAME Frame,2",   "DEFFRM Frame",
+      "NOTE_ON 1,60,100",    "SET_SPEAKER_OUTPUT_TYPE_TO PWM",           ".FILENAME main.cw",
+      ".C_START 1,1",        ".C_END 1,1",
+  };
+  for (const char* statement : copied) {
+    for (const char* label : {"", "Pic: ", "Pic:\t", "\tPic: ", "Pic "}) {
+      const std::string line = std::string(label) + statement + " ; kept\n";
+      EXPECT_EQ(Run(line), line);
+    }
+  }
+  EXPECT_EQ(Run("Pic: SET_TEMPO 120\n"), "Pic:\tSET_TEMPO\t11H\n");
+  EXPECT_EQ(Run("ifdef NOPE\nPic: SETDRAWMODE 1\nendif\n"), "ifdef NOPE\nPic:\nendif\n");
+}

@@ -42,6 +42,34 @@ TEST_F(LineReadingTest, ALineWithANulIsAnErrorAndIsNotWritten) {
   EXPECT_EQ(app.GetErrorBudget(), 98);
 }
 
+// A CR before anything but an LF is no line end: read as text it would
+// turn a whole file of such lines into one. The logical line that holds
+// one is refused with an error on the physical line of the CR, and the
+// translation fails; the lines around it translate.
+TEST_F(LineReadingTest, ALoneCrIsAnErrorOnItsLine) {
+  const struct {
+    std::string script;
+    std::string output;
+    Lines messages;
+  } cases[] = {
+      {"STMT a\rSTMT b\rSTMT c\r", "", {"3 main.cw(1) Error: (1)CR without LF: lines must end in LF or CRLF"}},
+      {"STMT a\r\nSTMT b ; note\rSTMT c\nSTMT d\r\r\nSTMT e\n", "\tSTMT\ta\n\tSTMT\te\n",
+       {"3 main.cw(2) Error: (2)CR without LF: lines must end in LF or CRLF",
+        "3 main.cw(3) Error: (3)CR without LF: lines must end in LF or CRLF"}},
+      // In a continuation line: the error names the CR's line, and the
+      // lines after it count on.
+      {"STMT a\\\n b\rc\\\n d\nERROR four\n", "",
+       {"3 main.cw(2) Error: (2)CR without LF: lines must end in LF or CRLF", "3 main.cw(4) Error: (4)four"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    window.lines.clear();
+    EXPECT_EQ(TranslateText(c.script), c.output);
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(result, 0);
+  }
+}
+
 TEST_F(LineReadingTest, ContinuationLinesJoinAndKeepOneOutputLinePerSourceLine) {
   EXPECT_EQ(TranslateText("STMT a\\\n b\\\n c\nERROR four\n"),
             "\tSTMT\ta b c\n;reserve continue line space\n;reserve continue line space\n");

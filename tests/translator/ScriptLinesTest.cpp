@@ -37,9 +37,10 @@ class ScriptLinesTest : public ::testing::Test {
     EXPECT_NE(parser, nullptr);
     if (!parser) return {};
     parser->ParseLine(*recorder, line.c_str());
-    const Parsed parsed{recorder->GetKind(), "", "", recorder->GetComment(), recorder->written};
+    const Parsed parsed{recorder->GetKind(), "", "", recorder->GetComment(), ""};
+    // The statement's turn writes a label that the parse held for it.
     recorder->ReadOperands();
-    return Parsed{parsed.kind, recorder->operand, recorder->second, parsed.comment, parsed.written};
+    return Parsed{parsed.kind, recorder->operand, recorder->second, parsed.comment, recorder->written};
   }
 
   std::unique_ptr<C_LineRecorder> recorder;

@@ -148,6 +148,7 @@ TEST(ScriptParseAllocationTest, OutOfStorageCopiesTheLineOnce) {
   recorder.SetKind(kKindNone);
   parser->ParseLine(recorder, line.c_str());
   EXPECT_EQ(recorder.GetKind(), kKindLabelBit | 2);
+  recorder.ReadOperands();  // the statement's turn writes the label the parse held
   EXPECT_EQ(recorder.written, "LOOP:");
   ExpectPoolsBalanced();
 }
