@@ -311,10 +311,14 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
     EXPECT_NE(run.out.find("Main.asm - 0 error(s)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Tables.asm - 0 error(s)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
-    // The sounds' binaries are newer than the sounds and made for their
-    // type codes: none is converted again, unless the record is of a form
-    // that does not say what they were made for.
-    EXPECT_EQ(run.out.find("Process ") != std::string::npos, c.firstForm) << run.out;
+    // The wave sounds' binaries are newer than the sounds and made for
+    // their type codes: neither is converted again, unless the record is of
+    // a form that does not say what they were made for. (The tune is: a
+    // MIDI resource whose instrument list a fresh hub lacks converts.)
+    for (const char* sound : {"Hello.wav", "Kick.wav"}) {
+      const std::string line = "Process " + copy.Folder() + "Sounds/" + sound;
+      EXPECT_EQ(run.out.find(line) != std::string::npos, c.firstForm) << sound << run.out;
+    }
     // And the next process has nothing to do.
     run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
     EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
