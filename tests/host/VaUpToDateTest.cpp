@@ -467,6 +467,10 @@ TEST(VaCmdUpToDateTest, AFailedBuildIsNeverTakenForUpToDate) {
     for (const char* made : c.made) {
       EXPECT_TRUE(platform::FileExists(folder + "Output/" + made)) << made;
     }
+    // The OTP example names no active definition file, and each opening
+    // activates one, which asks for a build of its own: only the demo's
+    // next build has nothing to do.
+    if (c.otp) continue;
     run = RunVaCmd("build '" + project + "'", demo.Root());
     EXPECT_NE(run.out.find(": up to date."), std::string::npos) << run.out << run.err;
   }
