@@ -123,6 +123,7 @@ int C_VaSession::Open() {
     m_window.Print(OUTPUT_WARNING, "Warning: The dependency record " + DependencyRecordPath() +
                                        " is damaged; every source counts as out of date.");
   }
+  CarryResourceBinaries();
   // Marks set while the project was opened join those of the record.
   C_VaBuildState& state = m_host->GetState();
   const S_VaBuildMarks whileOpening = state.GetMarks();
@@ -180,6 +181,17 @@ int C_VaSession::SaveWithFileLists(C_CUIniFile& projectFile) {
   return kVaExitOk;
 }
 
+void C_VaSession::CarryResourceBinaries() {
+  // The hub of this process takes each resource's type code of the last
+  // build as the one its binary was made for: a sound whose binary is
+  // newer than it and whose type code stayed is not converted again.
+  C_PrjStatResInfoList::IndexByKey indexes;
+  for (const S_VaResourceBinary& binary : m_environment->GetResourceBinaries()) {
+    indexes.emplace(binary.key, binary.typeCode);
+  }
+  m_host->GetHub().CarryEarlierResourceIndexes(std::move(indexes));
+}
+
 std::string C_VaSession::DependencyRecordPath() {
   const C_CUFilePath project(m_project.GetProjectPath().c_str());
   return std::string(m_project.GetIntermediateFolder()) +
@@ -193,9 +205,11 @@ void C_VaSession::SaveDependencyRecord(bool always) {
   platform::CreateDirectories(C_CUFilePath(path.c_str()).GetFolder().GetText());
   const C_VaBuildState& state = m_host->GetState();
   if (!m_environment->SaveDependencyRecord(path, state.GetMarks(),
-                                           always || state.MarksChanged())) {
+                                           always || m_recordMarkedAhead || state.MarksChanged())) {
     m_window.Print(OUTPUT_WARNING, "Warning: Cannot write the dependency record " + path + ".");
+    return;
   }
+  m_recordMarkedAhead = false;
 }
 
 int C_VaSession::RunBuildIfNeeded() {
@@ -214,24 +228,49 @@ int C_VaSession::RunBuildIfNeeded() {
 int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
   C_VaBuildState& state = m_host->GetState();
   const S_VaBuildMarks before = state.GetMarks();
+  // Until the build has succeeded the record says that a link is due: a
+  // build that fails, is stopped or is killed half-way leaves outputs whose
+  // times say nothing.
+  if (!before.relink) {
+    S_VaBuildMarks ahead = before;
+    ahead.relink = true;
+    const std::string path = DependencyRecordPath();
+    platform::CreateDirectories(C_CUFilePath(path.c_str()).GetFolder().GetText());
+    if (m_environment->SaveDependencyRecord(path, ahead, true)) {
+      m_recordMarkedAhead = true;
+    } else {
+      m_window.Print(OUTPUT_WARNING, "Warning: Cannot write the dependency record " + path + ".");
+    }
+  }
   m_window.TakeProgramInfo();  // only this build's record is printed
   // The build translates again every source whose statistics this
   // process's hub lacks; afterwards the record notes which sources fed it.
   m_environment->SetHubCheck(&m_host->GetHub());
-  const int32_t result = m_build->Build(rebuildAll, nullptr);
+  const int32_t errorsBefore = m_window.GetErrorLines();
+  int32_t result = m_build->Build(rebuildAll, nullptr);
+  m_window.PumpMessages();
+  // An error line of the build, or of this host while it answered the
+  // build (an output path it refused), fails the build whatever it answered.
+  if (result == 1 && m_window.GetErrorLines() > errorsBefore) result = 0;
   m_environment->SetHubCheck(nullptr);
   m_environment->NoteHubStatistics(m_host->GetHub(), result == 1);
+  // The binaries that are current now, for the next process's hub.
+  VaResourceBinaries binaries;
+  for (auto& [key, typeCode] : m_host->GetHub().CollectCurrentResourceIndexes()) {
+    binaries.push_back(S_VaResourceBinary{std::move(key), typeCode});
+  }
+  m_environment->SetResourceBinaries(std::move(binaries));
   if (const std::unique_ptr<tagProgramInfo> record = m_window.TakeProgramInfo()) {
     for (const std::string& line : VaFormatProgramInfo(*record)) m_window.Print(OUTPUT_INFO, line);
   }
   // Only a good build has made what the marks asked for; a failed or
-  // cancelled one keeps them for the next build.
+  // cancelled one keeps them, and asks for a link, for the next build.
   if (result == 1) {
     state.SetRebuildNeeded(0);
     state.SetRelinkNeeded(0);
   } else {
     if (before.reassemble) state.SetRebuildNeeded(1);
-    if (before.relink) state.SetRelinkNeeded(1);
+    state.SetRelinkNeeded(1);
   }
   return result;
 }

@@ -282,5 +282,5 @@ TEST(VaEnvironmentTest, TheRecordIsWrittenInTheOrderOfItsSources) {
   ASSERT_TRUE(platform::ReadWholeFile(recordPath, &text));
   // The later spelling of one source replaces the earlier one.
   EXPECT_EQ(text,
-            "VaCmd dependency record 2\nsource\t/p/a.asm\nsource\t/p/b.ASM\nsource\t/p/c.asm\nend\n");
+            "VaCmd dependency record 3\nsource\t/p/a.asm\nsource\t/p/b.ASM\nsource\t/p/c.asm\nend\n");
 }
