@@ -21,16 +21,6 @@
 
 using namespace buildtest;
 
-class C_ProgramInfoTestAccess {
- public:
-  explicit C_ProgramInfoTestAccess(C_IDEBuildK640* build) : b(build) {}
-  I_VaResMgr*& ResourceManager() { return b->m_resourceManager; }
-  int32_t* UsedRom() { return b->m_usedRom; }
-
- private:
-  C_IDEBuildK640* b;
-};
-
 namespace {
 
 constexpr int32_t kTotal = 0x100000 - 0x100;
@@ -124,14 +114,12 @@ class ProgramInfoTest : public ::testing::Test {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName(projectPath.c_str());
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_ProgramInfoTestAccess>(build);
-    saved = access->ResourceManager();
-    access->ResourceManager() = &manager;
+    saved = build->ExchangeResourceManager(&manager);
     build->SetResourceConverterFactory(
         [this] { return std::make_unique<SizeConverters>(&converted, convertedSize); });
   }
   void TearDown() override {
-    access->ResourceManager() = saved;
+    build->ExchangeResourceManager(saved);
     build->Release();
   }
   const tagProgramInfo& Last() {
@@ -152,7 +140,12 @@ class ProgramInfoTest : public ::testing::Test {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_ProgramInfoTestAccess> access;
+  // The ROM figures kept for the project file (internal, external).
+  int32_t UsedRom(int index) {
+    int32_t used[2] = {0, 0};
+    static_cast<I_LifecycleBuildObject&>(*build).GetUsedRom(&used[0], &used[1]);
+    return used[index];
+  }
   I_VaResMgr* saved = nullptr;
   SumResMgr manager;
   std::vector<std::string> converted;
@@ -330,8 +323,8 @@ TEST_F(ProgramInfoTest, TheEstimateConvertsAsideAndLeavesTheOutputFolderAlone) {
   EXPECT_EQ(manager.shares, std::vector<int32_t>{0});
   EXPECT_EQ(build->GetInfoHub().GetResInfoList()->GetCount(), 0);
   EXPECT_EQ(build->GetProgramInfoStale(), 1);
-  EXPECT_EQ(access->UsedRom()[0], 300);
-  EXPECT_EQ(access->UsedRom()[1], 4096);
+  EXPECT_EQ(UsedRom(0), 300);
+  EXPECT_EQ(UsedRom(1), 4096);
   EXPECT_STREQ(Last().cells[9].text, "300");
   EXPECT_EQ(Last().cells[0].text[0], '*');
   EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
@@ -386,13 +379,13 @@ TEST_F(ProgramInfoTest, TheEstimateClearsSoundPropertiesTheChipLacks) {
 }
 
 TEST_F(ProgramInfoTest, NoEstimateWithoutAResourceManager) {
-  access->ResourceManager() = nullptr;
+  build->ExchangeResourceManager(nullptr);
   C_CUStringList names;
   names.Add("/snd/a.wav");
   build->EstimateResourceUsage(&names);
   EXPECT_TRUE(host.window.programInfos.empty());
   EXPECT_TRUE(host.window.lines.empty());
-  access->ResourceManager() = &manager;
+  build->ExchangeResourceManager(&manager);
 }
 
 // The services' callback reaches the attached build object.
