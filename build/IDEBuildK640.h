@@ -596,7 +596,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void StartDefinitionPass(I_BuildFolder* folder, const C_CUString& file, int32_t* ran,
                            C_CUStringList& arguments);
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
-  friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
+  friend class C_LocateTestAccess;
   friend class C_GeneratedOutputsTestAccess;  // tests/build/GeneratedOutputsTest.cpp
   friend class C_ResourceInfoTestAccess;  // tests/build/ResourceInfoTest.cpp
   friend class C_PackTestAccess;  // tests/build/PackTest.cpp
@@ -698,7 +698,6 @@ class C_IDEBuildK640 final : public C_BuildBase,
                      I_BuildToolResolver* tools, const char* folderName);
 
   // ---- Helpers of the locate operations (build/IDEBuildLocate.cpp) ----
-  friend class C_LocateTestAccess;  // tests/build/LocateTest.cpp
   // The project's chip item (the caller releases it); null, after the
   // error line "Get IC chip address", when there is none.
   I_ChipItem* FindProjectChipItem() const;
