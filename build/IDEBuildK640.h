@@ -596,7 +596,6 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void StartDefinitionPass(I_BuildFolder* folder, const C_CUString& file, int32_t* ran,
                            C_CUStringList& arguments);
   friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
-  friend class C_GeneratedOutputsTestAccess;
   friend class C_ResourceInfoTestAccess;  // tests/build/ResourceInfoTest.cpp
 
 
