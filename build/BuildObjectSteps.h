@@ -1,8 +1,7 @@
 // The build object's side of the build pipeline and of the project
-// lifecycle: the steps whose work is built, each adapter reaching the build
-// object only through the narrow interface below it (which the build object
-// implements). Every other step keeps its "not available" place of
-// C_BuildPipelineSteps or C_ProjectLifecycleSteps until its work lands.
+// lifecycle: every step's body, each adapter reaching the build object only
+// through the narrow interface below it (which the build object
+// implements).
 //
 // The adapters borrow the build object and live for one operation.
 #pragma once
@@ -179,7 +178,7 @@ class I_PipelineBuildObject {
   ~I_PipelineBuildObject() = default;  // never deleted through this interface
 };
 
-class C_BuildObjectPipelineSteps final : public C_BuildPipelineSteps {
+class C_BuildObjectPipelineSteps final : public I_BuildPipelineSteps {
  public:
   // memoryCheckLibrary: the library of the memory access check, loaded by
   // name for each check.
@@ -355,7 +354,7 @@ class I_LifecycleBuildObject {
   ~I_LifecycleBuildObject() = default;  // never deleted through this interface
 };
 
-class C_BuildObjectLifecycleSteps final : public C_ProjectLifecycleSteps {
+class C_BuildObjectLifecycleSteps final : public I_ProjectLifecycleSteps {
  public:
   explicit C_BuildObjectLifecycleSteps(I_LifecycleBuildObject& build);
 

@@ -66,12 +66,6 @@ bool ScanSystemIncludeConflicts(const std::vector<std::string>& systemFolders,
   return conflict;
 }
 
-int32_t C_BuildPipelineSteps::NotAvailable(const char* step) {
-  const std::string text = std::string(step) + " is not available in this build.";
-  SendLine(OUTPUT_ERROR, text.c_str());
-  return kStepNotAvailable;
-}
-
 int32_t C_BuildPipeline::ReplaceFile(I_BuildPipelineSteps& steps, const std::string& from,
                                      const std::string& to) {
   if (platform::FileExists(to)) platform::SetReadOnly(to, false);
@@ -95,9 +89,7 @@ int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) 
   I_BuildPipelineSteps& s = m_steps;
   // 1. A CueWeave project is built from exactly one ".cwf" source.
   if (s.GetProjectMode() == 2) {
-    const int32_t single = s.CheckCueWeaveSource();
-    if (single == kStepNotAvailable) return 0;
-    if (single != kStepDone) {
+    if (s.CheckCueWeaveSource() != kStepDone) {
       s.ShowBox(kPipelineCaption, "In Cue-Weave, [Internal Asm Folder] must have only one *.cwf file.",
                 platform::MB_OK | platform::MB_ICONERROR);
       return 0;
@@ -119,7 +111,6 @@ int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) 
   // 3. The firmware library's data; a failure here is reported and the
   // build goes on (the counts are reset at step 5).
   const int32_t firmware = s.PrepareFirmwareLibraryData();
-  if (firmware == kStepNotAvailable) return 0;
   if (firmware == kStepFailed) {
     s.SendLine(OUTPUT_ERROR, "Generate F/W Lib relation's Files Fail");
   } else if (s.WithdrawReportOutputs() != kStepDone) {
@@ -147,22 +138,12 @@ int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) 
   if (assembled != kStepDone) return assembled == kStepNoFiles ? 1 : 0;
   // 18. A resource-information run ends before the resources are placed.
   if (s.IsResourceInfoOnly()) return 1;
-  bool unavailable = false;
-  int32_t status = ProcessResources(resourcesOk, &unavailable);
-  if (unavailable) return 0;
+  int32_t status = ProcessResources(resourcesOk);
   // 19. Module names, the event index check, the link and its report.
   if (s.HandModuleNames() != kStepDone) return 0;
   int32_t newImage = 0;
-  if (status) {
-    const int32_t events = s.CheckEventIndex();
-    if (events == kStepNotAvailable) return 0;
-    status = events;
-  }
-  if (status) {
-    const int32_t linked = s.Link(rebuildAll, &newImage);
-    if (linked == kStepNotAvailable) return 0;
-    status = linked;
-  }
+  if (status) status = s.CheckEventIndex();
+  if (status) status = s.Link(rebuildAll, &newImage);
   if (s.WriteBuildReport() != kStepDone) return 0;
   if (status) {
     s.SendLine(OUTPUT_INFO, "");
@@ -170,8 +151,7 @@ int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) 
   }
   // 20. The internal code, the pack and the delivered copies.
   if (status && newImage) {
-    status = DeliverOutputs(packOptions, &unavailable);
-    if (unavailable) return 0;
+    status = DeliverOutputs(packOptions);
   }
   // 21. The post-link checks count their lines again.
   s.ClearLimitReached();
@@ -183,8 +163,7 @@ int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) 
     return 0;
   }
   // 23-24. The memory access check and the summary.
-  status = CheckLinkedOutput(status, &unavailable);
-  if (unavailable) return 0;
+  status = CheckLinkedOutput(status);
   // An error counted after the link (by the post-link checks, whose lines
   // count again) fails the build as one counted before it does: a build
   // never answers success while its summary counts an error.
@@ -220,15 +199,11 @@ int32_t C_BuildPipeline::AssembleEverything(int32_t rebuildAll, int32_t* resourc
   }
   // 17. Resource information; its failure becomes the build status later.
   int32_t ok = s.GenerateResourceInformation();
-  if (ok == kStepNotAvailable) return 0;
   if (s.GetProjectType() == 2 && !SameFilePath(s.GetProjectFolder(), s.GetIntermediateFolder()) &&
       !MoveSymbolAliasFile()) {
     ok = kStepFailed;
   }
-  if (ok == kStepDone) {
-    ok = s.CheckReplacedSizes();
-    if (ok == kStepNotAvailable) return 0;
-  }
+  if (ok == kStepDone) ok = s.CheckReplacedSizes();
   *resourcesOk = ok == kStepDone ? 1 : 0;
   return kStepDone;
 }
@@ -243,26 +218,16 @@ int32_t C_BuildPipeline::MoveSymbolAliasFile() {
   return 1;
 }
 
-int32_t C_BuildPipeline::ProcessResources(int32_t resourcesOk, bool* unavailable) {
+int32_t C_BuildPipeline::ProcessResources(int32_t resourcesOk) {
   I_BuildPipelineSteps& s = m_steps;
   if (!resourcesOk) return 0;
-  const int32_t located = s.LocateResources();
-  if (located == kStepNotAvailable) {
-    *unavailable = true;
-    return 0;
-  }
-  if (located == kStepFailed) {
+  if (s.LocateResources() == kStepFailed) {
     RomUseFigures figures;
-    if (s.GetRomUseFigures(&figures) == kStepNotAvailable) {
-      *unavailable = true;
-      return 0;
-    }
+    s.GetRomUseFigures(&figures);
     ReportRomUse(figures);
     return 0;
   }
-  const int32_t converted = s.ConvertResources();
-  if (converted == kStepNotAvailable) *unavailable = true;
-  return converted == kStepDone ? 1 : 0;
+  return s.ConvertResources() == kStepDone ? 1 : 0;
 }
 
 void C_BuildPipeline::ReportRomUse(const RomUseFigures& f) {
@@ -283,13 +248,10 @@ void C_BuildPipeline::ReportRomUse(const RomUseFigures& f) {
   if (f.externalRomUsed) report("external", f.externalUsed, f.externalAvailable);
 }
 
-int32_t C_BuildPipeline::DeliverOutputs(PackOptionRecord* packOptions, bool* unavailable) {
+int32_t C_BuildPipeline::DeliverOutputs(PackOptionRecord* packOptions) {
   I_BuildPipelineSteps& s = m_steps;
   InternalCodeChoice choice = InternalCodeChoice::NewCode;
-  if (s.ChooseInternalCode(&choice) == kStepNotAvailable) {
-    *unavailable = true;
-    return 0;
-  }
+  s.ChooseInternalCode(&choice);
   const std::string linked = s.GetLinkedOutput();
   const std::string object = s.GetObjectOutput();
   const std::string internal = s.GetInternalOutput();
@@ -319,11 +281,10 @@ int32_t C_BuildPipeline::DeliverOutputs(PackOptionRecord* packOptions, bool* una
       s.SetStateFlags(s.GetStateFlags() | 1u);
     }
   }
-  if (packed == kStepNotAvailable) *unavailable = true;
   return packed == kStepDone ? 1 : 0;
 }
 
-int32_t C_BuildPipeline::CheckLinkedOutput(int32_t status, bool* unavailable) {
+int32_t C_BuildPipeline::CheckLinkedOutput(int32_t status) {
   I_BuildPipelineSteps& s = m_steps;
   const std::string linked = s.GetLinkedOutput();
   if (!platform::FileExists(linked)) {
@@ -333,10 +294,6 @@ int32_t C_BuildPipeline::CheckLinkedOutput(int32_t status, bool* unavailable) {
     return 0;
   }
   const int32_t checked = s.RunMemoryCheck(linked.c_str());
-  if (checked == kStepNotAvailable) {
-    *unavailable = true;
-    return 0;
-  }
   if (checked == kStepFailed) {
     // The packed output is gone, so the pack bits no longer describe it.
     DeleteWritable(linked);

@@ -7,10 +7,6 @@
 // check and the summary). The work of each step is done behind one named
 // operation of I_BuildPipelineSteps, which the build object implements.
 //
-// A step whose work is not built yet answers kStepNotAvailable: its place
-// in C_BuildPipelineSteps sends one error line "<step> is not available in
-// this build." and the pipeline ends the build there with 0. It never
-// pretends that the step succeeded.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +19,6 @@ struct PackOptionRecord;  // interfaces/host/BuildInterface.h: handed to the pac
 // Answers of a step.
 constexpr int32_t kStepFailed = 0;
 constexpr int32_t kStepDone = 1;
-constexpr int32_t kStepNotAvailable = -1;
 // A source folder that gives no output name (the build ends with 1).
 constexpr int32_t kStepNoFiles = 2;
 
@@ -124,71 +119,6 @@ class I_BuildPipelineSteps {
   ~I_BuildPipelineSteps() = default;
 };
 
-// Every step's place answers "not available" until the build object gives
-// it a body: one error line naming the step, and kStepNotAvailable.
-class C_BuildPipelineSteps : public I_BuildPipelineSteps {
- public:
-  int32_t CheckCueWeaveSource() override { return NotAvailable("The CueWeave source check"); }
-  int32_t ScanSystemIncludes(int32_t*) override { return NotAvailable("The system include scan"); }
-  int32_t PrepareFirmwareLibraryData() override {
-    return NotAvailable("The firmware library's project data");
-  }
-  int32_t WithdrawReportOutputs() override { return NotAvailable("Withdrawing the old reports"); }
-  int32_t PrepareBuild(int32_t*) override { return NotAvailable("The build preparation"); }
-  int32_t PrepareOutputFolders() override { return NotAvailable("Preparing the output folders"); }
-  int32_t GenerateClockAndTemplates(int32_t) override {
-    return NotAvailable("The system clock source");
-  }
-  int32_t GeneratePlayByIndexTables() override { return NotAvailable("Writing the play-by-index tables"); }
-  int32_t AssemblePlayByIndexSources() override {
-    return NotAvailable("Assembling the play-by-index sources");
-  }
-  int32_t GenerateMainInclude() override { return NotAvailable("Writing the main include"); }
-  int32_t TakeOutputNames() override { return NotAvailable("Taking the output names"); }
-  int32_t RunInternalErrorPass() override { return NotAvailable("The internal error pass"); }
-  int32_t RunExternalErrorPass() override { return NotAvailable("The external error pass"); }
-  int32_t RunSubProjectPass() override { return NotAvailable("The external sub-project pass"); }
-  int32_t WriteReservedRanges() override { return NotAvailable("Writing the reserved address ranges"); }
-  int32_t PrepareLibrarySource() override { return NotAvailable("Preparing the library source"); }
-  int32_t RefreshCueWeaveSettings() override { return NotAvailable("The CueWeave settings refresh"); }
-  int32_t AssembleCueWeaveSource() override { return NotAvailable("Assembling the CueWeave source"); }
-  int32_t AssembleInternalSources(int32_t) override {
-    return NotAvailable("Assembling the internal sources");
-  }
-  int32_t AssembleExternalSources(int32_t) override {
-    return NotAvailable("Assembling the external sources");
-  }
-  int32_t GenerateResourceInformation() override {
-    return NotAvailable("The resource information");
-  }
-  int32_t CheckReplacedSizes() override { return NotAvailable("The replaced-size check"); }
-  int32_t LocateResources() override { return NotAvailable("Locating the resources"); }
-  int32_t GetRomUseFigures(RomUseFigures*) override { return NotAvailable("Reporting the ROM use"); }
-  int32_t ConvertResources() override { return NotAvailable("Converting the resources"); }
-  int32_t HandModuleNames() override { return NotAvailable("Handing over the module names"); }
-  int32_t CheckEventIndex() override { return NotAvailable("The event index check"); }
-  int32_t Link(int32_t, int32_t*) override { return NotAvailable("Linking"); }
-  int32_t WriteBuildReport() override { return NotAvailable("The build report"); }
-  int32_t ChooseInternalCode(InternalCodeChoice*) override {
-    return NotAvailable("The internal ROM code check");
-  }
-  int32_t Pack(const char*, const char*, const char*, const char*, PackOptionRecord*) override {
-    return NotAvailable("Packing");
-  }
-  int32_t HandOutputTextsToHost() override { return NotAvailable("Handing the outputs to the host"); }
-  int32_t RunMemoryCheck(const char*) override { return NotAvailable("The memory access check"); }
-  int32_t FinishBuildState() override { return NotAvailable("The build state update"); }
-  int32_t WriteOutputFiles() override { return NotAvailable("Writing the map and check-list outputs"); }
-  int32_t WriteProgramInformation(int32_t) override {
-    return NotAvailable("The program information");
-  }
-
- protected:
-  ~C_BuildPipelineSteps() = default;
-  // The one error line of a step whose work is not built yet.
-  int32_t NotAvailable(const char* step);
-};
-
 // Deletes a generated file that may be read-only; true when it is gone
 // (or was never there).
 bool DeleteWritable(const std::string& path);
@@ -229,12 +159,12 @@ class C_BuildPipeline {
   // Step 17's move of "symalias.ini" into the intermediate folder.
   int32_t MoveSymbolAliasFile();
   // Step 18: the resource processing; the build status.
-  int32_t ProcessResources(int32_t resourcesOk, bool* unavailable);
+  int32_t ProcessResources(int32_t resourcesOk);
   void ReportRomUse(const RomUseFigures& figures);
   // Step 20: the internal code choice, the pack and the copies; the status.
-  int32_t DeliverOutputs(PackOptionRecord* packOptions, bool* unavailable);
+  int32_t DeliverOutputs(PackOptionRecord* packOptions);
   // Step 23: the memory access check of the linked output; the status.
-  int32_t CheckLinkedOutput(int32_t status, bool* unavailable);
+  int32_t CheckLinkedOutput(int32_t status);
   void SendSummary(int32_t status);
 
   I_BuildPipelineSteps& m_steps;

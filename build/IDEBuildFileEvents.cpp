@@ -186,9 +186,8 @@ int32_t C_IDEBuildK640::WriteTempSettings(const char** path) {
     return 0;
   }
   close(handle);
-  C_CUIniFile settings;
-  settings.SetFileName(name.c_str());
-  if (!m_currentOptions || !m_currentOptions->Save(&settings) || !settings.Save()) {
+  // The chip's options library writes the settings the host hands on.
+  if (!WriteOptionsToFile(name.c_str())) {
     SendFileLine(OUTPUT_ERROR, name.c_str(), "Cannot write the temporary settings file.");
     platform::DeleteFile(name);
     return 0;

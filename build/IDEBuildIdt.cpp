@@ -49,11 +49,15 @@ int32_t C_IDEBuildK640::GetIdtObjectPath(C_CUString& path) {
   return 1;
 }
 
+C_CUString C_IDEBuildK640::IdtSourcePathOf(const C_CUString& objectPath) {
+  return C_CUFilePath(objectPath.GetText()).GetPathWithoutExt() + kIdtSourceSuffix;
+}
+
 int32_t C_IDEBuildK640::GenerateIdtTable() {
   C_CUString objectPath;
   if (!GetIdtObjectPath(objectPath)) return 0;
   ResetBuildStatistics();
-  const C_CUString sourcePath = C_CUFilePath(objectPath.GetText()).GetPathWithoutExt() + kIdtSourceSuffix;
+  const C_CUString sourcePath = IdtSourcePathOf(objectPath);
   if (!ResourceCompanion().GenerateIDTableAsm(sourcePath.GetText(), GetSystemClock(),
                                                   m_playbackDivisor,
                                                   static_cast<uint8_t>(m_clockDividerCode),

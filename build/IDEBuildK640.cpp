@@ -172,11 +172,7 @@ void C_IDEBuildK640::Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) 
   g_currentBuild = this;
 }
 
-// ---- Operations whose steps are not built yet -----------------------------
-
-void C_IDEBuildK640::ReportNotAvailable(const char* operation) const {
-  SendLineF(OUTPUT_ERROR, "%s is not available in this build.", operation);
-}
+// ---- The build --------------------------------------------------------------
 
 int32_t C_IDEBuildK640::RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions) {
   C_BuildObjectPipelineSteps steps(*this);

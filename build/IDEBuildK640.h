@@ -7,9 +7,7 @@
 //
 // The steps of a build, of the project lifecycle and of the other later
 // operations each enter through one place here (the slot's own body, or
-// RunBuildPipeline for Build). Until a step is built, that place sends one
-// error line "<operation> is not available in this build." and answers
-// failure; it never pretends to succeed.
+// RunBuildPipeline for Build).
 #pragma once
 #include "build/BuildBase.h"
 #include "build/BuildObjectSteps.h"
@@ -36,6 +34,7 @@ namespace platform {
 class AtomicFile;  // platform/File.h
 }
 class I_VaResEntry;
+class C_CUIniFile;
 struct ResSettingsRecord;
 struct VaChipSettings;
 class C_IDEBaseTabDlg;     // build/pages/IDEBaseTabDlg.h
@@ -169,6 +168,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // the project file under its name. 1, or 0 (path empty) without the
   // external-ROM program flag.
   int32_t GetIdtObjectPath(C_CUString& path);
+  // The instrument-table source generated beside that object
+  // ("_%IDT%_xxx.asm").
+  static C_CUString IdtSourcePathOf(const C_CUString& objectPath);
   // Writes the IDT source (the object path without extension + "_xxx.asm")
   // through the resource-locate processor and assembles it into the
   // object; 1 when both succeeded. A refused source gives the error line
@@ -527,6 +529,18 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // How many services the build object holds now (the synthesis service,
   // the CueWeave builder, the Flexpin utility, the package service).
   int32_t GetHeldServiceCount() const;
+  // Holds the given CueWeave builder and Flexpin utility in place of the
+  // held ones (those are released, their libraries freed); the given ones
+  // come from no library and are released when they go.
+  void HoldServices(I_CueWeaveBuilder* cueWeave, I_FlexpinService* flexpin) {
+    m_cueWeaveService = C_LoadedService<I_CueWeaveBuilder>(cueWeave, nullptr);
+    m_flexpinService = C_LoadedService<I_FlexpinService>(flexpin, nullptr);
+  }
+  // Releases the held CueWeave builder and Flexpin utility.
+  void ReleaseHeldServices() {
+    m_cueWeaveService.Reset();
+    m_flexpinService.Reset();
+  }
   const char* GetPendingFile() const { return m_pendingFile.GetText(); }
 
  private:
@@ -712,8 +726,6 @@ class C_IDEBuildK640 final : public C_BuildBase,
 
   // The whole build of the open project (the pipeline of its steps).
   int32_t RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions);
-  // The one error line of an operation whose step is not built yet.
-  void ReportNotAvailable(const char* operation) const;
   // The chip name, followed by "-" and the variant when the two differ.
   C_CUString GetChipText() const;
   // Construction steps that load outside libraries.
@@ -805,6 +817,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The older layout's definitions converted into ".nres" files of the
   // internal folder (the sub-folders' too), the project saved anew.
   void ConvertOlderDefinitions();
+  // Adds the folder's user sub-folders that the project file names and
+  // selects its active one.
+  static void LoadSubFolders(I_BuildFolder* folder, C_CUIniFile& projectFile);
   std::string ResolveOlderDefinition(const char* value);
   // The resource manager's definition written over the target through a
   // temporary file; 0 after an error line, the old file kept.

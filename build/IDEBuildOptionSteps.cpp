@@ -253,6 +253,10 @@ void C_IDEBuildK640::ApplyOptions(I_BuildProject* project) {
   if (HasK630Body(m_chipNameCopy.GetText())) m_currentOptions->m_extProgramBeforeRes = 1;
   steps.HandChipSettings();
   NotifyResourceFolders();
-  if (m_programInfoStale) RefreshProgramInfo();
-  SetInternalResourceShare();
+  // A stale report (a new chip) is made again, and the resource manager
+  // learns the internal ROM share of the resources anew.
+  if (m_programInfoStale == 1) {
+    RefreshProgramInfo();
+    SetInternalResourceShare();
+  }
 }

@@ -44,8 +44,7 @@ int32_t C_BuildObjectPipelineSteps::FinishBuildState() {
     state->SetRebuildNeeded(0);
     state->SetBuildNeeded(0);
   }
-  // The resource-locate processor's file lists join the project data with
-  // the instrument check, which is not part of this build yet.
+  // The resource manager hears that the build is over.
   if (I_VaResMgr* manager = m_build.GetResourceList()) manager->OnBuildDone(0);
   return kStepDone;
 }

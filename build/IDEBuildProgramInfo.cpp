@@ -234,9 +234,15 @@ void C_IDEBuildK640::WriteProgramInfo() {
 int32_t C_IDEBuildK640::RefreshProgramFigures() {
   // The services look at the settings again before the report is made;
   // the texts they write into the scratch buffers are not read.
+  char scratch[1024] = "Synthesis";
   if (I_CueWeaveBuilder* cueWeave = m_cueWeaveService.Get()) {
-    char scratch[1024] = "Synthesis";
     cueWeave->Forward(0, scratch, sizeof scratch);
+  }
+  // A CueWeave project's pin-map utility looks at them too, with the text
+  // the first service left.
+  if (I_FlexpinService* flexpin = m_flexpinService.Get(); flexpin && m_projectMode == 2) {
+    char second[1024] = {};
+    flexpin->Forward(0, second, scratch, sizeof second);
   }
   WriteProgramInfo();
   return 1;

@@ -72,6 +72,16 @@ int32_t C_IDEBuildK640::SettingsChanged(const HostSettings& host) const {
 
 void C_IDEBuildK640::CopyHostSettings(const HostSettings& host) {
   Copy(kSynthLibSettings, host.synthLib, m_hubSynthLibConfig);
+  // The values the synthesis settings hold outside their section (the
+  // page-0 user-RAM flag and size among them) go across one by one.
+  if (host.synthLib && m_hubSynthLibConfig) {
+    I_SynthLibConfigInfoMgr* to = m_hubSynthLibConfig;
+    to->SetExtraValue1(host.synthLib->GetExtraValue1());
+    to->SetExtraValue2(host.synthLib->GetExtraValue2());
+    to->SetExtraValue3(host.synthLib->GetExtraValue3());
+    to->SetExtraValue4(host.synthLib->GetExtraValue4());
+    to->SetExtraValue5(host.synthLib->GetExtraValue5());
+  }
   if (m_projectMode == 2) Copy(kCueWeaveSettings, host.cueWeave, m_hubCueWeave);
   Copy(kFlexpinSettings, host.flexpin, m_hubFlexpin);
 }

@@ -116,7 +116,11 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   EnsureOutputFolders();
   if (regenerated) *regenerated = 0;
   I_BuildFolder* folder = m_folders[kFolderInternalResource];
-  if (!folder || !m_resourceManager || m_activeDefinitionFile.empty()) return 1;
+  if (!folder || !m_resourceManager) return 1;
+  // The host's folder says whether it is ready to be built; its second
+  // answer is the one that counts.
+  folder->IsToBeBuilt();
+  if (!folder->IsToBeBuilt() || m_activeDefinitionFile.empty()) return 1;
   char uid[kBuildPathBufferSize] = {};
   if (!GetResourceDefinitionPath(uid, sizeof uid)) return 1;
   SendLine(OUTPUT_INFO, "Generating resource information ....");
@@ -265,18 +269,30 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   }
 
   if (m_resourceCompanion) m_resourceCompanion->SetFreshInformation(1);
+  // The host environment hears of the definition, which includes and uses
+  // no file of its own.
+  if (m_env) m_env->TakeAsmResults(uid, nullptr, nullptr);
   // The files that the last conversion produced are outputs of the
   // source folders from now on.
+  const auto removeOutputs = [this](I_BuildFolder* source, const char* file) {
+    std::string extensions = std::string(source->GetObjectExtension()) + '\0' + '\0';
+    m_host->RemoveOutputs(file, extensions.data(), 5, GetFolderDisplayName(source));
+  };
   if (m_resourceCompanion && m_host) {
     C_CUStringList& produced = m_resourceCompanion->GetProducedFiles();
     for (int32_t kind : {kFolderInternalSource, kFolderExternalSource}) {
       I_BuildFolder* source = m_folders[kind];
       if (!source) continue;
-      for (int32_t i = 0; i < produced.GetCount(); ++i) {
-        std::string extensions = std::string(source->GetObjectExtension()) + '\0' + '\0';
-        m_host->RemoveOutputs(produced.GetAt(i), extensions.data(), 5, GetFolderDisplayName(source));
-      }
+      for (int32_t i = 0; i < produced.GetCount(); ++i) removeOutputs(source, produced.GetAt(i));
     }
+  }
+  // So is the definition file of the active external sub-project.
+  I_BuildFolder* externalSources = m_folders[kFolderExternalSource];
+  I_BuildFolder* definitions = m_folders[kFolderExternalDefinition];
+  if (m_host && externalSources && definitions && externalSources->GetSubFolderCount() > 0) {
+    I_CUStringList* entry =
+        definitions->GetSubFolderFiles(externalSources->GetSelectedSubFolder());
+    if (entry && entry->GetCount() > 0 && entry->GetAt(0)) removeOutputs(definitions, entry->GetAt(0));
   }
   // The entries the sources use (marked by the auto-adjust before this
   // generation) are marked again: the mark is what the program information

@@ -110,16 +110,20 @@ void C_IDEBuildK640::OpenProjectDefinitionFiles() {
     C_CUStringList files;
     folder->GetFiles(&files);
     if (active.empty()) {
-      if (files.GetCount() > 0) m_activeDefinitionFile = files.GetAt(0);
+      if (files.GetCount() > 0) ActivateDefinitionFile(files.GetAt(0), 1);
     } else if (files.GetCount() == 0) {
-      m_activeDefinitionFile = "";
+      ActivateDefinitionFile(nullptr, 0);
     } else {
-      m_activeDefinitionFile = files.GetAt(0);
-      for (int32_t i = 0; i < files.GetCount(); ++i) {
-        if (C_CUFilePath(files.GetAt(i)).GetFileName().CompareNoCase(active.GetText()) == 0) {
-          m_activeDefinitionFile = files.GetAt(i);
-          break;
-        }
+      int32_t named = -1;
+      for (int32_t i = 0; i < files.GetCount() && named < 0; ++i) {
+        if (C_CUFilePath(files.GetAt(i)).GetFileName().CompareNoCase(active.GetText()) == 0) named = i;
+      }
+      // The file the project names is the definition as it stands; any
+      // other choice is a new activation, with its release folder.
+      if (named >= 0) {
+        m_activeDefinitionFile = files.GetAt(named);
+      } else {
+        ActivateDefinitionFile(files.GetAt(0), 1);
       }
     }
   }
@@ -216,14 +220,16 @@ void C_IDEBuildK640::ConvertOlderDefinitions() {
 
   ResChipItemPtr item(LookUpChipItem(ProjectChipName()));
   if (!item) {
+    // Nothing can be imported without the chip's sound service; the
+    // conversion still ends and the project goes on in the current layout.
     SendLineF(OUTPUT_ERROR, "The chip %s is not known: %s is not converted.", ProjectChipName(),
               oldDefinition.c_str());
-    return;
+  } else if (item->GetExtRomSize() != 0) {
+    m_externalRom = 1;
   }
-  if (item->GetExtRomSize() != 0) m_externalRom = 1;
   uint8_t record[kImportRecordSize];
   bool imported = false;
-  if (I_ChipInfo* info = QueryServiceInterface4(item.get())) {
+  if (I_ChipInfo* info = item ? QueryServiceInterface4(item.get()) : nullptr) {
     if (I_VaResList* resources = m_resourceManager->GetResourceList()) {
       C_CUStringList audio(info->GetAudioExtensions());
       if (audio.GetCount() == 0) audio.Add(".wav");
@@ -268,8 +274,11 @@ void C_IDEBuildK640::ConvertOlderDefinitions() {
   }
   m_resourceManager->EndConversion();
   m_activeDefinitionFile = "";
-  m_activeDefinitionFile = active.empty() ? definition.c_str() : active.c_str();
-  if (imported) {
+  ActivateDefinitionFile(active.empty() ? definition.c_str() : active.c_str(), 0);
+  if (folder) LoadSubFolders(folder, projectFile);
+  // A definition that could not be imported keeps the older layout, so that
+  // the next opening tries again; an unknown chip has nothing to import.
+  if (imported || !item) {
     // The project is saved at once in the current layout, stamped with the
     // IDE configuration's version: without the stamp the next opening would
     // convert the older definitions again, over ".nres" files edited since.
@@ -283,6 +292,22 @@ void C_IDEBuildK640::ConvertOlderDefinitions() {
     }
   }
   if (m_hwndOwner) platform::PostMessage(m_hwndOwner, WM_OUTPUT_LINE, 4, 0);
+}
+
+void C_IDEBuildK640::LoadSubFolders(I_BuildFolder* folder, C_CUIniFile& projectFile) {
+  // The folder's user sub-folders as the project file lists them
+  // ("UserSubFolder1", ...) and the active one.
+  const char* section = folder->GetName();
+  if (!section || !*section) return;
+  const std::string name = section;  // the next reading may replace the text
+  for (int32_t index = 1;; ++index) {
+    const std::string key = "UserSubFolder" + std::to_string(index);
+    const char* sub = projectFile.GetString(name.c_str(), key.c_str(), 0, 0);
+    if (!sub || !*sub) break;
+    folder->AddSubFolder(sub);
+  }
+  const int32_t active = projectFile.GetInt(name.c_str(), "ActiveSubFolder", -1);
+  if (active >= 0 && active < folder->GetSubFolderCount()) folder->SelectSubFolder(active);
 }
 
 // ---- The lifecycle's side ------------------------------------------------------------

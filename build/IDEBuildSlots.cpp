@@ -171,15 +171,16 @@ int32_t C_IDEBuildK640::QueryK720HChip(int32_t valueA, int32_t valueB, int32_t v
 namespace {
 
 // What the tool-message handling calls back: the project-information
-// refresh (slot 49) and the program-information report (slot 67).
+// refresh (slot 49) and the program-information report itself (the
+// services have just seen the line; they are not asked again).
 class C_BuildToolMessageOwner final : public I_ToolMessageOwner {
  public:
-  explicit C_BuildToolMessageOwner(I_Build3& build) : m_build(build) {}
+  explicit C_BuildToolMessageOwner(C_IDEBuildK640& build) : m_build(build) {}
   void RefreshProjectInformation() override { m_build.RefreshProjectInfo(); }
-  void WriteUsageReport() override { m_build.RefreshProgramInfo(); }
+  void WriteUsageReport() override { m_build.WriteProgramInfo(); }
 
  private:
-  I_Build3& m_build;
+  C_IDEBuildK640& m_build;
 };
 
 }  // namespace

@@ -22,8 +22,11 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -330,6 +333,15 @@ void C_IDEBuildK640::HandCueWeaveTextToBuilder() {
 
 int32_t C_IDEBuildK640::Clean(int32_t mode) {
   int32_t result = CleanFolders(mode);
+  // The external sub-project's instrument-table source, which the build
+  // generates.
+  C_CUString idtObject;
+  if (m_externalSubProject && GetIdtObjectPath(idtObject)) {
+    const C_CUString source = IdtSourcePathOf(idtObject);
+    if (platform::PathFileExists(source.GetText()) && platform::DeleteFile(source.GetText())) {
+      OutputById(m_hwndOwner, kRemoveLineKind, IDS_BUILD_REMOVE_OLD_FILE, source.GetText());
+    }
+  }
   if (CleanExternalObject(mode) == -1) result = -1;
   if (CleanResourceOutputs(mode) == -1) result = -1;
   if (CleanObjectNames(mode) == -1) result = -1;
@@ -395,24 +407,55 @@ void C_IDEBuildK640::InternalOutputExtensions(C_CUStringList& list) {
 }
 
 int32_t C_IDEBuildK640::CleanResourceOutputs(int32_t) {
-  I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;
-  if (!resources || !m_host) return 1;
+  if (!m_host) return 1;
+  // The resources a build of this session recorded, and those the
+  // definition lists: a clean in a new session knows only the latter.
+  struct Named {
+    std::string name;
+    bool external;
+  };
+  std::vector<Named> named;
+  std::unordered_set<std::string> seen;
+  const auto add = [&](const char* name, bool external) {
+    if (!name || !*name) return;
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (seen.insert(key).second) named.push_back({name, external});
+  };
+  if (I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr) {
+    for (int32_t i = 0; i < resources->GetCount(); ++i) {
+      I_PrjStatResInfo* resource = resources->GetAt(i);
+      I_PrjStatResUIDInfo* main = MainPartOf(resource);
+      const bool external = m_externalRom && main && main->GetMemory() != 0;
+      add(resource->GetKey(), external);
+      add(resource->GetReplaceName(), external);
+    }
+  }
+  if (I_VaResList* listed = m_resourceManager ? m_resourceManager->GetResourceList() : nullptr) {
+    listed->ResetToHead();
+    while (I_VaResEntry* entry = listed->GetNext()) {
+      add(entry->GetPath(), m_externalRom && entry->GetLocation() != 0);
+    }
+  }
   C_CUStringList extensions;
   InternalOutputExtensions(extensions);
   const std::unique_ptr<char[]> multi = MultiOf(extensions);
   static const char kResourceBinary[] = ".rbf\0";
   int32_t result = 1;
-  for (int32_t i = 0; i < resources->GetCount(); ++i) {
-    I_PrjStatResInfo* resource = resources->GetAt(i);
-    I_PrjStatResUIDInfo* main = MainPartOf(resource);
-    const bool external = m_externalRom && main && main->GetMemory() != 0;
-    if (m_locked && !external) continue;
+  for (const Named& resource : named) {
+    if (m_locked && !resource.external) continue;
     const char* display =
-        GetFolderDisplayName(m_folders[external ? kFolderExternalSource : kFolderInternalSource]);
-    for (const char* name : {resource->GetKey(), resource->GetReplaceName()}) {
-      if (!name || !*name) continue;
-      if (m_host->RemoveOutputs(name, multi.get(), kUpToDateOutputMode, display) == -1) result = -1;
-      if (m_host->RemoveOutputs(name, kResourceBinary, kUpToDateOutputMode, nullptr) == -1) result = -1;
+        GetFolderDisplayName(m_folders[resource.external ? kFolderExternalSource : kFolderInternalSource]);
+    // The host puts each extension of the list in place of the base name's
+    // last one, and a resource's outputs keep the resource's own extension
+    // before theirs ("Hello.wav.oc", "Hello.wav.rbf"): the base handed over
+    // is the name of the resource's object.
+    const std::string base = resource.name + ".oc";
+    if (m_host->RemoveOutputs(base.c_str(), multi.get(), kUpToDateOutputMode, display) == -1) {
+      result = -1;
+    }
+    if (m_host->RemoveOutputs(base.c_str(), kResourceBinary, kUpToDateOutputMode, nullptr) == -1) {
+      result = -1;
     }
   }
   return result;

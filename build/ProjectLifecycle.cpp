@@ -37,12 +37,6 @@ C_CUString FormChipText(const char* chipName, const char* variant) {
   return text;
 }
 
-int32_t C_ProjectLifecycleSteps::NotAvailable(const char* step) {
-  const std::string text = std::string(step) + " is not available in this build.";
-  SendLine(OUTPUT_WARNING, text.c_str());
-  return 0;
-}
-
 // ---- NewProject ---------------------------------------------------------------
 
 int32_t C_ProjectLifecycle::NewProject() {

@@ -6,13 +6,9 @@
 // C_ProjectLifecycle holds the order of each operation and its own
 // decisions; it reads and sets the build object's members, and reaches the
 // build base and the steps of other subsystems, through
-// I_ProjectLifecycleSteps, which the build object implements.
-//
-// A step of another subsystem that is not built yet has one place in
-// C_ProjectLifecycleSteps: it sends one warning line "<step> is not
-// available in this build." and answers 0. Such a step never fails
-// OpenProject, whose only failures are the build base's open, a missing
-// "Library Files" group and a missing synthesis-library configuration.
+// I_ProjectLifecycleSteps, which the build object implements. OpenProject
+// fails only for the build base's open, a missing "Library Files" group and
+// a missing synthesis-library configuration.
 #pragma once
 #include "common/CUString.h"
 #include "interfaces/host/HostObjects.h"
@@ -104,68 +100,6 @@ class I_ProjectLifecycleSteps {
 
  protected:
   ~I_ProjectLifecycleSteps() = default;
-};
-
-// Every step of another subsystem answers "not available" until the build
-// object gives it a body.
-class C_ProjectLifecycleSteps : public I_ProjectLifecycleSteps {
- public:
-  int32_t SetDefaultClock() override { return NotAvailable("The default system clock"); }
-  int32_t RemoveUnsupportedFiles() override { return NotAvailable("The extension check"); }
-  int32_t ReadBuildConfiguration(I_BuildSettingsStore*) override {
-    return NotAvailable("The build configuration");
-  }
-  int32_t SetLibraryFilePaths(I_CUStringList*) override {
-    return NotAvailable("Handing over the library file paths");
-  }
-  int32_t SetChipAddresses() override { return NotAvailable("Setting the chip addresses"); }
-  int32_t CopyCueWeaveTemplates() override { return NotAvailable("Copying the CueWeave templates"); }
-  int32_t RemakeResourceLocateProcessor() override {
-    return NotAvailable("The resource-locate processor");
-  }
-  int32_t ApplySynthesisLibraryEntry() override {
-    return NotAvailable("The synthesis library entry");
-  }
-  int32_t LoadLockedPackageService() override {
-    return NotAvailable("The locked package service");
-  }
-  int32_t ReadLibraryVersion(uint32_t*) override { return NotAvailable("The library's version stamp"); }
-  int32_t UpgradeCueWeaveSettings() override { return NotAvailable("The CueWeave settings upgrade"); }
-  int32_t RegenerateCueWeaveKernel() override { return NotAvailable("Regenerating the CueWeave kernel files"); }
-  int32_t SetupProjectFolders() override { return NotAvailable("Setting up the project folders"); }
-  int32_t WriteKeywordDocument() override { return NotAvailable("The editor keyword document"); }
-  int32_t ReadUserConfiguration() override { return NotAvailable("The user configuration"); }
-  int32_t SetupDefinitionFiles() override { return NotAvailable("Setting up the definition files"); }
-  int32_t HandChipSettings() override { return NotAvailable("Handing the chip settings to the resource manager"); }
-  int32_t PostRefreshNotice() override { return NotAvailable("The refresh notice"); }
-  int32_t ApplyChipBodyFlag() override { return NotAvailable("The chip body flag"); }
-  int32_t HandLibraryFileToCueWeave(const char*) override {
-    return NotAvailable("Handing the library file to the CueWeave settings");
-  }
-  int32_t ApplyLibraryDefaults() override { return NotAvailable("The library defaults"); }
-  int32_t PublishProjectInfo(int32_t) override {
-    return NotAvailable("Publishing the project information");
-  }
-  int32_t OpenChipServices(const char*) override {
-    return NotAvailable("The synthesis and CueWeave builder services");
-  }
-  int32_t CopyNewProjectTemplates() override {
-    return NotAvailable("Copying the new project's templates");
-  }
-  int32_t SetSynthesisMode(int32_t) override {
-    return NotAvailable("Handing the project mode to the synthesis-library configuration");
-  }
-  int32_t CollectSubProjectFiles(I_CUStringList*) override {
-    return NotAvailable("The sub-project file list");
-  }
-  int32_t PackLockArchive(I_CUStringList*, const char*) override {
-    return NotAvailable("Packing the lock archive");
-  }
-
- protected:
-  ~C_ProjectLifecycleSteps() = default;
-  // The one warning line of a step that is not built yet; answers 0.
-  int32_t NotAvailable(const char* step);
 };
 
 class C_ProjectLifecycle {

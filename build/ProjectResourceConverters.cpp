@@ -45,6 +45,11 @@ bool C_ProjectResourceConverters::AssembleBinary(const char* chipName, platform:
       HasPrefixNoCase(chip, "K720L") || HasPrefixNoCase(chip, "K630")) {
     converter = std::make_unique<C_ResBinFileConverterR640>(owner);
   } else if (HasPrefixNoCase(chip, "R630")) {
+    // The 630 family's resource converter writes each object right after
+    // the conversion; a binary of that family that still comes here is
+    // written in that family's layout (one AUDIO_DATA section from offset
+    // 0), never in the layout of another family, which its parts could
+    // not read.
     converter = std::make_unique<C_ResBinFileConverterR630>(owner);
   } else {
     converter = std::make_unique<C_ResBinFileConverter>(owner);

@@ -385,22 +385,36 @@ bool C_AudioEquChecker::ReadSpeech(const char* path, uint32_t* rate, C_CUString&
   }
   I_AudioSound* sound = nullptr;
   const AudioSoundInfo* info = nullptr;
-  if (platform::FileExists(platform::ResolvePathCase(path)) && m_audio)
-    info = m_audio->CreateAudioServiceObject(path, &sound);
+  const bool exists = platform::FileExists(platform::ResolvePathCase(path));
+  if (exists && m_audio) info = m_audio->CreateAudioServiceObject(path, &sound);
   const bool ok = info && info->sampleRate != 0 && info->dataSize != 0;
   if (ok) *rate = info->sampleRate;
   if (sound) sound->Release();
-  if (!ok) error.Format(" Get speech information fail. %s", path);
+  if (!ok) {
+    // The Part's text, then why: what the audio service found in the file.
+    std::string why = !exists ? "not found"
+                      : info  ? "no samples"
+                      : m_audio ? m_audio->GetLastError()
+                                : "the audio service is not loaded";
+    const std::string named = "'" + std::string(path) + "': ";
+    if (why.compare(0, named.size(), named) == 0) why.erase(0, named.size());
+    error.Format(" Get speech information fail. %s: %s", path, why.c_str());
+  }
   return ok;
 }
 
 bool C_AudioEquChecker::ReadMidi(const char* path, MidiInfo* info, C_CUString& error) {
   PFN_GetMidiInfo entry = MidiEntry();
   if (path && entry && entry(path, info)) return true;
-  if (path)
-    error.Format(" Get midi information fail. %s", path);
-  else
+  if (!path) {
     error = " Get midi information fail.";
+    return false;
+  }
+  // The Part's text, then which failure it was.
+  const char* why = !platform::FileExists(platform::ResolvePathCase(path)) ? "not found"
+                    : entry ? "parser fail"
+                            : "no MIDI-information library";
+  error.Format(" Get midi information fail. %s: %s", path, why);
   return false;
 }
 
@@ -600,7 +614,11 @@ int32_t C_AudioEquChecker::CheckSynthesis(platform::HWND owner, const char* chip
         ok = ReadSpeech(path, &rate, error);
         if (ok && item->GetSampleRate() <= 0) item->SetSampleRate(static_cast<int32_t>(rate));
       } else if (!ReadMidi(path, &info, error)) {
-        Send(OUTPUT_ERROR, "Get midi information");
+        // "Get midi information", then the read's own account of the file.
+        static constexpr char kHead[] = " Get midi information";
+        const char* rest = error.GetText();
+        if (std::strncmp(rest, kHead, sizeof kHead - 1) == 0) rest += sizeof kHead - 1;
+        Send(OUTPUT_ERROR, "Get midi information%s", rest);
         ok = false;
       } else if (info.division > 480) {
         Send(OUTPUT_ERROR, "No support for tick value %d, it can't be over 480",

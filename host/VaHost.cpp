@@ -69,6 +69,10 @@ platform::LRESULT C_VaOutputWindow::WindowProc(platform::UINT msg, platform::WPA
     if (line->line > 0) text += "(" + std::to_string(line->line) + ")";
     text += ": ";
   }
+  // Some senders leave the kind's prefix to the window (the audio-equation
+  // checker's lines): an error or warning line always shows its kind.
+  const char* prefix = line->kind == OUTPUT_ERROR ? "Error: " : line->kind == OUTPUT_WARNING ? "Warning: " : "";
+  if (std::strncmp(line->text, prefix, std::strlen(prefix)) != 0) text += prefix;
   text += line->text;
   Print(line->kind, text);
   // The build counts its own lines through the host, as in the IDE.

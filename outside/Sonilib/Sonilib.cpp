@@ -1,19 +1,42 @@
-// Stand-in of the audio service. It reads RIFF/WAVE files with PCM samples:
-// the "fmt " chunk (format, channels, rate, bits), the "data" chunk, and
-// the optional "cue " (markers) and "smpl" (loops) chunks. Anything else, a
-// truncated chunk or inconsistent format values, is refused with a reason
-// that GetLastError gives. Every read is checked against the file's size.
+// Stand-in of the audio service. It reads RIFF/WAVE files of mono 8- or
+// 16-bit PCM samples, the sounds the chips' converters take: the "fmt "
+// chunk (format, channels, rate, bits; the extensible form's sub-format
+// counts as its format), the "data" chunk, and the optional "cue "
+// (markers) and "smpl" (loops) chunks. Anything else, a truncated chunk or
+// inconsistent format values, is refused with a reason that GetLastError
+// gives and that names what the file holds ("2 channels: only mono is
+// read"). Every read is checked against the file's size.
 #include "interfaces/outside/AudioServiceApi.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+// The name of a sample format that is not read, for the reason.
+std::string FormatName(uint16_t format) {
+  switch (format) {
+    case 2: return "MS ADPCM";
+    case 3: return "IEEE float";
+    case 6: return "A-law";
+    case 7: return "u-law";
+    case 0x11: return "IMA ADPCM";
+    case 0x55: return "MPEG layer 3";
+    default: {
+      char text[16];
+      std::snprintf(text, sizeof text, "format 0x%04X", static_cast<unsigned>(format));
+      return text;
+    }
+  }
+}
 
 uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Read32(const unsigned char* p) {
@@ -86,15 +109,22 @@ class C_WaveReader {
   bool Read(WaveData* data, std::string* reason) {
     if (m_size < 12 || std::memcmp(m_p, "RIFF", 4) != 0 || std::memcmp(m_p + 8, "WAVE", 4) != 0)
       return Fail(reason, "not a RIFF/WAVE file");
-    // The RIFF size may claim less than the file holds; never more.
-    uint64_t end = 8ull + Read32(m_p + 4);
-    if (end > m_size) return Fail(reason, "the RIFF chunk runs past the end of the file");
+    // The RIFF size may claim less than the file holds; never more. The
+    // chunks are walked within the file first, so that a file cut short
+    // names the chunk that lost its end.
+    const uint64_t riffEnd = 8ull + Read32(m_p + 4);
+    const uint64_t end = riffEnd < m_size ? riffEnd : m_size;
     bool haveFormat = false, haveData = false;
     uint16_t blockAlign = 0;
     for (uint64_t pos = 12; pos + 8 <= end;) {
       const unsigned char* chunk = m_p + pos;
       uint32_t size = Read32(chunk + 4);
-      if (pos + 8 + size > end) return Fail(reason, "a chunk runs past the end of the file");
+      if (pos + 8 + size > end) {
+        if (std::memcmp(chunk, "data", 4) == 0 && pos + 8 + size > m_size)
+          return Fail(reason, "data chunk longer than the file");
+        return Fail(reason, riffEnd > m_size ? "the RIFF chunk runs past the end of the file"
+                                             : "a chunk runs past the end of the file");
+      }
       const unsigned char* body = chunk + 8;
       if (std::memcmp(chunk, "fmt ", 4) == 0) {
         if (!ReadFormat(body, size, data, &blockAlign, reason)) return false;
@@ -109,14 +139,15 @@ class C_WaveReader {
       }
       pos += 8ull + size + (size & 1);  // chunks are padded to even sizes
     }
+    if (riffEnd > m_size) return Fail(reason, "the RIFF chunk runs past the end of the file");
     if (!haveFormat) return Fail(reason, "no format chunk");
     if (!haveData) return Fail(reason, "no data chunk");
     return Finish(data, blockAlign, reason);
   }
 
  private:
-  static bool Fail(std::string* reason, const char* text) {
-    *reason = text;
+  static bool Fail(std::string* reason, std::string text) {
+    *reason = std::move(text);
     return false;
   }
 
@@ -128,10 +159,18 @@ class C_WaveReader {
     uint32_t rate = Read32(body + 4);
     uint16_t align = Read16(body + 12);
     uint16_t bits = Read16(body + 14);
-    if (format != kFormatPcm) return Fail(reason, "only PCM samples are read");
+    // The extensible form names its format in the first two bytes of the
+    // sub-format's GUID, after 8 more bytes of its own.
+    if (format == kFormatExtensible) {
+      if (size < 40) return Fail(reason, "the extensible format chunk is too short");
+      format = Read16(body + 24);
+    }
+    if (format != kFormatPcm) return Fail(reason, FormatName(format) + " samples: only PCM is read");
     if (channels == 0 || rate == 0) return Fail(reason, "no channels or no sample rate");
-    if (bits == 0 || bits > 32 || bits % 8 != 0) return Fail(reason, "unsupported sample size");
-    if (align != channels * (bits / 8)) return Fail(reason, "block size does not match the format");
+    if (channels != 1) return Fail(reason, std::to_string(channels) + " channels: only mono is read");
+    if (bits != 8 && bits != 16)
+      return Fail(reason, std::to_string(bits) + "-bit samples: 8 and 16 are read");
+    if (align != bits / 8) return Fail(reason, "block size does not match the format");
     data->info.sampleRate = rate;
     data->info.channels = channels;
     data->info.bitsPerSample = bits;

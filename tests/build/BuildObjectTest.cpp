@@ -118,15 +118,11 @@ class AttachedBuild : public ::testing::Test {
   I_Build3* build = nullptr;
 };
 
-std::string NotAvailable(const char* operation) {
-  return std::string("Error: ") + operation + " is not available in this build.";
-}
-
 struct SlotCase {
   size_t slot;
   std::function<intptr_t(I_Build3*, Environment&)> call;
   intptr_t expected;
-  const char* notAvailable;  // the operation named by the one error line, or null
+  const char* note;  // what the case is about, or null
 };
 
 TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
@@ -238,7 +234,7 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {57, [](I_Build3* b, Environment&) {
          const char* path = "x";
          return b->WriteTempSettings(&path) + (path == nullptr ? 0 : 5);
-       }, 6, nullptr},
+       }, 0, nullptr},  // no options library
       {58, [](I_Build3* b, Environment&) {
          I_ChipCfgMgr* cfg = nullptr;
          b->GetChipCfgMgr(&cfg);
@@ -320,8 +316,12 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
                             "Error: /tmp/SysClk.oc file not exist for locking.",
                             "Error: The lock archive /work/demo/ZipLocked/Talk.WZP was not "
                             "written; the project stays unlocked."}));
-    } else if (c.notAvailable) {
-      EXPECT_EQ(errors, std::vector<std::string>{NotAvailable(c.notAvailable)});
+    } else if (c.slot == 57) {
+      // The temporary settings are the options library's to write.
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(errors.front(), "Error: The host names no tool libraries: there is no pack library.");
+      EXPECT_EQ(errors.back().find("Cannot write the temporary settings file."),
+                errors.back().size() - std::strlen("Cannot write the temporary settings file."));
     } else {
       EXPECT_TRUE(errors.empty()) << errors.front();
     }

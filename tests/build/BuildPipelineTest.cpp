@@ -33,10 +33,9 @@ std::string Read(const std::string& path) {
   return platform::ReadWholeFile(path, &bytes) ? bytes : "<missing>";
 }
 
-// Steps that record their calls and answer kStepDone unless told otherwise;
-// a step named in `unbuilt` answers through the pipeline's own "not
-// available" place. Lines are recorded and counted like the host does.
-class ScriptedSteps : public C_BuildPipelineSteps {
+// Steps that record their calls and answer kStepDone unless told otherwise.
+// Lines are recorded and counted like the host does.
+class ScriptedSteps : public I_BuildPipelineSteps {
  public:
   explicit ScriptedSteps(const ScratchFolder& folder)
       : projectFolder(folder.Path() + "project/"),
@@ -89,13 +88,13 @@ class ScriptedSteps : public C_BuildPipelineSteps {
   // ---- Steps -----------------------------------------------------------
 #define SCRIPTED_STEP(Name, Params, Args)                                          \
   int32_t Name Params override {                                                   \
-    return Call(#Name, [&] { return C_BuildPipelineSteps::Name Args; });           \
+    return Call(#Name);                                                            \
   }
   SCRIPTED_STEP(CheckCueWeaveSource, (), ())
   SCRIPTED_STEP(WithdrawReportOutputs, (), ())
   SCRIPTED_STEP(PrepareFirmwareLibraryData, (), ())
   SCRIPTED_STEP(PrepareOutputFolders, (), ())
-  SCRIPTED_STEP(GenerateClockAndTemplates, (int32_t a), (a))
+  SCRIPTED_STEP(GenerateClockAndTemplates, (int32_t), ())
   SCRIPTED_STEP(GeneratePlayByIndexTables, (), ())
   SCRIPTED_STEP(AssemblePlayByIndexSources, (), ())
   SCRIPTED_STEP(GenerateMainInclude, (), ())
@@ -107,8 +106,8 @@ class ScriptedSteps : public C_BuildPipelineSteps {
   SCRIPTED_STEP(PrepareLibrarySource, (), ())
   SCRIPTED_STEP(RefreshCueWeaveSettings, (), ())
   SCRIPTED_STEP(AssembleCueWeaveSource, (), ())
-  SCRIPTED_STEP(AssembleInternalSources, (int32_t a), (a))
-  SCRIPTED_STEP(AssembleExternalSources, (int32_t a), (a))
+  SCRIPTED_STEP(AssembleInternalSources, (int32_t), ())
+  SCRIPTED_STEP(AssembleExternalSources, (int32_t), ())
   SCRIPTED_STEP(GenerateResourceInformation, (), ())
   SCRIPTED_STEP(CheckReplacedSizes, (), ())
   SCRIPTED_STEP(LocateResources, (), ())
@@ -123,18 +122,16 @@ class ScriptedSteps : public C_BuildPipelineSteps {
 
   int32_t ScanSystemIncludes(int32_t* conflict) override {
     *conflict = includeConflict;
-    return Call("ScanSystemIncludes", [&] { return C_BuildPipelineSteps::ScanSystemIncludes(conflict); });
+    return Call("ScanSystemIncludes");
   }
-  int32_t PrepareBuild(int32_t* rebuildAll) override {
-    return Call("PrepareBuild", [&] { return C_BuildPipelineSteps::PrepareBuild(rebuildAll); });
-  }
+  int32_t PrepareBuild(int32_t*) override { return Call("PrepareBuild"); }
   int32_t GetRomUseFigures(RomUseFigures* figures) override {
     *figures = rom;
-    return Call("GetRomUseFigures", [&] { return C_BuildPipelineSteps::GetRomUseFigures(figures); });
+    return Call("GetRomUseFigures");
   }
   // The link writes the internal output and its code image.
-  int32_t Link(int32_t rebuildAll, int32_t* newImage) override {
-    const int32_t result = Call("Link", [&] { return C_BuildPipelineSteps::Link(rebuildAll, newImage); });
+  int32_t Link(int32_t, int32_t* newImage) override {
+    const int32_t result = Call("Link");
     if (result == kStepDone) {
       Write(internal, "NEW-CODE");
       Write(image, "IMAGE");
@@ -144,32 +141,27 @@ class ScriptedSteps : public C_BuildPipelineSteps {
   }
   int32_t ChooseInternalCode(InternalCodeChoice* choice) override {
     *choice = codeChoice;
-    return Call("ChooseInternalCode", [&] { return C_BuildPipelineSteps::ChooseInternalCode(choice); });
+    return Call("ChooseInternalCode");
   }
   // The pack writes the linked and the object outputs unless told not to.
-  int32_t Pack(const char* a, const char* b, const char* c, const char* d,
-               PackOptionRecord* e) override {
+  int32_t Pack(const char* a, const char*, const char* c, const char* d,
+               PackOptionRecord*) override {
     packArguments.push_back(c ? c : "<none>");
-    const int32_t result = Call("Pack", [&] { return C_BuildPipelineSteps::Pack(a, b, c, d, e); });
+    const int32_t result = Call("Pack");
     if (result == kStepDone && packWrites) {
       if (c) Write(c, Read(a));
       Write(d, "OTP");
     }
     return result;
   }
-  int32_t RunMemoryCheck(const char* output) override {
-    return Call("RunMemoryCheck", [&] { return C_BuildPipelineSteps::RunMemoryCheck(output); });
-  }
+  int32_t RunMemoryCheck(const char*) override { return Call("RunMemoryCheck"); }
   int32_t WriteProgramInformation(int32_t failed) override {
     buildFailed = failed;
-    return Call("WriteProgramInformation",
-                [&] { return C_BuildPipelineSteps::WriteProgramInformation(failed); });
+    return Call("WriteProgramInformation");
   }
 
-  template <typename Base>
-  int32_t Call(const char* name, Base base) {
+  int32_t Call(const char* name) {
     calls.push_back(name);
-    if (unbuilt.count(name)) return base();
     auto it = results.find(name);
     if (it == results.end()) return kStepDone;
     if (it->second == kStepFailed && !failLine.empty()) SendLine(OUTPUT_ERROR, failLine.c_str());
@@ -194,7 +186,6 @@ class ScriptedSteps : public C_BuildPipelineSteps {
   InternalCodeChoice codeChoice = InternalCodeChoice::NewCode;
   RomUseFigures rom;
   std::string stopOnLine, failLine;
-  std::set<std::string> unbuilt;
   std::map<std::string, int32_t> results;
   std::vector<std::string> calls, lines, boxes, packArguments;
 };
@@ -226,34 +217,6 @@ TEST_F(BuildPipelineTest, AGoodBuildRunsEveryStepInOrderAndDeliversItsOutputs) {
   EXPECT_TRUE(steps.HasLine("I:demo.bin - 0 error(s), 0 warning(s)"));
   EXPECT_TRUE(steps.HasLine("I:demo.otp - 0 error(s), 0 warning(s)"));
   EXPECT_EQ(steps.buildFailed, 0);
-}
-
-// Each step that is not built yet ends the build at its place with one
-// error line, and nothing after it runs.
-TEST_F(BuildPipelineTest, AStepThatIsNotBuiltEndsTheBuildWithOneLine) {
-  const struct {
-    const char* step;
-    const char* line;
-  } cases[] = {
-      {"ScanSystemIncludes", "E:The system include scan is not available in this build."},
-      {"AssembleInternalSources", "E:Assembling the internal sources is not available in this build."},
-      {"LocateResources", "E:Locating the resources is not available in this build."},
-      {"Link", "E:Linking is not available in this build."},
-      {"RunMemoryCheck", "E:The memory access check is not available in this build."},
-      {"WriteProgramInformation", "E:The program information is not available in this build."},
-  };
-  for (const auto& c : cases) {
-    ScratchFolder scratch;
-    ScriptedSteps s(scratch);
-    s.unbuilt = {c.step};
-    EXPECT_EQ(C_BuildPipeline(s).Run(0, nullptr), 0) << c.step;
-    EXPECT_EQ(s.calls.back(), c.step);
-    EXPECT_EQ(s.lines.back(), c.line);
-    EXPECT_EQ(std::count_if(s.lines.begin(), s.lines.end(),
-                            [](const std::string& l) { return l.rfind("E:", 0) == 0; }),
-              1)
-        << c.step;
-  }
 }
 
 TEST_F(BuildPipelineTest, FailuresBeforeTheResourcesEndTheBuildWithThePipelinesLines) {

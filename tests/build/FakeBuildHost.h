@@ -101,7 +101,7 @@ class Folder : public I_BuildFolder {
   const char* GetObjectExtension() override { return ".oc"; }
   int32_t GetProgramKindText(char* buffer, int32_t size) override { return Text(".bin", buffer, size); }
   int32_t GetLibraryKindText(char* buffer, int32_t size) override { return Text(".lib", buffer, size); }
-  int32_t IsToBeBuilt() override { return 1; }
+  int32_t IsToBeBuilt() override { return toBeBuilt; }
   int32_t GetGeneratedExtensions(char* buffer, int32_t size) override {
     return WriteMulti(generated, buffer, size);
   }
@@ -199,6 +199,7 @@ class Folder : public I_BuildFolder {
   int32_t enabled = 1;
   std::string currentEntry;  // the folder's current entry (the template folder's template)
   int32_t hasCurrentEntry = 0;  // what slot 27 answers
+  int32_t toBeBuilt = 1;        // what slot 12 answers
   std::string keywordPath;     // the last path handed to slot 58
   std::string defaultExtension = ".asm";
   std::vector<std::string> sourceExtensions = {".asm", ".cws"};
@@ -241,8 +242,8 @@ class Environment : public I_BuildEnv {
   }
   int32_t GetFolderCount() override { return kFolderKindCount; }
   I_CUStringList* GetOutputFiles() override { return giveOutputFiles ? &outputFiles : nullptr; }
-  int32_t HasToolInfo() override { return 0; }
-  I_BuildToolResolver* GetToolResolver() override { return nullptr; }
+  int32_t HasToolInfo() override { return toolResolver ? 1 : 0; }
+  I_BuildToolResolver* GetToolResolver() override { return toolResolver; }
   I_BuildToolResolver* GetMaskOptionProvider() override { return maskProvider; }
   int32_t GetOutputExtensions(char* buffer, int32_t size) override {
     return WriteMulti(outputExtensions, buffer, size);
@@ -270,6 +271,7 @@ class Environment : public I_BuildEnv {
   size_t walk = 0;
   int folderQueries = 0;
   I_BuildToolResolver* maskProvider = nullptr;
+  I_BuildToolResolver* toolResolver = nullptr;  // the project's tool libraries, when it names them
   std::vector<AsmResults> results;
   int32_t outOfDate = 1;
   std::vector<std::string> dataDependencies;
@@ -400,6 +402,8 @@ class Host : public I_BuildHost {
   Paths paths;
   State state;
   C_ModuleStatInfoMgr projectData;
+  void SetReleaseFolder(const char* folder) override { releaseFolders.push_back(folder ? folder : ""); }
+  std::vector<std::string> releaseFolders;  // each text handed to slot 14
   std::vector<std::string> removed;
   std::vector<std::string> removedExtensions;  // each call's extensions, joined
   bool refuseOutputPaths = false;  // the host gives no output path (too long, say)

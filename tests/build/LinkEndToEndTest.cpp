@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The build object's own steps, with doubles at the places listed above.
-class EndToEndSteps final : public C_BuildPipelineSteps {
+class EndToEndSteps final : public I_BuildPipelineSteps {
  public:
   EndToEndSteps(C_IDEBuildK640& build, Folder& sources) : m_build(build), m_real(build), m_sources(sources) {}
 

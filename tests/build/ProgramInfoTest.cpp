@@ -1,6 +1,7 @@
 // The program information of the build object (slots 67 and 70, pipeline
 // step 27) and the resource usage estimate (slot 68), on the chip K640L330
 // of the chip table (ROM 100000H, program start 100H).
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 
 #include "build/BuildObjectSteps.h"
@@ -165,6 +166,70 @@ TEST_F(ProgramInfoTest, RefreshNowSetsTheStaleMarkAndSendsOneRecord) {
   EXPECT_TRUE(host.window.lines.empty());
 }
 
+// Services that record what the refresh forwards them.
+class ForwardCueWeave : public I_CueWeaveBuilder {
+ public:
+  explicit ForwardCueWeave(std::vector<std::string>& calls) : m_calls(calls) {}
+  void Release() override {}
+  int32_t Open(platform::HWND, const char*) override { return 1; }
+  int32_t GenerateModules(int32_t, int32_t, char*, uint32_t, const char*) override { return 0; }
+  int32_t MakeProjectFile(I_ModuleStatInfoMgr*, const char*, const char*, int32_t) override { return 0; }
+  void Close() override {}
+  int32_t Forward(int32_t, char* text, uint32_t size) override {
+    m_calls.push_back("cw " + std::string(text) + " " + std::to_string(size));
+    std::snprintf(text, size, "from the builder");
+    return 1;
+  }
+  int32_t OpenPage(int32_t) override { return 1; }
+  int32_t SetRefreshCallback(PFN_ServiceRefresh, const char*, const char*) override { return 1; }
+  int32_t HandleToolMessage(char*, const char*, uint32_t) override { return 2; }
+
+ private:
+  std::vector<std::string>& m_calls;
+};
+
+class ForwardFlexpin : public I_FlexpinService {
+ public:
+  explicit ForwardFlexpin(std::vector<std::string>& calls) : m_calls(calls) {}
+  void Release() override {}
+  int32_t Open(platform::HWND, const char*) override { return 1; }
+  int32_t WritePinMapSource(int32_t, I_ModuleStatInfoMgr*, uint32_t, const char*) override { return 0; }
+  void Close() override {}
+  int32_t Forward(int32_t, char* second, char* text, uint32_t size) override {
+    m_calls.push_back("fp [" + std::string(second) + "] " + text + " " + std::to_string(size));
+    return 1;
+  }
+  int32_t OpenPage(int32_t) override { return 1; }
+  int32_t HandleToolMessage(char*, const char*, uint32_t) override { return 2; }
+  int32_t EndToolMessage(int32_t) override { return 1; }
+
+ private:
+  std::vector<std::string>& m_calls;
+};
+
+// The refresh forwards to the builder, and in a CueWeave project to the
+// pin-map utility as well, before the record goes out.
+TEST_F(ProgramInfoTest, TheRefreshForwardsToTheServicesOfTheProject) {
+  const struct {
+    int32_t mode;
+    std::vector<std::string> calls;
+  } cases[] = {{0, {"cw Synthesis 1024"}},
+               {2, {"cw Synthesis 1024", "fp [] from the builder 1024"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<std::string> calls;
+    ForwardCueWeave cueWeave(calls);
+    ForwardFlexpin flexpin(calls);
+    build->HoldServices(&cueWeave, &flexpin);
+    Lifecycle(*build).SetProjectMode(c.mode);
+    host.window.programInfos.clear();
+    build->RefreshProgramInfo();
+    build->ReleaseHeldServices();
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(host.window.programInfos.size(), 1u);
+  }
+}
+
 // The RAM left: the chip's RAM less the stack, the Flexpin RAM and the
 // synthesis library's RAM of the build's own settings copies.
 TEST_F(ProgramInfoTest, TheRamFigureTakesOffTheSettingsRam) {
@@ -251,6 +316,43 @@ TEST_F(ProgramInfoTest, TheEndOfABuildReadsTheMapAndSumsTheResources) {
   EXPECT_EQ(manager.shares, std::vector<int32_t>{1250 * 100 / kTotal});
   EXPECT_STREQ(Last().cells[0].text, "3.8%");
   EXPECT_STREQ(Last().cells[20].text, "1250(0.1%)");
+}
+
+// A tool message that the services let through is followed by the report
+// alone: the services are not asked to look at the settings again.
+TEST_F(ProgramInfoTest, AToolMessageWritesTheReportWithoutForwardingToTheServices) {
+  std::vector<std::string> calls;
+  ForwardCueWeave cueWeave(calls);
+  ForwardFlexpin flexpin(calls);
+  build->HoldServices(&cueWeave, &flexpin);
+  Lifecycle(*build).SetProjectMode(2);
+  char buffer[1024] = "keep";
+  EXPECT_EQ(build->OnToolMessage(5, buffer, "a Error: b"), 1);
+  build->ReleaseHeldServices();
+  EXPECT_EQ(calls, std::vector<std::string>{});
+  EXPECT_STREQ(buffer, "keep");
+  EXPECT_EQ(host.window.programInfos.size(), 1u);
+}
+
+// Applying the options makes the report and the resources' ROM share again
+// only when the report is stale (the chip changed).
+TEST_F(ProgramInfoTest, ApplyingTheOptionsRefreshesOnlyAStaleReport) {
+  manager.entries.Add("/snd/c.wav", 2, 0, 250);
+  build->ApplyOptions(&host.project);  // takes the chip name
+  build->RefreshProgramInfoNow(0);
+  const struct {
+    const char* chip;
+    size_t reports, shares;
+  } cases[] = {{"K640L330", 0, 0}, {"k640l330", 0, 0}, {"K640H330", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    host.project.chip = host.project.variant = c.chip;
+    host.window.programInfos.clear();
+    manager.shares.clear();
+    build->ApplyOptions(&host.project);
+    EXPECT_EQ(host.window.programInfos.size(), c.reports);
+    EXPECT_EQ(manager.shares.size(), c.shares);
+  }
 }
 
 // A resource the build placed that the manager does not list (a sound a

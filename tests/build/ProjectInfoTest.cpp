@@ -124,6 +124,47 @@ TEST_F(ProjectInfoTest, ACopyTakesTheCopiedKeysOnly) {
   EXPECT_EQ(w->buildPins->GetUsedRAMSize(), 40);
 }
 
+// The synthesis settings' values outside their section, the page-0
+// user-RAM flag and size among them, go into the build's copy with every
+// copy; a change of them alone makes no copy.
+TEST_F(ProjectInfoTest, ACopyTakesTheValuesOutsideTheSection) {
+  using Get = int32_t (I_SynthLibConfigInfoMgr::*)();
+  using Set = void (I_SynthLibConfigInfoMgr::*)(int32_t);
+  const struct {
+    Get get;
+    Set set;
+  } values[] = {{&I_SynthLibConfigInfoMgr::GetExtraValue1, &I_SynthLibConfigInfoMgr::SetExtraValue1},
+                {&I_SynthLibConfigInfoMgr::GetExtraValue2, &I_SynthLibConfigInfoMgr::SetExtraValue2},
+                {&I_SynthLibConfigInfoMgr::GetExtraValue3, &I_SynthLibConfigInfoMgr::SetExtraValue3},
+                {&I_SynthLibConfigInfoMgr::GetExtraValue4, &I_SynthLibConfigInfoMgr::SetExtraValue4},
+                {&I_SynthLibConfigInfoMgr::GetExtraValue5, &I_SynthLibConfigInfoMgr::SetExtraValue5}};
+  const auto hostSets = [&](int32_t base) {
+    for (size_t i = 0; i < std::size(values); ++i) {
+      (w->hostSynth->*values[i].set)(base + static_cast<int32_t>(i));
+    }
+  };
+  const auto expectBuild = [&](int32_t base) {
+    for (size_t i = 0; i < std::size(values); ++i) {
+      EXPECT_EQ((w->buildSynth->*values[i].get)(), base + static_cast<int32_t>(i)) << i;
+    }
+  };
+  hostSets(10);
+  ASSERT_EQ(w->build->PublishProjectInfo(0), 1);
+  // Publishing sets the page-0 flag and size on the host before the copy.
+  for (size_t i = 3; i < std::size(values); ++i) {
+    EXPECT_EQ((w->buildSynth->*values[i].get)(), (w->hostSynth->*values[i].get)()) << i;
+  }
+  hostSets(20);
+  w->host.state.rebuild = 0;
+  EXPECT_EQ(w->build->RefreshProjectInfo(), 1);
+  EXPECT_EQ(w->host.state.rebuild, 0);
+  EXPECT_EQ(w->buildSynth->GetExtraValue1(), 10);
+  w->hostSynth->SetPlayByIndexEnable(1);
+  EXPECT_EQ(w->build->RefreshProjectInfo(), 1);
+  EXPECT_EQ(w->host.state.rebuild, 1);
+  expectBuild(20);
+}
+
 TEST_F(ProjectInfoTest, APendingCopyRunsOnceAndIsCleared) {
   ASSERT_EQ(w->build->PublishProjectInfo(1), 1);
   w->hostSynth->SetDynamicChannel(1);  // no difference by itself

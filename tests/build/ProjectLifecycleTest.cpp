@@ -65,9 +65,75 @@ class LockFolder : public buildtest::Folder {
   int32_t locked = -1;
 };
 
-// The build object's side: members, the base and the steps that exist.
-// Every other step stays in its "not available" place.
-class ScriptedLifecycle : public C_ProjectLifecycleSteps {
+// The steps of the lifecycle that a test double leaves out: each answers 0
+// and is named in `absent`.
+class C_AbsentLifecycleSteps : public I_ProjectLifecycleSteps {
+ public:
+  int32_t SetDefaultClock() override { return Absent("The default system clock"); }
+  int32_t RemoveUnsupportedFiles() override { return Absent("The extension check"); }
+  int32_t ReadBuildConfiguration(I_BuildSettingsStore*) override {
+    return Absent("The build configuration");
+  }
+  int32_t SetLibraryFilePaths(I_CUStringList*) override {
+    return Absent("Handing over the library file paths");
+  }
+  int32_t SetChipAddresses() override { return Absent("Setting the chip addresses"); }
+  int32_t CopyCueWeaveTemplates() override { return Absent("Copying the CueWeave templates"); }
+  int32_t RemakeResourceLocateProcessor() override {
+    return Absent("The resource-locate processor");
+  }
+  int32_t ApplySynthesisLibraryEntry() override {
+    return Absent("The synthesis library entry");
+  }
+  int32_t LoadLockedPackageService() override {
+    return Absent("The locked package service");
+  }
+  int32_t ReadLibraryVersion(uint32_t*) override { return Absent("The library's version stamp"); }
+  int32_t UpgradeCueWeaveSettings() override { return Absent("The CueWeave settings upgrade"); }
+  int32_t RegenerateCueWeaveKernel() override { return Absent("Regenerating the CueWeave kernel files"); }
+  int32_t SetupProjectFolders() override { return Absent("Setting up the project folders"); }
+  int32_t WriteKeywordDocument() override { return Absent("The editor keyword document"); }
+  int32_t ReadUserConfiguration() override { return Absent("The user configuration"); }
+  int32_t SetupDefinitionFiles() override { return Absent("Setting up the definition files"); }
+  int32_t HandChipSettings() override { return Absent("Handing the chip settings to the resource manager"); }
+  int32_t PostRefreshNotice() override { return Absent("The refresh notice"); }
+  int32_t ApplyChipBodyFlag() override { return Absent("The chip body flag"); }
+  int32_t HandLibraryFileToCueWeave(const char*) override {
+    return Absent("Handing the library file to the CueWeave settings");
+  }
+  int32_t ApplyLibraryDefaults() override { return Absent("The library defaults"); }
+  int32_t PublishProjectInfo(int32_t) override {
+    return Absent("Publishing the project information");
+  }
+  int32_t OpenChipServices(const char*) override {
+    return Absent("The synthesis and CueWeave builder services");
+  }
+  int32_t CopyNewProjectTemplates() override {
+    return Absent("Copying the new project's templates");
+  }
+  int32_t SetSynthesisMode(int32_t) override {
+    return Absent("Handing the project mode to the synthesis-library configuration");
+  }
+  int32_t CollectSubProjectFiles(I_CUStringList*) override {
+    return Absent("The sub-project file list");
+  }
+  int32_t PackLockArchive(I_CUStringList*, const char*) override {
+    return Absent("Packing the lock archive");
+  }
+
+  std::vector<std::string> absent;
+
+ protected:
+  ~C_AbsentLifecycleSteps() = default;
+  // A step this double leaves out: named in `absent`, and 0.
+  int32_t Absent(const char* step) {
+    absent.push_back(step);
+    return 0;
+  }
+};
+
+// The build object's side: members, the base and the steps a test needs.
+class ScriptedLifecycle : public C_AbsentLifecycleSteps {
  public:
   explicit ScriptedLifecycle(const ScratchFolder& folder) : projectFolder(folder.Path()) {
     // This library's own ini beside its (pretended) file.
@@ -184,12 +250,11 @@ class ProjectLifecycleTest : public ::testing::Test {
 };
 
 TEST_F(ProjectLifecycleTest, OpenProjectFailsOnlyForItsThreeReasonsEachWithALine) {
-  // Every other step is missing: each sends its warning, none fails.
+  // Every other step is left out of the double: none fails the opening.
   C_CUIniFile store;
   EXPECT_EQ(lifecycle.OpenProject(&store), 1);
-  EXPECT_NE(std::find(steps.lines.begin(), steps.lines.end(),
-                      "W:Setting up the project folders is not available in this build."),
-            steps.lines.end());
+  EXPECT_NE(std::find(steps.absent.begin(), steps.absent.end(), "Setting up the project folders"),
+            steps.absent.end());
   for (const std::string& line : steps.lines) EXPECT_EQ(line.substr(0, 2), "W:") << line;
   EXPECT_EQ(steps.chipCopy, "K640L330");
   EXPECT_EQ(steps.locked, 0);

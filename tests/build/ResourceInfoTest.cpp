@@ -332,6 +332,56 @@ TEST_F(ResourceInfoTest, TheFullGenerationKeepsTheEquationsThatSourcesRecorded) 
   EXPECT_NE(host.projectData.FindSrcFileInfo(uid.c_str()), nullptr);
 }
 
+// A folder that is not ready to be built generates nothing.
+TEST_F(ResourceInfoTest, AFolderNotReadyToBeBuiltGeneratesNothing) {
+  env.Kind(kFolderInternalResource).toBeBuilt = 0;
+  int32_t ran = -1;
+  EXPECT_EQ(build->GenerateResourceInfo(1, &ran), 1);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(host.window.Texts(), std::vector<std::string>{});
+  EXPECT_TRUE(env.results.empty());
+}
+
+// A full generation tells the host environment of the ".uid" (no include
+// or used files) and hands the host the definition file of the active
+// external sub-project as an output of the definition folder.
+TEST_F(ResourceInfoTest, TheFullGenerationReportsTheUidAndTheActiveExternalDefinition) {
+  const struct {
+    const char* what;
+    int32_t externalSubFolders, selected;
+    std::vector<std::vector<std::string>> definitions;
+    std::vector<std::string> removed;
+  } cases[] = {
+      {"the active sub-project's first file", 2, 1, {{"/p/e0.nres"}, {"/p/e1.nres", "/p/e2.nres"}},
+       {"/p/e1.nres#5"}},
+      {"no external sub-project", 0, 0, {{"/p/e0.nres"}}, {}},
+      {"no definition at the active index", 2, 1, {{"/p/e0.nres"}}, {}},
+      {"an empty definition sub-folder", 1, 0, {{}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder& external = env.Kind(kFolderExternalSource);
+    Folder& definitions = env.Kind(kFolderExternalDefinition);
+    external.subFolders.clear();
+    for (int32_t i = 0; i < c.externalSubFolders; ++i) {
+      external.subFolders.push_back({"Sub" + std::to_string(i), {}, {}});
+    }
+    external.selected = c.selected;
+    definitions.subFolders.clear();
+    for (const auto& files : c.definitions) definitions.subFolders.push_back({"Sub", files, {}});
+    host.removed.clear();
+    env.results.clear();
+    int32_t ran = 0;
+    ASSERT_EQ(build->GenerateResourceInfo(1, &ran), 1);
+    ASSERT_EQ(ran, 1);
+    EXPECT_EQ(host.removed, c.removed);
+    ASSERT_EQ(env.results.size(), 1u);
+    EXPECT_EQ(env.results[0].source, "/p/Talk.uid");
+    EXPECT_EQ(env.results[0].includes, "");
+    EXPECT_EQ(env.results[0].used, "");
+  }
+}
+
 TEST_F(ResourceInfoTest, TheQuickPathOnlyDeletesTheDroppedEntries) {
   char pattern[] = "/tmp/resinfoXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -861,6 +911,61 @@ TEST_F(OlderLayoutTest, TheCurrentLayoutActivatesTheNamedFileOrTheFirst) {
   EXPECT_STREQ(build->GetNresName(), "/p/Two.NRES");
   EXPECT_EQ(manager.opened, std::vector<std::string>{"/p/Two.NRES"});
   EXPECT_TRUE(manager.imported.empty());
+}
+
+// Opening activates a definition the project does not name as it stands
+// (its release folder, the rebuild mark and the notice); the named one is
+// taken as it is.
+TEST_F(OlderLayoutTest, TheCurrentLayoutActivatesAnyOtherChoiceWithItsReleaseFolder) {
+  const std::string stamp = "[Project]\nChipName=K640L330\nSDSVersion = FC,FE,FF,07\n";
+  const struct {
+    const char* what;
+    const char* active;
+    const char* chosen;
+    int32_t activated;
+  } cases[] = {{"no active file", "", "/p/One.nres", 1},
+               {"a file the folder no longer holds", "Active_File=/p/Gone.nres\n", "/p/One.nres", 1},
+               {"the named file", "Active_File=/p/two.nres\n", "/p/Two.NRES", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (build) {
+      access->ResourceManager() = saved;
+      build->Release();
+      build = nullptr;
+    }
+    host.state.rebuild = 0;
+    host.releaseFolders.clear();
+    env.Kind(kFolderInternalResource).files = {"/p/One.nres", "/p/Two.NRES"};
+    Open(stamp + "[Resources]\n" + c.active);
+    EXPECT_STREQ(build->GetNresName(), c.chosen);
+    EXPECT_EQ(host.state.rebuild, c.activated);
+    EXPECT_EQ(host.releaseFolders.size(), static_cast<size_t>(c.activated));
+  }
+}
+
+// An older project whose chip the chip information does not know imports
+// nothing, and still ends the conversion, activates the new definition,
+// takes the folder's sub-folders from the project file, saves the project
+// in the current layout and tells the host window.
+TEST_F(OlderLayoutTest, AnUnknownChipStillEndsActivatesSavesAndNotifies) {
+  ASSERT_TRUE(platform::WriteWholeFile(root + "Talk.uid", "old"));
+  host.project.chip = host.project.variant = "K640Q999";
+  Open("[Project]\nChipName=K640Q999\n[Internal - Definition File]\nFile1=Talk.uid\n"
+       "[Resources]\nUserSubFolder1=Voices\nUserSubFolder2=Music\nActiveSubFolder=1\n");
+  EXPECT_TRUE(manager.imported.empty());
+  EXPECT_EQ(manager.ended, 1);
+  EXPECT_STREQ(build->GetNresName(), (root + "Talk.nres").c_str());
+  EXPECT_EQ(host.releaseFolders.size(), 1u);
+  Folder& folder = env.Kind(kFolderInternalResource);
+  ASSERT_EQ(folder.subFolders.size(), 2u);
+  EXPECT_EQ(folder.subFolders[1].name, "Music");
+  EXPECT_EQ(folder.selected, 1);
+  C_CUIniFile written((root + "Old.prj").c_str());
+  ASSERT_TRUE(written.Load());
+  EXPECT_STRNE(written.GetString("Resources", "Active_File", 0, 0), nullptr);
+  host.window.notices.clear();
+  host.window.PumpMessages();
+  EXPECT_EQ(host.window.notices, std::vector<int>{4});
 }
 
 // A copy of the example project with a build object over it whose

@@ -7,6 +7,7 @@
 #include "FakeBuildHost.h"
 
 #include "build/IDEBuildK640.h"
+#include "support/TestPaths.h"
 #include "build/IDEBuildOptionsK640.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "platform/File.h"
@@ -416,7 +417,11 @@ TEST_F(UpToDateTest, TemporarySettingsGetAFileOfTheirOwn) {
   std::filesystem::remove(planted, ignored);
   const bool linked = !symlink(target.c_str(), planted.c_str());
 
+  Resolver options;
+  options.path = std::string(va::test::BinDir()) + "Pack720x.dll";
+  env.toolResolver = &options;
   Environment otherEnv;
+  otherEnv.toolResolver = &options;
   C_IDEBuildK640* other = new C_IDEBuildK640(&otherEnv);
   Host otherHost;
   other->Attach(&otherHost, &projectFile);
@@ -428,6 +433,8 @@ TEST_F(UpToDateTest, TemporarySettingsGetAFileOfTheirOwn) {
   EXPECT_NE(firstPath, std::string(second));
   EXPECT_TRUE(platform::FileExists(firstPath));
   EXPECT_TRUE(platform::FileExists(second));
+  // The options library wrote them.
+  EXPECT_EQ(ReadText(firstPath).rfind("[PackOptions]\nChip=", 0), 0u) << ReadText(firstPath);
   // A new file replaces the build's previous one.
   ASSERT_EQ(build->WriteTempSettings(&first), 1);
   EXPECT_NE(firstPath, std::string(first));
@@ -435,6 +442,10 @@ TEST_F(UpToDateTest, TemporarySettingsGetAFileOfTheirOwn) {
   other->Release();  // its file goes with it
   EXPECT_EQ(ReadText(target), "keep\n");
   if (linked) std::filesystem::remove(planted, ignored);
+  // Without an options library nothing is written and no path handed out.
+  env.toolResolver = nullptr;
+  ASSERT_EQ(build->WriteTempSettings(&first), 0);
+  EXPECT_EQ(first, nullptr);
 }
 
 }  // namespace

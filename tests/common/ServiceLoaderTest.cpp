@@ -192,6 +192,14 @@ std::string FormatChunk(uint16_t format, uint16_t channels, uint32_t rate, uint1
                            Le16(align) + Le16(bits));
 }
 
+// The extensible form: 22 more bytes, the sub-format's tag opening its GUID.
+std::string ExtensibleFormatChunk(uint16_t subFormat, uint16_t channels, uint32_t rate, uint16_t bits) {
+  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  return Chunk("fmt ", Le16(0xFFFE) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) +
+                           Le16(bits) + Le16(22) + Le16(bits) + Le32(channels == 1 ? 4 : 3) +
+                           Le16(subFormat) + std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14));
+}
+
 std::string DataChunk(uint32_t bytes) {
   std::string samples;
   for (uint32_t i = 0; i < bytes; ++i) samples += static_cast<char>(i * 7);
@@ -232,8 +240,8 @@ class AudioServiceTest : public ::testing::Test {
 TEST_F(AudioServiceTest, ReadsAWaveMadeHere) {
   ScopedModule module(OutputFolderModule());
   const std::string path =
-      dir_.Write("Voice.wav", Wave(FormatChunk(1, 2, 22050, 16) + Chunk("LIST", "INFOabc") +
-                                   DataChunk(300 * 4)));
+      dir_.Write("Voice.wav", Wave(FormatChunk(1, 1, 22050, 16) + Chunk("LIST", "INFOabc") +
+                                   DataChunk(300 * 2)));
   C_AudioServiceLoader* loader = GetAudioServiceLoader();
   ASSERT_NE(loader->GetModule(), nullptr);
   EXPECT_EQ(loader->GetLibraryPath(), platform::GetModuleFolder(OutputFolderModule()) + "Sonilib.dll");
@@ -242,13 +250,13 @@ TEST_F(AudioServiceTest, ReadsAWaveMadeHere) {
   I_AudioSound* sound = loader->CreateAudioService((dir_ / "VOICE.WAV").c_str());
   ASSERT_NE(sound, nullptr) << loader->GetLastError();
   EXPECT_EQ(sound->GetSampleRate(), 22050u);
-  EXPECT_EQ(sound->GetChannels(), 2);
+  EXPECT_EQ(sound->GetChannels(), 1);
   EXPECT_EQ(sound->GetBitsPerSample(), 16);
   EXPECT_EQ(sound->GetSampleCount(), 300u);
-  EXPECT_EQ(sound->GetDataSize(), 1200u);
+  EXPECT_EQ(sound->GetDataSize(), 600u);
   const AudioSoundInfo* info = sound->GetInfo();
-  EXPECT_EQ(info->dataSize16, 1200u);
-  EXPECT_EQ(info->length, 1200u);
+  EXPECT_EQ(info->dataSize16, 600u);
+  EXPECT_EQ(info->length, 600u);
   EXPECT_EQ(info->markerCount, 0u);
   EXPECT_EQ(info->markers, nullptr);
   void* loops = reinterpret_cast<void*>(1);
@@ -295,20 +303,21 @@ TEST_F(AudioServiceTest, MarkersAndLoopsBecomeByteOffsets) {
   EXPECT_EQ(sound->GetInfo()->markers[0], 16u);
   sound->Release();
 
-  // 16-bit stereo: four bytes a frame; a loop's last byte ends its frame.
-  const std::string stereo =
-      dir_.Write("stereo.wav", Wave(FormatChunk(1, 2, 16000, 16) + DataChunk(400) +
-                                    CueChunk({10, 20}) + SamplerChunk({{5, 9}, {10, 19}})));
-  sound = GetAudioServiceLoader()->CreateAudioService(stereo.c_str());
-  ASSERT_NE(sound, nullptr);
+  // 16-bit samples, here in the extensible form: two bytes a sample; a
+  // loop's last byte ends its sample.
+  const std::string wide =
+      dir_.Write("wide.wav", Wave(ExtensibleFormatChunk(1, 1, 16000, 16) + DataChunk(400) +
+                                  CueChunk({10, 20}) + SamplerChunk({{5, 9}, {10, 19}})));
+  sound = GetAudioServiceLoader()->CreateAudioService(wide.c_str());
+  ASSERT_NE(sound, nullptr) << GetAudioServiceLoader()->GetLastError();
   ASSERT_EQ(sound->GetInfo()->markerCount, 2u);
-  EXPECT_EQ(sound->GetInfo()->markers[1], 80u);
+  EXPECT_EQ(sound->GetInfo()->markers[1], 40u);
   ASSERT_EQ(sound->QueryInterface(AUDIO_IID_LOOPS, &out), 1);
   loops = static_cast<I_AudioLoopInfo*>(out);
   EXPECT_EQ(loops->GetLoopCount(), 2u);
   ASSERT_EQ(loops->GetLoop(1, &first, &last), 1);
-  EXPECT_EQ(first, 40u);
-  EXPECT_EQ(last, 79u);
+  EXPECT_EQ(first, 20u);
+  EXPECT_EQ(last, 39u);
   loops->Release();
   sound->Release();
 }
@@ -332,15 +341,29 @@ TEST_F(AudioServiceTest, RefusesAnythingButAWellFormedPcmWave) {
       {"text.wav", "just some text that is long enough", "not a RIFF/WAVE file"},
       {"empty.wav", "", "not a RIFF/WAVE file"},
       {"avi.wav", "RIFF" + Le32(4) + "AVI ", "not a RIFF/WAVE file"},
-      {"truncated.wav", truncated, "the RIFF chunk runs past the end of the file"},
+      {"truncated.wav", truncated, "data chunk longer than the file"},
       {"lying.wav", lyingRiff, "the RIFF chunk runs past the end of the file"},
-      {"chunk.wav", Wave(fmt + "data" + Le32(1000) + "abcd"), "a chunk runs past the end of the file"},
-      {"float.wav", Wave(FormatChunk(3, 1, 8000, 32) + data), "only PCM samples are read"},
+      {"chunk.wav", Wave(fmt + "data" + Le32(1000) + "abcd"), "data chunk longer than the file"},
+      {"cutcue.wav", Wave(fmt + data + "cue " + Le32(100) + Le32(0)), "a chunk runs past the end of the file"},
+      {"cutfmt.wav", Wave("fmt " + Le32(16) + "1234"), "a chunk runs past the end of the file"},
+      // Formats that the chips' converters do not take, each named.
+      {"float.wav", Wave(FormatChunk(3, 1, 8000, 32) + data), "IEEE float samples: only PCM is read"},
+      {"ulaw.wav", Wave(FormatChunk(7, 1, 8000, 8) + data), "u-law samples: only PCM is read"},
+      {"alaw.wav", Wave(FormatChunk(6, 1, 8000, 8) + data), "A-law samples: only PCM is read"},
+      {"msadpcm.wav", Wave(FormatChunk(2, 1, 8000, 4) + data), "MS ADPCM samples: only PCM is read"},
+      {"imaadpcm.wav", Wave(FormatChunk(0x11, 1, 8000, 4) + data), "IMA ADPCM samples: only PCM is read"},
+      {"other.wav", Wave(FormatChunk(0x1234, 1, 8000, 8) + data), "format 0x1234 samples: only PCM is read"},
+      {"xfloat.wav", Wave(ExtensibleFormatChunk(3, 1, 8000, 32) + data), "IEEE float samples: only PCM is read"},
+      {"xshort.wav", Wave(Chunk("fmt ", FormatChunk(0xFFFE, 1, 8000, 16).substr(8) + Le16(0)) + data),
+       "the extensible format chunk is too short"},
+      {"stereo.wav", Wave(FormatChunk(1, 2, 8000, 16) + data), "2 channels: only mono is read"},
+      {"x24.wav", Wave(ExtensibleFormatChunk(1, 1, 8000, 24) + data), "24-bit samples: 8 and 16 are read"},
+      {"pcm32.wav", Wave(FormatChunk(1, 1, 8000, 32) + data), "32-bit samples: 8 and 16 are read"},
       {"short.wav", Wave(Chunk("fmt ", "12345678") + data), "the format chunk is too short"},
       {"nodata.wav", Wave(fmt), "no data chunk"},
       {"nofmt.wav", Wave(data), "no format chunk"},
       {"align.wav", badAlign, "block size does not match the format"},
-      {"bits.wav", Wave(FormatChunk(1, 1, 8000, 12) + data), "unsupported sample size"},
+      {"bits.wav", Wave(FormatChunk(1, 1, 8000, 12) + data), "12-bit samples: 8 and 16 are read"},
       {"rate.wav", Wave(FormatChunk(1, 1, 0, 8) + data), "no channels or no sample rate"},
       {"cue.wav", Wave(fmt + data + Chunk("cue ", Le32(5) + std::string(24, 'x'))),
        "the cue chunk is too short for its points"},

@@ -295,6 +295,33 @@ TEST_F(SessionTest, LinesArePrintedAndCtrlCBecomesOneStopRequest) {
   EXPECT_NE(errors.find("Error: Stop requested (Ctrl-C).\n"), std::string::npos);
 }
 
+// A line that leaves its kind's prefix to the window (the audio-equation
+// checker sends its errors so) still shows the kind, and -q hides
+// information lines only.
+TEST(VaOutputWindowTest, AnErrorOrWarningShowsItsKindAlsoWhenQuiet) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(out && err);
+  C_VaOutputWindow window(out, err, true);
+  SendOutputLine(&window, OUTPUT_ERROR, "(-1) Get speech information fail. /p/a.wav: 2 channels", "/p/D.nres", -1);
+  SendOutputLine(&window, OUTPUT_WARNING, "(3)200 volume over size", "/p/D.nres", 3);
+  SendOutputLine(&window, OUTPUT_ERROR, "Error: no object", "/p/Main.asm", 0);
+  SendOutputLine(&window, OUTPUT_INFO, "done", nullptr, 0);
+  auto text = [](std::FILE* file) {
+    std::string all(static_cast<size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    EXPECT_EQ(std::fread(all.data(), 1, all.size(), file), all.size());
+    return all;
+  };
+  EXPECT_EQ(text(err), "/p/D.nres: Error: (-1) Get speech information fail. /p/a.wav: 2 channels\n"
+                       "/p/D.nres(3): Warning: (3)200 volume over size\n"
+                       "/p/Main.asm: Error: no object\n");
+  EXPECT_EQ(text(out), "");
+  EXPECT_EQ(window.GetErrorLines(), 2);
+  std::fclose(out);
+  std::fclose(err);
+}
+
 TEST_F(SessionTest, ReleaseFreesTheBuildLibrary) {
   const platform::LoadCounts before = platform::GetLoadCounts("B720x.so");
   ASSERT_EQ(Open(), kVaExitOk);

@@ -297,17 +297,29 @@ TEST(VaCmdUpToDateTest, AMissingSourceIsAnErrorNeverUpToDate) {
 
 TEST(VaCmdUpToDateTest, CleanRemovesTheOutputsAndKeepsEverySource) {
   ExampleCopy copy;
-  MakeBuilt(copy);
+  // A whole build, so that the resources' outputs are there too.
+  const RunResult built = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  ASSERT_EQ(built.exitCode, 0) << built.err;
   std::vector<std::pair<std::string, std::string>> kept;
   for (const char* name : {"Demo.prj", "Main.asm", "Tables.asm", "Steps.inc", "Demo.loc", "Demo.idt",
-                           "Sounds/Hello.wav"}) {
+                           "Demo.nres", "Instruments.idt", "Sounds/Hello.wav", "Sounds/Kick.wav"}) {
     kept.emplace_back(name, ReadFile(copy.Folder() + name));
+  }
+  for (const char* made : {"Output/Hello.wav.oc", "Output/Kick.wav.rbf", "Output/_%IDT%_xxx.asm"}) {
+    ASSERT_TRUE(platform::FileExists(copy.Folder() + made)) << made;
   }
   const RunResult run = RunVaCmd("clean '" + copy.Project() + "'", copy.Root());
   EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Remove old file [" + copy.Folder() + "Output/_%IDT%_xxx.asm]."),
+            std::string::npos)
+      << run.out;
   // The include's translation goes too; the include stays.
+  // So do the resources' objects and binaries, which a clean in a new
+  // session knows from the definition, and the generated instrument table.
   for (const char* gone : {"Output/Main.oc", "Output/Tables.oc", "Main.asm.APP", "Tables.asm.APP",
-                           "Steps.inc.APP", "Output/Demo.bin"}) {
+                           "Steps.inc.APP", "Output/Demo.bin", "Output/Hello.wav.oc",
+                           "Output/Hello.wav.rbf", "Output/Kick.wav.oc", "Output/Kick.wav.rbf",
+                           "Output/_%IDT%_xxx.asm"}) {
     EXPECT_FALSE(platform::FileExists(copy.Folder() + gone)) << gone;
   }
   for (const auto& [name, text] : kept) EXPECT_EQ(ReadFile(copy.Folder() + name), text) << name;

@@ -97,6 +97,9 @@ TEST_F(AudioEquCheckerTest, ReportsEachFaultWordForWord) {
   Midi("song.mid", 96);
   Midi("fine.mid", 960);
   folder_.Write("broken.wav", "RIFF");
+  std::string stereo = WaveBytes(8000);
+  stereo[22] = 2;  // the format chunk's channel count
+  folder_.Write("stereo.wav", stereo);
   folder_.Write("clip.src", WaveBytes(8000));
   folder_.Write("noise.mid", "MThd");
   const std::vector<MessageCase> cases = {
@@ -139,10 +142,14 @@ TEST_F(AudioEquCheckerTest, ReportsEachFaultWordForWord) {
       // The second speech channel plays wave files only.
       {"a speech channel without the format asked for", "R720", "clip<CH2,FORMAT=SRC>", 0,
        {"3 main.cw(12): (12)Set compressed format"}},
+      // After the text, why the file was refused.
       {"a wave file that is not one", "R720", "broken<CH1>", 0,
-       {"3 main.cw(12): (12) Get speech information fail. <dir>/broken.WAV"}},
+       {"3 main.cw(12): (12) Get speech information fail. <dir>/broken.WAV: not a RIFF/WAVE file"}},
+      {"a stereo wave file", "R720", "stereo<CH1>", 0,
+       {"3 main.cw(12): (12) Get speech information fail. <dir>/stereo.WAV: 2 channels: only mono is "
+        "read"}},
       {"a MIDI file that is not one", "R720", "noise<MIDI1>", 0,
-       {"3 main.cw(12): (12) Get midi information fail. <dir>/noise.MID"}},
+       {"3 main.cw(12): (12) Get midi information fail. <dir>/noise.MID: parser fail"}},
       {"no equation at all", "R720", nullptr, 0,
        {"3 main.cw(12): Error: Parser parse equation fail!"}},
       {"no chip", nullptr, "voice<CH1>", 0, {"3 main.cw(12): Error: Chip item  not support"}},
@@ -473,7 +480,7 @@ TEST_F(CheckSynthesisTest, AFailingItemOrSetUpFailsTheCheck) {
       {"a wave file that is not one", "R720", "voice<CH1>+broken<CH1>", 0, {}},
       {"a speech channel the synthesis library lacks", "R370A", "voice<CH2>", 0, {}},
       {"a MIDI file that is not one", "R720", "noise<MIDI1>", 0,
-       {"3 main.cw(12): (12)Get midi information"}},
+       {"3 main.cw(12): (12)Get midi information fail. <dir>/noise.MID: parser fail"}},
       // No chip is spared here.
       {"960 ticks", "K720L330", "fine<MIDI1>", 0,
        {"3 main.cw(12): (12)No support for tick value 960, it can't be over 480"}},

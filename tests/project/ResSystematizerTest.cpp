@@ -386,7 +386,7 @@ TEST_F(ResSystematizerTest, ReplacingMovesTheUseToTheNewPosition) {
             nullptr);
   EXPECT_EQ(Lines(),
             (std::vector<std::string>{
-                "3 main.cw(12): (12) Get speech information fail. <dir>/voice3.WAV",
+                "3 main.cw(12): (12) Get speech information fail. <dir>/voice3.WAV: not found",
                 "3 main.cw(12): Error: Error! voice3<CH1,8000,FORMAT=WAV>\tequation parsing "
                 "fail."}));
   EXPECT_EQ(Statistics(), before);
