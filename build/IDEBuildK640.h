@@ -609,7 +609,6 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // line, its outputs registered with the host, the first arguments.
   void StartDefinitionPass(I_BuildFolder* folder, const C_CUString& file, int32_t* ran,
                            C_CUStringList& arguments);
-  friend class C_ResourceInfoTestAccess;  // tests/build/ResourceInfoTest.cpp
 
 
  public:
