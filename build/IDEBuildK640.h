@@ -378,6 +378,50 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // ---- Read access for the build's steps and for tests ----------------
   I_BuildFolder* GetFolderOfKind(int32_t kind) const override;
   const char* GetLibraryPath() const override { return m_libraryPath.GetText(); }
+  // Takes another file as this library's own: the tools, templates and
+  // data files beside a library are then looked for in that file's folder.
+  // The constructor takes the loaded library's file.
+  void SetLibraryPath(const char* path) { m_libraryPath = path; }
+  // Puts another object converter in the place of the held one and answers
+  // the one held before (owned as with ExchangeResourceManager); the
+  // converter's library is then no longer loaded at the first request.
+  I_ExtObjConverter* ExchangeObjectConverter(I_ExtObjConverter* converter) {
+    m_objectConverterTried = true;
+    I_ExtObjConverter* held = m_objectConverter;
+    m_objectConverter = converter;
+    return held;
+  }
+  // The linker library that the locate operations ask; empty: the family's
+  // linker library beside this library.
+  void SetLinkerLibrary(const char* path) { m_linkerLibrary = path; }
+  // The play-by-index tables as their generation leaves them: the switch
+  // (1: on), the external table's size in bytes, the objects of the
+  // internal and of the external table.
+  void TakePlayByIndexTables(int32_t on, int32_t externalSize, const char* internalObject,
+                             const char* externalObject) {
+    m_playByIndexValues[0] = on;
+    m_playByIndexValues[1] = externalSize;
+    m_playByIndexFiles[0] = internalObject;
+    m_playByIndexFiles[1] = externalObject;
+  }
+  // The code image of the internal folder (slot GetInternalCodeImage).
+  void SetInternalCodeImage(const char* path) { m_internalCodeImage = path; }
+  // The playback divisor index and the clock divider code, as the chip
+  // configuration chooses them for the chip and its clock.
+  void SetPlaybackClock(uint8_t divisor, int32_t dividerCode) {
+    m_playbackDivisor = divisor;
+    m_clockDividerCode = dividerCode;
+  }
+  // Whether the NRPN table is wanted, as the services' step decides it
+  // from the synthesis configuration.
+  void SetNrpnTableWanted(int32_t wanted) { m_nrpnTable = wanted; }
+  // 1 when the instrument check took the default instrument file.
+  int32_t GetInstrumentFlag() const { return m_instrumentFlag; }
+  // The resource manager's folders for the passes, as the definition pass
+  // leaves them; FillAsmParams joins them to the search folders.
+  void SetResourceManagerFolders(const C_CUStringList& folders) {
+    m_resourceManagerFolders = folders;
+  }
   C_ModuleStatInfoMgr& GetInfoHub() { return m_infoHub; }
   TableCountRecord& GetBuildStatistics() { return m_buildStatistics; }
   const AsmContext& GetAsmContext() const { return m_asmContext; }
@@ -386,6 +430,15 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The object converter, its library loaded at the first request (a
   // no-op build never splits an external output); null without one.
   I_ExtObjConverter* GetObjectConverter();
+  // Puts another resource manager in the place of the held one and answers
+  // the one held before, which the caller then owns. The object releases
+  // whatever it holds at its end, so a borrowed manager is exchanged back
+  // before that.
+  I_VaResMgr* ExchangeResourceManager(I_VaResMgr* manager) {
+    I_VaResMgr* held = m_resourceManager;
+    m_resourceManager = manager;
+    return held;
+  }
   int32_t GetActiveSubProjectIndex() const { return m_activeSubProject; }
   platform::HWND GetMainWindow() const { return m_mainWindow; }
   // The options in force and the copy that the option pages edit; both
@@ -476,6 +529,18 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // How many services the build object holds now (the synthesis service,
   // the CueWeave builder, the Flexpin utility, the package service).
   int32_t GetHeldServiceCount() const;
+  // Holds the given CueWeave builder and Flexpin utility in place of the
+  // held ones (those are released, their libraries freed); the given ones
+  // come from no library and are released when they go.
+  void HoldServices(I_CueWeaveBuilder* cueWeave, I_FlexpinService* flexpin) {
+    m_cueWeaveService = C_LoadedService<I_CueWeaveBuilder>(cueWeave, nullptr);
+    m_flexpinService = C_LoadedService<I_FlexpinService>(flexpin, nullptr);
+  }
+  // Releases the held CueWeave builder and Flexpin utility.
+  void ReleaseHeldServices() {
+    m_cueWeaveService.Reset();
+    m_flexpinService.Reset();
+  }
   const char* GetPendingFile() const { return m_pendingFile.GetText(); }
 
  private:
@@ -544,16 +609,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // line, its outputs registered with the host, the first arguments.
   void StartDefinitionPass(I_BuildFolder* folder, const C_CUString& file, int32_t* ran,
                            C_CUStringList& arguments);
-  friend class C_AssembleTestAccess;  // tests/build/AssembleTest.cpp
-  friend class C_LinkTestAccess;      // tests/build/LinkTest.cpp
-  friend class C_GeneratedOutputsTestAccess;  // tests/build/GeneratedOutputsTest.cpp
-  friend class C_KeywordTestAccess;           // tests/build/KeywordDocumentTest.cpp
-  friend class C_ResourceInfoTestAccess;  // tests/build/ResourceInfoTest.cpp
-  friend class C_UpToDateTestAccess;  // tests/build/UpToDateTest.cpp
-  friend class C_ProjectInfoTestAccess;  // tests/build/ProjectInfoTest.cpp
-  friend class C_ProgramInfoTestAccess;  // tests/build/ProgramInfoTest.cpp
-  friend class C_PackTestAccess;  // tests/build/PackTest.cpp
 
+
+ public:
   // 81: one source through the folder's assembler library. A source that is
   // its own output is refused; one whose output only lies in another
   // folder under the same file name is copied there.
@@ -592,7 +650,12 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void CollectEquationObjects(I_CUStringList* list);
   void ListAllResources(I_CUStringList* list);
   void ClearListedMarks();
+  // A fresh count: no cancel, no error or warning counted, no limit reached.
+  void ClearCountsAndFlags();
+  // The output of the folder's source file (the folder's output name).
+  C_CUString OutputOf(I_BuildFolder* folder, const char* file);
 
+ private:
   // Services of the resource steps.
   // Compiles a definition file through the resource companion and hands
   // its lists to the environment; a failure drops the variant's result.
@@ -613,14 +676,12 @@ class C_IDEBuildK640 final : public C_BuildBase,
 
   // Helpers of the passes and of the fill.
   int32_t MayGoOn() const;  // no cancel, no error, warnings below the maximum
-  void ClearCountsAndFlags();
   void ResetBuildStatistics();
   void EnsureOutputFolders();
   int32_t FolderFiles(I_BuildFolder* folder, C_CUStringList& files);
   int32_t FolderHoldsFile(I_BuildFolder* folder, const char* path);
   int32_t SingleFileOf(I_BuildFolder* folder, C_CUString& file);
   C_CUString FirstFileOf(I_BuildFolder* folder);
-  C_CUString OutputOf(I_BuildFolder* folder, const char* file);
   int32_t IsInInactiveSubProject(const char* path);
   void AddPassArguments(const char* file, C_CUStringList& arguments) const;
   void RebuildResourceManagerFolders(C_CUStringList& arguments);
@@ -646,7 +707,6 @@ class C_IDEBuildK640 final : public C_BuildBase,
                      I_BuildToolResolver* tools, const char* folderName);
 
   // ---- Helpers of the locate operations (build/IDEBuildLocate.cpp) ----
-  friend class C_LocateTestAccess;  // tests/build/LocateTest.cpp
   // The project's chip item (the caller releases it); null, after the
   // error line "Get IC chip address", when there is none.
   I_ChipItem* FindProjectChipItem() const;
@@ -797,8 +857,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The alias table of the sound preview tool ("Auditionkit.ini" in the
   // output folder, else in its parent): alias name to source name.
   static std::map<std::string, std::string> LoadAliasNames(const std::string& outputFolder);
-
- private:
+  // The error line of an equation that fails the LED flash check, at its
+  // first place in a definition file, named by its alias when the output
+  // folder's alias table has one.
   void ReportFlashCheckFailure(I_PrjStatAudioEquInfo* equation, const char* message,
                                const char* outputFolder);
 
@@ -846,11 +907,14 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t RemoveReportedFile(const C_CUString& path);
 
   // ---- File events (build/IDEBuildFileEvents.cpp) ----------------------
+ public:
   // Makes the file the active definition file (null or empty: none): the
   // old target's outputs withdrawn, the release folder text handed to the
   // host and its folder made, the new target's outputs registered, and
   // with notify the main window told (build/IDEBuildRelease.cpp).
   void ActivateDefinitionFile(const char* path, int32_t notify = 1);
+
+ private:
   // Has the host remove the files generated from one source of the folder.
   void RemoveGeneratedFiles(I_BuildFolder* folder, const char* path);
   // Deletes the last temporary settings file (WriteTempSettings).

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 #include "TestToolLibraries.h"
 #include "build/IDEBuildK640.h"
@@ -29,48 +30,6 @@
 using namespace buildtest;
 
 // The build object's assembling members, for the tests.
-class C_AssembleTestAccess {
- public:
-  explicit C_AssembleTestAccess(C_IDEBuildK640* build) : b(build) {}
-
-  int32_t AssembleWithDll(I_CUStringList* list, const char* folder, const char* name,
-                          uint32_t bits) {
-    return b->AssembleWithDll(list, folder, name, bits);
-  }
-  int32_t AssembleFolder(int32_t all, int32_t* hadFiles, I_BuildFolder* folder, uint32_t bits) {
-    return b->AssembleFolder(all, hadFiles, folder, 0, bits, 0);
-  }
-  int32_t RunDefinitionPass(int32_t force, int32_t* ran) {
-    return b->RunDefinitionPass(force, ran);
-  }
-  int32_t RunExternalDefinitionPass(int32_t force, int32_t* ran) {
-    return b->RunExternalDefinitionPass(force, ran);
-  }
-  int32_t AssembleResourceSources(I_CUStringList* internal, I_CUStringList* external) {
-    return b->AssembleResourceSources("/out/", "/out/ext/", internal, external);
-  }
-  void ListResources(I_CUStringList* i, I_CUStringList* e) { b->ListResources(i, e); }
-  void ListEquations(I_CUStringList* i, I_CUStringList* e) { b->ListEquations(i, e); }
-  void CollectAppSources(I_CUStringList* i, I_CUStringList* e) { b->CollectAppSources(i, e); }
-  void CollectEquationObjects(I_CUStringList* list) { b->CollectEquationObjects(list); }
-  void ListAllResources(I_CUStringList* list) { b->ListAllResources(list); }
-  void ClearListedMarks() { b->ClearListedMarks(); }
-
-  uint32_t& StateFlags() { return b->m_stateFlags; }
-  int32_t& ExternalRom() { return b->m_externalRom; }
-  int32_t& ExternalSubProject() { return b->m_externalSubProject; }
-  int32_t& ProjectMode() { return b->m_projectMode; }
-  C_CUString& LibraryPath() { return b->m_libraryPath; }
-  C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
-  I_VaResMgr*& ResourceManager() { return b->m_resourceManager; }
-  C_CUStringList& ResourceManagerFolders() { return b->m_resourceManagerFolders; }
-  TableCountRecord& Statistics() { return b->m_buildStatistics; }
-  void ResetCounts() { b->ClearCountsAndFlags(); }
-
- private:
-  C_IDEBuildK640* b;
-};
-
 namespace {
 
 using FolderResMgr = ResMgr;
@@ -119,17 +78,16 @@ class AssembleTest : public ::testing::Test {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName((temp.path + "Talk.prj").c_str());
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_AssembleTestAccess>(build);
     // No settings file of the library's own unless a test writes one.
-    access->LibraryPath() = (temp.path + "lib/B720x.so").c_str();
-    savedResourceManager = access->ResourceManager();
+    build->SetLibraryPath((temp.path + "lib/B720x.so").c_str());
+    savedResourceManager = build->GetResourceList();
     host.window.counter = build;
     host.window.lines.clear();
     boxes.boxes.clear();
   }
   void TearDown() override {
     if (!build) return;
-    access->ResourceManager() = savedResourceManager;
+    build->ExchangeResourceManager(savedResourceManager);
     build->Release();
   }
   // Assembles one file through slot 81 with a block of its own.
@@ -140,6 +98,16 @@ class AssembleTest : public ::testing::Test {
     return slots->AssembleFile(&env.Kind(kind), &block, C_CUString(source.c_str()),
                                C_CUString(output.c_str()), announce);
   }
+  // One folder's sources, as a build's step assembles them.
+  int32_t AssembleFolder(int32_t all, int32_t* hadFiles, I_BuildFolder* folder, uint32_t bits) {
+    return build->AssembleFolder(all, hadFiles, folder, 0, bits, 0);
+  }
+  // The generated resource sources into the two output folders.
+  int32_t AssembleResourceSources(I_CUStringList* internal, I_CUStringList* external) {
+    return build->AssembleResourceSources("/out/", "/out/ext/", internal, external);
+  }
+  uint32_t StateFlags() { return Pipeline(*build).GetStateFlags(); }
+  void SetStateFlags(uint32_t flags) { Pipeline(*build).SetStateFlags(flags); }
   void CountErrors(int n) {
     tagOutputLine line{};
     line.kind = OUTPUT_ERROR;
@@ -154,7 +122,6 @@ class AssembleTest : public ::testing::Test {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_AssembleTestAccess> access;
   I_VaResMgr* savedResourceManager = nullptr;
   AsmParamBlock block{};
 };
@@ -251,7 +218,7 @@ TEST_F(AssembleTest, TheBuildStatisticsRecordIsAppliedWhereADefinitionWasMet) {
   assembler.setLines(0, 0, 0, 0);
   ASSERT_EQ(Assemble("/p/y.asm", "/p/y.oc"), 1);
   EXPECT_STREQ(host.projectData.GetUserCmdIndexInfo()->GetSrcFile(), "/p/table.asm");
-  EXPECT_EQ(access->Statistics().userCmd.line, 0);
+  EXPECT_EQ(build->GetBuildStatistics().userCmd.line, 0);
 }
 
 TEST_F(AssembleTest, ErrorMaximumAndTheLinesAfterEveryFile) {
@@ -262,14 +229,14 @@ TEST_F(AssembleTest, ErrorMaximumAndTheLinesAfterEveryFile) {
   };
   for (const Case& c : {Case{1, 1}, Case{2, 0}}) {
     SCOPED_TRACE(c.newErrors);
-    access->ResetCounts();
+    build->ClearCountsAndFlags();
     CountErrors(3);
     host.window.lines.clear();
     assembler.setScript(1, 0, c.newErrors, 0);
     EXPECT_EQ(Assemble("/p/a.asm", "/p/a.oc", 0), c.expected);
   }
   // Without the report flag only the empty line follows the file.
-  access->ResetCounts();
+  build->ClearCountsAndFlags();
   host.window.lines.clear();
   assembler.setScript(1, 0, 0, 0);
   EXPECT_EQ(Assemble("/p/a.asm", "/p/a.oc", 0), 1);
@@ -284,7 +251,7 @@ TEST_F(AssembleTest, ASilentFailureOfTheEntryFailsTheFileWithALine) {
                 "Error: a.asm was not assembled: the assembler library failed without a message."});
   // A library that did report its errors gets no second line.
   host.window.lines.clear();
-  access->ResetCounts();
+  build->ClearCountsAndFlags();
   assembler.setScript(0, 0, 1, 0);
   EXPECT_EQ(Assemble("/p/a.asm", "/p/a.oc"), 1);  // one error is below the maximum
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
@@ -308,12 +275,12 @@ TEST_F(AssembleTest, OneContextCarriesTheOptionsRecordAndTheStatisticsRecord) {
       {"/p/ext/e.asm", 1, kAsmFolderExternalSource | kAsmFolderExternalSubProject}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    access->ExternalSubProject() = c.subProject;
+    SetExternalSubProject(*build, c.subProject);
     AsmParamBlock filled{};
     build->FillAsmParams(&filled, C_CUString(c.source), C_CUString("/p/out.oc"), 10, 20);
     ASSERT_EQ(filled.asmContext, &build->GetAsmContext());
     const AsmContext& context = *filled.asmContext;
-    EXPECT_EQ(context.tableCounts, &access->Statistics());
+    EXPECT_EQ(context.tableCounts, &build->GetBuildStatistics());
     ASSERT_NE(context.options, nullptr);
     EXPECT_EQ(context.options->folderFlags, c.folderFlags);
     EXPECT_STREQ(context.options->defineText, "DEMO");
@@ -340,7 +307,7 @@ TEST_F(AssembleTest, CueWeaveFlagNeedsExternalRecordsOrAnActiveSubProjectFile) {
                         {2, 0, 0, true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + std::to_string(c.memory) + std::to_string(c.flags));
-    access->ProjectMode() = c.mode;
+    Lifecycle(*build).SetProjectMode(c.mode);
     void* object = nullptr;
     ASSERT_TRUE(sound->QueryInterface(3, &object));
     static_cast<I_PrjStatResUIDInfo*>(object)->SetMemory(c.memory);
@@ -390,14 +357,15 @@ TEST_F(AssembleTest, SearchFoldersSkipEmptyEntriesAndTakeTheResourceManagersFold
                         {true, 1, "/snd/a/,/snd/b/," + common}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    access->ResourceManager() = c.withManager ? &manager : nullptr;
+    build->ExchangeResourceManager(c.withManager ? &manager : nullptr);
     manager.usesDefinitionFolder = c.definitionFolder;
-    access->ResourceManagerFolders().RemoveAll();
+    C_CUStringList folders;
     if (c.withManager) {
-      access->ResourceManagerFolders().Add("/snd/a/");
-      access->ResourceManagerFolders().Add("");
-      access->ResourceManagerFolders().Add("/snd/b/");
+      folders.Add("/snd/a/");
+      folders.Add("");
+      folders.Add("/snd/b/");
     }
+    build->SetResourceManagerFolders(folders);
     AsmParamBlock filled{};
     build->FillAsmParams(&filled, C_CUString("/p/a.asm"), C_CUString("/p/a.oc"), 1, 1);
     // An empty entry would end the list for a reader that stops at it.
@@ -414,18 +382,18 @@ TEST_F(AssembleTest, ResourceSourcesRunThroughTheInternalFoldersLibrary) {
   C_CUStringList sources;
   sources.Add("/gen/res1.asm");
   sources.Add("/gen/res2.asm");
-  access->StateFlags() = 0;
-  EXPECT_EQ(access->AssembleWithDll(&sources, "/out/", "Song1", 2), 1);
+  SetStateFlags(0);
+  EXPECT_EQ(build->AssembleWithDll(&sources, "/out/", "Song1", 2), 1);
   EXPECT_EQ(assembler.calls(), 2);
   EXPECT_STREQ(assembler.lastBlock()->sourcePath, "/gen/res2.asm");
   EXPECT_STREQ(assembler.lastBlock()->objectPath, "/out/res2.oc");
   EXPECT_EQ(host.removed, (std::vector<std::string>{"/out/res1.oc#5", "/out/res2.oc#5"}));
-  EXPECT_EQ(access->StateFlags(), 2u);
+  EXPECT_EQ(StateFlags(), 2u);
   EXPECT_EQ(build->GetRunningLibrary(), nullptr);
   EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
 
   C_CUStringList none;
-  EXPECT_EQ(access->AssembleWithDll(&none, "/out/", "", 1), 1);
+  EXPECT_EQ(build->AssembleWithDll(&none, "/out/", "", 1), 1);
   EXPECT_EQ(assembler.calls(), 2);
 }
 
@@ -454,19 +422,19 @@ TEST_F(AssembleTest, ResourceSourcesThatCannotBeAssembledFailWithALine) {
     assembler.setScript(1, 0, 0, 0);
     host.removeAnswer = 1;
     resolver.path = assembler.path;
-    access->ResetCounts();
+    build->ClearCountsAndFlags();
     host.window.lines.clear();
     c.arrange();
     C_CUStringList sources;
     sources.Add(c.source);
     sources.Add("/gen/never.asm");  // the list stops at the first failure
-    access->StateFlags() = 0;
-    EXPECT_EQ(access->AssembleWithDll(&sources, "/out/", "", 1), 0);
+    SetStateFlags(0);
+    EXPECT_EQ(build->AssembleWithDll(&sources, "/out/", "", 1), 0);
     const std::vector<std::string> errors = host.window.Texts(OUTPUT_ERROR);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind(c.firstError, 0), 0u) << errors[0];
     EXPECT_EQ(assembler.calls(), c.calls);
-    EXPECT_EQ(access->StateFlags(), 0u);
+    EXPECT_EQ(StateFlags(), 0u);
     EXPECT_EQ(build->GetRunningLibrary(), nullptr);
   }
   // With an error counted already nothing runs.
@@ -474,25 +442,25 @@ TEST_F(AssembleTest, ResourceSourcesThatCannotBeAssembledFailWithALine) {
   resolver.path = assembler.path;
   C_CUStringList sources;
   sources.Add("/gen/res1.asm");
-  EXPECT_EQ(access->AssembleWithDll(&sources, "/out/", "", 1), 0);
+  EXPECT_EQ(build->AssembleWithDll(&sources, "/out/", "", 1), 0);
   EXPECT_EQ(assembler.calls(), 0);
 }
 
 TEST_F(AssembleTest, ResourceSourcesWaitForTheSentenceList) {
   C_CUStringList empty, internal;
-  EXPECT_EQ(access->AssembleResourceSources(&empty, &empty), 1);
+  EXPECT_EQ(AssembleResourceSources(&empty, &empty), 1);
   EXPECT_TRUE(host.window.lines.empty());
   internal.Add("/gen/res1.asm");
   // Without equations a project has nothing to generate: the sources are
   // assembled at once.
-  EXPECT_EQ(access->AssembleResourceSources(&internal, &empty), 1);
+  EXPECT_EQ(AssembleResourceSources(&internal, &empty), 1);
   EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
   EXPECT_EQ(assembler.calls(), 1);
   // A CueWeave project asks the generator even without equations; it is
   // not beside the build library: its box, the line, nothing assembled.
-  access->ProjectMode() = 2;
+  Lifecycle(*build).SetProjectMode(2);
   boxes.boxes.clear();
-  EXPECT_EQ(access->AssembleResourceSources(&internal, &empty), 0);
+  EXPECT_EQ(AssembleResourceSources(&internal, &empty), 0);
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
             std::vector<std::string>{"Error: Generate sentence list for /gen/res1.asm failed!!"});
   ASSERT_FALSE(boxes.boxes.empty());
@@ -524,25 +492,25 @@ TEST_F(AssembleTest, AFolderAssemblesItsOutOfDateSourcesUnderItsHeading) {
     SCOPED_TRACE(cs.heading);
     assembler.setScript(1, 0, 0, 0);
     host.window.lines.clear();
-    access->StateFlags() = 0;
+    SetStateFlags(0);
     int32_t hadFiles = -1;
-    EXPECT_EQ(access->AssembleFolder(0, &hadFiles, &env.Kind(cs.kind), cs.bits), 1);
+    EXPECT_EQ(AssembleFolder(0, &hadFiles, &env.Kind(cs.kind), cs.bits), 1);
     EXPECT_EQ(hadFiles, 1);
     ASSERT_FALSE(host.window.lines.empty());
     EXPECT_EQ(host.window.lines[0].text, cs.heading);
     EXPECT_EQ(assembler.calls(), cs.calls);
-    EXPECT_EQ(access->StateFlags(), cs.bits);
+    EXPECT_EQ(StateFlags(), cs.bits);
   }
   // Nothing out of date: no heading, no run, and the folder had no files.
   env.outOfDate = 0;
   host.window.lines.clear();
   assembler.setScript(1, 0, 0, 0);
   int32_t hadFiles = -1;
-  EXPECT_EQ(access->AssembleFolder(0, &hadFiles, &env.Kind(0), 1), 1);
+  EXPECT_EQ(AssembleFolder(0, &hadFiles, &env.Kind(0), 1), 1);
   EXPECT_EQ(hadFiles, 0);
   EXPECT_TRUE(host.window.lines.empty());
   // Everything with "all" set.
-  EXPECT_EQ(access->AssembleFolder(1, &hadFiles, &env.Kind(0), 1), 1);
+  EXPECT_EQ(AssembleFolder(1, &hadFiles, &env.Kind(0), 1), 1);
   EXPECT_EQ(assembler.calls(), 2);
 }
 
@@ -554,10 +522,10 @@ TEST_F(AssembleTest, ASourceWithoutAnOutputPathIsNotAssembled) {
   env.Kind(0).files = {a};
   host.refuseOutputPaths = true;
   int32_t hadFiles = -1;
-  access->StateFlags() = 0;
-  EXPECT_EQ(access->AssembleFolder(1, &hadFiles, &env.Kind(0), 1), 0);
+  SetStateFlags(0);
+  EXPECT_EQ(AssembleFolder(1, &hadFiles, &env.Kind(0), 1), 0);
   EXPECT_EQ(assembler.calls(), 0);
-  EXPECT_EQ(access->StateFlags(), 0u);
+  EXPECT_EQ(StateFlags(), 0u);
   EXPECT_TRUE(platform::FileExists(project));
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
             std::vector<std::string>{a + ": Error: The host gave no output path; the file is not "
@@ -570,9 +538,9 @@ TEST_F(AssembleTest, AFolderGoesOnAfterAFailingFileAndThenStops) {
   env.Kind(0).files = {a, b};
   assembler.setScript(1, 0, 1, 0);
   int32_t hadFiles = -1;
-  EXPECT_EQ(access->AssembleFolder(0, &hadFiles, &env.Kind(0), 1), 0);
+  EXPECT_EQ(AssembleFolder(0, &hadFiles, &env.Kind(0), 1), 0);
   EXPECT_EQ(assembler.calls(), 2);  // every file, then the stop
-  EXPECT_EQ(access->AssembleFolder(0, &hadFiles, &env.Kind(0), 1), 0);
+  EXPECT_EQ(AssembleFolder(0, &hadFiles, &env.Kind(0), 1), 0);
   EXPECT_EQ(assembler.calls(), 2);  // an error counted: nothing more
 }
 
@@ -641,7 +609,7 @@ TEST_F(AssembleTest, DefinitionPassHasNothingToDoUnlessTheFolderHoldsOneFile) {
        {std::vector<std::string>{}, std::vector<std::string>{"/p/a.nres", "/p/b.nres"}}) {
     env.Kind(kFolderInternalResource).files = files;
     int32_t ran = -1;
-    EXPECT_EQ(access->RunDefinitionPass(1, &ran), 1);
+    EXPECT_EQ(build->RunDefinitionPass(1, &ran), 1);
     EXPECT_EQ(ran, 0);
   }
   EXPECT_TRUE(host.window.lines.empty());
@@ -655,13 +623,13 @@ TEST_F(AssembleTest, DefinitionPassRunsWhenChangedOrForcedAndSaysWhatIsMissing) 
   // Known to the project data and older than its output: up to date.
   host.projectData.AddResInfo("/snd/a.wav", file.c_str(), 1);
   int32_t ran = -1;
-  EXPECT_EQ(access->RunDefinitionPass(0, &ran), 1);
+  EXPECT_EQ(build->RunDefinitionPass(0, &ran), 1);
   EXPECT_EQ(ran, 0);
   EXPECT_TRUE(host.window.lines.empty());
 
   // Forced: it runs, and the resource service missing beside the build
   // library fails it honestly.
-  EXPECT_EQ(access->RunDefinitionPass(1, &ran), 0);
+  EXPECT_EQ(build->RunDefinitionPass(1, &ran), 0);
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(host.window.Texts(),
             (std::vector<std::string>{"Talk.nres",
@@ -672,17 +640,17 @@ TEST_F(AssembleTest, DefinitionPassRunsWhenChangedOrForcedAndSaysWhatIsMissing) 
   // Unknown to the project data: it counts as changed.
   host.window.lines.clear();
   host.projectData.RemoveSrcFile(file.c_str());
-  EXPECT_EQ(access->RunDefinitionPass(0, &ran), 0);
+  EXPECT_EQ(build->RunDefinitionPass(0, &ran), 0);
   EXPECT_EQ(ran, 1);
 }
 
 TEST_F(AssembleTest, ResourceInformationTakesThePlaceOfTheDefinitionPass) {
   FolderResMgr manager;
-  access->ResourceManager() = &manager;
-  access->ActiveDefinitionFile() = "/p/Talk.nres";
+  build->ExchangeResourceManager(&manager);
+  Lifecycle(*build).ActiveDefinitionFile() = "/p/Talk.nres";
   int32_t ran = -1;
   // The project data does not know the ".uid" yet: the full generation runs.
-  EXPECT_EQ(access->RunDefinitionPass(0, &ran), 1);
+  EXPECT_EQ(build->RunDefinitionPass(0, &ran), 1);
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(host.window.Texts(), (std::vector<std::string>{"Generating resource information ....",
                                                            "Talk.nres", "",
@@ -691,9 +659,9 @@ TEST_F(AssembleTest, ResourceInformationTakesThePlaceOfTheDefinitionPass) {
 
 TEST_F(AssembleTest, ExternalDefinitionPassNeedsBothFolders) {
   int32_t ran = -1;
-  EXPECT_EQ(access->RunExternalDefinitionPass(1, &ran), 1);  // no external definition file
+  EXPECT_EQ(build->RunExternalDefinitionPass(1, &ran), 1);  // no external definition file
   env.Kind(kFolderExternalDefinition).files = {"/p/ext.nres"};
-  EXPECT_EQ(access->RunExternalDefinitionPass(1, &ran), 1);  // no internal one
+  EXPECT_EQ(build->RunExternalDefinitionPass(1, &ran), 1);  // no internal one
   EXPECT_EQ(ran, 0);
   EXPECT_TRUE(host.window.lines.empty());
 }
@@ -733,11 +701,11 @@ TEST_F(AssembleTest, CompileRefusesAFileOfAnInactiveSubProject) {
   // The active sub-project's file is compiled, under the sub-project's
   // heading of the folder.
   host.window.lines.clear();
-  access->ResetCounts();
+  build->ClearCountsAndFlags();
   const std::string a = temp.Write("s1/a.asm");
   external.subFolders[0].files = {a};
   int32_t hadFiles = -1;
-  EXPECT_EQ(access->AssembleFolder(1, &hadFiles, &external, 2), 1);
+  EXPECT_EQ(AssembleFolder(1, &hadFiles, &external, 2), 1);
   EXPECT_TRUE(host.window.Has("Assembling external Song1 folder files ...."));
   EXPECT_EQ(assembler.calls(), 1);
 }
@@ -770,11 +738,11 @@ TEST_F(AssembleTest, TheCompileSummaryComesLastAndNamesOnlyWhatWasMade) {
 }
 
 TEST_F(AssembleTest, CompileResetsTheStatisticsRecordAndHandsItToTheProjectData) {
-  access->Statistics().userCmd.line = 99;
-  access->Statistics().instrument.entryCount = 5;
+  build->GetBuildStatistics().userCmd.line = 99;
+  build->GetBuildStatistics().instrument.entryCount = 5;
   EXPECT_EQ(build->CompileFile("[Internal Asm Folder]", "/p/a.asm"), 1);
-  EXPECT_EQ(access->Statistics().instrument.entryCount, 0);
-  EXPECT_EQ(host.projectData.GetFlag(), reinterpret_cast<intptr_t>(&access->Statistics()));
+  EXPECT_EQ(build->GetBuildStatistics().instrument.entryCount, 0);
+  EXPECT_EQ(host.projectData.GetFlag(), reinterpret_cast<intptr_t>(&build->GetBuildStatistics()));
   EXPECT_TRUE(host.window.Has("/p/a.asm: 0 error(s), 0 warning(s)"));
 
   // Without an output path from the host the file is not run.
@@ -814,16 +782,16 @@ TEST_F(AssembleTest, ResourceListsFollowTheLocationAndTheUsers) {
   SetPlace(c, 1, 0x10000);
 
   C_CUStringList internal, external;
-  access->ListResources(&internal, &external);  // no external ROM: all internal
+  build->ListResources(&internal, &external);  // no external ROM: all internal
   EXPECT_EQ(Items(internal), (std::vector<std::string>{"/snd/a.wav", "/snd/b.wav", "/snd/c.wav"}));
   EXPECT_TRUE(Items(external).empty());
 
   for (I_PrjStatResInfo* stat : {a, b, c})
     SetPlace(stat, stat == a ? 0 : 1, stat == c ? 0x10000 : 0);
-  access->ExternalRom() = 1;
+  SetExternalRom(*build, 1);
   internal.RemoveAll();
-  access->ListResources(&internal, &external);
-  access->ListResources(&internal, &external);  // once only
+  build->ListResources(&internal, &external);
+  build->ListResources(&internal, &external);  // once only
   EXPECT_EQ(Items(internal), std::vector<std::string>{"/snd/a.wav"});
   // c is used only by the definition file.
   EXPECT_EQ(Items(external), std::vector<std::string>{"/snd/b.wav"});
@@ -832,11 +800,11 @@ TEST_F(AssembleTest, ResourceListsFollowTheLocationAndTheUsers) {
   EXPECT_EQ(FlagsOf(c), 0x10000);
 
   C_CUStringList all;
-  access->ListAllResources(&all);
+  build->ListAllResources(&all);
   EXPECT_EQ(Items(all), std::vector<std::string>{"/snd/a.wav"});
   EXPECT_EQ(FlagsOf(c), 0x10002);
   SetPlace(c, 1, 0x10003);
-  access->ClearListedMarks();
+  build->ClearListedMarks();
   EXPECT_EQ(FlagsOf(a), 0);
   // The mask keeps the low 16 bits only: flag bits above bit 15 go too.
   EXPECT_EQ(FlagsOf(c), 0x1);
@@ -864,11 +832,11 @@ TEST_F(AssembleTest, EquationListsLeaveOutWhatOnlyTheDefinitionNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.externalRom) + (c.definition ? " with definition" : ""));
-    access->ExternalRom() = c.externalRom;
+    SetExternalRom(*build, c.externalRom);
     env.Kind(kFolderInternalResource).files.clear();
     if (c.definition) env.Kind(kFolderInternalResource).files = {"/p/Talk.nres"};
     C_CUStringList internal, external;
-    access->ListEquations(&internal, &external);
+    build->ListEquations(&internal, &external);
     // The lists follow the project data's order of its statistics.
     EXPECT_EQ(Sorted(Items(internal)), Sorted(c.internal));
     EXPECT_EQ(Sorted(Items(external)), Sorted(c.external));
@@ -877,21 +845,21 @@ TEST_F(AssembleTest, EquationListsLeaveOutWhatOnlyTheDefinitionNames) {
 
 TEST_F(AssembleTest, EquationSourcesAndObjectsAreNamedWhenThereAreEquations) {
   C_CUStringList internal, external, objects;
-  access->CollectAppSources(&internal, &external);
-  access->CollectEquationObjects(&objects);
+  build->CollectAppSources(&internal, &external);
+  build->CollectEquationObjects(&objects);
   EXPECT_TRUE(Items(internal).empty());
   EXPECT_TRUE(Items(objects).empty());
   // A CueWeave project always has its equation sources.
-  access->ProjectMode() = 2;
-  access->CollectAppSources(&internal, &external);
+  Lifecycle(*build).SetProjectMode(2);
+  build->CollectAppSources(&internal, &external);
   ASSERT_EQ(internal.GetCount(), 1);
   EXPECT_EQ(C_CUFilePath(internal.GetAt(0)).GetFileName(), "Talk_equ.app");
   ASSERT_EQ(external.GetCount(), 1);
   EXPECT_EQ(C_CUFilePath(external.GetAt(0)).GetFileName(), "Talk_External_equ.app");
 
-  access->ProjectMode() = 0;
+  Lifecycle(*build).SetProjectMode(0);
   host.projectData.AddAudioEquInfo("EQ_USED", "/p/main.asm", 1);
-  access->CollectEquationObjects(&objects);
+  build->CollectEquationObjects(&objects);
   ASSERT_EQ(objects.GetCount(), 1);
   EXPECT_EQ(C_CUFilePath(objects.GetAt(0)).GetFileName(), "Talk_equ.oc");
 }
@@ -930,8 +898,8 @@ TEST_F(AssembleTest, TheLinkedOutputTakesTheDefinitionFilesNameWhenItFits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base.substr(0, 20) + " " + c.definition);
     build->GetCurrentOptions()->m_upLinkedFileName = c.base.c_str();
-    access->ActiveDefinitionFile() = c.definition;
-    access->ResourceManager() = c.service ? &resources : nullptr;
+    Lifecycle(*build).ActiveDefinitionFile() = c.definition;
+    build->ExchangeResourceManager(c.service ? &resources : nullptr);
     host.window.lines.clear();
     char linked[kBuildPathBufferSize];
     std::memset(linked, 'x', sizeof(linked));

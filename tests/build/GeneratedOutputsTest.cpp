@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 #include "TestToolLibraries.h"
 #include "build/BuildObjectSteps.h"
@@ -33,22 +34,6 @@
 #include "support/TestPaths.h"
 
 using namespace buildtest;
-
-class C_GeneratedOutputsTestAccess {
- public:
-  explicit C_GeneratedOutputsTestAccess(C_IDEBuildK640* build) : b(build) {}
-  int32_t& ExternalRom() { return b->m_externalRom; }
-  C_CUString& LibraryPath() { return b->m_libraryPath; }
-  C_CUString& UserConfiguration() { return b->m_userConfigurationPath; }
-  uint8_t& Divisor() { return b->m_playbackDivisor; }
-  int32_t& DividerCode() { return b->m_clockDividerCode; }
-  int32_t& NrpnTable() { return b->m_nrpnTable; }
-  int32_t& ProjectMode() { return b->m_projectMode; }
-  C_IDEBuildK640& Build() { return *b; }
-
- private:
-  C_IDEBuildK640* b;
-};
 
 namespace {
 
@@ -73,9 +58,8 @@ class GeneratedOutputsTest : public ::testing::Test {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName((root + "Demo.prj").c_str());
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_GeneratedOutputsTestAccess>(build);
     // The outside libraries lie in the output folder of the build tree.
-    access->LibraryPath() = va::test::BinDir("B720x.so");
+    build->SetLibraryPath(va::test::BinDir("B720x.so"));
     host.window.lines.clear();
   }
   void TearDown() override {
@@ -92,7 +76,6 @@ class GeneratedOutputsTest : public ::testing::Test {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_GeneratedOutputsTestAccess> access;
   std::string root, out;
 };
 
@@ -106,7 +89,7 @@ TEST_F(GeneratedOutputsTest, IdtObjectPathFollowsTheExternalRomAndTheSubProject)
   EXPECT_EQ(assembler.calls(), 0);
   EXPECT_TRUE(host.window.lines.empty());
 
-  access->ExternalRom() = 1;
+  SetExternalRom(*build, 1);
   EXPECT_EQ(build->GetIdtObjectPath(path), 1);
   EXPECT_EQ(path, root + "Demo_%IDT%.oc");
   // A sub-project folder with a current entry: the object lies in its folder.
@@ -118,10 +101,9 @@ TEST_F(GeneratedOutputsTest, IdtObjectPathFollowsTheExternalRomAndTheSubProject)
 }
 
 TEST_F(GeneratedOutputsTest, IdtTableIsWrittenByTheGeneratorAndAssembled) {
-  access->ExternalRom() = 1;
-  access->Divisor() = 3;
-  access->DividerCode() = 0x102;  // handed on as a byte
-  access->UserConfiguration() = "/cfg/User_Configuration.ini";
+  SetExternalRom(*build, 1);
+  build->SetPlaybackClock(3, 0x102);  // handed on as a byte
+  Lifecycle(*build).UserConfigurationPath() = "/cfg/User_Configuration.ini";
   host.project.chip = host.project.variant = "K640L330";
   EXPECT_EQ(build->GenerateIdtTable(), 1);
   const std::string source = root + "Demo_%IDT%_xxx.asm";
@@ -149,10 +131,9 @@ TEST_F(GeneratedOutputsTest, IdtTableSourceAssemblesIntoItsObject) {
   Resolver realAssembler;
   realAssembler.path = va::test::BinDir("Asm720x.so");
   env.Kind(kFolderInternalSource).resolver = &realAssembler;
-  access->ExternalRom() = 1;
-  access->Divisor() = 3;
-  access->DividerCode() = 0x81;
-  access->UserConfiguration() = "/cfg/User_Configuration.ini";
+  SetExternalRom(*build, 1);
+  build->SetPlaybackClock(3, 0x81);
+  Lifecycle(*build).UserConfigurationPath() = "/cfg/User_Configuration.ini";
   host.project.chip = host.project.variant = "K640L330";
   ASSERT_EQ(build->GenerateIdtTable(), 1) << ReadFile(root + "Demo_%IDT%_xxx.asm");
   EXPECT_EQ(assembler.calls(), 0);
@@ -194,7 +175,7 @@ TEST_F(GeneratedOutputsTest, IdtTableSourceAssemblesIntoItsObject) {
 }
 
 TEST_F(GeneratedOutputsTest, RefusedOrMissingGeneratorFailsWithItsLineOrBox) {
-  access->ExternalRom() = 1;
+  SetExternalRom(*build, 1);
   // The chip name is empty: the generator refuses and writes nothing.
   host.project.chip = host.project.variant = "";
   EXPECT_EQ(build->GenerateIdtTable(), 0);
@@ -281,7 +262,7 @@ TEST_F(GeneratedOutputsTest, DefaultInstrumentFileBySizeClass) {
   void* object = nullptr;
   ASSERT_TRUE(host.projectData.QueryInterface(kHubSynthLibConfig, &object));
   auto* config = static_cast<I_SynthLibConfigInfoMgr*>(object);
-  access->LibraryPath() = (root + "B720x.so").c_str();
+  build->SetLibraryPath((root + "B720x.so").c_str());
   const std::string middle = root + "DefaultIDTFiles/Middle/Varnelo_Middle.idt";
   platform::CreateDirectories(root + "DefaultIDTFiles/Middle");
   ASSERT_TRUE(platform::WriteWholeFile(middle, "idt"));
@@ -320,7 +301,7 @@ TEST_F(GeneratedOutputsTest, FinishingWritesTheIceMapOfACueWeaveProjectAndClears
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.chip) + " " + std::to_string(c.mode));
     host.project.chip = host.project.variant = c.chip;
-    access->ProjectMode() = c.mode;
+    Lifecycle(*build).SetProjectMode(c.mode);
     host.state.rebuild = 1;
     host.window.lines.clear();
     std::filesystem::remove(out + "ICEIOMap.ini");
@@ -338,7 +319,7 @@ TEST_F(GeneratedOutputsTest, FinishingWritesTheIceMapOfACueWeaveProjectAndClears
 
 TEST_F(GeneratedOutputsTest, OutputFilesHandTheMapFileAndCopyTheCheckList) {
   C_BuildObjectPipelineSteps steps(*build);
-  access->LibraryPath() = (root + "lib/B720x.so").c_str();
+  build->SetLibraryPath((root + "lib/B720x.so").c_str());
   platform::CreateDirectories(root + "lib");
   ASSERT_TRUE(platform::WriteWholeFile(root + "lib/CheckList_R720D.Doc", "check\n"));
   env.Kind(kFolderInternalSource).linked = 1;
@@ -392,9 +373,9 @@ TEST_F(GeneratedOutputsTest, OutputFilesHandTheMapFileAndCopyTheCheckList) {
 // synthesis configuration asked for the NRPN table at step 4.
 TEST_F(GeneratedOutputsTest, TheLastStepsOfACueWeaveBuild) {
   host.project.chip = host.project.variant = "R720D";
-  access->ProjectMode() = 2;
-  access->NrpnTable() = 1;
-  access->LibraryPath() = (root + "lib/B720x.so").c_str();
+  Lifecycle(*build).SetProjectMode(2);
+  build->SetNrpnTableWanted(1);
+  build->SetLibraryPath((root + "lib/B720x.so").c_str());
   platform::CreateDirectories(root + "lib");
   ASSERT_TRUE(platform::CopyFile(va::test::BinDir("CheckList_R720D.Doc"), root + "lib/CheckList_R720D.Doc", false));
   env.Kind(kFolderInternalSource).linked = 1;
@@ -433,7 +414,7 @@ std::string Offsets(std::initializer_list<uint32_t> offsets, size_t extra = 0) {
 }
 
 TEST_F(GeneratedOutputsTest, NrpnTableWithoutResourcesIsItsHeader) {
-  access->NrpnTable() = 1;
+  build->SetNrpnTableWanted(1);
   C_BuildObjectPipelineSteps steps(*build);
   EXPECT_EQ(steps.WriteOutputFiles(), kStepDone);
   EXPECT_EQ(ReadFile(out + "NRPNTable.asm"), Golden("NrpnHeaderOnly.asm"));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 #include "build/IDEBuildK640.h"
 #include "build/KeywordDocument.h"
@@ -22,13 +23,6 @@
 #include "support/TestPaths.h"
 
 using namespace buildtest;
-
-class C_KeywordTestAccess {
- public:
-  static int32_t& ProjectMode(C_IDEBuildK640& b) { return b.m_projectMode; }
-  static int32_t& ExternalRom(C_IDEBuildK640& b) { return b.m_externalRom; }
-  static C_CUString& LibraryPath(C_IDEBuildK640& b) { return b.m_libraryPath; }
-};
 
 namespace {
 
@@ -169,8 +163,8 @@ class KeywordWorld {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName((root + "Cue.prj").c_str());
     build->Attach(&host, &projectFile);
-    C_KeywordTestAccess::ProjectMode(*build) = 2;
-    C_KeywordTestAccess::LibraryPath(*build) = (root + "lib/B720x.so").c_str();
+    Lifecycle(*build).SetProjectMode(2);
+    build->SetLibraryPath((root + "lib/B720x.so").c_str());
     platform::CreateDirectories(root + "lib");
     platform::WriteWholeFile(root + "lib/Loom.cfg",
                              "[R720_CWProgramInternal]\nKeyWordIni1=CWKeywords.ini, R720D\n"
@@ -241,10 +235,10 @@ TEST(KeywordDocument, RefreshRewritesItOnlyWhenItCopiesTheSettings) {
 
 TEST(KeywordDocument, NothingOutsideCueWeaveOrWithoutBothKeywordNames) {
   KeywordWorld world;
-  C_KeywordTestAccess::ProjectMode(*world.build) = 0;
+  Lifecycle(*world.build).SetProjectMode(0);
   world.build->WriteKeywordXml();
   EXPECT_FALSE(platform::FileExists(world.root + "CWKeywords.xml"));
-  C_KeywordTestAccess::ProjectMode(*world.build) = 2;
+  Lifecycle(*world.build).SetProjectMode(2);
   platform::WriteWholeFile(world.root + "lib/Loom.cfg",
                            "[R720_CWProgramInternal]\nKeyWordIni1=CWKeywords.ini, R720D\n");
   world.build->WriteKeywordXml();

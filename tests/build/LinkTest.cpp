@@ -4,6 +4,7 @@
 // then the build's steps around the link: the output names, the internal
 // code choice, the report, the module names and the outputs handed back
 // after a failed build.
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 #include "TestToolLibraries.h"
 
@@ -22,24 +23,6 @@
 #include <vector>
 
 using namespace buildtest;
-
-class C_LinkTestAccess {
- public:
-  explicit C_LinkTestAccess(C_IDEBuildK640* build) : b(build) {}
-  C_CUString& LibraryPath() { return b->m_libraryPath; }
-  C_CUString& PlayByIndexFile(int index) { return b->m_playByIndexFiles[index]; }
-  int32_t& Locked() { return b->m_locked; }
-  C_CUString& CodeImage() { return b->m_internalCodeImage; }
-  // A fresh build's counts.
-  void ResetCounts() {
-    b->m_errorCount = 0;
-    b->m_warningCount = 0;
-    b->m_limitReached = 0;
-  }
-
- private:
-  C_IDEBuildK640* b;
-};
 
 namespace {
 
@@ -68,9 +51,8 @@ class LinkTest : public ::testing::Test {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName((root + "Talk.prj").c_str());
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_LinkTestAccess>(build);
     // The library's own ini lies in a folder of the test's.
-    access->LibraryPath() = (root + "lib/B720x.so").c_str();
+    build->SetLibraryPath((root + "lib/B720x.so").c_str());
     build->GetCurrentOptions()->m_upLinkedFileName = (root + "out/Talk").c_str();
     host.window.counter = build;
     host.window.lines.clear();
@@ -120,7 +102,6 @@ class LinkTest : public ::testing::Test {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_LinkTestAccess> access;
 };
 
 // The block of a program's link: the link list in its order, then the
@@ -132,8 +113,8 @@ TEST_F(LinkTest, AProgramLinksEveryObjectInOrder) {
         "[Library Files]\nGroup1 = LIB_T, K640L330\n"
         "[LIB_T]\nFilePath = Lib\\\nCTFile = CT.asm\n");
   const std::string reserved = Write("obj/ReservedAddrRange.oc");
-  access->PlayByIndexFile(0) = (root + "obj/PlayByIndexInternal.asm").c_str();
-  access->PlayByIndexFile(1) = (root + "obj/PlayByIndexExternal.asm").c_str();
+  build->TakePlayByIndexTables(0, 0, (root + "obj/PlayByIndexInternal.asm").c_str(),
+                               (root + "obj/PlayByIndexExternal.asm").c_str());
   Write("obj/PlayByIndexInternal.oc");
   Write("obj/PlayByIndexExternal.oc");
   Write("lib/Lib/CT.oc");
@@ -271,7 +252,7 @@ TEST_F(LinkTest, ALinkThatReachesALimitFails) {
       {0, 0, 1, 0},
   };
   for (const auto& c : cases) {
-    access->ResetCounts();
+    build->ClearCountsAndFlags();
     host.window.lines.clear();
     for (int i = 0; i < c.countedBefore; ++i) Count(OUTPUT_WARNING);
     linker.setScript(c.linkerWarnings, c.linkerErrors);
@@ -459,7 +440,7 @@ TEST_F(LinkStepsTest, TheInternalCodeChoice) {
   const std::string internal = root + "out/Talk.bin";
   const std::string fixed = root + "out/Talk.Fix";
   const std::string image = root + "out/TalkExternal.bin";
-  access->CodeImage() = image.c_str();
+  build->SetInternalCodeImage(image.c_str());
   const struct {
     const char* code;
     const char* fixedCode;  // null: no ".Fix" copy
@@ -485,7 +466,7 @@ TEST_F(LinkStepsTest, TheInternalCodeChoice) {
     Write("out/Talk.bin", c.code);
     if (c.fixedCode) Write("out/Talk.Fix", c.fixedCode);
     if (c.imageExists) Write("out/TalkExternal.bin");
-    access->Locked() = c.locked;
+    Lifecycle(*build).SetProjectLocked(c.locked);
     const int answer = c.answer;
     boxes.boxes.clear();
     platform::SetMessageBoxAnswerer([&](const platform::MessageBoxRequest& box) {

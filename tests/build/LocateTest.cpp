@@ -2,6 +2,7 @@
 // record and its shifts, the banked-address questions, the section sizes
 // that the linker library reports, and both writers, whose texts are
 // compared with golden files in tests/fixtures/locate/.
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 #include "outside/LinkerTestSupport.h"
 #include "support/TestChipService.h"
@@ -24,17 +25,17 @@ using namespace buildtest;
 using testsupport::TestChipService;
 
 // What the locate tests set of the build object beside its slots.
-class C_LocateTestAccess {
+// The project's state that the locate operations read, set the way the
+// opening and the earlier steps of a build set it.
+class LocateProjectState {
  public:
-  explicit C_LocateTestAccess(C_IDEBuildK640* build) : m_build(build) {}
-  void SetProjectMode(int32_t mode) { m_build->m_projectMode = mode; }
+  explicit LocateProjectState(C_IDEBuildK640* build) : m_build(build) {}
+  void SetProjectMode(int32_t mode) { Lifecycle(*m_build).SetProjectMode(mode); }
   void SetPlayByIndex(int32_t on, const std::string& internalObject, int32_t externalSize) {
-    m_build->m_playByIndexValues[0] = on;
-    m_build->m_playByIndexValues[1] = externalSize;
-    m_build->m_playByIndexFiles[0] = internalObject.c_str();
+    m_build->TakePlayByIndexTables(on, externalSize, internalObject.c_str(), "");
   }
-  void SetLinkerLibrary(const char* path) { m_build->m_linkerLibrary = path; }
-  void SetLibraryPath(const std::string& path) { m_build->m_libraryPath = path.c_str(); }
+  void SetLinkerLibrary(const char* path) { m_build->SetLinkerLibrary(path); }
+  void SetLibraryPath(const std::string& path) { m_build->SetLibraryPath(path.c_str()); }
 
  private:
   C_IDEBuildK640* m_build;
@@ -102,7 +103,7 @@ class LocateWorld {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName((root + "Talk.prj").c_str());
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_LocateTestAccess>(build);
+    access = std::make_unique<LocateProjectState>(build);
     access->SetLinkerLibrary(va::test::BuildlibsDir("L720x.dll"));
     templatePath = Write("Template.loc", "; the chip's template\nLOCATE  :  CODE   AT   08000H\n");
     env.Kind(kFolderTemplate).currentEntry = templatePath;
@@ -160,7 +161,7 @@ class LocateWorld {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_LocateTestAccess> access;
+  std::unique_ptr<LocateProjectState> access;
   std::string root, out, templatePath;
   C_CUStringList objects;  // the external objects handed to WriteLocateFile
 };
@@ -189,7 +190,7 @@ class LocateTest : public ::testing::Test {
   Environment& env = w.env;
   Host& host = w.host;
   C_IDEBuildK640* build = w.build;
-  std::unique_ptr<C_LocateTestAccess>& access = w.access;
+  std::unique_ptr<LocateProjectState>& access = w.access;
   C_CUStringList& objects = w.objects;
   const std::string &root = w.root, &out = w.out, &templatePath = w.templatePath;
 };

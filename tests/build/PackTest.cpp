@@ -2,6 +2,7 @@
 // block and the options record it is handed, the request forms and the
 // related parts' forms, the pre-code step with a fake converter, the
 // external split, and the release outputs of the active definition file.
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 #include "buildlibs/TestPack.h"
 
@@ -25,20 +26,6 @@
 #include <vector>
 
 using namespace buildtest;
-
-class C_PackTestAccess {
- public:
-  explicit C_PackTestAccess(C_IDEBuildK640* build) : b(build) {}
-  C_CUString& LibraryPath() { return b->m_libraryPath; }
-  I_ExtObjConverter*& Converter() { return b->m_objectConverter; }
-  bool& ConverterTried() { return b->m_objectConverterTried; }
-  C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
-  C_IDEBuildOptionsK640* Options() { return b->m_currentOptions; }
-  void Activate(const char* path, int32_t notify) { b->ActivateDefinitionFile(path, notify); }
-
- private:
-  C_IDEBuildK640* b;
-};
 
 namespace {
 
@@ -110,20 +97,18 @@ struct PackWorld {
     projectFile.SetFileName((scratch / "Demo.prj").c_str());
     host.project.intermediate = scratch.Path();
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_PackTestAccess>(build);
-    access->LibraryPath() = (scratch / "B720x.so").c_str();
-    savedConverter = access->Converter();
-    access->Converter() = nullptr;
-    access->ConverterTried() = true;  // no converter is loaded later either
+    build->SetLibraryPath((scratch / "B720x.so").c_str());
+    // No converter, and none is loaded later either.
+    savedConverter = build->ExchangeObjectConverter(nullptr);
     env.packResolver.path = std::string(va::test::BuildlibsDir()) + library;
     host.window.counter = nullptr;
     scratch.Write("OTPFrmGen.cfg", kSeriesCfg);
     // The linked output "Demo.bin" in the scratch folder names the release outputs.
     env.Kind(kFolderInternalSource).linked = 1;
-    access->Options()->m_upLinkedFileName = (scratch / "Demo").c_str();
+    build->GetCurrentOptions()->m_upLinkedFileName = (scratch / "Demo").c_str();
   }
   ~PackWorld() {
-    access->Converter() = savedConverter;
+    build->ExchangeObjectConverter(savedConverter);
     build->Release();
   }
   PackWorld(const PackWorld&) = delete;
@@ -149,7 +134,6 @@ struct PackWorld {
   ReleaseHost host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_PackTestAccess> access;
   I_ExtObjConverter* savedConverter = nullptr;
 };
 
@@ -234,7 +218,7 @@ TEST(PackBlockTest, SynthesisLibraryVersionAndSpiProtection) {
   PackWorld w;
   TestPackRecord* record = w.pack.Setup({});
   const std::string library = w.scratch.Write("Synth.lib", std::string("codeWLI\0\x02\x01\x34\x00", 12));
-  w.access->Options()->m_synthLibFile = library.c_str();
+  w.build->GetCurrentOptions()->m_synthLibFile = library.c_str();
   void* object = nullptr;
   w.host.projectData.QueryInterface(kHubSynthLibConfig, &object);
   auto* config = static_cast<I_SynthLibConfigInfoMgr*>(object);
@@ -356,7 +340,7 @@ TEST(PackStepTest, Table) {
          static FakeConverter converter;
          converter = FakeConverter{};
          converter.answerNames = w.Path("ext_E00.bin");
-         w.access->Converter() = &converter;
+         w.build->ExchangeObjectConverter(&converter);
        },
        [](PackWorld& w) {
          const std::string packed = w.Path("out.bin"), ext = w.Path("ext.bin");
@@ -377,7 +361,7 @@ TEST(PackStepTest, Table) {
          converter = FakeConverter{};
          converter.answerNames = w.Path("ext_E00.bin") + "," + w.Path("gone.bin");
          w.scratch.Write("ext_E00.bin", "part");
-         w.access->Converter() = &converter;
+         w.build->ExchangeObjectConverter(&converter);
          w.SetChip("K630LP320");  // the pre-code step is skipped without an image
        },
        [](PackWorld& w) {
@@ -398,7 +382,7 @@ TEST(PackStepTest, Table) {
        [](PackWorld& w, TestPackScript&) {
          static FakeConverter converter;
          converter = FakeConverter{};
-         w.access->Converter() = &converter;
+         w.build->ExchangeObjectConverter(&converter);
          void* object = nullptr;
          w.host.projectData.QueryInterface(kHubSynthLibConfig, &object);
          static_cast<I_SynthLibConfigInfoMgr*>(object)->SetSIMChip("SIMCHIP-ABCDEFGHI");
@@ -414,7 +398,7 @@ TEST(PackStepTest, Table) {
          static FakeConverter converter;
          converter = FakeConverter{};
          converter.answer = 0;
-         w.access->Converter() = &converter;
+         w.build->ExchangeObjectConverter(&converter);
        },
        [](PackWorld& w) {
          const std::string ext = w.Path("ext.bin");
@@ -679,8 +663,8 @@ TEST(ReleaseOutputsTest, ActivationMovesTheReleaseOutputs) {
     platform::SetMainWindow(&notices);
     PackWorld w;
     w.SetChip(c.chip);
-    w.access->Options()->m_upMapFile = c.mapFile;
-    w.access->ActiveDefinitionFile() = *c.before ? w.Path(c.before).c_str() : "";
+    w.build->GetCurrentOptions()->m_upMapFile = c.mapFile;
+    Lifecycle(*w.build).ActiveDefinitionFile() = *c.before ? w.Path(c.before).c_str() : "";
     char output[kBuildPathBufferSize] = {};
     ASSERT_EQ(w.build->CheckFileName(output), 1);
     const std::string base = C_CUFilePath(output).GetPathWithoutExt();
@@ -690,7 +674,7 @@ TEST(ReleaseOutputsTest, ActivationMovesTheReleaseOutputs) {
     w.env.outputFiles.Add(w.Path("Main.asm").c_str());
     w.env.outputFiles.Add((base + ".map").c_str());
     w.host.state.rebuild = 0;
-    w.access->Activate(*c.activate ? w.Path(c.activate).c_str() : nullptr, 1);
+    w.build->ActivateDefinitionFile(*c.activate ? w.Path(c.activate).c_str() : nullptr, 1);
     platform::SetMainWindow(nullptr);
     EXPECT_EQ(w.host.release, c.release);
     std::vector<std::string> added;
@@ -702,14 +686,14 @@ TEST(ReleaseOutputsTest, ActivationMovesTheReleaseOutputs) {
     }
     EXPECT_EQ(w.env.withdrawn, (std::vector<std::string>{base + ".FRM", base + ".map"}));
     EXPECT_EQ(w.host.state.rebuild, 1);
-    EXPECT_EQ(w.access->ActiveDefinitionFile(), *c.activate ? w.Path(c.activate) : "");
+    EXPECT_EQ(Lifecycle(*w.build).ActiveDefinitionFile(), *c.activate ? w.Path(c.activate) : "");
     EXPECT_EQ(notices.notices, c.notice ? std::vector<int>{16} : std::vector<int>{});
   }
 }
 
 TEST(ReleaseOutputsTest, TheReleaseFolderIsMadeBelowTheIntermediateFolder) {
   PackWorld w;
-  w.access->Activate(w.Path("defs/hits.nres").c_str(), 0);
+  w.build->ActivateDefinitionFile(w.Path("defs/hits.nres").c_str(), 0);
   EXPECT_TRUE(platform::IsDirectory(w.Path("Code_Release/hits")));
   EXPECT_EQ(w.host.release, std::vector<std::string>{"Code_Release\\hits"});
 }
@@ -740,15 +724,15 @@ TEST(ReleaseOutputsTest, TargetTypesRefreshTheActiveFileFromTheProjectFile) {
     const std::string project = w.scratch.Write("Demo.prj", "[Resources]\n" + c.section);
     C_CUIniFile file(project.c_str());
     ASSERT_TRUE(file.Load());
-    w.access->ActiveDefinitionFile() = w.Path("Demo.nres").c_str();
+    Lifecycle(*w.build).ActiveDefinitionFile() = w.Path("Demo.nres").c_str();
     C_CUStringList types;
     w.build->GetTargetTypes(&types, &file);
     ASSERT_EQ(types.GetCount(), 1);
     EXPECT_STREQ(types.GetAt(0), c.type);
     const std::string active = c.active;
     const std::string expected = active[0] == '<' ? active.substr(1, active.size() - 2) : w.Path(active);
-    EXPECT_TRUE(SameFilePath(w.access->ActiveDefinitionFile().GetText(), expected.c_str()))
-        << w.access->ActiveDefinitionFile();
+    EXPECT_TRUE(SameFilePath(Lifecycle(*w.build).ActiveDefinitionFile().GetText(), expected.c_str()))
+        << Lifecycle(*w.build).ActiveDefinitionFile();
   }
 }
 

@@ -1,6 +1,7 @@
 // The program information of the build object (slots 67 and 70, pipeline
 // step 27) and the resource usage estimate (slot 68), on the chip K640L330
 // of the chip table (ROM 100000H, program start 100H).
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 
 #include "build/BuildObjectSteps.h"
@@ -20,26 +21,6 @@
 #include <vector>
 
 using namespace buildtest;
-
-class C_ProgramInfoTestAccess {
- public:
-  explicit C_ProgramInfoTestAccess(C_IDEBuildK640* build) : b(build) {}
-  I_VaResMgr*& ResourceManager() { return b->m_resourceManager; }
-  int32_t* UsedRom() { return b->m_usedRom; }
-  int32_t& ProjectMode() { return b->m_projectMode; }
-  // Borrowed services (no library); TakeServicesBack before they go.
-  void LendServices(I_CueWeaveBuilder* cueWeave, I_FlexpinService* flexpin) {
-    b->m_cueWeaveService = C_LoadedService<I_CueWeaveBuilder>(cueWeave, nullptr);
-    b->m_flexpinService = C_LoadedService<I_FlexpinService>(flexpin, nullptr);
-  }
-  void TakeServicesBack() {
-    b->m_cueWeaveService.Reset();
-    b->m_flexpinService.Reset();
-  }
-
- private:
-  C_IDEBuildK640* b;
-};
 
 namespace {
 
@@ -134,14 +115,12 @@ class ProgramInfoTest : public ::testing::Test {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName(projectPath.c_str());
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_ProgramInfoTestAccess>(build);
-    saved = access->ResourceManager();
-    access->ResourceManager() = &manager;
+    saved = build->ExchangeResourceManager(&manager);
     build->SetResourceConverterFactory(
         [this] { return std::make_unique<SizeConverters>(&converted, convertedSize); });
   }
   void TearDown() override {
-    access->ResourceManager() = saved;
+    build->ExchangeResourceManager(saved);
     build->Release();
   }
   const tagProgramInfo& Last() {
@@ -162,7 +141,12 @@ class ProgramInfoTest : public ::testing::Test {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_ProgramInfoTestAccess> access;
+  // The ROM figures kept for the project file (internal, external).
+  int32_t UsedRom(int index) {
+    int32_t used[2] = {0, 0};
+    static_cast<I_LifecycleBuildObject&>(*build).GetUsedRom(&used[0], &used[1]);
+    return used[index];
+  }
   I_VaResMgr* saved = nullptr;
   SumResMgr manager;
   std::vector<std::string> converted;
@@ -236,11 +220,11 @@ TEST_F(ProgramInfoTest, TheRefreshForwardsToTheServicesOfTheProject) {
     std::vector<std::string> calls;
     ForwardCueWeave cueWeave(calls);
     ForwardFlexpin flexpin(calls);
-    access->LendServices(&cueWeave, &flexpin);
-    access->ProjectMode() = c.mode;
+    build->HoldServices(&cueWeave, &flexpin);
+    Lifecycle(*build).SetProjectMode(c.mode);
     host.window.programInfos.clear();
     build->RefreshProgramInfo();
-    access->TakeServicesBack();
+    build->ReleaseHeldServices();
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(host.window.programInfos.size(), 1u);
   }
@@ -340,11 +324,11 @@ TEST_F(ProgramInfoTest, AToolMessageWritesTheReportWithoutForwardingToTheService
   std::vector<std::string> calls;
   ForwardCueWeave cueWeave(calls);
   ForwardFlexpin flexpin(calls);
-  access->LendServices(&cueWeave, &flexpin);
-  access->ProjectMode() = 2;
+  build->HoldServices(&cueWeave, &flexpin);
+  Lifecycle(*build).SetProjectMode(2);
   char buffer[1024] = "keep";
   EXPECT_EQ(build->OnToolMessage(5, buffer, "a Error: b"), 1);
-  access->TakeServicesBack();
+  build->ReleaseHeldServices();
   EXPECT_EQ(calls, std::vector<std::string>{});
   EXPECT_STREQ(buffer, "keep");
   EXPECT_EQ(host.window.programInfos.size(), 1u);
@@ -441,8 +425,8 @@ TEST_F(ProgramInfoTest, TheEstimateConvertsAsideAndLeavesTheOutputFolderAlone) {
   EXPECT_EQ(manager.shares, std::vector<int32_t>{0});
   EXPECT_EQ(build->GetInfoHub().GetResInfoList()->GetCount(), 0);
   EXPECT_EQ(build->GetProgramInfoStale(), 1);
-  EXPECT_EQ(access->UsedRom()[0], 300);
-  EXPECT_EQ(access->UsedRom()[1], 4096);
+  EXPECT_EQ(UsedRom(0), 300);
+  EXPECT_EQ(UsedRom(1), 4096);
   EXPECT_STREQ(Last().cells[9].text, "300");
   EXPECT_EQ(Last().cells[0].text[0], '*');
   EXPECT_TRUE(host.window.Texts(OUTPUT_ERROR).empty());
@@ -497,13 +481,13 @@ TEST_F(ProgramInfoTest, TheEstimateClearsSoundPropertiesTheChipLacks) {
 }
 
 TEST_F(ProgramInfoTest, NoEstimateWithoutAResourceManager) {
-  access->ResourceManager() = nullptr;
+  build->ExchangeResourceManager(nullptr);
   C_CUStringList names;
   names.Add("/snd/a.wav");
   build->EstimateResourceUsage(&names);
   EXPECT_TRUE(host.window.programInfos.empty());
   EXPECT_TRUE(host.window.lines.empty());
-  access->ResourceManager() = &manager;
+  build->ExchangeResourceManager(&manager);
 }
 
 // The services' callback reaches the attached build object.

@@ -18,16 +18,6 @@
 
 using namespace buildtest;
 
-class C_ProjectInfoTestAccess {
- public:
-  explicit C_ProjectInfoTestAccess(C_IDEBuildK640* build) : b(build) {}
-  I_VaResMgr*& ResourceManager() { return b->m_resourceManager; }
-  C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
-
- private:
-  C_IDEBuildK640* b;
-};
-
 namespace {
 
 template <typename T>
@@ -43,16 +33,14 @@ struct World {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName("/work/demo/Talk.prj");
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_ProjectInfoTestAccess>(build);
-    saved = access->ResourceManager();
-    access->ResourceManager() = nullptr;
+    saved = build->ExchangeResourceManager(nullptr);
     hostSynth = Object<I_SynthLibConfigInfoMgr>(host.projectData, kHubSynthLibConfig);
     buildSynth = Object<I_SynthLibConfigInfoMgr>(build->GetInfoHub(), kHubSynthLibConfig);
     hostPins = Object<I_FlexpinPinMapInfoMgr>(host.projectData, kHubFlexpinPinMap);
     buildPins = Object<I_FlexpinPinMapInfoMgr>(build->GetInfoHub(), kHubFlexpinPinMap);
   }
   ~World() {
-    access->ResourceManager() = saved;
+    build->ExchangeResourceManager(saved);
     build->Release();
   }
   World(const World&) = delete;
@@ -62,7 +50,8 @@ struct World {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_ProjectInfoTestAccess> access;
+  // The project's state as the opening step sets it.
+  I_LifecycleBuildObject& Lifecycle() { return *build; }
   I_VaResMgr* saved = nullptr;
   I_SynthLibConfigInfoMgr* hostSynth = nullptr;
   I_SynthLibConfigInfoMgr* buildSynth = nullptr;
@@ -197,8 +186,8 @@ TEST_F(ProjectInfoTest, ResourceFoldersGoToTheManagerWithTheirNotice) {
   for (const Case c : {Case{true, "/work/demo/defs/Songs.nres", true}, Case{true, "", false},
                        Case{false, "/work/demo/defs/Songs.nres", false}}) {
     SCOPED_TRACE(c.definition);
-    w->access->ResourceManager() = c.withManager ? &manager : nullptr;
-    w->access->ActiveDefinitionFile() = c.definition;
+    w->build->ExchangeResourceManager(c.withManager ? &manager : nullptr);
+    w->Lifecycle().ActiveDefinitionFile() = c.definition;
     w->host.window.notices.clear();
     manager.searchFolders.clear();
     w->build->OnFileSavedNotify("/work/demo/Main.asm");
@@ -225,8 +214,8 @@ class SettingsResMgr : public ResMgr {
 
 TEST_F(ProjectInfoTest, ApplyOptionsHandsTheChipSettingsAndTheFoldersToTheManager) {
   SettingsResMgr manager;
-  w->access->ResourceManager() = &manager;
-  w->access->ActiveDefinitionFile() = "/work/demo/defs/Songs.nres";
+  w->build->ExchangeResourceManager(&manager);
+  w->Lifecycle().ActiveDefinitionFile() = "/work/demo/defs/Songs.nres";
   w->host.project.chip = "R720D";
   w->hostSynth->SetPolyphonyNum(8);
   char names[64] = "";

@@ -2,6 +2,7 @@
 // the full and the quick generation, the switched-back locations and sound
 // properties with their warnings, the auto-adjust after assembling, and
 // the guard of the conversion.
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 
 #include "build/IDEBuildK640.h"
@@ -31,26 +32,6 @@
 #include <vector>
 
 using namespace buildtest;
-
-class C_ResourceInfoTestAccess {
- public:
-  explicit C_ResourceInfoTestAccess(C_IDEBuildK640* build) : b(build) {}
-  I_VaResMgr*& ResourceManager() { return b->m_resourceManager; }
-  C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
-  int32_t& ErrorCount() { return b->m_errorCount; }
-  int32_t& ProjectMode() { return b->m_projectMode; }
-  C_CUString& UserConfiguration() { return b->m_userConfigurationPath; }
-  int32_t InstrumentFlag() { return b->m_instrumentFlag; }
-  void ReportFlashCheckFailure(I_PrjStatAudioEquInfo* e, const char* message, const char* folder) {
-    b->ReportFlashCheckFailure(e, message, folder);
-  }
-  std::string GeneratedFile(const char* uid) {
-    return b->OutputOf(b->m_folders[kFolderInternalResource], uid).GetText();
-  }
-
- private:
-  C_IDEBuildK640* b;
-};
 
 namespace {
 
@@ -185,15 +166,14 @@ class ResourceInfoTest : public ::testing::Test {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName("/p/Talk.prj");
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_ResourceInfoTestAccess>(build);
-    saved = access->ResourceManager();
-    access->ResourceManager() = &manager;
-    access->ActiveDefinitionFile() = "/p/Talk.nres";
+    saved = build->GetResourceList();
+    build->ExchangeResourceManager(&manager);
+    Lifecycle(*build).ActiveDefinitionFile() = "/p/Talk.nres";
     host.window.counter = build;
     host.window.lines.clear();
   }
   void TearDown() override {
-    access->ResourceManager() = saved;
+    build->ExchangeResourceManager(saved);
     build->Release();
   }
   I_PrjStatResInfo* Statistic(const std::string& key) {
@@ -209,7 +189,6 @@ class ResourceInfoTest : public ::testing::Test {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_ResourceInfoTestAccess> access;
   I_VaResMgr* saved = nullptr;
   Manager manager;
 };
@@ -217,11 +196,11 @@ class ResourceInfoTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ResourceInfoTest, UidPathKeepsTheFoldersCaseAndRefusesWhatDoesNotFit) {
-  access->ActiveDefinitionFile() = "/Proj/Sounds.NRES/Talk.NRES";
+  Lifecycle(*build).ActiveDefinitionFile() = "/Proj/Sounds.NRES/Talk.NRES";
   char buffer[256];
   ASSERT_EQ(build->GetResourceDefinitionPath(buffer, sizeof buffer), 1);
   EXPECT_STREQ(buffer, "/Proj/Sounds.NRES/Talk.uid");
-  access->ActiveDefinitionFile() = ("/" + std::string(260, 'a') + ".nres").c_str();
+  Lifecycle(*build).ActiveDefinitionFile() = ("/" + std::string(260, 'a') + ".nres").c_str();
   EXPECT_EQ(build->GetResourceDefinitionPath(buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "");
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR).size(), 1u);
@@ -386,14 +365,14 @@ TEST_F(ResourceInfoTest, TheQuickPathOnlyDeletesTheDroppedEntries) {
   char pattern[] = "/tmp/resinfoXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string root = std::string(pattern) + "/";
-  access->ActiveDefinitionFile() = (root + "Talk.nres").c_str();
+  Lifecycle(*build).ActiveDefinitionFile() = (root + "Talk.nres").c_str();
   const std::string uid = root + "Talk.uid";
   ASSERT_TRUE(platform::WriteWholeFile(uid, "u"));
   manager.resources.Add(root + "Keep.wav", kVaResKindVoice);
   int32_t ran = -1;
   ASSERT_EQ(build->GenerateResourceInfo(1, &ran), 1);  // the full run; the ".uid" is known now
   host.projectData.AddResInfo("/p/Other.wav", uid.c_str(), 3);
-  const std::string generated = access->GeneratedFile(uid.c_str());
+  const std::string generated = build->OutputOf(build->GetFolderOfKind(kFolderInternalResource), uid.c_str()).GetText();
   ASSERT_FALSE(generated.empty());
   ASSERT_TRUE(platform::WriteWholeFile(generated, "g"));
   platform::FileTime old{1000, 0};
@@ -515,9 +494,11 @@ TEST_F(ResourceInfoTest, AutoAdjustTreatsStatisticsOfOneFileAlikeWhateverTheirCa
 TEST_F(ResourceInfoTest, ConversionDoesNothingOnceAnErrorIsCounted) {
   build->RemakeResourceCompanion();
   C_CUStringList first, second;
-  access->ErrorCount() = 1;
+  tagOutputLine error{};
+  error.kind = OUTPUT_ERROR;
+  build->CountMessage(&error);  // one error counted
   EXPECT_EQ(build->RunResourceConversion("/tmp/", &first, &second, nullptr, 0), 0);
-  access->ErrorCount() = 0;
+  build->ClearCountsAndFlags();
   EXPECT_EQ(build->RunResourceConversion("/tmp/", &first, &second, nullptr, 0), 1);
 }
 
@@ -539,7 +520,7 @@ TEST_F(ResourceInfoTest, EventIndexCheckByTheHighestTable) {
   for (const Case& c : cases) {
     host.projectData.ClearUserCmdIndexInfo();
     if (c.maxIndex != -2) host.projectData.SetUserCmdIndexInfo("Main.asm", 1, c.maxIndex);
-    access->ProjectMode() = c.mode;
+    Lifecycle(*build).SetProjectMode(c.mode);
     void* cueWeave = nullptr;
     host.projectData.QueryInterface(kHubCueWeaveInfo, &cueWeave);
     static_cast<I_CueWeaveInfoMgr2*>(cueWeave)->SetEventNum(c.tables);
@@ -656,7 +637,7 @@ TEST_F(ResourceInfoTest, AFailedFlashCheckNamesTheDefinitionLineAndTheAlias) {
   for (const Case& c : cases) {
     I_PrjStatAudioEquInfo* equation = hub2->AddAudioEquInfoWithName("Bell+Beep", c.name, c.file, 12);
     host.window.lines.clear();
-    access->ReportFlashCheckFailure(equation, "too often", out.c_str());
+    build->ReportFlashCheckFailure(equation, "too often", out.c_str());
     EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), c.lines) << c.name << " " << c.file;
     hub2->RemoveAudioEquInfoByKeyAndName("Bell+Beep", c.name);
   }
@@ -710,7 +691,7 @@ class IdtCheckTest : public ResourceInfoTest {
   void Level(int level) {
     const std::string path = "/tmp/idtcheck_user.ini";
     platform::WriteWholeFile(path, "[CheckIDT]\nUnsedInstrumentWarningLevel=" + std::to_string(level) + "\n");
-    access->UserConfiguration() = path.c_str();
+    Lifecycle(*build).UserConfigurationPath() = path.c_str();
   }
   Table* table = nullptr;
   I_InstrumentIndexInfo* indexes = nullptr;
@@ -735,7 +716,7 @@ TEST_F(IdtCheckTest, AnUndefinedIndexFallsBackOnTheDefaultTableOnlyForItsFamilie
     host.window.lines.clear();
     EXPECT_EQ(build->CheckIDT(), c.result) << c.chip;
     EXPECT_EQ(host.window.Texts(), c.lines) << c.chip;
-    EXPECT_EQ(access->InstrumentFlag(), c.result) << c.chip;
+    EXPECT_EQ(build->GetInstrumentFlag(), c.result) << c.chip;
   }
 }
 
@@ -823,7 +804,7 @@ class OlderLayoutTest : public ::testing::Test {
   }
   void TearDown() override {
     if (build) {
-      access->ResourceManager() = saved;
+      build->ExchangeResourceManager(saved);
       build->Release();
     }
     std::error_code ignored;
@@ -834,9 +815,8 @@ class OlderLayoutTest : public ::testing::Test {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName((root + "Old.prj").c_str());
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_ResourceInfoTestAccess>(build);
-    saved = access->ResourceManager();
-    access->ResourceManager() = &manager;
+    saved = build->GetResourceList();
+    build->ExchangeResourceManager(&manager);
     host.window.lines.clear();
     build->OpenProjectDefinitionFiles();
   }
@@ -845,7 +825,6 @@ class OlderLayoutTest : public ::testing::Test {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_ResourceInfoTestAccess> access;
   I_VaResMgr* saved = nullptr;
   ImportingManager manager;
 };
@@ -929,7 +908,7 @@ TEST_F(OlderLayoutTest, TheCurrentLayoutActivatesAnyOtherChoiceWithItsReleaseFol
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (build) {
-      access->ResourceManager() = saved;
+      build->ExchangeResourceManager(saved);
       build->Release();
       build = nullptr;
     }
@@ -1003,13 +982,14 @@ class ExampleWithStockroomTest : public ::testing::Test {
     build->Attach(&host, &projectFile);
     // Linked into the test, the build finds no manager beside itself: it
     // gets the one of the output folder, where the build library finds it.
-    I_VaResMgr*& held = C_ResourceInfoTestAccess(build).ResourceManager();
+    I_VaResMgr* held = build->GetResourceList();
     if (!held) {
       library = platform::LoadLibrary(va::test::BinDir("Stockroom.so"));
       ASSERT_NE(library, nullptr) << platform::GetLoadError();
       void* object = nullptr;
       ASSERT_EQ(platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr")(&object), 1);
       held = static_cast<I_VaResMgr*>(object);
+      build->ExchangeResourceManager(held);
     }
     manager = held;
     manager->SetOwnerWindow(&host.window);
@@ -1183,7 +1163,7 @@ TEST_F(KeptPlacementTest, APlacementIsKeptOnlyWhileNothingChangedAndItsFilesAreT
 
   // The definition pass generates the information of the active definition
   // anew, and says so: a change, placed again.
-  C_ResourceInfoTestAccess(build).ActiveDefinitionFile() = (root + "Demo.nres").c_str();
+  Lifecycle(*build).ActiveDefinitionFile() = (root + "Demo.nres").c_str();
   ASSERT_EQ(manager->Open((root + "Demo.nres").c_str()), 1);
   EXPECT_TRUE(Build());
 }

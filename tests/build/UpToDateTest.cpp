@@ -3,6 +3,7 @@
 // of CheckUpToDate in turn, the dependency check's time rules, the clean's
 // removals (locked or not, failures), the names that carry the definition
 // file, and the file events.
+#include "BuildObjectState.h"
 #include "FakeBuildHost.h"
 
 #include "build/IDEBuildK640.h"
@@ -27,20 +28,6 @@
 #include <unistd.h>
 
 using namespace buildtest;
-
-class C_UpToDateTestAccess {
- public:
-  explicit C_UpToDateTestAccess(C_IDEBuildK640* build) : b(build) {}
-  I_VaResMgr*& ResourceManager() { return b->m_resourceManager; }
-  C_CUString& ActiveDefinitionFile() { return b->m_activeDefinitionFile; }
-  int32_t& ExternalRom() { return b->m_externalRom; }
-  int32_t& Locked() { return b->m_locked; }
-  int32_t& ProjectMode() { return b->m_projectMode; }
-  int32_t& ActiveSubProject() { return b->m_activeSubProject; }
-
- private:
-  C_IDEBuildK640* b;
-};
 
 namespace {
 
@@ -86,10 +73,8 @@ class UpToDateTest : public ::testing::Test {
     build = new C_IDEBuildK640(&env);
     projectFile.SetFileName((temp.path + "Talk.prj").c_str());
     build->Attach(&host, &projectFile);
-    access = std::make_unique<C_UpToDateTestAccess>(build);
-    savedManager = access->ResourceManager();
-    access->ResourceManager() = nullptr;
-    access->ExternalRom() = 0;
+    savedManager = build->ExchangeResourceManager(nullptr);
+    SetExternalRom(*build, 0);
     build->GetCurrentOptions()->m_upLinkedFileName = (temp.path + "Talk").c_str();
     // An up-to-date project: a source, its object, the linked output.
     source = temp.Write("main.asm", 300);
@@ -101,7 +86,7 @@ class UpToDateTest : public ::testing::Test {
     host.window.lines.clear();
   }
   void TearDown() override {
-    access->ResourceManager() = savedManager;
+    build->ExchangeResourceManager(savedManager);
     build->Release();
   }
 
@@ -111,7 +96,6 @@ class UpToDateTest : public ::testing::Test {
   Host host;
   C_CUIniFile projectFile;
   C_IDEBuildK640* build = nullptr;
-  std::unique_ptr<C_UpToDateTestAccess> access;
   I_VaResMgr* savedManager = nullptr;
   ResMgr manager;
   std::string source, object, linked;
@@ -146,11 +130,11 @@ TEST_F(UpToDateTest, EachQuestionCanAskForABuildAndAllClearAnswersZero) {
       {"resource manager reports a change",
        [](UpToDateTest& t) {
          t.manager.changed = 1;
-         t.access->ResourceManager() = &t.manager;
+         t.build->ExchangeResourceManager(&t.manager);
        },
        1},
       {"resource manager without change",
-       [](UpToDateTest& t) { t.access->ResourceManager() = &t.manager; }, 0},
+       [](UpToDateTest& t) { t.build->ExchangeResourceManager(&t.manager); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,7 +145,7 @@ TEST_F(UpToDateTest, EachQuestionCanAskForABuildAndAllClearAnswersZero) {
     env.outOfDate = 0;
     env.Kind(kFolderTemplate).files.clear();
     manager.changed = 0;
-    access->ResourceManager() = nullptr;
+    build->ExchangeResourceManager(nullptr);
     c.arrange(t);
     EXPECT_EQ(build->CheckUpToDate(), c.expected);
   }
@@ -189,11 +173,11 @@ TEST_F(UpToDateTest, EachCheckSeesTheFilesAsTheyAreThen) {
 TEST_F(UpToDateTest, ExternalRomStillAsksTheResourceManager) {
   // With external ROM and an external sub-project that holds a file, a
   // changed definition must still ask for a build.
-  access->ExternalRom() = 1;
+  SetExternalRom(*build, 1);
   Folder& external = env.Kind(kFolderExternalSource);
   external.subFolders.push_back({"Song1", {temp.Write("song.asm", 300)}, {}});
   external.selected = 0;
-  access->ResourceManager() = &manager;
+  build->ExchangeResourceManager(&manager);
   EXPECT_EQ(build->CheckUpToDate(), 0);
   manager.changed = 1;
   EXPECT_EQ(build->CheckUpToDate(), 1);
@@ -297,14 +281,14 @@ TEST_F(UpToDateTest, LockedProjectKeepsInternalAndClockOutputs) {
   env.Kind(kFolderExternalSource).files = {temp.Write("ext.asm", 300)};
   env.Kind(kFolderExternalSource).generated = {".oc"};
   const std::string clock = temp.Write("SysClk.oc", 10);
-  access->Locked() = 1;
+  Lifecycle(*build).SetProjectLocked(1);
   EXPECT_EQ(build->Clean(0), 1);
   // Only the external folder's outputs and the external image's go.
   EXPECT_EQ(host.removed, (std::vector<std::string>{temp.path + "ext#0",
                                                     temp.path + "External/TalkExternal#0"}));
   EXPECT_TRUE(platform::FileExists(clock));
   // Unlocked, the clock object goes and its line says so.
-  access->Locked() = 0;
+  Lifecycle(*build).SetProjectLocked(0);
   host.removed.clear();
   EXPECT_EQ(build->Clean(0), 1);
   EXPECT_FALSE(platform::FileExists(clock));
@@ -346,8 +330,8 @@ TEST_F(UpToDateTest, SourceThatIsItsOwnOutputIsNeverDeleted) {
 // ---- Output names and file events -------------------------------------------------
 
 TEST_F(UpToDateTest, OutputNameOfASourceCarriesTheDefinitionName) {
-  access->ResourceManager() = &manager;
-  access->ActiveDefinitionFile() = "/d/songs.nres";
+  build->ExchangeResourceManager(&manager);
+  Lifecycle(*build).ActiveDefinitionFile() = "/d/songs.nres";
   const std::string dotted = "/p.v2/out";
   // 255 characters: its output with "_songs" would need 261.
   const std::string longName = "/" + std::string(250, 'a') + ".asm";
@@ -375,7 +359,7 @@ TEST_F(UpToDateTest, OutputNameOfASourceCarriesTheDefinitionName) {
 }
 
 TEST_F(UpToDateTest, SecondCueWeaveFileIsRemovedWithItsBox) {
-  access->ProjectMode() = 2;
+  Lifecycle(*build).SetProjectMode(2);
   Folder& folder = env.Kind(0);
   folder.files = {"/p/a.cwf", "/p/b.CWF"};
   build->AddFile("/p/b.CWF", 0, -1, 0);
@@ -409,7 +393,7 @@ TEST_F(UpToDateTest, SwitchingSubProjectMarksReassemblyOnlyOnChange) {
   external.subFolders.push_back({"Song1", {"/p/s1.asm"}, {}});
   external.subFolders.push_back({"Song2", {"/p/s2.asm"}, {}});
   external.generated = {".oc"};
-  access->ActiveSubProject() = -1;
+  Lifecycle(*build).SetActiveSubProjectIndex(-1);
   build->SwitchSubProject(0, 0, 1);
   EXPECT_EQ(host.state.rebuild, 1);
   EXPECT_EQ(external.selected, 1);
