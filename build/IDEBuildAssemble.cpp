@@ -14,6 +14,7 @@
 #include "build/BuildStrings.h"
 #include "build/ChipOptionDefines.h"
 #include "build/IDEBuildK640.h"
+#include "build/SystemClock.h"
 #include "build/OutputNames.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
@@ -463,10 +464,13 @@ void C_IDEBuildK640::FillAsmParams(AsmParamBlock* block, const C_CUString& sourc
 }
 
 void C_IDEBuildK640::SetAsmOptionsRecord(const C_CUString& source) {
-  AsmOptionsRecord* record = m_currentOptions
-                                 ? m_currentOptions->GetAsmOptionsRecord(
-                                       static_cast<uint32_t>(m_currentOptions->m_systemClock))
-                                 : nullptr;
+  // The translator's tempo and sample-rate tables take the clock from the
+  // record: an out-of-range setting reaches it as the chip's default clock.
+  const char* chip = m_project && m_project->GetChipName() ? m_project->GetChipName() : "";
+  AsmOptionsRecord* record =
+      m_currentOptions ? m_currentOptions->GetAsmOptionsRecord(static_cast<uint32_t>(
+                             GetOptionSystemClock(chip, m_currentOptions->m_systemClock)))
+                       : nullptr;
   m_asmContext.options = record;
   if (!record) return;
   uint32_t flags = 0;

@@ -5,6 +5,8 @@
 // and the resource and equation name lists.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "FakeBuildHost.h"
 #include "TestToolLibraries.h"
 #include "build/IDEBuildK640.h"
+#include "build/SystemClock.h"
 #include "common/MsgBoxEx.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "interfaces/tools/AsmParamBlock.h"
@@ -287,6 +290,29 @@ TEST_F(AssembleTest, OneContextCarriesTheOptionsRecordAndTheStatisticsRecord) {
     EXPECT_EQ(context.options->systemClock, 6144000u);
     EXPECT_EQ(context.options->projectData, &host.projectData);
     EXPECT_EQ(context.options->cueWeaveFlag, 0u);
+    delete[] filled.searchFolders;
+  }
+}
+
+// The translator takes its clock from the record: a setting outside
+// 1000000..12000000 reaches it as the chip's default clock, never raw.
+TEST_F(AssembleTest, TheRecordsClockIsTheSettingWithinItsRangeElseTheDefault) {
+  const uint32_t fallback =
+      static_cast<uint32_t>(GetDefaultSystemClock(host.project.GetChipName()));
+  const struct {
+    int32_t setting;
+    uint32_t expected;
+  } cases[] = {{1000000, 1000000u},   {8000000, 8000000u}, {12000000, 12000000u},
+               {999999, fallback},    {12000001, fallback}, {0, fallback},
+               {-8000000, fallback},  {INT32_MAX, fallback}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    build->GetCurrentOptions()->m_systemClock = c.setting;
+    AsmParamBlock filled{};
+    build->FillAsmParams(&filled, C_CUString("/p/main.asm"), C_CUString("/p/out.oc"), 10, 20);
+    ASSERT_NE(filled.asmContext, nullptr);
+    ASSERT_NE(filled.asmContext->options, nullptr);
+    EXPECT_EQ(filled.asmContext->options->systemClock, c.expected);
     delete[] filled.searchFolders;
   }
 }
