@@ -477,15 +477,12 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
     if (changed) *changed = 1;
     if (count == 0) SendLine(OUTPUT_INFO, "Resource converting...");
     // A binary is the resource itself and is copied; any other resource is
-    // converted. Either writes beside the target first, so that a failure
-    // keeps the old target and stores no size.
-    const std::string temporary = target + ".new";
-    const bool written =
-        type == kResTypeBinary
-            ? CopyOver(source, target)
-            : ConvertResource(nullptr, source.c_str(), temporary.c_str(), type) &&
-                  platform::FileExists(temporary) && platform::RenameReplace(temporary, target);
-    if (type != kResTypeBinary) platform::DeleteFile(temporary);
+    // converted. Either writes through a temporary file beside the target,
+    // so that a failure keeps the old target and stores no size.
+    const bool written = type == kResTypeBinary
+                             ? CopyOver(source, target)
+                             : ConvertResource(nullptr, source.c_str(), target.c_str(), type) &&
+                                   platform::FileExists(target);
     uint64_t length = 0;
     if (written && type != kResTypeBinary) resource->SetChanged(0);
     if (!written || !platform::GetFileSize(target, &length)) {

@@ -2,6 +2,7 @@
 
 #include "common/OutputLine.h"
 #include "platform/File.h"
+#include "platform/Path.h"
 #include "project/PrjStatResInfoFactory.h"
 #include "resources/converter/ResBinFileConverterR630.h"
 #include "resources/converter/ResBinFileConverterR640.h"
@@ -18,21 +19,19 @@ bool C_ProjectResourceConverters::ConvertFile(const char* chipName, platform::HW
       C_ResConverterMgr::CreateConverter(chipName ? chipName : "", owner, hub, nullptr, nullptr));
   if (!converter) return false;
   converter->SetScratchFactory(&C_PrjStatResInfoFactory::Instance());
+  // The converter writes its binary beside the target, named after the
+  // source, through a temporary file (a failed conversion keeps the old
+  // binary), and decides by its own test whether a binary already there is
+  // current (newer than the source, of the resource's kind): a current one
+  // is not written again, only its statistics are refreshed.
   const std::string written = std::string(C_CUFilePath(target).GetFolder().GetText()) +
                               C_CUFilePath(source).GetFileName().GetText() + ".rbf";
-  // A binary left in place would count as current and not be converted.
-  const std::string setAside = written + ".old";
-  const bool hadOld = platform::FileExists(written);
-  if (hadOld && !platform::RenameReplace(written, setAside)) {
-    const std::string text = "Cannot set " + written + " aside for its conversion.";
-    SendOutputLine(owner, OUTPUT_ERROR, text.c_str(), nullptr, 0);
-    return false;
-  }
   bool converted = converter->ConvertEx(source, target, nullptr, static_cast<uint32_t>(typeCode),
                                         hub, nullptr) &&
                    platform::FileExists(written);
-  if (converted && written != target) converted = platform::RenameReplace(written, target);
-  if (hadOld) platform::RenameReplace(setAside, written);
+  if (converted && !platform::SamePathText(written, target)) {
+    converted = platform::RenameReplace(written, target);
+  }
   return converted;
 }
 

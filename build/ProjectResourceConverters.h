@@ -8,9 +8,9 @@
 class C_ProjectResourceConverters final : public I_ResourceFileConverters {
  public:
   // The converter writes its ".rbf" beside the target, named after the
-  // source; an older binary of that name is set aside during the call and
-  // put back afterwards, so that a failed conversion leaves it as it was.
-  // The written binary is then moved to the target.
+  // source, unless its own test finds the binary there current; a failed
+  // conversion leaves an older binary as it was. A binary written under
+  // another name than the target is then moved to the target.
   bool ConvertFile(const char* chipName, platform::HWND owner, I_ModuleStatInfoMgr* hub,
                    const char* source, const char* target, int32_t typeCode) override;
   bool AssembleBinary(const char* chipName, platform::HWND owner, I_PrjStatResInfo* resource,

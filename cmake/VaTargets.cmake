@@ -1,7 +1,12 @@
 # Helpers shared by every folder: warnings, sanitizers and the shapes of the
 # targets (static folder libraries, deliverables, outside stand-ins).
 
-set(VA_WARNINGS -Wall -Wextra -Werror)
+# Warnings fail the project's own build type (Develop: the tests', the
+# examples' and CI's) and any build with VA_WERROR on; a user's Release or
+# RelWithDebInfo build, whose compiler may warn where ours does not, warns
+# and goes on.
+option(VA_WERROR "Turn warnings into errors in every build type" OFF)
+set(VA_WARNINGS -Wall -Wextra $<$<OR:$<CONFIG:Develop>,$<BOOL:${VA_WERROR}>>:-Werror>)
 # GCC 12 reports overlapping copies inside std::string concatenation at -O3
 # that cannot happen (its -Wrestrict false positive); an optimised Release
 # build would otherwise fail on the standard library's own code.

@@ -4,7 +4,7 @@
 // output is still current.
 //
 // The record is a text file, one entry a line:
-//   VaCmd dependency record 2
+//   VaCmd dependency record 3
 //   mark<TAB>reassemble       (optional: the build state's marks that a
 //   mark<TAB>relink            later process must still see)
 //   source<TAB><path>
@@ -12,12 +12,20 @@
 //   used<TAB><path>
 //   statistics<TAB><path>     (the source or one of its includes, for which
 //                              the project information hub held statistics)
+//   binary<TAB><code><TAB><key> (a resource whose binary was current for
+//                              its type code, a decimal number, at the end
+//                              of the build)
 //   end
 // The hub lives in one process only: a source whose statistics a fresh hub
 // lacks must be translated again before the build relies on them (an
-// equation's symbol, a resource that the source plays).
-// A record of the first form ("... record 1", no statistics lines) is
-// still read; as it does not say which sources fed the hub, each source
+// equation's symbol, a resource that the source plays). A resource
+// statistic of a fresh hub takes its type code anew, which would count as
+// a change and convert its sound again; the binary lines say which type
+// code each binary was made for, so that the next process converts only
+// what changed.
+// A record of the second form ("... record 2", no binary lines) is still
+// read, as one of the first form ("... record 1", no statistics lines
+// either); as that does not say which sources fed the hub, each source
 // counts as one that did (statistics line: the source itself).
 // A record that does not have one of these forms in every line (another
 // first line, an unknown tag, a dependency before any source, a NUL byte,
@@ -26,6 +34,7 @@
 #pragma once
 #include "platform/Path.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,10 +64,22 @@ struct S_VaBuildMarks {
 // (the order of the record), each once.
 std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMap& records);
 
-// Parses the bytes of a record into `out` (emptied first). False, with `out`
-// left empty, when the record is malformed.
-bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
-                             S_VaBuildMarks& marks);
+// A resource's key (its statistic's key) and the type code that its binary
+// was made for.
+struct S_VaResourceBinary {
+  std::string key;
+  int32_t typeCode = 0;
+  bool operator==(const S_VaResourceBinary&) const = default;
+};
+using VaResourceBinaries = std::vector<S_VaResourceBinary>;
 
-// The record text of the map (sources in the record's order) and the marks.
-std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks);
+// Parses the bytes of a record into `out` (emptied first) and, when given,
+// `binaries` (emptied first). False, with both left empty, when the record
+// is malformed.
+bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
+                             S_VaBuildMarks& marks, VaResourceBinaries* binaries = nullptr);
+
+// The record text of the map (sources in the record's order), the marks
+// and the binaries (in their order).
+std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks,
+                                     const VaResourceBinaries* binaries = nullptr);

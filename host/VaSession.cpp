@@ -123,6 +123,7 @@ int C_VaSession::Open() {
     m_window.Print(OUTPUT_WARNING, "Warning: The dependency record " + DependencyRecordPath() +
                                        " is damaged; every source counts as out of date.");
   }
+  CarryResourceBinaries();
   // Marks set while the project was opened join those of the record.
   C_VaBuildState& state = m_host->GetState();
   const S_VaBuildMarks whileOpening = state.GetMarks();
@@ -178,6 +179,17 @@ int C_VaSession::SaveWithFileLists(C_CUIniFile& projectFile) {
     return kVaExitFailed;
   }
   return kVaExitOk;
+}
+
+void C_VaSession::CarryResourceBinaries() {
+  // The hub of this process takes each resource's type code of the last
+  // build as the one its binary was made for: a sound whose binary is
+  // newer than it and whose type code stayed is not converted again.
+  C_PrjStatResInfoList::IndexByKey indexes;
+  for (const S_VaResourceBinary& binary : m_environment->GetResourceBinaries()) {
+    indexes.emplace(binary.key, binary.typeCode);
+  }
+  m_host->GetHub().CarryEarlierResourceIndexes(std::move(indexes));
 }
 
 std::string C_VaSession::DependencyRecordPath() {
@@ -242,6 +254,12 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
   if (result == 1 && m_window.GetErrorLines() > errorsBefore) result = 0;
   m_environment->SetHubCheck(nullptr);
   m_environment->NoteHubStatistics(m_host->GetHub(), result == 1);
+  // The binaries that are current now, for the next process's hub.
+  VaResourceBinaries binaries;
+  for (auto& [key, typeCode] : m_host->GetHub().CollectCurrentResourceIndexes()) {
+    binaries.push_back(S_VaResourceBinary{std::move(key), typeCode});
+  }
+  m_environment->SetResourceBinaries(std::move(binaries));
   if (const std::unique_ptr<tagProgramInfo> record = m_window.TakeProgramInfo()) {
     for (const std::string& line : VaFormatProgramInfo(*record)) m_window.Print(OUTPUT_INFO, line);
   }

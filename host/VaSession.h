@@ -63,6 +63,9 @@ class C_VaSession {
   int32_t RunBuild(int32_t rebuildAll);
   // The dependency record of the project: "<name>.dep" in the intermediate
   // folder.
+  // Hands the record's resource binaries to the hub (see
+  // C_ModuleStatInfoMgr::CarryEarlierResourceIndexes).
+  void CarryResourceBinaries();
   std::string DependencyRecordPath();
   // After an opening that saved the project file (a converted older
   // layout), writes the folders' changed file lists into the saved file.

@@ -32,8 +32,16 @@ uint32_t C_PrjStatResInfo::AddID(uint32_t id) {
 }
 
 int32_t C_PrjStatResInfo::SetIndex(int32_t value) {
-  if (value != m_index) m_changed = 1;
+  if (value != m_index && !(m_hasEarlierIndex && value == m_earlierIndex)) m_changed = 1;
+  m_hasEarlierIndex = false;
   return m_index = value;
+}
+
+bool C_PrjStatResInfo::HasEventsOrIds() const {
+  if (!m_extras) return false;
+  C_ActionEventMgr& events = m_extras->events;
+  return m_extras->ids.GetCount() > 0 || events.GetEventList()->GetCount() > 0 ||
+         events.GetSilenceRegionList()->GetCount() > 0;
 }
 
 void C_PrjStatResInfo::ResetEvents() {
@@ -136,8 +144,32 @@ std::string C_PrjStatResInfoList::TitleOf(const char* key) {
   return FoldTitle(C_CUFilePath(key).GetName().GetText());
 }
 
+void C_PrjStatResInfoList::CarryEarlierIndexes(IndexByKey indexes) {
+  m_earlierIndexes = std::move(indexes);
+  for (C_PrjStatResInfo* stat : m_entries) IndexStat(stat);
+}
+
+std::vector<std::pair<std::string, int32_t>> C_PrjStatResInfoList::CollectCurrentIndexes() const {
+  std::vector<std::pair<std::string, int32_t>> current;
+  for (C_PrjStatResInfo* stat : m_entries) {
+    if (stat->GetChanged() == 0 && !stat->HasEventsOrIds()) {
+      current.emplace_back(stat->GetKey(), stat->GetIndex());
+    }
+  }
+  return current;
+}
+
 void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
   if (!stat) return;
+  if (!m_earlierIndexes.empty()) {
+    auto earlier = m_earlierIndexes.find(std::string_view(stat->FindKeyText()));
+    // Only a statistic that has not taken an index yet carries one. A key
+    // keeps its code for the process: a statistic that a pass removes and
+    // the next one makes again stands for the same binary.
+    if (earlier != m_earlierIndexes.end() && stat->GetIndex() == 0 && stat->GetChanged() == 0) {
+      stat->CarryEarlierIndex(earlier->second);
+    }
+  }
   // The base's insertions reach each other virtually (FindOrAdd through
   // Insert, Insert through InsertBetween): a statistic is noted once.
   std::vector<C_PrjStatResInfo*>& stats = m_byTitle[TitleOf(stat->FindKeyText())];

@@ -11,6 +11,7 @@
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "interfaces/hub/PrjStat.h"
+#include "platform/Path.h"
 #include "project/PrjStatElementList.h"
 #include "project/PrjStatTemplates.h"
 #include "resources/melody/ActionEventMgr.h"
@@ -60,6 +61,18 @@ class C_PrjStatResInfo final
   ResSettingsRecord* GetSettingsRecord() override { return &m_settings; }
   I_FlashFrequencyCheck* GetFlashFrequencyCheck() override { return &Extras().flashCheck; }
 
+  // The type code that an earlier process (a host that does not keep the
+  // hub between builds) last made the resource's binary for: until the
+  // next SetIndex, setting the index to that code is no change, as it
+  // would not be for the statistic that process held.
+  void CarryEarlierIndex(int32_t index) {
+    m_earlierIndex = index;
+    m_hasEarlierIndex = true;
+  }
+  // Whether the conversion left action events or ids, which only a
+  // conversion fills again.
+  bool HasEventsOrIds() const;
+
  private:
   // What the walks over the whole list read (key, type code, settings)
   // together, ahead of the larger members.
@@ -67,6 +80,8 @@ class C_PrjStatResInfo final
   int32_t m_resType = 0;
   int32_t m_index = 0;
   int32_t m_changed = 0;
+  int32_t m_earlierIndex = 0;
+  bool m_hasEarlierIndex = false;
   ResSettingsRecord m_settings;
   C_CUString m_replaceName;
   C_CUString m_sourceText;
@@ -114,6 +129,16 @@ class C_PrjStatResInfoList final
   // The first statistic whose replace-from name equals the text.
   C_PrjStatResInfo* FindByReplaceName(const char* text) const;
 
+  // Type codes by key (without regard to case) that the statistics of
+  // these keys carry from an earlier process (CarryEarlierIndex): those in
+  // the list now and each that joins it later.
+  using IndexByKey =
+      std::unordered_map<std::string, int32_t, platform::NoCaseHash, platform::NoCaseEqual>;
+  void CarryEarlierIndexes(IndexByKey indexes);
+  // The key and type code of every statistic whose binary is current for
+  // it: its changed flag clear, no action events and no ids, in list order.
+  std::vector<std::pair<std::string, int32_t>> CollectCurrentIndexes() const;
+
  private:
   using Base = C_PrjStatInfoListBase<I_PrjStatResInfoList, C_PrjStatResInfo, I_PrjStatResInfo>;
 
@@ -127,4 +152,5 @@ class C_PrjStatResInfoList final
 
   // Folded file title -> the statistics with that title (any order).
   std::unordered_map<std::string, std::vector<C_PrjStatResInfo*>> m_byTitle;
+  IndexByKey m_earlierIndexes;
 };

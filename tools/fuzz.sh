@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/ccache.sh
 dir=out-fuzz
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVA_WERROR=ON -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DVA_FUZZ=ON >/dev/null
 cmake --build "$dir" --target fuzz_ini_reader fuzz_enc_header fuzz_obj_reader fuzz_obj_writer fuzz_parser_runtime fuzz_locate_reader fuzz_midi_read \
   fuzz_idt_reader fuzz_dep_record fuzz_lib_file_info fuzz_tool_message fuzz_map_file fuzz_wave_reader \

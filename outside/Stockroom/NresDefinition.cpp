@@ -1,11 +1,14 @@
 #include "NresDefinition.h"
 
+#include "platform/Path.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -28,13 +31,13 @@ std::string Resolve(const std::string& folder, std::string path) {
   return folder + path;
 }
 
-bool SamePath(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 // One record line; false with the reason.
+// The paths and the names read so far, any case: a repeat is found by one
+// probe, not a walk over every earlier line.
+using NoCaseSet = std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual>;
+
 bool ParseResource(const std::vector<std::string>& f, const std::string& folder,
-                   S_NresDefinition& def, std::string& why) {
+                   S_NresDefinition& def, NoCaseSet& paths, std::string& why) {
   if (f.size() != 8) {
     why = "a RES line needs 7 fields";
     return false;
@@ -52,17 +55,16 @@ bool ParseResource(const std::vector<std::string>& f, const std::string& folder,
   else if (!ParseBoundedInt(f[6], 0, 65535, res.nscLevel)) why = "NSC level must be 0 to 65535";
   else if (!ParseBoundedInt(f[7], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
   if (!why.empty()) return false;
-  for (const S_NresResource& other : def.resources) {
-    if (SamePath(other.path, res.path)) {
-      why = "resource " + f[1] + " is listed twice";
-      return false;
-    }
+  if (!paths.insert(res.path).second) {
+    why = "resource " + f[1] + " is listed twice";
+    return false;
   }
   def.resources.push_back(res);
   return true;
 }
 
-bool ParseEquation(const std::vector<std::string>& f, S_NresDefinition& def, std::string& why) {
+bool ParseEquation(const std::vector<std::string>& f, S_NresDefinition& def, NoCaseSet& names,
+                   std::string& why) {
   if (f.size() != 6) {
     why = "an EQU line needs 5 fields";
     return false;
@@ -75,11 +77,9 @@ bool ParseEquation(const std::vector<std::string>& f, S_NresDefinition& def, std
   else if (!ParseBoundedInt(f[3], 0, 1, equ.location)) why = "location must be 0 or 1";
   else if (!ParseBoundedInt(f[4], 1, 0x7FFFFFFF, equ.fileId)) why = "file id must be 1 or more";
   if (!why.empty()) return false;
-  for (const S_NresEquation& other : def.equations) {
-    if (strcasecmp(other.name.c_str(), equ.name.c_str()) == 0) {
-      why = "equation " + equ.name + " is defined twice";
-      return false;
-    }
+  if (!names.insert(equ.name).second) {
+    why = "equation " + equ.name + " is defined twice";
+    return false;
   }
   def.equations.push_back(equ);
   return true;
@@ -125,6 +125,7 @@ bool ForEachLine(const std::string& text, const std::function<bool(int, const st
 bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinition& out,
                S_NresError& error) {
   S_NresDefinition def;
+  NoCaseSet paths, names;
   bool header = false;
   int lineNo = 0;
   const bool read = ForEachLine(text, [&](int number, const std::string& line) {
@@ -142,11 +143,11 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
       header = true;
       def.layout.push_back({S_NresLine::kHeader, std::string(), std::string()});
     } else if (f[0] == "RES") {
-      if (ParseResource(f, folder, def, why)) {
+      if (ParseResource(f, folder, def, paths, why)) {
         def.layout.push_back({S_NresLine::kResource, std::string(), def.resources.back().path});
       }
     } else if (f[0] == "EQU") {
-      if (ParseEquation(f, def, why)) {
+      if (ParseEquation(f, def, names, why)) {
         def.layout.push_back({S_NresLine::kEquation, std::string(), def.equations.back().name});
       }
     } else if (f[0] == "SHARE") {
@@ -199,18 +200,14 @@ S_Placement Place(const std::vector<std::string>& slotKeys, const std::vector<st
   // A record keeps the slot of its key; whether the records kept their
   // order decides how the others are placed.
   // Keys compare without regard to case, as the reader compares them.
-  auto fold = [](std::string key) {
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
-  };
-  std::unordered_map<std::string, size_t> slotByKey;
+  std::unordered_map<std::string, size_t, platform::NoCaseHash, platform::NoCaseEqual> slotByKey;
   slotByKey.reserve(slotKeys.size());
-  for (size_t s = 0; s < slotKeys.size(); ++s) slotByKey.emplace(fold(slotKeys[s]), s);
+  for (size_t s = 0; s < slotKeys.size(); ++s) slotByKey.emplace(slotKeys[s], s);
   std::vector<long> slotOf(keys.size(), -1);
   bool inOrder = true;
   long last = -1;
   for (size_t i = 0; i < keys.size(); ++i) {
-    auto found = slotByKey.find(fold(keys[i]));
+    auto found = slotByKey.find(keys[i]);
     if (found == slotByKey.end()) continue;
     slotOf[i] = static_cast<long>(found->second);
     slotByKey.erase(found);  // one record a slot

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kGood =
-    "VaCmd dependency record 2\n"
+    "VaCmd dependency record 3\n"
     "mark\trelink\n"
     "source\t/p/Main.asm\n"
     "include\t/p/DEFS.INC\n"
@@ -27,12 +27,18 @@ const std::string kGood =
     "statistics\t/p/Main.asm\n"
     "statistics\t/p/DEFS.INC\n"
     "source\t/p/Tables.asm\n"
+    "binary\t2\t/p/Sounds/Hello.wav\n"
+    "binary\t-1\t/p/Sounds/tab\tin name.wav\n"
     "end\n";
 
 TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   VaDependencyMap records;
   S_VaBuildMarks marks;
-  ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks));
+  VaResourceBinaries binaries;
+  ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks, &binaries));
+  // A binary's key is the rest of its line, tabs and all.
+  EXPECT_EQ(binaries, (VaResourceBinaries{{"/p/Sounds/Hello.wav", 2},
+                                          {"/p/Sounds/tab\tin name.wav", -1}}));
   EXPECT_FALSE(marks.reassemble);
   EXPECT_TRUE(marks.relink);
   ASSERT_EQ(records.size(), 2u);
@@ -42,7 +48,13 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   EXPECT_EQ(main.usedFiles, std::vector<std::string>{"/p/Sounds/Hello.wav"});
   EXPECT_EQ(main.statisticsFiles, (std::vector<std::string>{"/p/Main.asm", "/p/DEFS.INC"}));
   EXPECT_TRUE(records.at("/p/tables.asm").statisticsFiles.empty());
-  EXPECT_EQ(FormatVaDependencyRecord(records, marks), kGood);
+  // A key with a tab cannot be read back as written: it is left out.
+  binaries[1].key = "/p/Sounds/Kick.wav";
+  binaries.push_back({"/p/Sounds/tab\there.wav", 3});
+  std::string written = kGood;
+  const std::string tabbed = "/p/Sounds/tab\tin name.wav";
+  written.replace(written.find(tabbed), tabbed.size(), "/p/Sounds/Kick.wav");
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &binaries), written);
   // CRLF line ends read the same.
   std::string crlf;
   for (char c : kGood) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -70,18 +82,31 @@ TEST(VaDependencyRecordTest, ARecordOfTheFirstFormNotesEverySourceAsFeedingTheHu
   EXPECT_EQ(records.at("/p/tables.asm").statisticsFiles, std::vector<std::string>{"/p/Tables.asm"});
   // It is written back in the current form.
   EXPECT_EQ(FormatVaDependencyRecord(records, marks),
-            "VaCmd dependency record 2\nmark\treassemble\nsource\t/p/Main.asm\ninclude\t/p/DEFS.INC\n"
+            "VaCmd dependency record 3\nmark\treassemble\nsource\t/p/Main.asm\ninclude\t/p/DEFS.INC\n"
             "statistics\t/p/Main.asm\nsource\t/p/Tables.asm\nstatistics\t/p/Tables.asm\nend\n");
 }
 
+// A record of the second form (written before the binary lines) is read
+// as it stands: no binary is current, so every sound converts again.
+TEST(VaDependencyRecordTest, ARecordOfTheSecondFormHasNoBinaries) {
+  VaDependencyMap records;
+  S_VaBuildMarks marks;
+  VaResourceBinaries binaries{{"/p/stale.wav", 2}};
+  ASSERT_TRUE(ParseVaDependencyRecord(
+      "VaCmd dependency record 2\nsource\t/p/Main.asm\nstatistics\t/p/Main.asm\nend\n", records,
+      marks, &binaries));
+  EXPECT_EQ(records.at("/p/main.asm").statisticsFiles, std::vector<std::string>{"/p/Main.asm"});
+  EXPECT_TRUE(binaries.empty());
+}
+
 TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
-  const std::string header = "VaCmd dependency record 2\n";
+  const std::string header = "VaCmd dependency record 3\n";
   static const char kWithNul[] = "source\t/p/a\0.asm\nend\n";
   const std::vector<std::string> bad = {
       "",                                                   // empty
       kGood.substr(0, kGood.size() - 4),                    // cut before "end"
       kGood.substr(0, kGood.size() - 1),                    // no line end after "end"
-      "VaCmd dependency record 3\nend\n",                   // another version
+      "VaCmd dependency record 4\nend\n",                   // another version
       "VaCmd dependency record 1\nsource\t/p/a.asm\nstatistics\t/p/a.asm\nend\n",  // not in the first form
       header + "statistics\t/p/a.asm\nend\n",               // statistics before a source
       header + "source\t/p/a.asm\nstatistics\t\nend\n",     // an empty statistics path
@@ -92,6 +117,13 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
       header + "object\t/p/a.oc\nend\n",                    // unknown tag
       header + "mark\tall\nend\n",                          // unknown mark
       header + "end\nsource\t/p/a.asm\n",                   // text after the end
+      "VaCmd dependency record 2\nbinary\t2\t/p/a.wav\nend\n",  // not in the second form
+      header + "binary\t2\nend\n",                          // a binary without a key
+      header + "binary\t2\t\nend\n",                        // an empty key
+      header + "binary\tvoice\t/p/a.wav\nend\n",            // a code that is no number
+      header + "binary\t\t/p/a.wav\nend\n",                 // no code
+      header + "binary\t-\t/p/a.wav\nend\n",                // a sign alone
+      header + "binary\t1234567890\t/p/a.wav\nend\n",       // a code of ten digits
       header + std::string(kWithNul, sizeof kWithNul - 1),    // a NUL byte
   };
   for (const std::string& bytes : bad) {
@@ -99,8 +131,10 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
     VaDependencyMap records;
     S_VaBuildMarks marks;
     marks.reassemble = true;
-    EXPECT_FALSE(ParseVaDependencyRecord(bytes, records, marks));
+    VaResourceBinaries binaries{{"/p/stale.wav", 2}};
+    EXPECT_FALSE(ParseVaDependencyRecord(bytes, records, marks, &binaries));
     EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(binaries.empty());
     EXPECT_FALSE(marks.reassemble || marks.relink);
   }
 }
@@ -110,11 +144,11 @@ TEST(VaDependencyRecordTest, APathThatCannotBeWrittenLeavesItsSourceOut) {
   records["/p/a.asm"] = {"/p/a.asm", {"/p/tab\there.inc"}, {}, {}};
   records["/p/b.asm"] = {"/p/b.asm", {}, {}, {}};
   const std::string text = FormatVaDependencyRecord(records, S_VaBuildMarks{});
-  EXPECT_EQ(text, "VaCmd dependency record 2\nsource\t/p/b.asm\nend\n");
+  EXPECT_EQ(text, "VaCmd dependency record 3\nsource\t/p/b.asm\nend\n");
   // A statistics path counts as well.
   records.erase("/p/a.asm");
   records["/p/b.asm"].statisticsFiles = {"/p/line\nbreak.inc"};
-  EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}), "VaCmd dependency record 2\nend\n");
+  EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}), "VaCmd dependency record 3\nend\n");
 }
 
 // ---- VaCmd on a copy of the example ----------------------------------------------
@@ -259,7 +293,9 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
       while (start < record.size()) {
         const size_t end = record.find('\n', start) + 1;
         const std::string line = record.substr(start, end - start);
-        if (line.compare(0, 11, "statistics\t") != 0) first += line;
+        if (line.compare(0, 11, "statistics\t") != 0 && line.compare(0, 7, "binary\t") != 0) {
+          first += line;
+        }
         start = end;
       }
       ASSERT_TRUE(platform::WriteWholeFile(recordPath, first));
@@ -275,12 +311,55 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
     EXPECT_NE(run.out.find("Main.asm - 0 error(s)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Tables.asm - 0 error(s)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
-    // The sound that the main source plays is placed again.
-    EXPECT_NE(run.out.find("Process " + copy.Folder() + "Sounds/Hello.wav"), std::string::npos)
-        << run.out;
+    // The wave sounds' binaries are newer than the sounds and made for
+    // their type codes: neither is converted again, unless the record is of
+    // a form that does not say what they were made for. (The tune is: a
+    // MIDI resource whose instrument list a fresh hub lacks converts.)
+    for (const char* sound : {"Hello.wav", "Kick.wav"}) {
+      const std::string line = "Process " + copy.Folder() + "Sounds/" + sound;
+      EXPECT_EQ(run.out.find(line) != std::string::npos, c.firstForm) << sound << run.out;
+    }
     // And the next process has nothing to do.
     run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
     EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+  }
+}
+
+// A later process converts the sounds whose binaries are not current, and
+// only those: a sound newer than its binary, a binary that is gone. The
+// program it links and packs is the one the first build made.
+TEST(VaCmdUpToDateTest, ALaterProcessConvertsOnlyTheSoundsWhoseBinariesAreNotCurrent) {
+  ExampleCopy copy;
+  RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_NE(run.out.find("Process " + copy.Folder() + "Sounds/Hello.wav"), std::string::npos)
+      << run.out;
+  const std::string program = ReadFile(copy.Folder() + "Output/Demo.bin");
+  ASSERT_FALSE(program.empty());
+  const std::string hello = "Process " + copy.Folder() + "Sounds/Hello.wav";
+  const std::string kick = "Process " + copy.Folder() + "Sounds/Kick.wav";
+  const struct {
+    const char* change;
+    bool helloConverted;
+    bool kickConverted;
+  } cases[] = {{"source", false, false}, {"sound", false, true}, {"binary gone", true, false}};
+  int64_t now = 1600000000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    SetBuiltTimes(copy, now, now + 100);
+    const std::string change = c.change;
+    if (change == "sound") SetTime(copy.Folder() + "Sounds/Kick.wav", now + 200);
+    if (change == "binary gone") {
+      ASSERT_TRUE(platform::DeleteFile(copy.Folder() + "Output/Hello.wav.rbf"));
+    }
+    SetTime(copy.Folder() + "Main.asm", now + 200);
+    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find(hello) != std::string::npos, c.helloConverted) << run.out;
+    EXPECT_EQ(run.out.find(kick) != std::string::npos, c.kickConverted) << run.out;
+    EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile(copy.Folder() + "Output/Demo.bin"), program);
+    now += 1000;
   }
 }
 

@@ -202,6 +202,65 @@ TEST(HubStatistics, AddTwiceInOtherCaseGivesTheSameStatistic) {
   EXPECT_EQ(hub.AddResInfo(nullptr, "main.src", 1), nullptr);
 }
 
+// A host whose hub lives for one build hands the next hub the type code
+// each binary was made for: setting a resource's type code to that code is
+// no change, to another code a change, and a statistic that took a code
+// before the hand-over carries nothing. The pairs collected at the end are
+// those of the unchanged resources without events or ids.
+TEST(HubStatistics, AResourceCarriesTheTypeCodeOfItsBinaryFromAnEarlierProcess) {
+  const struct {
+    const char* name;
+    int32_t setBeforeCarry;  // -1: the statistic is made after the hand-over
+    int32_t typeCode;
+    bool remadeFirst;  // removed and made again before its type code is set
+    int32_t changed;
+  } cases[] = {
+      {"same code", -1, 2, false, 0},
+      {"another code", -1, 25, false, 1},
+      {"same code, made again", -1, 2, true, 0},
+      {"code taken before the hand-over", 9, 2, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    C_ModuleStatInfoMgr hub;
+    if (c.setBeforeCarry >= 0) {
+      hub.AddResInfo("C:\\snd\\Voice.wav", "main.src", 1)->SetIndex(c.setBeforeCarry);
+      hub.GetResInfoList()->GetAt(0)->SetChanged(0);
+    }
+    hub.CarryEarlierResourceIndexes({{"c:\\SND\\voice.wav", 2}});
+    I_PrjStatResInfo* voice = hub.AddResInfo("C:\\snd\\Voice.wav", "main.src", 1);
+    ASSERT_NE(voice, nullptr);
+    if (c.remadeFirst) {
+      ASSERT_EQ(hub.RemoveResInfo("C:\\snd\\Voice.wav"), 1);
+      voice = hub.AddResInfo("C:\\snd\\Voice.wav", "main.src", 1);
+    }
+    voice->SetIndex(c.typeCode);
+    EXPECT_EQ(voice->GetChanged(), c.changed);
+    EXPECT_EQ(voice->GetIndex(), c.typeCode);
+    // Carried once: a later return to that code after another is a change.
+    voice->SetChanged(0);
+    voice->SetIndex(7);
+    voice->SetIndex(2);
+    EXPECT_EQ(voice->GetChanged(), 1);
+  }
+
+  C_ModuleStatInfoMgr hub;
+  hub.AddResInfo("a.wav", "main.src", 1)->SetIndex(2);  // changed: not converted
+  I_PrjStatResInfo* converted = hub.AddResInfo("b.wav", "main.src", 2);
+  converted->SetIndex(2);
+  converted->SetChanged(0);
+  I_PrjStatResInfo* midi = hub.AddResInfo("c.mid", "main.src", 3);
+  midi->SetIndex(9);
+  midi->SetChanged(0);
+  midi->AddID(5);  // only a conversion fills its ids again
+  I_PrjStatResInfo* events = hub.AddResInfo("d.wav", "main.src", 4);
+  events->SetIndex(2);
+  events->SetChanged(0);
+  events->GetActionEventMgr()->AddEvent(1, 0, "go", 0);
+  EXPECT_EQ(hub.CollectCurrentResourceIndexes(),
+            (std::vector<std::pair<std::string, int32_t>>{{"b.wav", 2}}));
+}
+
 // A project of two source files: main.src uses the resources Only and
 // Shared, the equation Intro, the label call Play, the section CODE and
 // the RAM block Buffer; other.src uses Shared and its own label call Stop

@@ -85,7 +85,16 @@ TEST_F(MessagesTest, AMissingScriptIsReportedAndNothingIsWritten) {
 // own goes in the line's file field, a file named for a line follows the
 // reason.
 TEST_F(MessagesTest, ALongPathNeverCutsTheReasonOff) {
-  const std::string deep = std::string(110, 'a') + "/" + std::string(100, 'b') + "/";
+  // The script's path is 244 characters long wherever the scratch folder
+  // lies: its outputs' paths stay within 259.
+  std::string deep;
+  size_t rest = 244 - std::string("main.cw").size() - std::min<size_t>(dir.Path().size(), 200);
+  for (char letter = 'a'; rest > 0; ++letter) {
+    size_t part = std::min<size_t>(rest - 1, 110);
+    if (rest - part - 1 == 1) --part;  // never an empty folder name
+    deep += std::string(part, letter) + "/";
+    rest -= part + 1;
+  }
   const std::string script = Write(deep + "main.cw", "INCLUDE blocked.inc\n");
   Write(deep + "blocked.inc", "STMT never\n");
   platform::CreateDirectories(dir.Path() + deep + "blocked.inc.APP");
