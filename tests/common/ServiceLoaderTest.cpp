@@ -9,6 +9,7 @@
 #include "platform/Module.h"
 
 #include "common/MessageCapture.h"
+#include "common/SoundFixtures.h"
 #include "common/ScratchFolder.h"
 #include "support/TestPaths.h"
 
@@ -177,56 +178,6 @@ TEST(FmtcatalogStandInTest, BadTableIsRefusedWithItsFileAndLine) {
 
 namespace {
 
-std::string Le16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(uint16_t(v & 0xFFFF)) + Le16(uint16_t(v >> 16)); }
-
-std::string Chunk(const char* id, const std::string& body) {
-  std::string chunk = std::string(id, 4) + Le32(static_cast<uint32_t>(body.size())) + body;
-  if (body.size() % 2) chunk += '\0';
-  return chunk;
-}
-
-std::string FormatChunk(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits) {
-  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  return Chunk("fmt ", Le16(format) + Le16(channels) + Le32(rate) + Le32(rate * align) +
-                           Le16(align) + Le16(bits));
-}
-
-// The extensible form: 22 more bytes, the sub-format's tag opening its GUID.
-std::string ExtensibleFormatChunk(uint16_t subFormat, uint16_t channels, uint32_t rate, uint16_t bits) {
-  uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  return Chunk("fmt ", Le16(0xFFFE) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) +
-                           Le16(bits) + Le16(22) + Le16(bits) + Le32(channels == 1 ? 4 : 3) +
-                           Le16(subFormat) + std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14));
-}
-
-std::string DataChunk(uint32_t bytes) {
-  std::string samples;
-  for (uint32_t i = 0; i < bytes; ++i) samples += static_cast<char>(i * 7);
-  return Chunk("data", samples);
-}
-
-// One cue point at a sample.
-std::string CueChunk(std::vector<uint32_t> samples) {
-  std::string body = Le32(static_cast<uint32_t>(samples.size()));
-  for (uint32_t i = 0; i < samples.size(); ++i)
-    body += Le32(i + 1) + Le32(samples[i]) + "data" + Le32(0) + Le32(0) + Le32(samples[i]);
-  return Chunk("cue ", body);
-}
-
-std::string SamplerChunk(std::vector<std::pair<uint32_t, uint32_t>> loops) {
-  std::string body;
-  for (int i = 0; i < 7; ++i) body += Le32(0);
-  body += Le32(static_cast<uint32_t>(loops.size())) + Le32(0);
-  for (const auto& [first, last] : loops)
-    body += Le32(0) + Le32(0) + Le32(first) + Le32(last) + Le32(0) + Le32(0);
-  return Chunk("smpl", body);
-}
-
-std::string Wave(const std::string& chunks) {
-  return "RIFF" + Le32(static_cast<uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
-}
-
 class AudioServiceTest : public ::testing::Test {
  protected:
   void SetUp() override { ReleaseAudioServiceLoader(); }
@@ -240,8 +191,8 @@ class AudioServiceTest : public ::testing::Test {
 TEST_F(AudioServiceTest, ReadsAWaveMadeHere) {
   ScopedModule module(OutputFolderModule());
   const std::string path =
-      dir_.Write("Voice.wav", Wave(FormatChunk(1, 1, 22050, 16) + Chunk("LIST", "INFOabc") +
-                                   DataChunk(300 * 2)));
+      dir_.Write("Voice.wav", wav::File(wav::Format(1, 1, 22050, 16) + wav::Chunk("LIST", "INFOabc") +
+                                   wav::Data(300 * 2)));
   C_AudioServiceLoader* loader = GetAudioServiceLoader();
   ASSERT_NE(loader->GetModule(), nullptr);
   EXPECT_EQ(loader->GetLibraryPath(), platform::GetModuleFolder(OutputFolderModule()) + "Sonilib.dll");
@@ -269,8 +220,8 @@ TEST_F(AudioServiceTest, ReadsAWaveMadeHere) {
 TEST_F(AudioServiceTest, MarkersAndLoopsBecomeByteOffsets) {
   ScopedModule module(OutputFolderModule());
   const std::string path =
-      dir_.Write("inst.wav", Wave(FormatChunk(1, 1, 8000, 8) + DataChunk(301) +
-                                  CueChunk({100}) + SamplerChunk({{50, 149}})));
+      dir_.Write("inst.wav", wav::File(wav::Format(1, 1, 8000, 8) + wav::Data(301) +
+                                  wav::Cue({100}) + wav::Sampler({{50, 149}})));
   I_AudioSound* sound = nullptr;
   const AudioSoundInfo* info = GetAudioServiceLoader()->CreateAudioServiceObject(path.c_str(), &sound);
   ASSERT_NE(info, nullptr) << GetAudioServiceLoader()->GetLastError();
@@ -296,8 +247,8 @@ TEST_F(AudioServiceTest, MarkersAndLoopsBecomeByteOffsets) {
 
   // A marker at the data's end and a loop over the last sample still load.
   const std::string edge = dir_.Write(
-      "edge.wav", Wave(FormatChunk(1, 1, 8000, 8) + DataChunk(16) + CueChunk({16}) +
-                       SamplerChunk({{0, 15}})));
+      "edge.wav", wav::File(wav::Format(1, 1, 8000, 8) + wav::Data(16) + wav::Cue({16}) +
+                       wav::Sampler({{0, 15}})));
   sound = GetAudioServiceLoader()->CreateAudioService(edge.c_str());
   ASSERT_NE(sound, nullptr) << GetAudioServiceLoader()->GetLastError();
   EXPECT_EQ(sound->GetInfo()->markers[0], 16u);
@@ -306,8 +257,8 @@ TEST_F(AudioServiceTest, MarkersAndLoopsBecomeByteOffsets) {
   // 16-bit samples, here in the extensible form: two bytes a sample; a
   // loop's last byte ends its sample.
   const std::string wide =
-      dir_.Write("wide.wav", Wave(ExtensibleFormatChunk(1, 1, 16000, 16) + DataChunk(400) +
-                                  CueChunk({10, 20}) + SamplerChunk({{5, 9}, {10, 19}})));
+      dir_.Write("wide.wav", wav::File(wav::ExtensibleFormat(1, 1, 16000, 16) + wav::Data(400) +
+                                  wav::Cue({10, 20}) + wav::Sampler({{5, 9}, {10, 19}})));
   sound = GetAudioServiceLoader()->CreateAudioService(wide.c_str());
   ASSERT_NE(sound, nullptr) << GetAudioServiceLoader()->GetLastError();
   ASSERT_EQ(sound->GetInfo()->markerCount, 2u);
@@ -324,13 +275,13 @@ TEST_F(AudioServiceTest, MarkersAndLoopsBecomeByteOffsets) {
 
 TEST_F(AudioServiceTest, RefusesAnythingButAWellFormedPcmWave) {
   ScopedModule module(OutputFolderModule());
-  const std::string fmt = FormatChunk(1, 1, 8000, 8);
-  const std::string data = DataChunk(16);
-  std::string truncated = Wave(fmt + data);
+  const std::string fmt = wav::Format(1, 1, 8000, 8);
+  const std::string data = wav::Data(16);
+  std::string truncated = wav::File(fmt + data);
   truncated.resize(truncated.size() - 4);
-  std::string lyingRiff = Wave(fmt + data);
+  std::string lyingRiff = wav::File(fmt + data);
   lyingRiff[4] = '\x7F';
-  std::string badAlign = Wave(fmt + data);
+  std::string badAlign = wav::File(fmt + data);
   badAlign[20 + 12] = 3;  // block size of the format chunk
   struct Case {
     const char* name;
@@ -340,41 +291,41 @@ TEST_F(AudioServiceTest, RefusesAnythingButAWellFormedPcmWave) {
   const Case cases[] = {
       {"text.wav", "just some text that is long enough", "not a RIFF/WAVE file"},
       {"empty.wav", "", "not a RIFF/WAVE file"},
-      {"avi.wav", "RIFF" + Le32(4) + "AVI ", "not a RIFF/WAVE file"},
+      {"avi.wav", "RIFF" + LittleEndian(4, 4) + "AVI ", "not a RIFF/WAVE file"},
       {"truncated.wav", truncated, "data chunk longer than the file"},
       {"lying.wav", lyingRiff, "the RIFF chunk runs past the end of the file"},
-      {"chunk.wav", Wave(fmt + "data" + Le32(1000) + "abcd"), "data chunk longer than the file"},
-      {"cutcue.wav", Wave(fmt + data + "cue " + Le32(100) + Le32(0)), "a chunk runs past the end of the file"},
-      {"cutfmt.wav", Wave("fmt " + Le32(16) + "1234"), "a chunk runs past the end of the file"},
+      {"chunk.wav", wav::File(fmt + "data" + LittleEndian(1000, 4) + "abcd"), "data chunk longer than the file"},
+      {"cutcue.wav", wav::File(fmt + data + "cue " + LittleEndian(100, 4) + LittleEndian(0, 4)), "a chunk runs past the end of the file"},
+      {"cutfmt.wav", wav::File("fmt " + LittleEndian(16, 4) + "1234"), "a chunk runs past the end of the file"},
       // Formats that the chips' converters do not take, each named.
-      {"float.wav", Wave(FormatChunk(3, 1, 8000, 32) + data), "IEEE float samples: only PCM is read"},
-      {"ulaw.wav", Wave(FormatChunk(7, 1, 8000, 8) + data), "u-law samples: only PCM is read"},
-      {"alaw.wav", Wave(FormatChunk(6, 1, 8000, 8) + data), "A-law samples: only PCM is read"},
-      {"msadpcm.wav", Wave(FormatChunk(2, 1, 8000, 4) + data), "MS ADPCM samples: only PCM is read"},
-      {"imaadpcm.wav", Wave(FormatChunk(0x11, 1, 8000, 4) + data), "IMA ADPCM samples: only PCM is read"},
-      {"other.wav", Wave(FormatChunk(0x1234, 1, 8000, 8) + data), "format 0x1234 samples: only PCM is read"},
-      {"xfloat.wav", Wave(ExtensibleFormatChunk(3, 1, 8000, 32) + data), "IEEE float samples: only PCM is read"},
-      {"xshort.wav", Wave(Chunk("fmt ", FormatChunk(0xFFFE, 1, 8000, 16).substr(8) + Le16(0)) + data),
+      {"float.wav", wav::File(wav::Format(3, 1, 8000, 32) + data), "IEEE float samples: only PCM is read"},
+      {"ulaw.wav", wav::File(wav::Format(7, 1, 8000, 8) + data), "u-law samples: only PCM is read"},
+      {"alaw.wav", wav::File(wav::Format(6, 1, 8000, 8) + data), "A-law samples: only PCM is read"},
+      {"msadpcm.wav", wav::File(wav::Format(2, 1, 8000, 4) + data), "MS ADPCM samples: only PCM is read"},
+      {"imaadpcm.wav", wav::File(wav::Format(0x11, 1, 8000, 4) + data), "IMA ADPCM samples: only PCM is read"},
+      {"other.wav", wav::File(wav::Format(0x1234, 1, 8000, 8) + data), "format 0x1234 samples: only PCM is read"},
+      {"xfloat.wav", wav::File(wav::ExtensibleFormat(3, 1, 8000, 32) + data), "IEEE float samples: only PCM is read"},
+      {"xshort.wav", wav::File(wav::Chunk("fmt ", wav::Format(0xFFFE, 1, 8000, 16).substr(8) + LittleEndian(0, 2)) + data),
        "the extensible format chunk is too short"},
-      {"stereo.wav", Wave(FormatChunk(1, 2, 8000, 16) + data), "2 channels: only mono is read"},
-      {"x24.wav", Wave(ExtensibleFormatChunk(1, 1, 8000, 24) + data), "24-bit samples: 8 and 16 are read"},
-      {"pcm32.wav", Wave(FormatChunk(1, 1, 8000, 32) + data), "32-bit samples: 8 and 16 are read"},
-      {"short.wav", Wave(Chunk("fmt ", "12345678") + data), "the format chunk is too short"},
-      {"nodata.wav", Wave(fmt), "no data chunk"},
-      {"nofmt.wav", Wave(data), "no format chunk"},
+      {"stereo.wav", wav::File(wav::Format(1, 2, 8000, 16) + data), "2 channels: only mono is read"},
+      {"x24.wav", wav::File(wav::ExtensibleFormat(1, 1, 8000, 24) + data), "24-bit samples: 8 and 16 are read"},
+      {"pcm32.wav", wav::File(wav::Format(1, 1, 8000, 32) + data), "32-bit samples: 8 and 16 are read"},
+      {"short.wav", wav::File(wav::Chunk("fmt ", "12345678") + data), "the format chunk is too short"},
+      {"nodata.wav", wav::File(fmt), "no data chunk"},
+      {"nofmt.wav", wav::File(data), "no format chunk"},
       {"align.wav", badAlign, "block size does not match the format"},
-      {"bits.wav", Wave(FormatChunk(1, 1, 8000, 12) + data), "12-bit samples: 8 and 16 are read"},
-      {"rate.wav", Wave(FormatChunk(1, 1, 0, 8) + data), "no channels or no sample rate"},
-      {"cue.wav", Wave(fmt + data + Chunk("cue ", Le32(5) + std::string(24, 'x'))),
+      {"bits.wav", wav::File(wav::Format(1, 1, 8000, 12) + data), "12-bit samples: 8 and 16 are read"},
+      {"rate.wav", wav::File(wav::Format(1, 1, 0, 8) + data), "no channels or no sample rate"},
+      {"cue.wav", wav::File(fmt + data + wav::Chunk("cue ", LittleEndian(5, 4) + std::string(24, 'x'))),
        "the cue chunk is too short for its points"},
-      {"smpl.wav", Wave(fmt + data + Chunk("smpl", std::string(28, '\0') + Le32(9) + Le32(0))),
+      {"smpl.wav", wav::File(fmt + data + wav::Chunk("smpl", std::string(28, '\0') + LittleEndian(9, 4) + LittleEndian(0, 4))),
        "the sampler chunk is too short for its loops"},
-      {"loop.wav", Wave(fmt + data + SamplerChunk({{9, 3}})), "a loop ends before it starts"},
+      {"loop.wav", wav::File(fmt + data + wav::Sampler({{9, 3}})), "a loop ends before it starts"},
       // 16 bytes of 8-bit data: samples 0 to 15; a marker may stand at 16.
-      {"farloop.wav", Wave(fmt + data + SamplerChunk({{4, 16}})), "a loop runs past the data"},
-      {"hugeloop.wav", Wave(fmt + data + SamplerChunk({{0, 0xFFFFFFFF}})),
+      {"farloop.wav", wav::File(fmt + data + wav::Sampler({{4, 16}})), "a loop runs past the data"},
+      {"hugeloop.wav", wav::File(fmt + data + wav::Sampler({{0, 0xFFFFFFFF}})),
        "a loop runs past the data"},
-      {"farcue.wav", Wave(fmt + data + CueChunk({3, 17})), "a marker lies past the data"},
+      {"farcue.wav", wav::File(fmt + data + wav::Cue({3, 17})), "a marker lies past the data"},
   };
   C_AudioServiceLoader* loader = GetAudioServiceLoader();
   for (const Case& c : cases) {

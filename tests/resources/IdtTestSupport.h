@@ -8,6 +8,7 @@
 #include "common/AudioServiceLoader.h"
 #include "common/MessageCapture.h"
 #include "common/ScratchFolder.h"
+#include "common/SoundFixtures.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "interfaces/hub/InstrumentIndexInfo.h"
 #include "interfaces/tools/IdtscanApi.h"
@@ -22,38 +23,13 @@
 
 namespace idt_test {
 
-inline std::string Le(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
-inline std::string Chunk(const std::string& id, const std::string& body) {
-  std::string chunk = id + Le(static_cast<uint32_t>(body.size()), 4) + body;
-  if (body.size() % 2) chunk += '\0';
-  return chunk;
-}
-
 // A mono PCM wave file of `samples` samples of `bits` bits, with a sampler
 // chunk of the given loops (first and last byte offsets) when `loops` is
 // given (an empty list writes a chunk of no loops).
 inline std::string Wave(uint32_t rate, uint32_t samples, uint16_t bits = 8,
                         const std::vector<std::pair<uint32_t, uint32_t>>* loops = nullptr) {
-  const uint32_t align = bits / 8;
-  std::string data;
-  for (uint32_t i = 0; i < samples * align; ++i) data += static_cast<char>(i * 13);
-  std::string chunks = Chunk("fmt ", Le(1, 2) + Le(1, 2) + Le(rate, 4) + Le(rate * align, 4) +
-                                         Le(align, 2) + Le(bits, 2)) +
-                       Chunk("data", data);
-  if (loops) {
-    std::string body;
-    for (int i = 0; i < 7; ++i) body += Le(0, 4);
-    body += Le(static_cast<uint32_t>(loops->size()), 4) + Le(0, 4);
-    for (const auto& [first, last] : *loops)
-      body += Le(0, 4) + Le(0, 4) + Le(first, 4) + Le(last, 4) + Le(0, 4) + Le(0, 4);
-    chunks += Chunk("smpl", body);
-  }
-  return "RIFF" + Le(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
+  return wav::File(wav::Format(1, 1, rate, bits) + wav::Data(samples * (bits / 8u), 13) +
+                   (loops ? wav::Sampler(*loops) : std::string()));
 }
 
 inline std::string LoopedWave(uint32_t rate, uint32_t samples,

@@ -4,6 +4,7 @@
 // report lines and what a failure leaves behind.
 #include "common/MessageCapture.h"
 #include "common/ScratchFolder.h"
+#include "common/SoundFixtures.h"
 #include "project/ModuleStatInfoMgr.h"
 #include "project/PrjStatResInfo.h"
 #include "project/PrjStatResInfoFactory.h"
@@ -58,29 +59,14 @@ std::vector<std::string> LoadedConverters() {
   return names;
 }
 
-std::string Le(uint32_t v, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
-
 // A RIFF WAVE file: format tag, channels, bits, `bytes` of data, `cues`
 // cue points; `cut` bytes taken off the end.
 std::string Wave(uint16_t format, uint16_t channels, uint16_t bits, uint32_t bytes,
                  uint32_t cues = 0, size_t cut = 0) {
-  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  std::string body = "WAVEfmt " + Le(16, 4) + Le(format, 2) + Le(channels, 2) + Le(8000, 4) +
-                     Le(8000u * align, 4) + Le(align, 2) + Le(bits, 2);
-  std::string data;
-  for (uint32_t i = 0; i < bytes; ++i) data += static_cast<char>(i * 13 + 1);
-  body += "data" + Le(bytes, 4) + data;
-  if (cues) {
-    std::string cue = Le(cues, 4);
-    for (uint32_t i = 0; i < cues; ++i)
-      cue += Le(i + 1, 4) + Le(i, 4) + "data" + Le(0, 4) + Le(0, 4) + Le(i, 4);
-    body += "cue " + Le(static_cast<uint32_t>(cue.size()), 4) + cue;
-  }
-  std::string file = "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body;
+  std::vector<uint32_t> points;
+  for (uint32_t i = 0; i < cues; ++i) points.push_back(i);
+  const std::string file = wav::File(wav::Format(format, channels, 8000, bits) +
+                                     wav::Data(bytes, 13, 1) + (cues ? wav::Cue(points) : ""));
   return file.substr(0, file.size() - cut);
 }
 
@@ -288,9 +274,9 @@ TEST_F(StandInConversion, ASilenceIsMadeFromItsName) {
     bool converted;
     std::string binary;
   } cases[] = {
-      {"C:\\{20}.sil", true, Le(20, 4)},
-      {"{1500}.SIL", true, Le(1500, 4)},
-      {"C:\\{4294967295}.sil", true, Le(0xFFFFFFFFu, 4)},
+      {"C:\\{20}.sil", true, LittleEndian(20, 4)},
+      {"{1500}.SIL", true, LittleEndian(1500, 4)},
+      {"C:\\{4294967295}.sil", true, LittleEndian(0xFFFFFFFFu, 4)},
       {"C:\\{0}.sil", false, ""},
       {"C:\\{}.sil", false, ""},
       {"C:\\{2x}.sil", false, ""},
@@ -361,7 +347,7 @@ TEST_F(StandInConversion, BadWavesFailAndKeepTheOldBinary) {
 
 // A RIFF chunk: its id, size and body, with the pad byte of an odd size.
 std::string Chunk(const std::string& id, const std::string& body) {
-  return id + Le(static_cast<uint32_t>(body.size()), 4) + body + (body.size() % 2 ? "\x7F" : "");
+  return id + LittleEndian(static_cast<uint32_t>(body.size()), 4) + body + (body.size() % 2 ? "\x7F" : "");
 }
 
 std::string Samples(size_t bytes) {
@@ -375,13 +361,13 @@ std::string Samples(size_t bytes) {
 // the samples in pieces.
 TEST_F(StandInConversion, WaveLayoutsGiveTheirSamples) {
   const auto format = [](uint16_t bits) {
-    return Chunk("fmt ", Le(1, 2) + Le(1, 2) + Le(8000, 4) + Le(8000u * bits / 8, 4) +
-                             Le(bits / 8u, 2) + Le(bits, 2));
+    return Chunk("fmt ", LittleEndian(1, 2) + LittleEndian(1, 2) + LittleEndian(8000, 4) + LittleEndian(8000u * bits / 8, 4) +
+                             LittleEndian(bits / 8u, 2) + LittleEndian(bits, 2));
   };
   const auto riff = [](const std::string& chunks, const std::string& after = "") {
-    return "RIFF" + Le(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks + after;
+    return "RIFF" + LittleEndian(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks + after;
   };
-  const std::string oneCue = Chunk("cue ", Le(1, 4) + std::string(24, '\1'));
+  const std::string oneCue = Chunk("cue ", LittleEndian(1, 4) + std::string(24, '\1'));
   struct Case {
     const char* what;
     std::string file;
@@ -408,7 +394,7 @@ TEST_F(StandInConversion, WaveLayoutsGiveTheirSamples) {
   // A data chunk said to be longer than the file is refused, and the
   // binary of the previous conversion stays.
   const std::string cut =
-      dir.Write("Sounds/Layout.wav", riff(format(16) + "data" + Le(100, 4) + Samples(8)));
+      dir.Write("Sounds/Layout.wav", riff(format(16) + "data" + LittleEndian(100, 4) + Samples(8)));
   EXPECT_FALSE(ConvertEx(converter.get(), cut, 2));
   EXPECT_TRUE(ScratchFolder::Read(dir / "out/Layout.wav.rbf") == cases[4].binary);
 }
