@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -129,7 +130,10 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
   int lineNo = 0;
   const bool read = ForEachLine(text, [&](int number, const std::string& line) {
     lineNo = number;
-    if (line.empty() || line[0] == ';') return true;
+    if (line.empty() || line[0] == ';') {
+      def.layout.push_back({S_NresLine::kText, line, std::string()});
+      return true;
+    }
     const std::vector<std::string> f = SplitTabs(line, line.compare(0, 4, "EQU\t") == 0 ? 6 : 8);
     std::string why;
     if (!header) {
@@ -137,13 +141,20 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
         why = "not a resource definition (the first line must be NRES<tab>1)";
       }
       header = true;
+      def.layout.push_back({S_NresLine::kHeader, std::string(), std::string()});
     } else if (f[0] == "RES") {
-      ParseResource(f, folder, def, paths, why);
+      if (ParseResource(f, folder, def, paths, why)) {
+        def.layout.push_back({S_NresLine::kResource, std::string(), def.resources.back().path});
+      }
     } else if (f[0] == "EQU") {
-      ParseEquation(f, def, names, why);
+      if (ParseEquation(f, def, names, why)) {
+        def.layout.push_back({S_NresLine::kEquation, std::string(), def.equations.back().name});
+      }
     } else if (f[0] == "SHARE") {
       if (f.size() != 2 || !ParseBoundedInt(f[1], 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
+      def.layout.push_back({S_NresLine::kShare, std::string(), std::string()});
     } else if (f[0] == "DEFFOLDER") {
+      def.layout.push_back({S_NresLine::kDefFolder, std::string(), std::string()});
       if (f.size() != 2 || f[1].empty()) why = "DEFFOLDER needs one folder";
       else {
         def.definitionFolder = Resolve(folder, f[1]);
@@ -169,6 +180,59 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
   return true;
 }
 
+namespace {
+
+// Where each current record is written among the lines its kind had when
+// read (its slots): atSlot[s] lists the records written at slot s, in
+// order; `rest` those written after the layout, when the kind had no slot.
+struct S_Placement {
+  std::vector<std::vector<size_t>> atSlot;
+  std::vector<size_t> rest;
+};
+
+S_Placement Place(const std::vector<std::string>& slotKeys, const std::vector<std::string>& keys) {
+  S_Placement placement;
+  placement.atSlot.resize(slotKeys.size());
+  if (slotKeys.empty()) {
+    for (size_t i = 0; i < keys.size(); ++i) placement.rest.push_back(i);
+    return placement;
+  }
+  // A record keeps the slot of its key; whether the records kept their
+  // order decides how the others are placed.
+  // Keys compare without regard to case, as the reader compares them.
+  std::unordered_map<std::string, size_t, platform::NoCaseHash, platform::NoCaseEqual> slotByKey;
+  slotByKey.reserve(slotKeys.size());
+  for (size_t s = 0; s < slotKeys.size(); ++s) slotByKey.emplace(slotKeys[s], s);
+  std::vector<long> slotOf(keys.size(), -1);
+  bool inOrder = true;
+  long last = -1;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    auto found = slotByKey.find(keys[i]);
+    if (found == slotByKey.end()) continue;
+    slotOf[i] = static_cast<long>(found->second);
+    slotByKey.erase(found);  // one record a slot
+    if (slotOf[i] < last) inOrder = false;
+    last = slotOf[i];
+  }
+  if (inOrder) {
+    // A new record follows the record before it (the first ones go to the
+    // first slot); a record whose key is gone leaves its slot empty.
+    size_t current = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (slotOf[i] >= 0) current = static_cast<size_t>(slotOf[i]);
+      placement.atSlot[current].push_back(i);
+    }
+  } else {
+    // Records put in another order fill the slots in their new order.
+    for (size_t i = 0; i < keys.size(); ++i) {
+      placement.atSlot[std::min(i, slotKeys.size() - 1)].push_back(i);
+    }
+  }
+  return placement;
+}
+
+}  // namespace
+
 std::string FormatNres(const S_NresDefinition& def, const std::string& folder) {
   // A path under the folder is written relative to it; one whose rest
   // starts with a separator ("folder//x") would read back as another,
@@ -180,18 +244,62 @@ std::string FormatNres(const S_NresDefinition& def, const std::string& folder) {
     }
     return path;
   };
-  std::string text = "; Sound-resource definition.\nNRES\t1\n";
-  if (def.romShare != 0) text += "SHARE\t" + std::to_string(def.romShare) + "\n";
-  if (!def.definitionFolder.empty()) text += "DEFFOLDER\t" + relative(def.definitionFolder) + "\n";
-  for (const S_NresResource& r : def.resources) {
-    text += "RES\t" + relative(r.path) + "\t" + std::to_string(r.kind) + "\t" +
-            std::to_string(r.location) + "\t" + std::to_string(r.storage) + "\t" +
-            std::to_string(r.nscSwitch) + "\t" + std::to_string(r.nscLevel) + "\t" +
-            std::to_string(r.velLevel) + "\n";
+  const std::string share = def.romShare != 0 ? "SHARE\t" + std::to_string(def.romShare) + "\n" : "";
+  const std::string defFolder =
+      def.definitionFolder.empty() ? "" : "DEFFOLDER\t" + relative(def.definitionFolder) + "\n";
+  auto resourceLine = [&](const S_NresResource& r) {
+    return "RES\t" + relative(r.path) + "\t" + std::to_string(r.kind) + "\t" +
+           std::to_string(r.location) + "\t" + std::to_string(r.storage) + "\t" +
+           std::to_string(r.nscSwitch) + "\t" + std::to_string(r.nscLevel) + "\t" +
+           std::to_string(r.velLevel) + "\n";
+  };
+  auto equationLine = [](const S_NresEquation& e) {
+    return "EQU\t" + e.name + "\t" + std::to_string(e.enabled) + "\t" + std::to_string(e.location) +
+           "\t" + std::to_string(e.fileId) + "\t" + e.text + "\n";
+  };
+
+  std::vector<std::string> resourceSlots, equationSlots, resourceKeys, equationKeys;
+  bool hasHeader = false, hasShare = false, hasDefFolder = false;
+  for (const S_NresLine& line : def.layout) {
+    if (line.kind == S_NresLine::kHeader) hasHeader = true;
+    if (line.kind == S_NresLine::kShare) hasShare = true;
+    if (line.kind == S_NresLine::kDefFolder) hasDefFolder = true;
+    if (line.kind == S_NresLine::kResource) resourceSlots.push_back(line.key);
+    if (line.kind == S_NresLine::kEquation) equationSlots.push_back(line.key);
   }
-  for (const S_NresEquation& e : def.equations) {
-    text += "EQU\t" + e.name + "\t" + std::to_string(e.enabled) + "\t" +
-            std::to_string(e.location) + "\t" + std::to_string(e.fileId) + "\t" + e.text + "\n";
+  for (const S_NresResource& r : def.resources) resourceKeys.push_back(r.path);
+  for (const S_NresEquation& e : def.equations) equationKeys.push_back(e.name);
+  const S_Placement resources = Place(resourceSlots, resourceKeys);
+  const S_Placement equations = Place(equationSlots, equationKeys);
+
+  std::string text = def.layout.empty() ? "; Sound-resource definition.\n" : "";
+  const std::string header = "NRES\t1\n" + (hasShare ? "" : share) + (hasDefFolder ? "" : defFolder);
+  size_t resourceSlot = 0, equationSlot = 0;
+  bool shareWritten = false, defFolderWritten = false;
+  for (const S_NresLine& line : def.layout) {
+    switch (line.kind) {
+      case S_NresLine::kText: text += line.text + "\n"; break;
+      case S_NresLine::kHeader: text += header; break;
+      case S_NresLine::kShare:
+        if (!shareWritten) text += share;  // a repeated line: the first place only
+        shareWritten = true;
+        break;
+      case S_NresLine::kDefFolder:
+        if (!defFolderWritten) text += defFolder;
+        defFolderWritten = true;
+        break;
+      case S_NresLine::kResource:
+        for (size_t i : resources.atSlot[resourceSlot]) text += resourceLine(def.resources[i]);
+        ++resourceSlot;
+        break;
+      case S_NresLine::kEquation:
+        for (size_t i : equations.atSlot[equationSlot]) text += equationLine(def.equations[i]);
+        ++equationSlot;
+        break;
+    }
   }
+  if (!hasHeader) text += header;
+  for (size_t i : resources.rest) text += resourceLine(def.resources[i]);
+  for (size_t i : equations.rest) text += equationLine(def.equations[i]);
   return text;
 }

@@ -12,6 +12,13 @@
 // is 1 to 4 (2 voice, 3 melody), location 0 internal or 1 external, storage
 // an index (0 or -1: none), nsc 0 or 1 with a level of 0-65535, vel 0-255.
 // An equation's text is the rest of the line. Readers accept LF and CRLF.
+//
+// The comments and empty lines are the user's: a definition that was read
+// keeps its lines' layout, and is written back with every comment and
+// empty line where it was, each record line in its place with the record's
+// current values; a new record follows the one before it, a deleted one's
+// line goes. A definition that was never read gets a comment line of its
+// own.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +44,20 @@ struct S_NresEquation {
   std::string text;
 };
 
+// One line of a definition as it was read.
+struct S_NresLine {
+  enum E_Kind { kText, kHeader, kShare, kDefFolder, kResource, kEquation };
+  E_Kind kind = kText;
+  std::string text;  // a comment or empty line, as it was (line end off)
+  std::string key;   // a resource's full path, an equation's name
+};
+
 struct S_NresDefinition {
   int32_t romShare = 0;
   std::string definitionFolder;  // empty: the sound folders are used
   std::vector<S_NresResource> resources;
   std::vector<S_NresEquation> equations;
+  std::vector<S_NresLine> layout;  // the lines read; empty for a new one
 };
 
 // One problem of a definition text: its line (1-based) and what is wrong.
@@ -55,7 +71,7 @@ struct S_NresError {
 bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinition& out,
                S_NresError& error);
 // The text of the definition for a file in `folder`: paths under that
-// folder are written relative to it.
+// folder are written relative to it; the layout it was read with is kept.
 std::string FormatNres(const S_NresDefinition& definition, const std::string& folder);
 // Resource kind of a file name by its extension: 2 for ".wav" and ".vox",
 // 3 for ".mid" and ".mel", 1 for ".bin"; 0 when unknown.

@@ -446,6 +446,7 @@ int32_t C_StockroomResMgr::Write(const char* path) {
   definition.definitionFolder = m_definitionFolder;
   definition.resources = m_resources.Collect();
   definition.equations = m_equations.Collect();
+  definition.layout = m_layout;  // the user's comments and empty lines stay
   // Through a temporary file: a failed write keeps the old definition.
   if (!platform::WriteWholeFile(file, FormatNres(definition, FolderOf(file)),
                                 platform::WriteKind::kUserFile)) {
@@ -511,6 +512,7 @@ int32_t C_StockroomResMgr::ImportOlder(const std::string& file, S_NresDefinition
 void C_StockroomResMgr::TakeDefinition(const S_NresDefinition& definition, bool changed) {
   m_romShare = definition.romShare;
   m_definitionFolder = definition.definitionFolder;
+  m_layout = definition.layout;
   m_resources.Assign(definition.resources);
   m_equations.Assign(definition.equations);
   m_changed = changed;

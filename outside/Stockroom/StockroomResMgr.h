@@ -219,6 +219,7 @@ class C_StockroomResMgr final : public I_VaResMgr {
   std::string m_path;  // the open definition; file id 1
   std::string m_chipName;
   std::string m_definitionFolder;
+  std::vector<S_NresLine> m_layout;  // the lines of the definition read
   int32_t m_romShare = 0;
   bool m_changed = false;
   C_StockroomResList m_resources;

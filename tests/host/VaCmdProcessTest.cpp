@@ -546,3 +546,17 @@ TEST(VaCmdProcessTest, OutputLinksAreReplacedAndTheUsersLinkedFilesWrittenThroug
   EXPECT_TRUE(fs::is_symlink(copy.Project()));
   EXPECT_NE(ReadFile(kept).find("Option = 3101000200000000\n"), std::string::npos) << ReadFile(kept);
 }
+
+// Saving the project writes its resource definition back; the definition's
+// comments and empty lines are the user's and stay: the example's
+// definition, which nothing changed, keeps every byte.
+TEST(VaCmdProcessTest, SavingTheProjectKeepsTheDefinitionsComments) {
+  ExampleCopy copy;
+  const std::string before = ReadFile(copy.Folder() + "Demo.nres");
+  ASSERT_NE(before.find("; Demo: the sound resources of the example project"), std::string::npos);
+  const RunResult run =
+      RunVaCmd("--answer ok mask-option '" + copy.Project() + "' 3101000200000000", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(ReadFile(copy.Project()).find("Option = 3101000200000000\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(copy.Folder() + "Demo.nres"), before);
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -161,7 +163,7 @@ TEST_F(StockroomTest, ADefinitionRoundTripsWithEveryChange) {
   ASSERT_EQ(manager->Write(copy.c_str()), 1);
   EXPECT_EQ(manager->IsChanged(), 0);
   EXPECT_EQ(Read(copy),
-            "; Sound-resource definition.\nNRES\t1\nSHARE\t75\n"
+            "; two sounds and two equations\nNRES\t1\nSHARE\t75\n"
             "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
             "RES\tSounds/Bye.wav\t2\t0\t0\t0\t0\t0\n"
             "EQU\tGreeting\t1\t0\t1\tHello + SIL\n"
@@ -175,6 +177,74 @@ TEST_F(StockroomTest, ADefinitionRoundTripsWithEveryChange) {
   manager->OnBuildDone(0);
   EXPECT_EQ(manager->GetChipSettings()->warningCount, 0);
   EXPECT_EQ(manager->GetChipSettings()->constant, 0xFF0101u);
+}
+
+// The comments and empty lines of a definition are the user's: a load and
+// a write keep each where it was, and the record lines carry what changed
+// (a VEL the build adjusted, a new sound after the one before it, a deleted
+// sound's line gone, a share set). An unchanged definition is written back
+// byte for byte.
+TEST_F(StockroomTest, CommentsAndEmptyLinesStayThroughALoadAndAWrite) {
+  Write("Sounds/Hello.wav", Wav(8000));
+  Write("Sounds/Kick.wav", Wav(8000));
+  Write("Sounds/Bye.wav", Wav(8000));
+  const std::string demo = Read(std::string(va::test::SourceDir()) + "examples/demo/Demo.nres");
+  ASSERT_NE(demo.find("; Demo: the sound resources"), std::string::npos);
+  const std::string hello = "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t2\n";
+  ASSERT_NE(demo.find(hello), std::string::npos);
+  const std::string kick = "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n";
+  ASSERT_NE(demo.find(kick), std::string::npos);
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string commented =
+      "; heading\n\n;\tindented\nNRES\t1\n\n; the voices\n"
+      "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t2\n"
+      "; the beat\n"
+      "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
+      "\n; equations\nEQU\tWelcome\t1\t0\t1\tHello + Kick\n; the end\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::function<void()> change;
+    std::string expected;
+  } cases[] = {
+      {"the example, unchanged", demo, [] {}, demo},
+      {"CRLF line ends", replaced(commented, "; heading\n", "; heading\r\n"), [] {}, commented},
+      {"a VEL adjusted",
+       demo,
+       [&] {
+         manager->GetResourceList()
+             ->Find((dir + "Sounds/Hello.wav").c_str())
+             ->SetProperty(kVaResPropVelLevel, 0);
+       },
+       replaced(demo, hello, "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n")},
+      {"a sound added, one deleted, a share set",
+       commented,
+       [&] {
+         I_VaResList* list = manager->GetResourceList();
+         ASSERT_EQ(list->DeleteById(list->Find((dir + "Sounds/Hello.wav").c_str())->GetId()), 1);
+         ASSERT_NE(list->Create((dir + "Sounds/Bye.wav").c_str()), nullptr);
+         manager->SetInternalRomShare(30);
+       },
+       "; heading\n\n;\tindented\nNRES\t1\nSHARE\t30\n\n; the voices\n"
+       "; the beat\n"
+       "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
+       "RES\tSounds/Bye.wav\t2\t0\t0\t0\t0\t0\n"
+       "\n; equations\nEQU\tWelcome\t1\t0\t1\tHello + Kick\n; the end\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write("Demo.nres", c.text);
+    ASSERT_EQ(manager->Open(path.c_str()), 1);
+    c.change();
+    ASSERT_EQ(manager->Write(path.c_str()), 1);
+    EXPECT_EQ(Read(path), c.expected);
+    // Read again, the written text gives itself back.
+    ASSERT_EQ(manager->Open(path.c_str()), 1);
+    ASSERT_EQ(manager->Write((dir + "Again.nres").c_str()), 1);
+    EXPECT_EQ(Read(dir + "Again.nres"), c.expected);
+  }
 }
 
 // A path that only looks as if it lay under the definition's folder
