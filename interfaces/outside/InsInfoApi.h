@@ -25,6 +25,8 @@
 //                             its bytes, the bytes before its first loop,
 //                             its pitch, its sample rate and the size of
 //                             each loop; HEAD + the loops may not exceed SIZE
+//   sizes = ITEM B C          the second and third sizes that slot 1
+//                             gives for the item (0 and 0 when not given)
 //   absent = 1                the item of that number is not present
 //   special = 0 1             the two special items a0 and a1 (slot 34)
 //   section = CLASS FIRST COUNT [KIND]

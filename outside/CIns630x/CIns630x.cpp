@@ -27,6 +27,7 @@ constexpr uint32_t kMaxNumber = 0x7FFFFFFF;
 
 struct InsItem {
   uint32_t size = 0, head = 0, pitch = 0, rate = 0;
+  uint32_t second = 0, third = 0;  // the further sizes that slot 1 gives
   std::vector<uint32_t> loops;
   std::string dataFile;  // the file of its bytes, when given
 };
@@ -130,6 +131,13 @@ bool ReadListLine(const std::string& key, const std::string& value, InsFile* fil
     file->items[item].dataFile = name;
     return true;
   }
+  if (key == "sizes") {
+    // "sizes = ITEM SECOND THIRD": the item must come first.
+    if (!ParseNumbers(value, &n) || n.size() != 3 || n[0] >= file->items.size()) return false;
+    file->items[n[0]].second = n[1];
+    file->items[n[0]].third = n[2];
+    return true;
+  }
   if (key == "special") {
     if (!ParseNumbers(value, &n) || n.size() != 2) return false;
     file->special[0] = n[0];
@@ -203,8 +211,8 @@ class C_InsInfo final : public I_InsInfo {
   int32_t GetItemSizes(int32_t item, int32_t* head, int32_t* b, int32_t* c) override {
     const InsItem* found = Item(item);
     if (head) *head = found ? static_cast<int32_t>(found->head) : 0;
-    if (b) *b = 0;
-    if (c) *c = 0;
+    if (b) *b = found ? static_cast<int32_t>(found->second) : 0;
+    if (c) *c = found ? static_cast<int32_t>(found->third) : 0;
     return found ? 1 : 0;
   }
   int32_t Reserved2() override { return 0; }

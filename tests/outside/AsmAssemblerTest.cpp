@@ -72,6 +72,50 @@ TEST_F(AsmAssemblerTest, LinesGiveTheirBytes) {
   }
 }
 
+// The edges of the operand forms: a branch reaches 127 bytes forward and
+// 128 back from the end of its instruction (a three-byte branch too), one
+// byte more either way is an error; a constant address up to $FF is zero
+// page, $100 absolute.
+TEST_F(AsmAssemblerTest, OperandFormsAtTheirEdges) {
+  const struct {
+    std::string text;
+    Bytes head;  // the first bytes of CODE, when it assembles
+    std::string error;
+  } cases[] = {
+      {"\tBNE\tFwd\n\tDS\t127\nFwd:\n", {0xD0, 0x7F}, ""},
+      {"\tBNE\tFwd\n\tDS\t128\nFwd:\n", {}, "t.APP(1): the branch target is 128 bytes away (-128..127)"},
+      {"Back:\n\tDS\t126\n\tBNE\tBack\n", {0, 0}, ""},
+      {"Back:\n\tDS\t127\n\tBNE\tBack\n", {}, "t.APP(3): the branch target is -129 bytes away (-128..127)"},
+      {"\tBBR0\t$10,Fwd\n\tDS\t127\nFwd:\n", {0x0F, 0x10, 0x7F}, ""},
+      {"\tBBR0\t$10,Fwd\n\tDS\t128\nFwd:\n", {}, "t.APP(1): the branch target is 128 bytes away (-128..127)"},
+      {"Back:\n\tBBR0\t$10,Back\n", {0x0F, 0x10, 0xFD}, ""},
+      {"\tLDA\t$FF\n", {0xA5, 0xFF}, ""},
+      {"\tLDA\t$100\n", {0xAD, 0x00, 0x01}, ""},
+      {"\tSTA\t255\n", {0x85, 0xFF}, ""},
+      {"\tSTA\t256\n", {0x8D, 0x00, 0x01}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Assembled a = AssembleText(folder, c.text);
+    if (!c.error.empty()) {
+      EXPECT_FALSE(a.written);
+      EXPECT_EQ(a.errors, std::vector<std::string>{c.error});
+      continue;
+    }
+    ASSERT_TRUE(a.written) << (a.errors.empty() ? "" : a.errors[0]);
+    Bytes body = LinkedBody(a.object, "CODE", {{"CODE", 0x8000}});
+    ASSERT_GE(body.size(), c.head.size());
+    EXPECT_EQ(Bytes(body.begin(), body.begin() + static_cast<ptrdiff_t>(c.head.size())), c.head);
+  }
+  // The backward branch of 128: its offset byte after the 126 bytes.
+  Assembled back = AssembleText(folder, "Back:\n\tDS\t126\n\tBNE\tBack\n");
+  ASSERT_TRUE(back.written);
+  const Bytes body = LinkedBody(back.object, "CODE", {{"CODE", 0x8000}});
+  ASSERT_EQ(body.size(), 128u);
+  EXPECT_EQ(body[126], 0xD0);
+  EXPECT_EQ(body[127], 0x80);
+}
+
 // A name declared anywhere in the file is a symbol, even where it reads as
 // a hexadecimal number and before its definition.
 TEST_F(AsmAssemblerTest, ADeclaredNameIsNeverANumber) {

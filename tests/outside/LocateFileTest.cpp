@@ -34,6 +34,9 @@ TEST(LocateFile, ReadsEveryFormTheBuildWrites) {
       {"locate:data from 808001h to 808000H", "data", LocateRule::kRange, 0x808001, 0x808000, ""},
       {"\tLOCATE\t:\tDATA\tAT\tA8000H\r", "DATA", LocateRule::kAt, 0xA8000, 0, ""},
       {"LOCATE : T AT 18000H ; the first internal section", "T", LocateRule::kAt, 0x18000, 0, ""},
+      // Eight digits, the most an address has.
+      {"LOCATE : TOP AT FFFFFFFFH", "TOP", LocateRule::kAt, 0xFFFFFFFF, 0, ""},
+      {"LOCATE : EXT FROM 00808001H To 0081FFFFH", "EXT", LocateRule::kRange, 0x808001, 0x81FFFF, ""},
   };
   for (const Good& c : cases) {
     SCOPED_TRACE(c.line);

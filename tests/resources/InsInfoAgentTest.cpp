@@ -122,6 +122,23 @@ TEST_F(InsInfoAgentTest, LoopSectionsHoldOneLoopEach) {
   }
 }
 
+// An item's size is the first of the three sizes that slot 1 gives, its
+// total the sum of all three; an item without further sizes totals its
+// first.
+TEST_F(InsInfoAgentTest, AnItemsTotalSumsItsThreeSizes) {
+  const std::string path = dir_.Write("sizes.ins",
+                                      "CINS630X 1\nkind = 2\nsubtype = 0\n"
+                                      "item = 64 64 40 8000\n"
+                                      "item = 3000 1000 52 16000 1500\n"
+                                      "sizes = 1 30 12\n");
+  C_InsInfoAgent agent(nullptr, path.c_str(), 10);
+  ASSERT_EQ(agent.Open(), 1);
+  EXPECT_EQ(agent.GetItemSize(1), 1000);
+  EXPECT_EQ(agent.GetItemTotal(1), 1000 + 30 + 12);
+  EXPECT_EQ(agent.GetItemSize(0), 64);
+  EXPECT_EQ(agent.GetItemTotal(0), 64);
+}
+
 // The placement's slots on a file of a plain section and a sample section:
 // item heads (slot 1), the section classes (6, 7) and their items (24, 25),
 // the special items (34), and each item's full size, sample-format flag and
