@@ -157,7 +157,7 @@ void C_BuildConfigFiles::MergeUserConfiguration(const C_CUString& libraryCopy,
       if (value) project.SetString("UserConfigFile", "Version", value, 1, 0, 0);
     }
   }
-  if (!project.Save()) {
+  if (!project.Save(platform::WriteKind::kUserFile)) {
     C_CUString text;
     text.Format("The user configuration cannot be saved: %s", projectCopy.GetText());
     Send(OUTPUT_ERROR, text.GetText());

@@ -161,7 +161,8 @@ int32_t C_IDEBuildK640::WriteDefinitionSafely(const std::string& target) {
   // The definition goes to a temporary file first: a failure leaves the
   // file of that name as it was.
   const std::string temporary = target + ".new";
-  if (m_resourceManager->Write(temporary.c_str()) && platform::RenameReplace(temporary, target)) {
+  if (m_resourceManager->Write(temporary.c_str()) &&
+      platform::RenameReplace(temporary, target, platform::WriteKind::kUserFile)) {
     return 1;
   }
   platform::DeleteFile(temporary);
@@ -287,7 +288,7 @@ void C_IDEBuildK640::ConvertOlderDefinitions() {
     const C_CUString loom = C_CUFilePath(m_libraryPath.GetText()).GetFolder() + "Loom.cfg";
     const C_CUString stamp = ReadSDSVersionText(loom.GetText(), "IDESystem", "SDSVersion");
     if (!stamp.empty()) store.SetString("Project", "SDSVersion", stamp.GetText(), 1, 0, 1);
-    if (SaveProject(&store) && !store.Save()) {
+    if (SaveProject(&store) && !store.Save(platform::WriteKind::kUserFile)) {
       SendLineF(OUTPUT_ERROR, "The project file %s could not be saved.", m_projectPath.GetText());
     }
   }

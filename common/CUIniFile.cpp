@@ -638,10 +638,10 @@ void C_CUIniFile::ParseLine(std::string& line, Section*& current) {
   StoreValue(*current, key, value, 1, true);
 }
 
-bool C_CUIniFile::Save() {
+bool C_CUIniFile::Save(platform::WriteKind kind) {
   if (decipheredCopy_) return false;
   platform::AtomicFile out;
-  if (path_.empty() || !out.Open(path_)) {
+  if (path_.empty() || !out.Open(path_, kind)) {
     errorCode_ = INI_CANNOT_OPEN;
     GetErrorText();
     return false;

@@ -20,6 +20,7 @@
 #include "common/CUString.h"
 #include "common/CUStringList.h"
 #include "common/SymbolTab.h"
+#include "platform/File.h"
 
 #include <cstdint>
 #include <memory>
@@ -110,7 +111,10 @@ public:
   // Writes all sections to the stored path through a temporary file beside
   // it. False (the old file untouched) when the object was read from a
   // deciphered copy, or with error 5 or 6 when the file cannot be written.
-  bool Save();
+  // A user's file (the project file, the user configuration) is saved as
+  // platform::WriteKind::kUserFile: written through a symbolic link in its
+  // place and put on the disk; anything else replaces such a link.
+  bool Save(platform::WriteKind kind = platform::WriteKind::kBuildOutput);
 
   // Index of the section; appended (empty) when there is none.
   int AddSection(const char* name);

@@ -173,7 +173,7 @@ int C_VaSession::SaveWithFileLists(C_CUIniFile& projectFile) {
       return kVaExitFailed;
     }
   }
-  if (!projectFile.Save()) {
+  if (!projectFile.Save(platform::WriteKind::kUserFile)) {
     Error(std::string("Cannot save ") + projectFile.GetFileName() + ": " +
           projectFile.GetErrorText());
     return kVaExitFailed;

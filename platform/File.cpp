@@ -292,13 +292,20 @@ void RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
   if (!stale.empty()) NoteFileChange();
 }
 
-// A new file beside `target` (beside the file it names, when it is a
-// symbolic link), created exclusively so that two writers never share one;
-// its permissions follow the umask, or the existing target's. Stale
+// The file that writing `target` replaces: the target itself for a build
+// output (a link there is replaced), the file a chain of links names for a
+// user's file. "" for a chain of links that does not end.
+std::string FileToReplace(const std::string& target, WriteKind kind) {
+  return kind == WriteKind::kUserFile ? FollowLinks(target) : target;
+}
+
+// A new file beside the file that writing `target` replaces (see
+// FileToReplace), created exclusively so that two writers never share one;
+// its permissions follow the umask, or the replaced file's. Stale
 // temporaries of the same target go first.
-std::string CreateTempBeside(const std::string& target) {
+std::string CreateTempBeside(const std::string& target, WriteKind kind) {
   static std::atomic<unsigned> counter{0};
-  std::string file = FollowLinks(target);
+  std::string file = FileToReplace(target, kind);
   if (file.empty()) return std::string();
   size_t slash = file.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
@@ -306,8 +313,10 @@ std::string CreateTempBeside(const std::string& target) {
   std::snprintf(hash, sizeof hash, "%08x", NameHash(file.substr(folder.size())));
   std::string prefix = std::string(".") + hash + "-";
   RemoveStaleTemps(folder, prefix);
+  // A link that a build output replaces lends the new file nothing, not
+  // even the permissions of the file it names.
   struct stat st;
-  bool hasTarget = stat(file.c_str(), &st) == 0;
+  bool hasTarget = lstat(file.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
   prefix += std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = folder + prefix + std::to_string(counter++) + kTempSuffix;
@@ -679,10 +688,11 @@ bool OutFile::Close() {
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Open(const std::string& target) {
+bool AtomicFile::Open(const std::string& target, WriteKind kind) {
   Discard();
   target_ = ResolvePathCase(target);
-  temp_ = CreateTempBeside(target_);
+  kind_ = kind;
+  temp_ = CreateTempBeside(target_, kind_);
   if (temp_.empty()) return false;
   if (out_.Open(temp_)) return true;
   Discard();
@@ -703,10 +713,12 @@ bool AtomicFile::CommitWithTime(const FileTime* lastWrite) {
   if (temp_.empty()) return false;
   bool ok = out_.Close();
   if (ok && lastWrite) ok = SetFileTime(temp_, *lastWrite);
-  if (ok) ok = SyncToDisk(temp_);
+  // Only a user's file is forced to the disk: a build output lost to a
+  // crash is made again by the next build.
+  if (ok && kind_ == WriteKind::kUserFile) ok = SyncToDisk(temp_);
   // Both names are exact already (the target was resolved when opened).
   if (ok) {
-    std::string file = FollowLinks(target_);
+    std::string file = FileToReplace(target_, kind_);
     ok = !file.empty() && RenameWithFaults(temp_, target_, file);
   }
   if (!ok) {
@@ -728,17 +740,20 @@ void AtomicFile::Discard() {
   temp_.clear();
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+bool WriteWholeFile(const std::string& path, const std::string& bytes, WriteKind kind) {
   AtomicFile out;
-  return out.Open(path) && out.Write(bytes) && out.Commit();
+  return out.Open(path, kind) && out.Write(bytes) && out.Commit();
 }
 
-bool RenameReplace(const std::string& from, const std::string& to) {
+bool RenameReplace(const std::string& from, const std::string& to, WriteKind kind) {
   // Both names may differ in case from the files on disk, as for the other
   // file operations; an existing target of another case is replaced, never
   // joined by a second file.
-  std::string file = FollowLinks(ResolvePathCase(to));
-  return !file.empty() && RenameWithFaults(ResolvePathCase(from), to, file);
+  std::string source = ResolvePathCase(from);
+  std::string file = FileToReplace(ResolvePathCase(to), kind);
+  if (file.empty()) return false;
+  if (kind == WriteKind::kUserFile && !SyncToDisk(source)) return false;
+  return RenameWithFaults(source, to, file);
 }
 
 }  // namespace platform

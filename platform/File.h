@@ -20,9 +20,10 @@ PLATFORM_API bool RemoveDirectory(const std::string& path);     // empty folder 
 PLATFORM_API bool DeleteFile(const std::string& path);
 // Copies the bytes and keeps the last-write time; with failIfExists an
 // existing target is refused. Writes through a temporary file beside the
-// target, so that a failed copy leaves an existing target as it was.
+// target, so that a failed copy leaves an existing target as it was. The
+// copy is a build output: a symbolic link at the target is replaced.
 PLATFORM_API bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
-// Renames, replacing an existing target.
+// Renames, replacing an existing target (a symbolic link itself).
 PLATFORM_API bool MoveFile(const std::string& from, const std::string& to);
 
 // Last-write time in seconds since 1970 (with nanoseconds), size in bytes.
@@ -129,14 +130,28 @@ private:
   bool failed_ = false;
 };
 
+// What a written file is to the user, which decides how a write treats a
+// symbolic link in the target's place and whether the bytes are forced to
+// the disk.
+// - kBuildOutput: anything the build or a tool makes and can make again.
+//   A link in the target's place is replaced by the new file, never written
+//   through (the file it names is left as it was), and the file is not
+//   forced to the disk: it is written once, through a temporary name and a
+//   rename, and a crash costs only a rebuild.
+// - kUserFile: a file the user keeps (the project file, the resource
+//   definition files, the user configuration). A link is followed, so that
+//   the file it names is replaced and the link stays, as a user who linked
+//   the file expects; the bytes are put on the disk before the rename.
+enum class WriteKind { kBuildOutput, kUserFile };
+
 // Writes a file so that a failure never destroys the previous good one: the
-// bytes go to a unique temporary file beside the target, which is put on
-// the disk and renamed over the target on Commit. Without Commit (or on any
-// failure) the temporary file is removed and the target stays as it was.
-// A target that is a symbolic link is followed: the file it names is
-// replaced and the link stays. The temporary file's name is short whatever
-// the target's; one left by a writer that was killed is removed the next
-// time the same target is written.
+// bytes go to a unique temporary file beside the target, which is renamed
+// over the target on Commit. Without Commit (or on any failure) the
+// temporary file is removed and the target stays as it was. A symbolic link
+// in the target's place is treated as its kind says (see WriteKind). The
+// temporary file's name is short whatever the target's; one left by a
+// writer that was killed is removed the next time the same target is
+// written.
 class PLATFORM_API AtomicFile {
 public:
   AtomicFile() = default;
@@ -144,7 +159,7 @@ public:
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  bool Open(const std::string& target);
+  bool Open(const std::string& target, WriteKind kind = WriteKind::kBuildOutput);
   bool Write(const void* data, size_t size) { return out_.Write(data, size); }
   bool Write(const std::string& text) { return out_.Write(text); }
   bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -158,15 +173,20 @@ public:
 private:
   OutFile out_;
   std::string target_, temp_;
+  WriteKind kind_ = WriteKind::kBuildOutput;
 };
 
 // The whole text at once, through AtomicFile.
-PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& bytes);
+PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& bytes,
+                                 WriteKind kind = WriteKind::kBuildOutput);
 
 // Renames with the injected rename fault applied (used by AtomicFile and by
 // callers that write their own temporary file). A symbolic link at `to` is
-// followed: the file it names is replaced and the link stays. Either name
-// may differ in case from the file on disk.
-PLATFORM_API bool RenameReplace(const std::string& from, const std::string& to);
+// treated as the kind says: a build output replaces the link itself; a
+// user's file replaces the file the link names (the link stays), and its
+// bytes are put on the disk first. Either name may differ in case from the
+// file on disk.
+PLATFORM_API bool RenameReplace(const std::string& from, const std::string& to,
+                                WriteKind kind = WriteKind::kBuildOutput);
 
 }  // namespace platform

@@ -15,26 +15,9 @@
 
 namespace {
 
-// Link levels followed before a loop of links is given up on.
-constexpr int kMaxLinks = 40;
-
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The file that a chain of symbolic links names (it need not exist yet).
-std::string FollowLinks(std::string path) {
-  for (int level = 0; level < kMaxLinks; ++level) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) break;
-    const std::string link(buffer, static_cast<size_t>(n));
-    path = link[0] == '/' ? link : FolderOf(path) + link;
-  }
-  return path;
 }
 
 // ".<8 hex digits>-": the start of every temporary name of one target, the
@@ -69,13 +52,14 @@ void RemoveStaleTemps(const std::string& folder, const std::string& stem) {
 }
 
 // A new temporary file beside the target, created exclusively; it takes the
-// permissions of the target it is to replace. -1 on failure.
+// permissions of the file it is to replace (none from a symbolic link, which
+// it replaces). -1 on failure.
 int CreateTemp(const std::string& target, std::string* temp) {
   const std::string folder = FolderOf(target);
   const std::string stem = TempStem(target);
   RemoveStaleTemps(folder, stem);
   struct stat st {};
-  const bool hasTarget = stat(target.c_str(), &st) == 0;
+  const bool hasTarget = lstat(target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
   for (int n = 0; n < 100; ++n) {
     *temp = folder + stem + std::to_string(getpid()) + (n ? "-" + std::to_string(n) : "") + ".tmp";
     const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -96,15 +80,17 @@ C_OutputFile::~C_OutputFile() { Discard(); }
 bool C_OutputFile::Create(const std::string& path) {
   Discard();
   m_path = path;
-  m_target = FollowLinks(path);
+  // The outputs are made again by every run: a symbolic link in the
+  // target's place is replaced, never written through.
+  m_target = path;
   m_failed = false;
   struct stat st {};
-  const bool exists = stat(m_target.c_str(), &st) == 0;
+  const bool exists = lstat(m_target.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;
   }
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     // A device or a pipe is no file that a rename could replace.
     m_file = std::fopen(m_target.c_str(), "wb");
   } else {
@@ -140,10 +126,9 @@ bool C_OutputFile::Print(const char* format, ...) {
 
 bool C_OutputFile::Finish() {
   if (!m_file) return !m_failed;
+  // Not forced to the disk: an output lost to a crash is made again by the
+  // next run.
   if (std::fflush(m_file) != 0 || std::ferror(m_file)) m_failed = true;
-  // On the disk before the rename: a crash must not leave an empty file
-  // where the earlier output was.
-  if (!m_temp.empty() && fsync(fileno(m_file)) != 0) m_failed = true;
   if (std::fclose(m_file) != 0) m_failed = true;
   m_file = nullptr;
   return !m_failed;

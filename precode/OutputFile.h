@@ -23,7 +23,8 @@ class C_OutputFile {
   C_OutputFile& operator=(const C_OutputFile&) = delete;
 
   // Starts the file for binary writing. A symbolic link in the target's
-  // place is followed to the file it names. A target that exists and is
+  // place is replaced by the new file on the commit, never written through.
+  // A target that exists and is
   // not a plain file (a device) is written in place. False when the file
   // cannot be started; a folder in the target's place is refused (errno
   // EISDIR). The path is kept for the messages.
@@ -31,7 +32,7 @@ class C_OutputFile {
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Flushes the file to the disk and closes it; its bytes stay where
+  // Flushes the file and closes it; its bytes stay where
   // ReadPath says until Commit. False when any write, the flush or the
   // close failed. Finishing a file that is not open answers the earlier
   // state (true when none failed).

@@ -64,7 +64,8 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
       m_report.Error(std::string("template ") + templatePath + " cannot be read");
       return 0;
     }
-    if (!platform::WriteWholeFile(projectFile, ReplaceMarkers(text, m_chipText))) {
+    if (!platform::WriteWholeFile(projectFile, ReplaceMarkers(text, m_chipText),
+                                  platform::WriteKind::kUserFile)) {
       m_report.Error(std::string("cannot write ") + projectFile);
       return 0;
     }

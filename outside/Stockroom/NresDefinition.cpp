@@ -168,8 +168,11 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
 }
 
 std::string FormatNres(const S_NresDefinition& def, const std::string& folder) {
+  // A path under the folder is written relative to it; one whose rest
+  // starts with a separator ("folder//x") would read back as another,
+  // absolute path, so it is written whole.
   auto relative = [&folder](const std::string& path) {
-    if (!folder.empty() && path.size() > folder.size() &&
+    if (!folder.empty() && path.size() > folder.size() && path[folder.size()] != '/' &&
         strncasecmp(path.c_str(), folder.c_str(), folder.size()) == 0) {
       return path.substr(folder.size());
     }

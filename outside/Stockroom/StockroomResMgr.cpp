@@ -442,7 +442,8 @@ int32_t C_StockroomResMgr::Write(const char* path) {
   definition.resources = m_resources.Collect();
   definition.equations = m_equations.Collect();
   // Through a temporary file: a failed write keeps the old definition.
-  if (!platform::WriteWholeFile(file, FormatNres(definition, FolderOf(file)))) {
+  if (!platform::WriteWholeFile(file, FormatNres(definition, FolderOf(file)),
+                                platform::WriteKind::kUserFile)) {
     Error("Cannot write resource definition " + file + ".");
     return 0;
   }

@@ -15,6 +15,8 @@
 #include "host/VaDependencyRecord.h"
 #include "outside/L720x/LocateFile.h"
 #include "outside/Idtscan/IdtscanReader.h"
+#include "outside/Sonilib/WaveReader.h"
+#include "outside/Stockroom/NresDefinition.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "resources/instrument/IDTCheck720x.h"
 #include "resources/melody/DisplayEvent.h"
@@ -555,11 +557,11 @@ inline int IdtReader(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// Lines of the script (split at LF, each keeping it) through the parser
-// and the family's statements of a test translator with a project hub, in
-// a fresh temporary folder without search folders. The pools balance
-// after every line.
-inline void TranslateScriptLines(const std::vector<uint8_t>& bytes) {
+// Runs `body` with a test translator of a project hub whose script is
+// "main.cw" in a fresh temporary folder (the working folder meanwhile),
+// without search folders; removes the folder afterwards.
+template <typename Body>
+inline void WithScriptApp(Body body) {
   char previous[4096];
   if (!getcwd(previous, sizeof previous)) return;
   std::string folder = platform::GetTempPath() + "va_fuzz_script_XXXXXX";
@@ -583,26 +585,91 @@ inline void TranslateScriptLines(const std::vector<uint8_t>& bytes) {
     block.asmContext = &context;
     C_FuzzScriptApp app;
     Check(app.Init(&block, ScriptModule()));
-    Check(app.Start());
-    {
-      size_t start = 0;
-      while (start < bytes.size()) {
-        size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\n') ++end;
-        if (end < bytes.size()) ++end;
-        std::string line(reinterpret_cast<const char*>(bytes.data() + start), end - start);
-        if (line.empty() || line.back() != '\n') line += '\n';
-        if (line.find('\0') == std::string::npos) app.Line(line);  // the driver refuses NUL lines
-        Check(C_LexLexeme::Pool().FreeBlocks() == C_LexLexeme::Pool().TotalBlocks());
-        Check(C_YaccStackElement::Pool().FreeBlocks() == C_YaccStackElement::Pool().TotalBlocks());
-        start = end;
-      }
-    }
+    body(app, std::string(block.sourcePath));
   }
   platform::SetMessageBoxAnswerer({});
   if (chdir(previous) != 0) std::abort();
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
+}
+
+// Lines of the script (split at LF, each keeping it) through the parser
+// and the family's statements of a test translator. The pools balance
+// after every line.
+inline void TranslateScriptLines(const std::vector<uint8_t>& bytes) {
+  WithScriptApp([&](C_FuzzScriptApp& app, const std::string&) {
+    Check(app.Start());
+    size_t start = 0;
+    while (start < bytes.size()) {
+      size_t end = start;
+      while (end < bytes.size() && bytes[end] != '\n') ++end;
+      if (end < bytes.size()) ++end;
+      std::string line(reinterpret_cast<const char*>(bytes.data() + start), end - start);
+      if (line.empty() || line.back() != '\n') line += '\n';
+      if (line.find('\0') == std::string::npos) app.Line(line);  // the driver refuses NUL lines
+      Check(C_LexLexeme::Pool().FreeBlocks() == C_LexLexeme::Pool().TotalBlocks());
+      Check(C_YaccStackElement::Pool().FreeBlocks() == C_YaccStackElement::Pool().TotalBlocks());
+      start = end;
+    }
+  });
+}
+
+// The translator's line reader: the bytes are the script file, read and
+// translated whole by the driver (line ends, continuation lines, NUL and
+// lone CR refusals, conditionals, INCLUDE files inside the folder), and
+// the pools balance afterwards.
+inline int ScriptReader(const uint8_t* data, size_t size) {
+  WithScriptApp([&](C_FuzzScriptApp& app, const std::string& script) {
+    std::FILE* f = std::fopen(script.c_str(), "wb");
+    if (!f) return;
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    app.Run();
+    Check(app.GetIncludeDepth() == 0);
+  });
+  Check(C_LexLexeme::Pool().FreeBlocks() == C_LexLexeme::Pool().TotalBlocks());
+  Check(C_YaccStackElement::Pool().FreeBlocks() == C_YaccStackElement::Pool().TotalBlocks());
+  return 0;
+}
+
+// The audio stand-in's wave reader on raw bytes: a refusal gives a reason
+// and only a refusal does; what it reads is a mono 8- or 16-bit sound whose
+// markers and loops (as byte offsets) lie in its data.
+inline int WaveReader(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  WaveData wave;
+  std::string reason;
+  const bool read = ReadWave(bytes, &wave, &reason);
+  Check(read == reason.empty());
+  if (!read) return 0;
+  const AudioSoundInfo& info = wave.info;
+  Check(info.channels == 1 && (info.bitsPerSample == 8 || info.bitsPerSample == 16));
+  Check(info.sampleRate != 0 && info.dataSize <= size);
+  Check(uint64_t{info.sampleCount} * (info.bitsPerSample / 8) <= info.dataSize);
+  Check(info.markerCount == wave.markers.size());
+  for (uint32_t marker : wave.markers) Check(marker <= info.dataSize);
+  for (const WaveLoop& loop : wave.loops) Check(loop.first <= loop.last && loop.last < info.dataSize);
+  return 0;
+}
+
+// The resource-definition reader of Stockroom on raw text. What it reads
+// is written again, and the written text reads back to a definition that
+// writes the same text.
+inline int NresReader(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string folder = "/project/";
+  S_NresDefinition definition;
+  S_NresError error;
+  if (!ParseNres(text, folder, definition, error)) {
+    Check(error.line >= 0 && !error.text.empty());
+    return 0;
+  }
+  const std::string written = FormatNres(definition, folder);
+  S_NresDefinition again;
+  S_NresError againError;
+  Check(ParseNres(written, folder, again, againError));
+  Check(FormatNres(again, folder) == written);
+  return 0;
 }
 
 // The scanner and parser runtime. The first byte chooses what the rest is:

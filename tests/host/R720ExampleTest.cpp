@@ -105,3 +105,49 @@ TEST(R720ExampleTest, TheVoicesRunOverABankBoundaryAndTheExtraSoundLiesOutside) 
   EXPECT_EQ(pieces.size(), 4u) << report;
   CrossCheckWithLd65(pieces);
 }
+
+// Opening the project asks whether the chip's templates replace the
+// project's own instrument table and locate file. VaCmd cannot ask, and
+// answers No: a user's edits survive every build, and the files are still
+// added to their folders (a saved project lists them). --answer yes puts
+// the templates back.
+TEST(R720ExampleTest, TheUsersTemplateFilesKeepTheirEditsThroughEveryBuild) {
+  const char* files[] = {"R720Demo.idt", "R720Demo.loc"};
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "--answer yes" : "no answer");
+    ExampleCopy scratch;
+    fs::copy(fs::path(va::test::SourceDir("examples/r720demo")), fs::path(scratch.Root()) / "r720demo",
+             fs::copy_options::recursive);
+    const std::string folder = scratch.Root() + "r720demo/";
+    const std::string project = "'" + folder + "R720Demo.prj'";
+    RunResult run = RunVaCmd("build " + project, scratch.Root());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string templates[2], edited[2];
+    for (int i = 0; i < 2; ++i) templates[i] = ReadFile(folder + files[i]);
+    for (int edit = 1; edit <= 2; ++edit) {
+      for (int i = 0; i < 2; ++i) {
+        edited[i] = ReadFile(folder + files[i]) + "; my edit " + std::to_string(edit) + "\n";
+        ASSERT_TRUE(platform::WriteWholeFile(folder + files[i], edited[i]));
+      }
+      // The last build of the first pass saves the project.
+      const std::string options = yes ? "--answer yes " : edit == 2 ? "--save " : "";
+      run = RunVaCmd(options + "build " + project, scratch.Root());
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(run.err.find("[BK640x.dll] File '" + folder + files[i] +
+                               "' exists. Replace it with template file?\n  buttons: Yes, No; answered: " +
+                               (yes ? "Yes" : "No") + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadFile(folder + files[i]), yes ? templates[i] : edited[i]) << files[i];
+      }
+      if (yes) break;
+    }
+    if (!yes) {
+      const std::string saved = ReadFile(folder + "R720Demo.prj");
+      for (const char* file : files) {
+        EXPECT_NE(saved.find(std::string("File1 = ") + file + ","), std::string::npos) << saved;
+      }
+    }
+  }
+}

@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 using namespace hosttest;
 
 namespace {
@@ -482,3 +484,40 @@ TEST(VaCmdProcessTest, ALongProjectPathNeverCutsAReasonOff) {
 }
 
 }  // namespace
+
+// An output of the build that is a symbolic link is replaced by the new
+// output, never written through: the files the links name, outside the
+// project, stay as they were. The user's own files are written through
+// their links, which stay: a project file kept elsewhere and linked into
+// the project's folder is saved where it lies.
+TEST(VaCmdProcessTest, OutputLinksAreReplacedAndTheUsersLinkedFilesWrittenThrough) {
+  ExampleCopy copy;
+  ASSERT_TRUE(platform::CreateDirectory(copy.Folder() + "Output"));
+  const char* outputs[] = {"Demo.map", "Demo.bin", "Main.oc"};
+  for (const char* output : outputs) {
+    const std::string victim = copy.Root() + "victim-" + output;
+    ASSERT_TRUE(platform::WriteWholeFile(victim, "not the build's\n"));
+    ASSERT_EQ(symlink(("../../victim-" + std::string(output)).c_str(),
+                      (copy.Folder() + "Output/" + output).c_str()),
+              0);
+  }
+  const std::string kept = copy.Root() + "kept.prj";
+  ASSERT_EQ(rename(copy.Project().c_str(), kept.c_str()), 0);
+  ASSERT_EQ(symlink("../kept.prj", copy.Project().c_str()), 0);
+
+  RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const char* output : outputs) {
+    SCOPED_TRACE(output);
+    // (Compared as a truth: a written-through image would fill the log.)
+    EXPECT_TRUE(ReadFile(copy.Root() + "victim-" + output) == "not the build's\n");
+    EXPECT_FALSE(fs::is_symlink(copy.Folder() + "Output/" + output));
+    EXPECT_TRUE(fs::is_regular_file(copy.Folder() + "Output/" + output));
+  }
+  EXPECT_NE(ReadFile(copy.Folder() + "Output/Demo.map").find("Start"), std::string::npos);
+
+  run = RunVaCmd("--answer ok mask-option '" + copy.Project() + "' 3101000200000000", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(copy.Project()));
+  EXPECT_NE(ReadFile(kept).find("Option = 3101000200000000\n"), std::string::npos) << ReadFile(kept);
+}

@@ -4,6 +4,7 @@
 #include "HostTestSupport.h"
 
 #include "common/OutputLine.h"
+#include "host/VaCmdLine.h"
 #include "host/VaMessageBoxPolicy.h"
 #include "host/VaSession.h"
 #include "interfaces/hub/ModuleStatInfoMgr.h"
@@ -364,6 +365,55 @@ TEST(VaMessageBoxPolicyTest, DefaultButtonUnlessTheAnswerIsOffered) {
   ASSERT_NE(std::fgets(line, sizeof line, err), nullptr);
   EXPECT_STREQ(line, "  buttons: Yes, No, Cancel; answered: Yes\n");
   std::fclose(err);
+}
+
+// The build's questions, as the build asks them: without --answer each gets
+// the answer that keeps the user's files, whatever the box's default
+// button; --answer still decides every box that offers its button; a box
+// VaCmd does not know gets its default button. The help lists each.
+TEST(VaMessageBoxPolicyTest, TheBuildsQuestionsGetTheAnswerThatKeepsTheUsersFiles) {
+  const std::vector<platform::MessageBoxButton> yesAllNo = {
+      {platform::IDYES, "Yes"}, {256, "Yes To All"}, {platform::IDNO, "No"}};
+  const struct {
+    const char* text;
+    platform::UINT type;  // standard buttons, or yes/yes to all/no when 0xFFFF
+    int expected;
+  } cases[] = {
+      {"File '/p/R720Demo.idt' exists. Replace it with template file?",
+       platform::MB_YESNO | platform::MB_ICONQUESTION, platform::IDNO},
+      {"File '/p/Main.asm' exists. Replace it with original file?",
+       platform::MB_YESNO | platform::MB_ICONQUESTION, platform::IDNO},
+      {"File time of source file /p/Main.asm is over system time!\n"
+       "Adjust source file time for normal operation?",
+       0xFFFF, platform::IDNO},
+      {"Please refer the warning message.\nSuggestion:\n"
+       "   To remove system files from the include folder of project.\n\nContinue Building...",
+       platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2, platform::IDNO},
+      {"The internal ROM code has been changed.\nDo you want to change it ?",
+       platform::MB_YESNOCANCEL, platform::IDYES},
+      {"Another question?", platform::MB_YESNO, platform::IDYES},  // unknown: the default
+      {"Another question?", platform::MB_YESNO | platform::MB_DEFBUTTON2, platform::IDNO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    platform::MessageBoxRequest box;
+    box.text = c.text;
+    box.type = c.type == 0xFFFF ? 0 : c.type;
+    box.buttons = c.type == 0xFFFF ? yesAllNo : platform::StandardButtons(c.type);
+    box.defaultId = c.type == 0xFFFF ? platform::IDYES : platform::DefaultButtonId(c.type);
+    EXPECT_EQ(ChooseVaMessageBoxAnswer(box, ""), c.expected);
+    EXPECT_EQ(ChooseVaMessageBoxAnswer(box, "yes"), platform::IDYES);
+    EXPECT_EQ(ChooseVaMessageBoxAnswer(box, "No"), platform::IDNO);
+    EXPECT_EQ(ChooseVaMessageBoxAnswer(box, "ok"), c.expected);  // not offered
+  }
+  const std::string help = VaCmdUsageText();
+  for (const S_VaQuestion& question : VaQuestions()) {
+    // The question and its answer on one line.
+    const size_t at = help.find(question.text);
+    ASSERT_NE(at, std::string::npos) << question.text;
+    const std::string line = help.substr(at, help.find('\n', at) - at);
+    EXPECT_NE(line.find(std::string("  ") + question.answer + ":"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

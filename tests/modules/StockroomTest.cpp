@@ -177,6 +177,25 @@ TEST_F(StockroomTest, ADefinitionRoundTripsWithEveryChange) {
   EXPECT_EQ(manager->GetChipSettings()->constant, 0xFF0101u);
 }
 
+// A path that only looks as if it lay under the definition's folder
+// ("<folder>/Sounds/x": a doubled separator) is written whole: written
+// relative, it would read back as the absolute path "/Sounds/x".
+TEST_F(StockroomTest, AnAbsolutePathWithADoubledSeparatorIsWrittenWhole) {
+  Write("Sounds/Hello.wav", Wav(11025));
+  const std::string doubled = dir + "/Sounds/Hello.wav";
+  const std::string path = Write("Demo.nres", "NRES\t1\nRES\t" + doubled + "\t2\t0\t0\t0\t0\t0\n");
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  const std::string copy = dir + "Copy.nres";
+  ASSERT_EQ(manager->Write(copy.c_str()), 1);
+  ASSERT_EQ(manager->Open(copy.c_str()), 1);
+  I_VaResList* resources = manager->GetResourceList();
+  ASSERT_EQ(resources->GetCount(), 1);
+  resources->ResetToHead();
+  I_VaResEntry* entry = resources->GetNext();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::string(entry->GetPath()), doubled);
+}
+
 // An equation's sound items: each names a resource by its file name (any
 // case) and may give a channel; silences are no items. A resource added
 // later is found by the next count.

@@ -1,5 +1,7 @@
-// Replays the committed corpus of the LOCATE reader's fuzz harness through
-// its entry function, so that every input once found to fail stays fixed.
+// Replays the committed corpora of the stand-ins' readers (the LOCATE
+// reader, the audio service's wave reader, Stockroom's definition reader)
+// through their fuzz entry functions, so that every input once found to
+// fail stays fixed.
 #include "fuzz/CorpusReplay.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 namespace {
 
 TEST(LocateFuzzCorpus, ReaderReplays) { fuzz::ReplayCorpus("locate_reader", fuzz::LocateReader); }
+TEST(WaveFuzzCorpus, ReaderReplays) { fuzz::ReplayCorpus("wave_reader", fuzz::WaveReader); }
+TEST(NresFuzzCorpus, ReaderReplays) { fuzz::ReplayCorpus("nres_reader", fuzz::NresReader); }
 
 // The carriage-return cases of the corpus: a CR is a blank, never part of
 // a name.

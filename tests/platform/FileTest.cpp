@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -370,12 +371,78 @@ TEST_F(FileTest, AtomicFileCommitsOrDiscards) {
   EXPECT_FALSE(out.Open(dir + "none/t.txt"));
 }
 
-// Writing through a symbolic link replaces the file it names; the link
-// stays a link, wherever the named file lies and whether or not it exists.
-TEST_F(FileTest, AtomicWriteFollowsASymbolicLink) {
+// A build output that is a symbolic link is replaced as a link: the new
+// file takes the link's place and the file it names is never written,
+// wherever it lies, whether or not it exists, and whatever the way of
+// writing (a whole file, a copy, a rename over it).
+TEST_F(FileTest, ABuildOutputReplacesASymbolicLinkAndNeverWritesThroughIt) {
   ASSERT_TRUE(CreateDirectory(dir + "real"));
   ASSERT_TRUE(WriteWholeFile(dir + "real/data.txt", "old"));
-  ASSERT_EQ(chmod((dir + "real/data.txt").c_str(), 0640), 0);
+  ASSERT_EQ(chmod((dir + "real/data.txt").c_str(), 0604), 0);
+  auto isLink = [&](const std::string& name) {
+    struct stat st;
+    return lstat((dir + name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  auto makeSource = [&](const std::string& bytes) {
+    return WriteWholeFile(dir + "src.txt", bytes);
+  };
+  struct Case {
+    const char* what;
+    const char* link;  // the target, made a link to `to`
+    std::string to;
+    std::function<bool(const std::string& target)> write;
+  } cases[] = {
+      {"whole file, relative link", "relative.txt", "real/data.txt",
+       [&](const std::string& t) { return WriteWholeFile(t, "new"); }},
+      {"whole file, absolute link", "absolute.txt", dir + "real/data.txt",
+       [&](const std::string& t) { return WriteWholeFile(t, "new"); }},
+      {"whole file, link to a link", "chain.txt", "relative2.txt",
+       [&](const std::string& t) { return WriteWholeFile(t, "new"); }},
+      {"whole file, another case", "Upper.txt", "real/data.txt",
+       [&](const std::string& t) { return WriteWholeFile(dir + "UPPER.TXT", "new") && !t.empty(); }},
+      {"whole file, dangling link", "dangling.txt", "real/none.txt",
+       [&](const std::string& t) { return WriteWholeFile(t, "new"); }},
+      {"whole file, loop of links", "loop.txt", "loop.txt",
+       [&](const std::string& t) { return WriteWholeFile(t, "new"); }},
+      {"copy", "copied.txt", "real/data.txt",
+       [&](const std::string& t) { return makeSource("new") && CopyFile(dir + "src.txt", t, false); }},
+      {"rename", "renamed.txt", "real/data.txt",
+       [&](const std::string& t) { return makeSource("new") && RenameReplace(dir + "src.txt", t); }},
+      {"move", "moved.txt", "real/data.txt",
+       [&](const std::string& t) { return makeSource("new") && MoveFile(dir + "src.txt", t); }},
+  };
+  ASSERT_EQ(symlink("real/data.txt", (dir + "relative2.txt").c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(symlink(c.to.c_str(), (dir + c.link).c_str()), 0);
+    EXPECT_TRUE(c.write(dir + c.link));
+    EXPECT_FALSE(isLink(c.link));
+    EXPECT_EQ(Read(c.link), "new");
+    EXPECT_EQ(Read("real/data.txt"), "old");
+    struct stat st;
+    ASSERT_EQ(lstat((dir + c.link).c_str(), &st), 0);
+    // The new file takes nothing from the file the link named.
+    EXPECT_NE(st.st_mode & 0777, 0604u);
+    DeleteFile(dir + "src.txt");
+  }
+  EXPECT_EQ(ListDirectory(dir + "real"), (std::vector<std::string>{"data.txt"}));
+  struct stat st;
+  ASSERT_EQ(stat((dir + "real/data.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0604u);
+  // No temporary is left anywhere.
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"absolute.txt", "chain.txt", "copied.txt",
+                                                 "dangling.txt", "loop.txt", "moved.txt", "real",
+                                                 "relative.txt", "relative2.txt", "renamed.txt",
+                                                 "Upper.txt"}));
+}
+
+// A user's file written through a symbolic link replaces the file the link
+// names, wherever it lies and whether or not it exists; the link stays a
+// link, and the named file keeps its permissions. A loop of links is
+// refused.
+TEST_F(FileTest, AUserFileIsWrittenThroughItsSymbolicLink) {
+  ASSERT_TRUE(CreateDirectory(dir + "real"));
+  ASSERT_TRUE(WriteWholeFile(dir + "real/data.txt", "old"));
   ASSERT_EQ(symlink("real/data.txt", (dir + "relative.txt").c_str()), 0);
   ASSERT_EQ(symlink((dir + "relative.txt").c_str(), (dir + "chain.txt").c_str()), 0);
   ASSERT_EQ(symlink("real/new.txt", (dir + "dangling.txt").c_str()), 0);
@@ -384,16 +451,24 @@ TEST_F(FileTest, AtomicWriteFollowsASymbolicLink) {
     struct stat st;
     return lstat((dir + name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   };
-  EXPECT_TRUE(WriteWholeFile(dir + "relative.txt", "one"));
+  constexpr WriteKind kUser = WriteKind::kUserFile;
+  // A rename brings its own file, permissions and all.
+  ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "renamed"));
+  EXPECT_TRUE(RenameReplace(dir + "src.txt", dir + "relative.txt", kUser));
+  EXPECT_EQ(Read("real/data.txt"), "renamed");
+  ASSERT_EQ(chmod((dir + "real/data.txt").c_str(), 0640), 0);
+  EXPECT_TRUE(WriteWholeFile(dir + "relative.txt", "one", kUser));
   EXPECT_EQ(Read("real/data.txt"), "one");
-  EXPECT_TRUE(WriteWholeFile(dir + "CHAIN.txt", "two"));
+  EXPECT_TRUE(WriteWholeFile(dir + "CHAIN.txt", "two", kUser));
   EXPECT_EQ(Read("real/data.txt"), "two");
-  ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "three"));
-  EXPECT_TRUE(CopyFile(dir + "src.txt", dir + "chain.txt", false));
+  AtomicFile out;
+  ASSERT_TRUE(out.Open(dir + "chain.txt", kUser));
+  ASSERT_TRUE(out.Write("three"));
+  EXPECT_TRUE(out.Commit());
   EXPECT_EQ(Read("real/data.txt"), "three");
-  EXPECT_TRUE(WriteWholeFile(dir + "dangling.txt", "four"));
+  EXPECT_TRUE(WriteWholeFile(dir + "dangling.txt", "four", kUser));
   EXPECT_EQ(Read("real/new.txt"), "four");
-  EXPECT_FALSE(WriteWholeFile(dir + "loop.txt", "five"));
+  EXPECT_FALSE(WriteWholeFile(dir + "loop.txt", "five", kUser));
   for (const char* link : {"relative.txt", "chain.txt", "dangling.txt", "loop.txt"}) {
     EXPECT_TRUE(isLink(link)) << link;
   }
@@ -401,7 +476,7 @@ TEST_F(FileTest, AtomicWriteFollowsASymbolicLink) {
   ASSERT_EQ(stat((dir + "real/data.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the named file's permissions stay
   EXPECT_EQ(Entries(), (std::vector<std::string>{"chain.txt", "dangling.txt", "loop.txt", "real",
-                                                 "relative.txt", "src.txt"}));
+                                                 "relative.txt"}));
   EXPECT_EQ(ListDirectory(dir + "real"), (std::vector<std::string>{"data.txt", "new.txt"}));
 }
 

@@ -293,15 +293,15 @@ TEST_F(ConverterTest, ABinThatCannotBeCreatedEndsAtOnce) {
   EXPECT_TRUE(Exists(work / "out.bin/keep"));
 }
 
-// Every write is checked: an output that runs out of room (here a link to
-// /dev/full) fails the job, and no output is left behind.
+// Every write is checked: an output that runs out of room (here the full
+// device in its place) fails the job, and no output is left behind.
 TEST_F(ConverterTest, AnOutputThatCannotBeWrittenFailsTheJob) {
   for (const char* name : {"out.bin", "out.hex", "out.NoLock", "out.si8", "out.row", "out.p", "out.t",
                            "out.chk", "out_hex.chk", "out_bin.chk"}) {
     ScratchDir fresh;
     WriteBytes(fresh / "out.obj", obj);
     WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
-    ASSERT_EQ(symlink("/dev/full", (fresh / name).c_str()), 0);
+    if (!MakeFullDevice(fresh / name)) GTEST_SKIP() << "no devices can be made here";
     FakePrecodeEnv local;
     local.programPath = program / "K630LP";
     std::vector<std::string> argv = {"K630LP", fresh / "out.obj", "K630LP120", "K630LP120", "-",
@@ -460,9 +460,9 @@ TEST_F(ConverterTest, BatchRefusesABinNameItCannotClear) {
 
 TEST_F(ConverterTest, BatchFailsWhenTheBinCannotBeWritten) {
   env.parent = "VaCmd";
-  // Batch mode removes an old .bin (and so a link in its place) before it
+  // Batch mode removes an old .bin (and so a device in its place) before it
   // writes; the end-to-end tests fill the .bin under a file-size limit.
-  ASSERT_EQ(symlink("/dev/full", (work / "out_bin.chk").c_str()), 0);
+  if (!MakeFullDevice(work / "out_bin.chk")) GTEST_SKIP() << "no devices can be made here";
   EXPECT_EQ(Run({work / "out.obj", "K630LP120"}), 1);
   EXPECT_NE(err.find("out_bin.chk File Can't Write to Disk !!"), std::string::npos) << err;
   EXPECT_TRUE(Present().empty());

@@ -172,6 +172,16 @@ inline bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// Makes a device that refuses every write for lack of room (the system's
+// full device) at the path: a write to it fails as on a full disk. An
+// output that is a device is written in place, so the output it names
+// cannot be written. False when devices cannot be made here.
+inline bool MakeFullDevice(const std::string& path) {
+  struct stat full {};
+  return stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode) &&
+         mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) == 0;
+}
+
 // The names of every entry of a folder, sorted.
 inline std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;

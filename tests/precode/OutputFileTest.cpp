@@ -53,16 +53,34 @@ TEST(OutputFile, WritesTargetsOfEveryKind) {
   }
 }
 
-TEST(OutputFile, ALinkIsFollowedToTheFileItNames) {
-  ScratchDir dir, elsewhere;
-  WriteBytes(elsewhere / "real.bin", std::string("old"));
-  ASSERT_EQ(symlink((elsewhere / "real.bin").c_str(), (dir / "x.bin").c_str()), 0);
-  C_OutputFile out;
-  ASSERT_TRUE(out.Create(dir / "x.bin"));
-  ASSERT_TRUE(out.Write("new") && out.Close());
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "x.bin"));
-  EXPECT_EQ(ReadBytes(elsewhere / "real.bin"), "new");
-  EXPECT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::string>{"real.bin"});
+// An output is made again by every run: a symbolic link in its place is
+// replaced by the new file, and the file it names, here or elsewhere, is
+// never written, whether or not it exists.
+TEST(OutputFile, ALinkInTheTargetsPlaceIsReplacedNotWrittenThrough) {
+  struct Case {
+    const char* what;
+    bool absolute;
+    const char* named;
+  } cases[] = {
+      {"absolute link to a file elsewhere", true, "real.bin"},
+      {"relative link to a file elsewhere", false, "real.bin"},
+      {"link to a file that does not exist", true, "none.bin"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir, elsewhere;
+    WriteBytes(elsewhere / "real.bin", std::string("old"));
+    const std::string folder = std::filesystem::path(elsewhere.Path()).parent_path().filename();
+    const std::string to = c.absolute ? elsewhere / c.named : "../" + folder + "/" + c.named;
+    ASSERT_EQ(symlink(to.c_str(), (dir / "x.bin").c_str()), 0) << c.what;
+    C_OutputFile out;
+    ASSERT_TRUE(out.Create(dir / "x.bin")) << c.what;
+    ASSERT_TRUE(out.Write("new") && out.Close()) << c.what;
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "x.bin")) << c.what;
+    EXPECT_EQ(ReadBytes(dir / "x.bin"), "new") << c.what;
+    EXPECT_EQ(ReadBytes(elsewhere / "real.bin"), "old") << c.what;
+    EXPECT_EQ(FolderEntries(elsewhere.Path()), std::vector<std::string>{"real.bin"}) << c.what;
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"x.bin"}) << c.what;
+  }
 }
 
 TEST(OutputFile, AFolderInTheTargetsPlaceIsRefused) {

@@ -1,5 +1,5 @@
-// Replays the committed corpus of the parser-runtime fuzz target through
-// its entry function, so that every input once found to fail stays fixed
+// Replays the committed corpora of the parser-runtime and script-reader
+// fuzz targets through their entry functions, so that every input once found to fail stays fixed
 // here (and under the sanitizers in the sanitizer build).
 #include "fuzz/CorpusReplay.h"
 
@@ -8,5 +8,6 @@
 namespace {
 
 TEST(ParserRuntimeFuzzCorpus, Replays) { fuzz::ReplayCorpus("parser_runtime", fuzz::ParserRuntime); }
+TEST(ScriptReaderFuzzCorpus, Replays) { fuzz::ReplayCorpus("script_reader", fuzz::ScriptReader); }
 
 }  // namespace
