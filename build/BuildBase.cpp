@@ -412,6 +412,12 @@ void C_BuildBase::ReportNoOutputPath(const char* source) const {
   SendFileLine(OUTPUT_ERROR, source, "The host gave no output path; the file is not assembled.");
 }
 
+const std::string& C_BuildBase::ResolvedProjectFile(const char* path) const {
+  const auto known = m_resolvedFiles.find(std::string_view(path));
+  if (known != m_resolvedFiles.end()) return known->second;
+  return m_resolvedFiles.emplace(path, CanonicalPath(path)).first->second;
+}
+
 int32_t C_BuildBase::CheckOutputsSpareProjectFiles(const C_CUStringList& outputs) const {
   // Only an output that exists already can be a file of the project; the
   // project's files are resolved once for all of them.
@@ -433,7 +439,7 @@ int32_t C_BuildBase::CheckOutputsSpareProjectFiles(const C_CUStringList& outputs
   }
   for (int32_t i = 0; i < files.GetCount(); ++i) {
     if (!files.GetAt(i) || !*files.GetAt(i)) continue;
-    const std::string file = CanonicalPath(files.GetAt(i));
+    const std::string& file = ResolvedProjectFile(files.GetAt(i));
     for (const auto& [path, output] : existing) {
       if (platform::CompareNoCase(path.c_str(), file.c_str()) == 0) {
         SendLineF(OUTPUT_ERROR,
@@ -478,6 +484,7 @@ int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* fil
 }
 
 int32_t C_BuildBase::CompileFile(const char* folderName, const char* sourcePath) {
+  m_resolvedFiles.clear();
   m_limitReached = 0;
   m_warningCount = 0;
   m_errorCount = 0;

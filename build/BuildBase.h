@@ -24,6 +24,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class C_BuildBase : public I_Build3 {
@@ -266,6 +270,12 @@ class C_BuildBase : public I_Build3 {
   // the file system finds them and without regard to case; otherwise an
   // error line naming the path and that file, and 0.
   int32_t CheckOutputsSpareProjectFiles(const C_CUStringList& outputs) const;
+  // A project file's path as the file system finds it, resolved on the
+  // first question of a build and then answered from memory: the check
+  // above runs for every assembled source over every file of the project.
+  // The memory is forgotten when a build or a compile starts.
+  const std::string& ResolvedProjectFile(const char* path) const;
+  void ForgetResolvedFiles() { m_resolvedFiles.clear(); }
   // The message kind of the sources that a clean finds missing.
   static constexpr int kCleanMessageKind = 6;
   // Has the host remove the outputs of each base with each extension
@@ -311,6 +321,12 @@ class C_BuildBase : public I_Build3 {
   // The buffer that CheckDependencyTimes reads a source's lists into, kept
   // so that a check of thousands of sources does not allocate one each time.
   std::vector<char> m_dependencyText;
+  // Project files' texts -> their resolved paths (ResolvedProjectFile).
+  struct S_TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  mutable std::unordered_map<std::string, std::string, S_TextHash, std::equal_to<>> m_resolvedFiles;
 
   // The two path buffers of the tool block (kept by the build object, so
   // that the block's pointers stay valid until the next fill).

@@ -314,8 +314,19 @@ int32_t C_BuildObjectPipelineSteps::HandOutputTextsToHost() {
   const int32_t size = env->GetOutputExtensions(nullptr, 0);
   std::vector<char> extensions(static_cast<size_t>(size > 2 ? size : 2) + 2, '\0');
   env->GetOutputExtensions(extensions.data(), size > 2 ? size : 2);
+  C_CUStringList listed;
+  MultiStringToStringList(extensions.data(), &listed);
   for (const char* text : {m_build.GetLinkedOutput(), m_build.GetObjectOutput()}) {
     host->RemoveOutputs(text, extensions.data(), 5, nullptr);
+    // The host keeps the file it is given by name; the output of the
+    // failed build goes too (an image the link wrote and the pack did not
+    // finish is no program), so that a failed build leaves the old output
+    // or none.
+    if (!text || !*text || !IsStringInList(C_CUFilePath(text).GetExt().GetText(), &listed)) continue;
+    if (platform::FileExists(text)) {
+      platform::SetReadOnly(text, false);
+      platform::DeleteFile(text);
+    }
   }
   return kStepDone;
 }

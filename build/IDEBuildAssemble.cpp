@@ -215,6 +215,7 @@ int32_t C_IDEBuildK640::MayGoOn() const {
 }
 
 void C_IDEBuildK640::ClearCountsAndFlags() {
+  ForgetResolvedFiles();
   m_limitReached = 0;
   m_cancel = 0;
   m_errorCount = 0;

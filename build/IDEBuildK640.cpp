@@ -187,6 +187,7 @@ int32_t C_IDEBuildK640::Build(int32_t rebuildAll, PackOptionRecord* packOptions)
   m_errorCount = 0;
   m_warningCount = 0;
   m_buildRunning = 1;
+  ForgetResolvedFiles();
   return RunBuildPipeline(rebuildAll, packOptions);
 }
 

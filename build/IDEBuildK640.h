@@ -825,6 +825,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // sub-project's when it holds files) has a source to assemble.
   int32_t AnyFolderHasStaleSources();
   int32_t ActiveExternalSubProjectHasFiles();
+  // 1 when a final output of a build (the linked output, its map when the
+  // options ask for one, the frozen ".Fix" copy of a packed program, the
+  // pre-code converter's file) is not there.
+  int32_t AnyFinalOutputMissing(const C_CUString& linked, const char* packed);
   // The internal folder's own objects (the extra object, the template or
   // locate file, the system-clock object) and the listed resources' and
   // equations' objects join `out`; 1 when one is newer than the target.
@@ -889,6 +893,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // converter cannot start, fails (its output is kept in the log beside
   // the image), or its output cannot be cut to the chip's size.
   int32_t RunPrecodeTool(const char* packedOutput);
+  // The converter's file of the packed image when the pre-code step applies
+  // and its converter is there; empty otherwise.
+  std::string PrecodeOutputOf(const char* packedOutput);
+  std::string PrecodeToolName();
 
   // ---- Release outputs and the options file (build/IDEBuildRelease.cpp) --
   // "Code_Release", or "Code_Release\<name>" for a definition file whose

@@ -8,6 +8,7 @@
 // ---- The pipeline's side ------------------------------------------------------
 
 void C_IDEBuildK640::ResetBuildCounters() {
+  ForgetResolvedFiles();
   m_cancel = 0;
   m_limitReached = 0;
   m_buildRunning = 1;

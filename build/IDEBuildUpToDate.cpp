@@ -115,7 +115,34 @@ int32_t C_IDEBuildK640::CheckUpToDate() {
   char packed[kBuildPathBufferSize] = {};
   CheckFileName(packed);
   if (!linked.empty() && packed[0] && IsFileNewer(linked.GetText(), packed)) return 1;
+  // The times above compare what exists: an output removed by hand, or
+  // never made by a build that failed after the link, says nothing there.
+  if (AnyFinalOutputMissing(linked, packed)) return 1;
   return m_resourceManager ? (m_resourceManager->IsChanged() ? 1 : 0) : 0;
+}
+
+int32_t C_IDEBuildK640::AnyFinalOutputMissing(const C_CUString& linked, const char* packed) {
+  if (linked.empty()) return 0;
+  std::vector<std::string> outputs{linked.GetText()};
+  if (m_currentOptions && m_currentOptions->m_upMapFile) {
+    outputs.push_back(platform::PathRenameExtension(linked.GetText(), ".map"));
+  }
+  // A packed program keeps the frozen copy of its internal code beside it.
+  if (EnvironmentReportsOutputs() && m_currentOptions) {
+    outputs.push_back(C_CUFilePath(linked.GetText()).GetFolder().GetText() +
+                      std::string(C_CUFilePath(m_currentOptions->m_upLinkedFileName.GetText())
+                                      .GetName()
+                                      .GetText()) +
+                      ".Fix");
+    if (!m_project || m_project->GetActiveSubProject() != 1) {
+      const std::string converted = PrecodeOutputOf(packed);
+      if (!converted.empty()) outputs.push_back(converted);
+    }
+  }
+  for (const std::string& output : outputs) {
+    if (!platform::FileExists(output)) return 1;
+  }
+  return 0;
 }
 
 int32_t C_IDEBuildK640::AnyFolderHasStaleSources() {

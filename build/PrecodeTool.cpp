@@ -44,14 +44,33 @@ bool CutToSize(const std::string& path, uint64_t size) {
 
 }  // namespace
 
-int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
+// The converter's name for the chip of the project when the pre-code step
+// applies to it (an OTP part of the pre-code body built as a program);
+// empty otherwise.
+std::string C_IDEBuildK640::PrecodeToolName() {
   const char* variant = m_project ? m_project->GetChipVariant() : nullptr;
   I_ItemProperty* chip = variant && *variant ? LoadChipProperty(variant) : nullptr;
-  if (!chip || !chip->IsA(kPrecodeBody) || !m_project || m_project->GetModeCode() != 1) return 1;
+  if (!chip || !chip->IsA(kPrecodeBody) || !m_project || m_project->GetModeCode() != 1) return {};
+  const char* property = chip->GetValue("PrecodeTool");
+  return property && *property ? property : kDefaultPrecodeTool;
+}
+
+std::string C_IDEBuildK640::PrecodeOutputOf(const char* packedOutput) {
+  if (!packedOutput || !*packedOutput) return {};
+  const std::string toolName = PrecodeToolName();
+  if (toolName.empty() || !IsContainedName(toolName)) return {};
+  const std::string tool = C_CUFilePath(m_libraryPath.GetText()).GetFolder().GetText() + toolName;
+  const std::string binary = C_CUFilePath(packedOutput).GetPathWithoutExt() + ".bin";
+  if (SameFilePath(binary.c_str(), packedOutput) || !platform::FileExists(tool)) return {};
+  return binary;
+}
+
+int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
+  const std::string toolName = PrecodeToolName();
+  if (toolName.empty()) return 1;
   // Without a packed image (the fixed code is packed) there is nothing to convert.
   if (!packedOutput || !*packedOutput) return 1;
-  const char* property = chip->GetValue("PrecodeTool");
-  const std::string toolName = property && *property ? property : kDefaultPrecodeTool;
+  const char* variant = m_project->GetChipVariant();
   if (!IsContainedName(toolName)) {
     SendLineF(OUTPUT_ERROR, "The pre-code converter %s must lie below the folder of the build library.",
               toolName.c_str());

@@ -212,7 +212,7 @@ void C_ProjectLifecycle::SumResourceSizes() {
   if (list) {
     list->ResetToHead();
     while (I_VaResEntry* entry = list->GetNext()) {
-      if (entry->GetKind() == 4 || (!entry->IsUsedBy(1) && !entry->IsUsed())) continue;
+      if (entry->GetKind() == 4 || (!entry->IsUsed() && !entry->IsUsedBy(1))) continue;
       if (entry->GetLocation() == 0) internalTotal += entry->GetSize();
       if (entry->GetLocation() == 1) externalTotal += entry->GetSize();
     }

@@ -110,21 +110,34 @@ bool C_VaFolder::WriteFileList(C_CUIniFile& projectFile) {
   return projectFile.SetStringList(m_name.c_str(), "File", &m_files, 1, 1, 1) != 0;
 }
 
-const char* C_VaFolder::ListedPathOf(const std::string& path) const {
-  const std::string wanted = VaCanonicalPath(path);
-  const auto find = [&wanted](const C_CUStringList& files) -> const char* {
-    for (int32_t i = 0; i < files.GetCount(); ++i) {
-      if (strcasecmp(VaCanonicalPath(files.GetAt(i)).c_str(), wanted.c_str()) == 0) {
-        return files.GetAt(i);
-      }
-    }
-    return nullptr;
-  };
-  if (const char* listed = find(m_files)) return listed;
-  for (const auto& sub : m_subFolders) {
-    if (const char* listed = find(sub->files)) return listed;
+bool C_VaFolder::ListedIndexIsCurrent() const {
+  if (m_indexedGeneration != m_listGeneration || m_indexedCounts.size() != m_subFolders.size() + 1) {
+    return false;
   }
-  return nullptr;
+  for (size_t list = 0; list < m_indexedCounts.size(); ++list) {
+    if (m_indexedCounts[list] != ListAt(static_cast<int32_t>(list)).GetCount()) return false;
+  }
+  return true;
+}
+
+void C_VaFolder::IndexListedPaths() const {
+  m_listed.clear();
+  m_indexedCounts.clear();
+  for (int32_t list = 0; list <= static_cast<int32_t>(m_subFolders.size()); ++list) {
+    const C_CUStringList& files = ListAt(list);
+    for (int32_t i = 0; i < files.GetCount(); ++i) {
+      m_listed.emplace(VaCanonicalPath(files.GetAt(i)), S_Place{list, i});
+    }
+    m_indexedCounts.push_back(files.GetCount());
+  }
+  m_indexedGeneration = m_listGeneration;
+}
+
+const char* C_VaFolder::ListedPathOf(const std::string& path) const {
+  if (!ListedIndexIsCurrent()) IndexListedPaths();
+  const auto found = m_listed.find(VaCanonicalPath(path));
+  if (found == m_listed.end()) return nullptr;
+  return ListAt(found->second.list).GetAt(found->second.index);
 }
 
 int32_t C_VaFolder::GetProgramKindText(char* buffer, int32_t bufferSize) {
@@ -188,6 +201,7 @@ int32_t C_VaFolder::AddFile(const char* path, int32_t position) {
     m_files = reordered;
   }
   m_changed = true;
+  ++m_listGeneration;
   return 1;
 }
 
@@ -250,16 +264,17 @@ int32_t C_VaFolder::RemoveFile(const char* path, int32_t index) {
   if (kept.GetCount() == files->GetCount()) return 0;
   *files = kept;
   m_changed = true;
+  ++m_listGeneration;
   return 1;
 }
 
 int32_t C_VaFolder::ContainsFile(const char* path) {
   if (!path || !*path) return 0;
-  const std::string wanted = VaCanonicalPath(VaResolvePath(m_projectFolder, path));
-  for (int32_t i = 0; i < m_files.GetCount(); ++i) {
-    if (strcasecmp(VaCanonicalPath(m_files.GetAt(i)).c_str(), wanted.c_str()) == 0) return 1;
-  }
-  return 0;
+  // The folder's own list is indexed before the sub-folders', so a path
+  // that it lists is found there.
+  if (!ListedIndexIsCurrent()) IndexListedPaths();
+  const auto found = m_listed.find(VaCanonicalPath(VaResolvePath(m_projectFolder, path)));
+  return found != m_listed.end() && found->second.list == 0 ? 1 : 0;
 }
 
 int32_t C_VaFolder::AddSubFolder(const char* name) {
@@ -271,6 +286,7 @@ int32_t C_VaFolder::AddSubFolder(const char* name) {
   sub->name = name;
   m_subFolders.push_back(std::move(sub));
   m_changed = true;
+  ++m_listGeneration;
   return 1;
 }
 
@@ -279,5 +295,6 @@ int32_t C_VaFolder::RemoveSubFolder(int32_t index) {
   m_subFolders.erase(m_subFolders.begin() + index);
   if (m_selected >= GetSubFolderCount()) m_selected = GetSubFolderCount() - 1;
   m_changed = true;
+  ++m_listGeneration;
   return 1;
 }

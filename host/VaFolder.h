@@ -11,10 +11,12 @@
 #include "common/CUIniFile.h"
 #include "common/CUStringList.h"
 #include "interfaces/host/HostObjects.h"
+#include "platform/Path.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What the translator appends to a source's path for its output.
@@ -57,6 +59,9 @@ class C_VaFolder final : public I_BuildFolder {
   // The folder's own text of the file, or null when the folder does not
   // hold it (paths compared as VaSamePath does: "..", case and links do
   // not matter).
+  // The files are resolved once into an index (canonical path -> its
+  // place in the lists), made again when a list has changed: a look-up
+  // resolves only the path asked for.
   const char* ListedPathOf(const std::string& path) const;
   bool HoldsFile(const std::string& path) const { return ListedPathOf(path) != nullptr; }
 
@@ -134,4 +139,25 @@ class C_VaFolder final : public I_BuildFolder {
   std::string m_moduleEntry;
   std::string m_keywordPath;
   std::string m_programKind = ".bin";
+
+  // The index of ListedPathOf: each listed file's canonical path (any
+  // case) -> its list (0 the folder's own, 1 + n sub-folder n) and its
+  // place there; the first listing of a path wins, the folder's own list
+  // before the sub-folders in order. It is made for the lists as they were
+  // (their counts and m_listGeneration, which every change through this
+  // folder moves on; a sub-folder's list handed out may change without
+  // the folder knowing, which its count shows).
+  struct S_Place {
+    int32_t list;
+    int32_t index;
+  };
+  void IndexListedPaths() const;
+  bool ListedIndexIsCurrent() const;
+  const C_CUStringList& ListAt(int32_t list) const {
+    return list == 0 ? m_files : m_subFolders[static_cast<size_t>(list - 1)]->files;
+  }
+  uint64_t m_listGeneration = 0;
+  mutable uint64_t m_indexedGeneration = ~uint64_t{0};
+  mutable std::vector<int32_t> m_indexedCounts;
+  mutable std::unordered_map<std::string, S_Place, platform::NoCaseHash, platform::NoCaseEqual> m_listed;
 };

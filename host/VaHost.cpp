@@ -1,6 +1,7 @@
 #include "host/VaHost.h"
 
 #include "common/CUUtil.h"
+#include "platform/Path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,7 +158,13 @@ std::string C_VaHost::OutputFolder(const char* folderDisplayName) const {
 }
 
 std::string C_VaHost::ProjectFileAt(const std::string& path) const {
-  if (VaSamePath(path, m_project.GetProjectPath())) return m_project.GetProjectPath();
+  if (m_projectCanonicalOf != m_project.GetProjectPath() || m_projectCanonical.empty()) {
+    m_projectCanonicalOf = m_project.GetProjectPath();
+    m_projectCanonical = VaCanonicalPath(m_projectCanonicalOf);
+  }
+  if (platform::CompareNoCase(VaCanonicalPath(path).c_str(), m_projectCanonical.c_str()) == 0) {
+    return m_project.GetProjectPath();
+  }
   std::string listed;
   return m_environment.FindFolderOfFile(path, &listed) ? listed : std::string();
 }

@@ -153,6 +153,10 @@ class C_VaHost final : public I_BuildHost {
   // The project file or the source of the project that the path names
   // (VaSamePath), or "" when it names neither.
   std::string ProjectFileAt(const std::string& path) const;
+  // The project file's canonical path, resolved once for the project
+  // path it was resolved from.
+  mutable std::string m_projectCanonical;
+  mutable std::string m_projectCanonicalOf;
 
   C_VaProject& m_project;
   C_VaEnvironment& m_environment;

@@ -205,9 +205,11 @@ void C_VaSession::SaveDependencyRecord(bool always) {
   platform::CreateDirectories(C_CUFilePath(path.c_str()).GetFolder().GetText());
   const C_VaBuildState& state = m_host->GetState();
   if (!m_environment->SaveDependencyRecord(path, state.GetMarks(),
-                                           always || state.MarksChanged())) {
+                                           always || m_recordMarkedAhead || state.MarksChanged())) {
     m_window.Print(OUTPUT_WARNING, "Warning: Cannot write the dependency record " + path + ".");
+    return;
   }
+  m_recordMarkedAhead = false;
 }
 
 int C_VaSession::RunBuildIfNeeded() {
@@ -226,11 +228,30 @@ int C_VaSession::RunBuildIfNeeded() {
 int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
   C_VaBuildState& state = m_host->GetState();
   const S_VaBuildMarks before = state.GetMarks();
+  // Until the build has succeeded the record says that a link is due: a
+  // build that fails, is stopped or is killed half-way leaves outputs whose
+  // times say nothing.
+  if (!before.relink) {
+    S_VaBuildMarks ahead = before;
+    ahead.relink = true;
+    const std::string path = DependencyRecordPath();
+    platform::CreateDirectories(C_CUFilePath(path.c_str()).GetFolder().GetText());
+    if (m_environment->SaveDependencyRecord(path, ahead, true)) {
+      m_recordMarkedAhead = true;
+    } else {
+      m_window.Print(OUTPUT_WARNING, "Warning: Cannot write the dependency record " + path + ".");
+    }
+  }
   m_window.TakeProgramInfo();  // only this build's record is printed
   // The build translates again every source whose statistics this
   // process's hub lacks; afterwards the record notes which sources fed it.
   m_environment->SetHubCheck(&m_host->GetHub());
-  const int32_t result = m_build->Build(rebuildAll, nullptr);
+  const int32_t errorsBefore = m_window.GetErrorLines();
+  int32_t result = m_build->Build(rebuildAll, nullptr);
+  m_window.PumpMessages();
+  // An error line of the build, or of this host while it answered the
+  // build (an output path it refused), fails the build whatever it answered.
+  if (result == 1 && m_window.GetErrorLines() > errorsBefore) result = 0;
   m_environment->SetHubCheck(nullptr);
   m_environment->NoteHubStatistics(m_host->GetHub(), result == 1);
   // The binaries that are current now, for the next process's hub.
@@ -243,13 +264,13 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
     for (const std::string& line : VaFormatProgramInfo(*record)) m_window.Print(OUTPUT_INFO, line);
   }
   // Only a good build has made what the marks asked for; a failed or
-  // cancelled one keeps them for the next build.
+  // cancelled one keeps them, and asks for a link, for the next build.
   if (result == 1) {
     state.SetRebuildNeeded(0);
     state.SetRelinkNeeded(0);
   } else {
     if (before.reassemble) state.SetRebuildNeeded(1);
-    if (before.relink) state.SetRelinkNeeded(1);
+    state.SetRelinkNeeded(1);
   }
   return result;
 }

@@ -57,6 +57,9 @@ class C_VaSession {
   // check sent an error line); otherwise "<project>: up to date.".
   int RunBuildIfNeeded();
   // Build (slot 8); the build state's marks are cleared only by a good one.
+  // While it runs, the record on disk carries the relink mark: a build
+  // that fails, is stopped or is killed leaves it, so that the next
+  // process builds again instead of taking its outputs for current.
   int32_t RunBuild(int32_t rebuildAll);
   // The dependency record of the project: "<name>.dep" in the intermediate
   // folder.
@@ -93,6 +96,9 @@ class C_VaSession {
   std::unique_ptr<C_VaHost> m_host;
   platform::HMODULE m_library = nullptr;
   I_Build3* m_build = nullptr;
+  // The record on disk carries marks that the state's do not: it is
+  // written again whatever changed.
+  bool m_recordMarkedAhead = false;
 };
 
 // The whole run of a parsed command line (not help or version): open, run,

@@ -583,6 +583,33 @@ std::string GetTempPath() {
   return folder;
 }
 
+std::string GetPrivateTempFolder() {
+  const uid_t me = geteuid();
+  const std::string folder = GetTempPath() + "va-" + std::to_string(me);
+  // Twice at most: the second round finds the folder made in place of a
+  // link or file of the user's own.
+  for (int round = 0; round < 2; ++round) {
+    if (mkdir(folder.c_str(), 0700) == 0) {
+      NoteFileChange();
+    } else if (errno != EEXIST) {
+      return std::string();
+    }
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return std::string();
+    // Another user's entry is not ours to change, whatever it is.
+    if (st.st_uid != me) return std::string();
+    if (S_ISDIR(st.st_mode)) {
+      if ((st.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0) return std::string();
+      return folder + "/";
+    }
+    // A link (never followed) or a file of the user's own: the folder
+    // takes its place.
+    if (unlink(folder.c_str()) != 0) return std::string();
+    NoteFileChange();
+  }
+  return std::string();
+}
+
 std::string GetTempFileName(const std::string& folder, const std::string& prefix) {
   std::string base = folder.empty() ? GetTempPath() : ResolvePathCase(folder);
   std::string pattern = PathAppend(base, prefix + "XXXXXX");

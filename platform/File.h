@@ -85,6 +85,14 @@ PLATFORM_API bool WildcardMatch(const char* pattern, const char* name);  // no c
 
 PLATFORM_API std::string GetCurrentDirectory();  // with a trailing '/'
 PLATFORM_API std::string GetTempPath();          // the system's temporary folder, trailing '/'
+// A folder of this user's own in the temporary folder ("va-<user id>",
+// mode 0700, trailing '/'), for files of a fixed name that other users
+// must not reach: in a shared temporary folder anyone may put a file or a
+// link under a fixed name first. Made when missing. A link or a file of
+// the user's own in its place is replaced by the folder, and the user's own
+// folder of another mode is given 0700; "" (refused) when another user's
+// file, link or folder holds the name, or the folder cannot be made.
+PLATFORM_API std::string GetPrivateTempFolder();
 // Creates a new empty file with a unique name in the folder ("" for the
 // temporary folder) and returns its path; "" on failure.
 PLATFORM_API std::string GetTempFileName(const std::string& folder, const std::string& prefix);

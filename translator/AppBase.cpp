@@ -272,10 +272,15 @@ void C_AppBase::HandBackLists() {
 }
 
 // A side record of the names defined by the last translation, one a line,
-// in the temporary folder. Written whole or not at all; failure is silent.
+// in the user's own folder of the temporary folder, never in the shared
+// folder itself, where another user could put a link under the fixed name.
+// Written whole or not at all, replacing whatever is in its place; failure
+// (no private folder to be had) is silent.
 void C_AppBase::WriteLabelDump() const {
+  const std::string folder = platform::GetPrivateTempFolder();
+  if (folder.empty()) return;
   platform::AtomicFile dump;
-  if (!dump.Open(platform::GetTempPath() + "aa.label")) return;
+  if (!dump.Open(folder + "aa.label", platform::WriteKind::kBuildOutput)) return;
   for (const std::string& name : m_symbols) {
     if (!dump.Write(name + "\n")) return;
   }

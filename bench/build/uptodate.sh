@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # VaCmd at scale: a project made from a frozen copy of the demo project
 # (bench/build/demo, so that later changes to examples/demo do not move the
-# figures) plus generated sources, each playing an equation of ten generated
+# figures) plus generated sources, each playing an equation of generated
 # short sounds, at two sizes:
-#   1x:  200 sources, 2,000 sounds through 200 equations;
-#   10x: 2,000 sources, 20,000 sounds through 2,000 equations.
+#   1x:  200 sources, 2,000 sounds through 200 equations of 10 sounds;
+#   10x: 2,000 sources, 20,000 sounds through 200 equations of 100 sounds
+#        (an equation list holds at most 255 sentences, so the equations
+#        grow in length, not in number; ten sources play each).
 # At each size, with `VaCmd -q build`:
 #   - a full build of the fresh project (FULL_RUNS runs, default 1, each on
 #     a fresh copy);
@@ -40,37 +42,41 @@ frozen="$(cd "$(dirname "$0")/demo" && pwd)"
 work=$(mktemp -d)
 [ -n "${KEEP_WORK:-}" ] && echo "work: $work" >&2 || trap 'rm -rf "$work"' EXIT
 
-# generate FOLDER SCALE: the demo with 200*SCALE sources, 2,000*SCALE sounds
-# (8 kHz, 8-bit, 64 samples, each a little different) in Gen/, 200*SCALE
-# equations of ten sounds each in Demo.nres, the sources in the project's
-# source list, and the makefile of the same files for make -q.
+# generate FOLDER SCALE: the demo with 200*SCALE sources and 2,000*SCALE
+# sounds (8 kHz, 8-bit, 16 samples, each a little different, so that 20,000
+# of them fit the chip's ROM) in Gen/, 200 equations of 10*SCALE sounds each
+# in Demo.nres, the sources in the project's source list, and the makefile
+# of the same files for make -q.
 generate() {
   rm -rf "$1"
   cp -r "$frozen" "$1"
   perl - "$1" "$2" <<'PERL'
 use strict; use warnings;
 my ($dir, $k) = @ARGV;
-my ($n, $s) = (200 * $k, 2000 * $k);
-my $per = $s / $n;
+my ($n, $s, $e) = (200 * $k, 2000 * $k, 200);
+my $per = $s / $e;
 sub put { my ($path, $text) = @_; open my $f, '>:raw', $path or die "$path: $!"; print $f $text; close $f or die; }
 mkdir "$dir/Gen" or die "$dir/Gen: $!";
 my ($res, $equ, $list) = ('', '', '');
 my $make = "all: Output/Demo.bin\n";
 my @objects = ('Output/Main.oc', 'Output/Tables.oc');
 for my $i (1 .. $s) {
-  my $data = join '', map { chr(128 + (($_ * 7 + $i) % 32) - 16) } 0 .. 63;
-  put(sprintf("%s/Gen/S%06d.wav", $dir, $i), 'RIFF' . pack('V', 36 + 64) . 'WAVE' . 'fmt '
-      . pack('VvvVVvv', 16, 1, 1, 8000, 8000, 1, 8) . 'data' . pack('V', 64) . $data);
+  my $data = join '', map { chr(128 + (($_ * 7 + $i) % 32) - 16) } 0 .. 15;
+  put(sprintf("%s/Gen/S%06d.wav", $dir, $i), 'RIFF' . pack('V', 36 + 16) . 'WAVE' . 'fmt '
+      . pack('VvvVVvv', 16, 1, 1, 8000, 8000, 1, 8) . 'data' . pack('V', 16) . $data);
   $res .= sprintf("RES\tGen/S%06d.wav\t2\t0\t0\t0\t0\t0\n", $i);
   $make .= sprintf("Output/S%06d.wav.rbf: Gen/S%06d.wav\n\t\@true\n", $i, $i);
   $make .= sprintf("Output/S%06d.wav.oc: Output/S%06d.wav.rbf\n\t\@true\n", $i, $i);
   push @objects, sprintf('Output/S%06d.wav.oc', $i);
 }
+for my $q (1 .. $e) {
+  my @terms = map { sprintf 'S%06d', ($q - 1) * $per + $_ } 1 .. $per;
+  $equ .= sprintf("EQU\tE%05d\t1\t0\t1\t%s\n", $q, join(' + ', @terms));
+}
 for my $j (1 .. $n) {
-  my @terms = map { sprintf 'S%06d', ($j - 1) * $per + $_ } 1 .. $per;
-  $equ .= sprintf("EQU\tE%05d\t1\t0\t1\t%s\n", $j, join(' + ', @terms));
   put(sprintf("%s/Gen/G%05d.asm", $dir, $j),
-      sprintf("; generated: plays its equation\n\tPUBLIC\tPlay%05d\nPlay%05d:\n\tPLAY\tE%05d\n\tRTS\n", $j, $j, $j));
+      sprintf("; generated: plays an equation\n\tPUBLIC\tPlay%05d\nPlay%05d:\n\tPLAY\tE%05d\n\tRTS\n",
+              $j, $j, ($j - 1) % $e + 1));
   $list .= sprintf("File%d = Gen/G%05d.asm\n", $j + 2, $j);
   $make .= sprintf("Output/G%05d.oc: Gen/G%05d.asm\n\t\@true\n", $j, $j);
   push @objects, sprintf('Output/G%05d.oc', $j);
@@ -123,7 +129,7 @@ done
 for k in $sizes; do
   awk -v k="$k" -v f="${figure[full$k]}" -v n="${figure[noop$k]}" -v m="${figure[make$k]}" \
       -v s="${figure[source$k]}" -v w="${figure[sound$k]}" -v r="$runs" -v fr="$full_runs" -v tr="$touch_runs" 'BEGIN {
-    printf "%3dx: %d sources, %d sounds, %d equations\n", k, 200 * k, 2000 * k, 200 * k
+    printf "%3dx: %d sources, %d sounds, 200 equations\n", k, 200 * k, 2000 * k
     printf "  full build:                        %10.2f ms (median of %d)\n", f / 1e6, fr
     printf "  no-op build:                       %10.2f ms (median of %d)\n", n / 1e6, r
     printf "  make -q, the same files:           %10.2f ms (median of %d)\n", m / 1e6, r

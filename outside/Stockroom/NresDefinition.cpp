@@ -1,9 +1,13 @@
 #include "NresDefinition.h"
 
+#include "platform/Path.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
+#include <unordered_set>
 
 namespace {
 
@@ -26,13 +30,13 @@ std::string Resolve(const std::string& folder, std::string path) {
   return folder + path;
 }
 
-bool SamePath(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 // One record line; false with the reason.
+// The paths and the names read so far, any case: a repeat is found by one
+// probe, not a walk over every earlier line.
+using NoCaseSet = std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual>;
+
 bool ParseResource(const std::vector<std::string>& f, const std::string& folder,
-                   S_NresDefinition& def, std::string& why) {
+                   S_NresDefinition& def, NoCaseSet& paths, std::string& why) {
   if (f.size() != 8) {
     why = "a RES line needs 7 fields";
     return false;
@@ -50,17 +54,16 @@ bool ParseResource(const std::vector<std::string>& f, const std::string& folder,
   else if (!ParseBoundedInt(f[6], 0, 65535, res.nscLevel)) why = "NSC level must be 0 to 65535";
   else if (!ParseBoundedInt(f[7], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
   if (!why.empty()) return false;
-  for (const S_NresResource& other : def.resources) {
-    if (SamePath(other.path, res.path)) {
-      why = "resource " + f[1] + " is listed twice";
-      return false;
-    }
+  if (!paths.insert(res.path).second) {
+    why = "resource " + f[1] + " is listed twice";
+    return false;
   }
   def.resources.push_back(res);
   return true;
 }
 
-bool ParseEquation(const std::vector<std::string>& f, S_NresDefinition& def, std::string& why) {
+bool ParseEquation(const std::vector<std::string>& f, S_NresDefinition& def, NoCaseSet& names,
+                   std::string& why) {
   if (f.size() != 6) {
     why = "an EQU line needs 5 fields";
     return false;
@@ -73,11 +76,9 @@ bool ParseEquation(const std::vector<std::string>& f, S_NresDefinition& def, std
   else if (!ParseBoundedInt(f[3], 0, 1, equ.location)) why = "location must be 0 or 1";
   else if (!ParseBoundedInt(f[4], 1, 0x7FFFFFFF, equ.fileId)) why = "file id must be 1 or more";
   if (!why.empty()) return false;
-  for (const S_NresEquation& other : def.equations) {
-    if (strcasecmp(other.name.c_str(), equ.name.c_str()) == 0) {
-      why = "equation " + equ.name + " is defined twice";
-      return false;
-    }
+  if (!names.insert(equ.name).second) {
+    why = "equation " + equ.name + " is defined twice";
+    return false;
   }
   def.equations.push_back(equ);
   return true;
@@ -123,6 +124,7 @@ bool ForEachLine(const std::string& text, const std::function<bool(int, const st
 bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinition& out,
                S_NresError& error) {
   S_NresDefinition def;
+  NoCaseSet paths, names;
   bool header = false;
   int lineNo = 0;
   const bool read = ForEachLine(text, [&](int number, const std::string& line) {
@@ -136,9 +138,9 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
       }
       header = true;
     } else if (f[0] == "RES") {
-      ParseResource(f, folder, def, why);
+      ParseResource(f, folder, def, paths, why);
     } else if (f[0] == "EQU") {
-      ParseEquation(f, def, why);
+      ParseEquation(f, def, names, why);
     } else if (f[0] == "SHARE") {
       if (f.size() != 2 || !ParseBoundedInt(f[1], 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
     } else if (f[0] == "DEFFOLDER") {

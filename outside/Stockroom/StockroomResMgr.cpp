@@ -168,23 +168,7 @@ std::vector<S_NresResource> C_StockroomResList::Collect() const {
 }
 
 bool C_StockroomResList::IsNamedByEquation(const C_StockroomResEntry& entry) const {
-  const std::string name = BaseNameOf(entry.Data().path);
-  for (const auto& equ : m_owner.Equations().Entries()) {
-    if (!equ->Data().enabled) continue;
-    // An equation names sounds separated by '+'; compare each name.
-    const std::string& text = equ->Data().text;
-    size_t start = 0;
-    while (start <= text.size()) {
-      size_t end = text.find('+', start);
-      if (end == std::string::npos) end = text.size();
-      std::string item = text.substr(start, end - start);
-      item.erase(0, item.find_first_not_of(" \t"));
-      item.erase(item.find_last_not_of(" \t") + 1);
-      if (strcasecmp(item.c_str(), name.c_str()) == 0) return true;
-      start = end + 1;
-    }
-  }
-  return false;
+  return m_owner.Equations().NamesSound(BaseNameOf(entry.Data().path));
 }
 
 int32_t C_StockroomResList::IdOfName(const std::string& name) {
@@ -313,6 +297,8 @@ void C_StockroomEquEntry::SetLocation(int32_t location) {
 void C_StockroomEquList::Assign(const std::vector<S_NresEquation>& equations) {
   m_entries.clear();
   m_cursor = 0;
+  m_soundNames.clear();
+  m_soundNamesMade = false;
   for (const S_NresEquation& equ : equations) {
     m_entries.push_back(std::make_unique<C_StockroomEquEntry>(m_owner, equ));
   }
@@ -322,6 +308,25 @@ std::vector<S_NresEquation> C_StockroomEquList::Collect() const {
   std::vector<S_NresEquation> out;
   for (const auto& entry : m_entries) out.push_back(entry->Data());
   return out;
+}
+
+bool C_StockroomEquList::NamesSound(std::string_view name) const {
+  if (!m_soundNamesMade) {
+    // An equation names sounds separated by '+': each term, trimmed of
+    // blanks and taken whole, is a name.
+    for (const auto& equ : m_entries) {
+      if (!equ->Data().enabled) continue;
+      const std::string& text = equ->Data().text;
+      for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('+', start);
+        if (end == std::string::npos) end = text.size();
+        m_soundNames.insert(Trimmed(text.substr(start, end - start)));
+        start = end + 1;
+      }
+    }
+    m_soundNamesMade = true;
+  }
+  return m_soundNames.find(name) != m_soundNames.end();
 }
 
 // The sound items of an equation text: "+"-separated terms, each

@@ -10,7 +10,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class C_StockroomResMgr;
@@ -137,6 +139,11 @@ class C_StockroomEquList final : public I_VaEquList {
   void Assign(const std::vector<S_NresEquation>& equations);
   std::vector<S_NresEquation> Collect() const;
   const std::vector<std::unique_ptr<C_StockroomEquEntry>>& Entries() const { return m_entries; }
+  // Whether an enabled equation has `name` (any case) as one of its terms.
+  // The set of the terms is made on the first question after the list is
+  // assigned, so that asking for every resource costs one probe each
+  // instead of a walk of every equation.
+  bool NamesSound(std::string_view name) const;
 
   int32_t GetCount() override { return static_cast<int32_t>(m_entries.size()); }
   I_VaEquEntry* Find(const char* name) override;
@@ -147,6 +154,8 @@ class C_StockroomEquList final : public I_VaEquList {
   C_StockroomResMgr& m_owner;
   std::vector<std::unique_ptr<C_StockroomEquEntry>> m_entries;
   size_t m_cursor = 0;
+  mutable std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual> m_soundNames;
+  mutable bool m_soundNamesMade = false;
 };
 
 class C_StockroomResMgr final : public I_VaResMgr {

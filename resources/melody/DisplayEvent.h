@@ -16,7 +16,8 @@ constexpr uint16_t kDisplayNrpnSelect = 0xB063;  // controller 99: an action eve
 constexpr uint16_t kDisplayNrpnLsb = 0xB062;
 
 // The largest track number a record holds. A file holds at most 65535
-// tracks; a model with more tracks than this gets no display list.
+// tracks; a model with more tracks than this, or a track whose id is
+// larger, gets no display list.
 constexpr uint32_t kMaxDisplayTrack = (1u << 24) - 1;
 
 // One record: 16 bytes, as a long melody has a million of them. What
@@ -28,7 +29,7 @@ struct S_DisplayEvent {
   uint32_t eventId = 0;  // the melody event's id
   uint16_t kind = 0;
   uint16_t value = 0;
-  uint32_t track : 24 = 0;   // 1-based track index
+  uint32_t track : 24 = 0;   // 1-based track index; an NRPN selection's: the track's id
   uint32_t channel : 8 = 0;  // channel + 1; a tempo record's high byte
 
   // The melody event's id for an NRPN selection, else 0.

@@ -38,8 +38,9 @@ void AppendData(std::string* out, const I_MelodyEvent& event) {
   }
 }
 
-// Writes one track's chunk body. Meta and SysEx events end the running
-// status (Standard MIDI Files require the status after them); a composite
+// Writes one track's chunk body. The running status is the last channel
+// status written: meta and SysEx events leave it as it was, as the reader
+// keeps it over them too. A composite
 // controller record is written back as its select pair and a data entry of
 // value 0, which the reader folds into the same record. Deltas are the tick
 // differences in list order. False when a delta or a length does not fit a
@@ -68,7 +69,6 @@ class C_TrackWriter {
       if (status == 0xFF) out->push_back(static_cast<char>(bytes[1]));
       if (!AppendVlq(out, event.GetLength())) return false;
       AppendData(out, event);
-      m_running = -1;
       return true;
     }
     if ((status & 0xF0) == 0xB0 && event.GetLength() == kCompositeLength) {
@@ -139,7 +139,7 @@ int32_t C_MelodyData::WriteMidiFile(int32_t kind, const char* path) {
   }
   platform::AtomicFile out;
   if (!out.Open(path)) {
-    fprintf(stderr, "Can't open the file for output\n");
+    fputs("Can't open the file for output", stderr);
     return 0;
   }
   if (!out.Write(image) || !out.Commit()) {

@@ -11,9 +11,14 @@ namespace {
 // Paths are kept to the length the stored path field holds.
 constexpr size_t kMaxPath = 520;
 
-void AddRecordOf(const C_MelodyEvent& event, size_t track, C_DisplayEventList* display) {
+// A record names its track by the track's 1-based index; an NRPN
+// selection, which the action events are edited through, by the track's
+// unique id, which stays with the track when tracks move.
+void AddRecordOf(const C_MelodyEvent& event, size_t track, uint32_t trackId, C_DisplayEventList* display) {
   S_DisplayEvent record;
-  if (MakeDisplayEvent(event, static_cast<uint32_t>(track + 1), &record)) display->AddRecord(&record);
+  if (!MakeDisplayEvent(event, static_cast<uint32_t>(track + 1), &record)) return;
+  if (record.kind == kDisplayNrpnSelect) record.track = trackId;
+  display->AddRecord(&record);
 }
 
 // A tournament over the tracks' next events: each inner node keeps the
@@ -61,7 +66,8 @@ class C_TrackTournament {
 // a tie: the stable sort's order, without its buffer. A track's key is its
 // next event's tick above and its index below. False when an event's tick
 // is below the one before it in its track.
-bool MergeTracks(const std::vector<C_MelodyEventList*>& lists, C_DisplayEventList* display) {
+bool MergeTracks(const std::vector<C_MelodyEventList*>& lists, const std::vector<uint32_t>& ids,
+                 C_DisplayEventList* display) {
   auto key = [](uint32_t tick, size_t track) { return uint64_t{tick} << 32 | track; };
   std::vector<uint64_t> keys(lists.size(), C_TrackTournament::kDone);
   std::vector<int32_t> next(lists.size(), 0), counts(lists.size());
@@ -73,7 +79,7 @@ bool MergeTracks(const std::vector<C_MelodyEventList*>& lists, C_DisplayEventLis
   while (tournament.WinnerKey() != C_TrackTournament::kDone) {
     const size_t t = tournament.Winner();
     const C_MelodyEvent& event = lists[t]->EventAt(next[t]++);
-    AddRecordOf(event, t, display);
+    AddRecordOf(event, t, ids[t], display);
     if (next[t] == counts[t]) {
       tournament.Replace(C_TrackTournament::kDone);
       continue;
@@ -150,11 +156,14 @@ int32_t C_MidiFileEx::BuildDisplayEvents() {
   C_MelodyTrackList* tracks = m_data.GetTrackList();
   if (static_cast<uint32_t>(tracks->GetCount()) > kMaxDisplayTrack) return 0;
   std::vector<C_MelodyEventList*> lists;
+  std::vector<uint32_t> ids;
   size_t events = 0;
   for (int32_t i = 0; i < tracks->GetCount(); ++i) {
-    C_MelodyEventList* list = tracks->GetAt(i)->GetEventList();
-    if (!list) return 0;
+    auto* track = tracks->GetAt(i);
+    C_MelodyEventList* list = track->GetEventList();
+    if (!list || track->GetId() > kMaxDisplayTrack) return 0;
     lists.push_back(list);
+    ids.push_back(track->GetId());
     events += static_cast<size_t>(list->GetCount());
   }
   // Room for a record per event at once: a long melody is not copied over
@@ -162,10 +171,12 @@ int32_t C_MidiFileEx::BuildDisplayEvents() {
   m_display.Reserve(events);
   // Tracks as read are in tick order and are merged; an edited track out
   // of order makes the list the stable sort of all records.
-  if (!MergeTracks(lists, &m_display)) {
+  if (!MergeTracks(lists, ids, &m_display)) {
     m_display.Clear();
     for (size_t t = 0; t < lists.size(); ++t) {
-      for (int32_t j = 0; j < lists[t]->GetCount(); ++j) AddRecordOf(lists[t]->EventAt(j), t, &m_display);
+      for (int32_t j = 0; j < lists[t]->GetCount(); ++j) {
+        AddRecordOf(lists[t]->EventAt(j), t, ids[t], &m_display);
+      }
     }
     m_display.SortByTick();
   }

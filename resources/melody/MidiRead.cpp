@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -45,41 +46,53 @@ uint16_t C_MidiRead::SnapDivision(uint16_t division) {
 }
 
 int32_t C_MidiRead::Read(const char* path, C_MelodyData* data) {
-  if (!path || !data || !m_file.Load(path)) {
-    Complain("Can't open the file\n");
+  const C_FileImage::E_Load loaded = path && data ? m_file.Load(path) : C_FileImage::kOpenFailed;
+  if (loaded == C_FileImage::kOpenFailed) {
+    Complain("Can't open the file");
+    return 0;
+  }
+  if (loaded == C_FileImage::kReadFailed) {
+    // A file read in part is not read: what follows the failure is unknown.
+    std::perror("Read error");
+    return 0;
+  }
+  if (loaded == C_FileImage::kNoMemory) {
+    Complain("Out of memory during malloc call");
     return 0;
   }
   platform::GetFileTime(path, &m_fileTime);
   return ReadImage(m_file.Bytes(), m_file.Size(), data);
 }
 
-bool C_MidiRead::C_FileImage::Load(const char* path) {
+C_MidiRead::C_FileImage::E_Load C_MidiRead::C_FileImage::Load(const char* path) {
   Free();
   int fd = open(platform::ResolvePathCase(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return kOpenFailed;
   // Room for the whole file and a byte more, so that its end shows as a
   // short read; a file that grows meanwhile is read on.
   struct stat st;
   const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
   m_capacity = sized ? static_cast<size_t>(st.st_size) + 1 : 65536;
   m_bytes = static_cast<uint8_t*>(AllocateLargeBlock(m_capacity));
-  bool ok = m_bytes != nullptr;
-  while (ok) {
+  E_Load result = m_bytes ? kLoaded : kNoMemory;
+  while (result == kLoaded) {
     if (m_size == m_capacity && !Grow()) {
-      ok = false;
+      result = kNoMemory;
       break;
     }
     ssize_t n = read(fd, m_bytes + m_size, m_capacity - m_size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = n == 0;
+      if (n < 0) result = kReadFailed;
       break;
     }
     m_size += static_cast<size_t>(n);
   }
+  const int readErrno = errno;
   close(fd);
-  if (!ok) Free();
-  return ok;
+  if (result != kLoaded) Free();
+  errno = readErrno;
+  return result;
 }
 
 bool C_MidiRead::C_FileImage::Grow() {
@@ -230,7 +243,7 @@ C_MidiReadEx::E_Parse C_MidiReadEx::ParseEvent(S_TrackState* track) {
     }
     if (status >= 0xF0) return result == kParseOk ? ReadNextDelta(track) : result;
   } else if (track->runningStatus == 0) {
-    Complain("Reference to missing running status.\n");
+    Complain("Reference to missing running status.");
     return kParseFailed;
   } else {
     status = track->runningStatus;
@@ -251,17 +264,27 @@ C_MidiReadEx::E_Parse C_MidiReadEx::ParseEvent(S_TrackState* track) {
   return ReadNextDelta(track);
 }
 
+bool C_MidiReadEx::TakeEventData(size_t position, uint32_t length) {
+  try {
+    m_eventData.assign(m_image + position, m_image + position + length);
+  } catch (const std::bad_alloc&) {
+    Complain("Out of memory during malloc call");
+    return false;
+  }
+  return true;
+}
+
 C_MidiReadEx::E_Parse C_MidiReadEx::ParseSysEx(S_TrackState* track, uint8_t status) {
   uint32_t length = 0;
   if (ReadVlq(track, &length, false) != kVlqOk) {
-    Complain("SysEx event truncated (length)\n");
+    Complain("SysEx event truncated (length)");
     return kParseFailed;
   }
   if (!Has(*track, length)) {
-    Complain("SysEx event truncated\n");
+    Complain("SysEx event truncated");
     return kParseFailed;
   }
-  m_eventData.assign(m_image + track->position, m_image + track->position + length);
+  if (!TakeEventData(track->position, length)) return kParseFailed;
   track->position += length;
   m_event.status = status;
   m_event.length = length;
@@ -271,20 +294,20 @@ C_MidiReadEx::E_Parse C_MidiReadEx::ParseSysEx(S_TrackState* track, uint8_t stat
 
 C_MidiReadEx::E_Parse C_MidiReadEx::ParseMeta(S_TrackState* track) {
   if (!Has(*track, 1)) {
-    Complain("Meta event truncated\n");
+    Complain("Meta event truncated");
     return kParseFailed;
   }
   uint8_t type = m_image[track->position++];
   uint32_t length = 0;
   if (ReadVlq(track, &length, false) != kVlqOk) {
-    Complain("Meta event truncated (length)\n");
+    Complain("Meta event truncated (length)");
     return kParseFailed;
   }
   if (!Has(*track, length)) {
-    Complain("Meta event truncated\n");
+    Complain("Meta event truncated");
     return kParseFailed;
   }
-  m_eventData.assign(m_image + track->position, m_image + track->position + length);
+  if (!TakeEventData(track->position, length)) return kParseFailed;
   track->position += length;
   m_event.status = 0xFF;
   m_event.data1 = type;

@@ -78,8 +78,9 @@ class C_MidiRead {
     C_FileImage(const C_FileImage&) = delete;
     C_FileImage& operator=(const C_FileImage&) = delete;
     ~C_FileImage() { Free(); }
-    // Reads the whole file; false when it cannot be opened or read.
-    bool Load(const char* path);
+    enum E_Load { kLoaded, kOpenFailed, kReadFailed, kNoMemory };
+    // Reads the whole file. A failed read leaves errno as the read set it.
+    E_Load Load(const char* path);
     const uint8_t* Bytes() const { return m_bytes; }
     size_t Size() const { return m_size; }
 
@@ -132,6 +133,9 @@ class C_MidiReadEx final : public C_MidiRead {
   E_Parse ParseSysEx(S_TrackState* track, uint8_t status);
   E_Parse ParseMeta(S_TrackState* track);
   E_Parse ReadNextDelta(S_TrackState* track);
+  // Copies a meta or SysEx event's data; false, said, when there is no
+  // memory for it.
+  bool TakeEventData(size_t position, uint32_t length);
   // Folds select runs; false when the event is not delivered.
   bool FoldController(S_MidiEvent* event);
   void ActOnMeta(const S_MidiEvent& event, C_MelodyData* data);

@@ -153,7 +153,11 @@ void C_ElfWriter::StoreHeader(uint8_t* out, uint32_t tableOffset, uint16_t secti
 }
 
 int C_ElfWriter::Write(const char* path) {
-  if (!m_symbols || !path || !*path) return -1;
+  // A writer that was never initialised holds no object: it writes nothing
+  // and leaves any file at the path alone. Its one caller in the pipeline
+  // does not get here when Init failed.
+  if (!m_symbols) return 0;
+  if (!path || !*path) return -1;
   const std::vector<C_ElfBase*> sections = LayOutSections();
   if (sections.size() > kMaxSections) return -1;
 

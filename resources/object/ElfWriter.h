@@ -71,8 +71,9 @@ class C_ElfWriter {
   int AddLine(int n, uint32_t codeOffset, uint32_t line, uint32_t fileName);
 
   // Writes the file through a temporary file beside the target, renamed over
-  // it at the end: 0 on success; -1 before Init, over the format's limits, or
-  // when any write, the close or the rename fails (the old file stays).
+  // it at the end: 0 on success; -1 without a path, over the format's limits,
+  // or when any write, the close or the rename fails (the old file stays).
+  // Before Init it writes nothing and gives 0.
   int Write(const char* path);
 
  private:

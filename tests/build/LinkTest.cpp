@@ -521,6 +521,21 @@ TEST_F(LinkStepsTest, TheOutputTextsAndAFailedBuildsOutputs) {
   EXPECT_EQ(host.removedExtensions, (std::vector<std::string>{".bin.map", ".bin.map"}));
 }
 
+// The output that a failed build names goes itself, not only its
+// companions: an image the link wrote and the pack never finished must not
+// stay under the program's name. A file of another extension stays.
+TEST_F(LinkStepsTest, AFailedBuildLeavesNoHalfMadeOutput) {
+  EXPECT_EQ(steps->TakeOutputNames(), kStepDone);
+  const std::string linked = steps->GetLinkedOutput();
+  ASSERT_EQ(linked, root + "out/Talk.bin");
+  Write("out/Talk.bin", "linked, not packed");
+  Write("out/Talk.Fix", "frozen");
+  env.outputExtensions = {".bin", ".map"};
+  EXPECT_EQ(steps->HandOutputTextsToHost(), kStepDone);
+  EXPECT_FALSE(platform::FileExists(linked));
+  EXPECT_TRUE(platform::FileExists(root + "out/Talk.Fix"));
+}
+
 // 19: the link step links the internal output with the options' library
 // modules by name, and tells whether it made a new image.
 TEST_F(LinkStepsTest, TheLinkStepTakesTheLibraryModules) {

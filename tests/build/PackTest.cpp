@@ -200,6 +200,36 @@ TEST(PackBlockTest, BlockAndOptionsRecordAsTheLibrarySeesThem) {
   EXPECT_NE(expected.systemClock, 0u);
 }
 
+// The record starts with the first word of the mask option's buffer (the
+// test library's defaults 10 02 00 02) whether the buffer holds 4 bytes or
+// more; the bytes past it do not reach the clock. A buffer of 2 bytes has
+// no first word: 0.
+TEST(PackBlockTest, TheRecordTakesTheMaskOptionsFirstWord) {
+  Resolver provider;
+  provider.path = va::test::BuildlibsDir("TestMask.so");
+  const struct {
+    const char* chip;
+    uint32_t size;
+    uint32_t word;
+  } cases[] = {{"K640L330-FOUR", 4, 0x02000210}, {"K640L330", 8, 0x02000210}, {"K640L330-SHORT", 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    PackWorld w;
+    TestPackRecord* record = w.pack.Setup({});
+    ASSERT_NE(record, nullptr);
+    C_MaskOption& mask = w.build->GetMaskOption();
+    mask.SetProvider(&provider);
+    mask.SetChip(c.chip, 1);
+    ASSERT_EQ(mask.GetCurrentSize(), c.size);
+    ASSERT_NE(w.RunNamed(), 0);
+    const uint32_t word = record->options.maskOption;  // packed fields: read by value
+    const uint32_t clock = record->options.systemClock;
+    EXPECT_EQ(word, c.word);
+    EXPECT_EQ(clock, static_cast<uint32_t>(w.build->GetSystemClock()));
+    EXPECT_NE(clock, 0u);
+  }
+}
+
 TEST(PackBlockTest, SynthesisLibraryVersionAndSpiProtection) {
   PackWorld w;
   TestPackRecord* record = w.pack.Setup({});

@@ -483,6 +483,31 @@ TEST(VaCmdProcessTest, ALongProjectPathNeverCutsAReasonOff) {
   EXPECT_EQ(run.out.substr(run.out.size() - summary.size()), summary);
 }
 
+// An output name just long enough for the copy's own folder makes the
+// output paths one character too long: the host refuses them with error
+// lines, and the build that printed them fails, whatever the library
+// answered for it.
+TEST(VaCmdProcessTest, AnOutputPathTheHostRefusesFailsTheBuild) {
+  ExampleCopy copy;
+  const std::string intermediate = copy.Folder() + "Output/";
+  // The name with ".oc" is 260 characters long with its folder.
+  const long room = 259L - static_cast<long>(intermediate.size()) - 2;
+  ASSERT_GT(room, 0) << "the temporary folder is too deep for this test";
+  std::string text = copy.ProjectText();
+  const std::string key = "OutputName = Demo\n";
+  const size_t at = text.find(key);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, key.size(), "OutputName = " + std::string(static_cast<size_t>(room), 'N') + "\n");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  for (const char* command : {"build", "rebuild"}) {
+    SCOPED_TRACE(command);
+    const RunResult run = RunVaCmd(std::string(command) + " '" + copy.Project() + "'", copy.Root());
+    EXPECT_NE(run.err.find("Error: Output path is longer than 259 characters"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  }
+}
+
 }  // namespace
 
 // An output of the build that is a symbolic link is replaced by the new

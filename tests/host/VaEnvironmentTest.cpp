@@ -177,6 +177,54 @@ TEST(VaEnvironmentTest, AFoldersCurrentEntryIsItsFirstFile) {
   EXPECT_EQ(empty->HasCurrentEntry(), 0);
 }
 
+// A folder finds its own text of a file however the path names it, and
+// keeps finding the right text as its lists change between questions: a
+// removal and an addition that leave the count as it was, a file added to
+// a sub-folder's list through the list handed out, a new sub-folder.
+// Slot 31 answers only for the folder's own list.
+TEST(VaEnvironmentTest, AFolderFindsItsFilesAsItsListsChange) {
+  ScratchProject p("[Project]\nChipName = K640L330\n"
+                   "[Internal Asm Folder]\nFile1 = A.asm\nFile2 = sub/B.asm\nFile3 = ./a.ASM\n"
+                   "UserSubFolder1 = Extra\n"
+                   "[Internal Asm Folder - Extra]\nFile1 = S.asm\n");
+  C_VaFolder* folder = p.env->FolderOfKind(kFolderInternalSource);
+  const std::string dir = p.Folder();
+  for (const char* name : {"A.asm", "sub/B.asm", "C.asm", "S.asm", "T.asm", "U.asm"}) p.scratch.Write(name, "\n");
+  auto listed = [&](const std::string& path) {
+    const char* text = folder->ListedPathOf(path);
+    return text ? std::string(text) : std::string("-");
+  };
+  const struct {
+    std::string asked;
+    std::string expected;  // "-": not listed
+  } before[] = {
+      {dir + "A.asm", dir + "A.asm"},             // the first listing of a path wins
+      {dir + "sub/../a.asm", dir + "A.asm"},      // ".." and case do not matter
+      {dir + "SUB/b.asm", dir + "sub/B.asm"},
+      {dir + "S.asm", dir + "S.asm"},             // a sub-folder's file
+      {dir + "C.asm", "-"},
+  };
+  for (const auto& c : before) EXPECT_EQ(listed(c.asked), c.expected) << c.asked;
+  EXPECT_EQ(folder->ContainsFile((dir + "a.asm").c_str()), 1);
+  EXPECT_EQ(folder->ContainsFile((dir + "S.asm").c_str()), 0);
+
+  // The same count of files, another file.
+  ASSERT_EQ(folder->RemoveFile("sub/B.asm", -1), 1);
+  ASSERT_EQ(folder->AddFile("C.asm", -1), 1);
+  EXPECT_EQ(listed(dir + "sub/B.asm"), "-");
+  EXPECT_EQ(listed(dir + "c.asm"), dir + "C.asm");
+  EXPECT_EQ(folder->ContainsFile((dir + "C.asm").c_str()), 1);
+  // Through the list handed out, and in a sub-folder made later.
+  folder->GetSubFolderFiles(0)->Add((dir + "T.asm").c_str());
+  EXPECT_EQ(listed(dir + "T.asm"), dir + "T.asm");
+  ASSERT_EQ(folder->AddSubFolder("Later"), 1);
+  folder->GetSubFolderFiles(1)->Add((dir + "U.asm").c_str());
+  EXPECT_EQ(listed(dir + "U.asm"), dir + "U.asm");
+  ASSERT_EQ(folder->RemoveSubFolder(0), 1);
+  EXPECT_EQ(listed(dir + "S.asm"), "-");
+  EXPECT_EQ(listed(dir + "U.asm"), dir + "U.asm");
+}
+
 // The record answers for a source named in another case than it was
 // recorded in, and the output is out of date when the source or any
 // include or data file it names is newer (a named file that is gone is not

@@ -173,8 +173,11 @@ void MakeBuilt(const ExampleCopy& copy) {
   for (const char* object : {"Output/Main.oc", "Output/Tables.oc"}) {
     SetTime(copy.Folder() + object, 1600000100);
   }
-  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Output/Demo.bin", "image"));
-  SetTime(copy.Folder() + "Output/Demo.bin", 1600000200);
+  // The packed program, its map and the frozen copy of its code.
+  for (const char* output : {"Output/Demo.bin", "Output/Demo.map", "Output/Demo.Fix"}) {
+    ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + output, "image"));
+    SetTime(copy.Folder() + output, 1600000200);
+  }
 }
 
 TEST(VaCmdUpToDateTest, AFinishedBuildIsUpToDateUntilAFileChanges) {
@@ -184,6 +187,17 @@ TEST(VaCmdUpToDateTest, AFinishedBuildIsUpToDateUntilAFileChanges) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Assembling"), std::string::npos);
+
+  // A final output removed by hand.
+  for (const char* output : {"Output/Demo.map", "Output/Demo.Fix", "Output/Demo.bin"}) {
+    const std::string path = copy.Folder() + output;
+    const std::string saved = ReadFile(path);
+    fs::remove(path);
+    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.out.find("up to date"), std::string::npos) << output << run.out;
+    ASSERT_TRUE(platform::WriteWholeFile(path, saved));
+    SetTime(path, 1600000200);
+  }
 
   // A data file that a source used, newer than the source's object.
   SetTime(copy.Folder() + "Sounds/Hello.wav", 1600000150);
@@ -402,6 +416,64 @@ TEST(VaCmdUpToDateTest, CleanRemovesTheOutputsAndKeepsEverySource) {
     EXPECT_FALSE(platform::FileExists(copy.Folder() + gone)) << gone;
   }
   for (const auto& [name, text] : kept) EXPECT_EQ(ReadFile(copy.Folder() + name), text) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// A build that fails after it has written some of its outputs leaves them
+// newer than every source: the next build, once the fault is gone, builds
+// again and makes every final output, and only then is up to date.
+TEST(VaCmdUpToDateTest, AFailedBuildIsNeverTakenForUpToDate) {
+  const struct {
+    const char* name;
+    bool otp;
+    const char* fault;  // an Output file moved away, or an Output folder made
+    bool folder;
+    std::vector<const char*> made;
+  } cases[] = {
+      {"pre-code converter", true, "K630LP320.TST", false,
+       {"OtpDemo.bin", "OtpDemo.map", "OtpDemo.Fix"}},
+      {"frozen copy", false, "Demo.Fix", true, {"Demo.Fix", "Demo.map", "Demo.bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExampleCopy demo;
+    std::string folder = demo.Folder();
+    std::string project = demo.Project();
+    if (c.otp) {
+      fs::copy(fs::path(va::test::SourceDir("examples/otpdemo")), fs::path(demo.Root()) / "otpdemo",
+               fs::copy_options::recursive);
+      folder = demo.Root() + "otpdemo/";
+      project = folder + "OtpDemo.prj";
+    }
+    const std::string fault = folder + "Output/" + c.fault;
+    if (c.folder) {
+      fs::create_directories(fault);
+    } else {
+      fs::rename(fault, demo.Root() + c.fault);
+    }
+    RunResult run = RunVaCmd("build '" + project + "'", demo.Root());
+    ASSERT_EQ(run.exitCode, 1) << run.out << run.err;
+    if (c.folder) {
+      fs::remove(fault);
+    } else {
+      fs::rename(demo.Root() + c.fault, fault);
+    }
+    run = RunVaCmd("build '" + project + "'", demo.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("up to date"), std::string::npos) << run.out;
+    for (const char* made : c.made) {
+      EXPECT_TRUE(platform::FileExists(folder + "Output/" + made)) << made;
+    }
+    // The OTP example names no active definition file, and each opening
+    // activates one, which asks for a build of its own: only the demo's
+    // next build has nothing to do.
+    if (c.otp) continue;
+    run = RunVaCmd("build '" + project + "'", demo.Root());
+    EXPECT_NE(run.out.find(": up to date."), std::string::npos) << run.out << run.err;
+  }
 }
 
 }  // namespace

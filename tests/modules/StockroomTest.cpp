@@ -229,6 +229,50 @@ TEST_F(StockroomTest, EquationItemsNameResourcesAndChannels) {
   EXPECT_EQ(id, later);
 }
 
+// The second usage flag: an enabled equation has the sound's name, in any
+// case and between any blanks, as a whole term; the names follow the
+// definition that is open now.
+TEST_F(StockroomTest, ASoundIsUsedByAnEquationThatNamesItAsAWholeTerm) {
+  const std::string sounds =
+      "NRES\t1\n"
+      "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Beat.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Chime.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Tail.wav\t2\t0\t0\t0\t0\t0\n"
+      "RES\tSounds/Song.mid\t3\t0\t0\t0\t0\t0\n";
+  struct Case {
+    const char* equations;
+    int32_t hello, beat, chime, tail, song;
+  };
+  const Case cases[] = {
+      {"EQU\tOne\t1\t0\t1\t  HELLO  +beat + 2*Chime + Tail<1>\n"
+       "EQU\tOff\t0\t0\t1\tSong\n",
+       1, 1, 0, 0, 0},
+      // The same file opened again with other equations: the earlier
+      // names are gone.
+      {"EQU\tOne\t0\t0\t1\tHello + Beat\n"
+       "EQU\tTwo\t1\t0\t1\tsong+Tail\n",
+       0, 0, 0, 1, 1},
+      {"", 0, 0, 0, 0, 0},
+  };
+  const std::string path = dir + "Used.nres";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.equations);
+    Write("Used.nres", sounds + c.equations);
+    ASSERT_EQ(manager->Open(path.c_str()), 1);
+    I_VaResList* resources = manager->GetResourceList();
+    auto used = [&](const char* file) {
+      I_VaResEntry* entry = resources->Find((dir + file).c_str());
+      return entry ? entry->IsUsedBy(1) : -1;
+    };
+    EXPECT_EQ(used("Sounds/Hello.wav"), c.hello);
+    EXPECT_EQ(used("Sounds/Beat.wav"), c.beat);
+    EXPECT_EQ(used("Sounds/Chime.wav"), c.chime);
+    EXPECT_EQ(used("Sounds/Tail.wav"), c.tail);
+    EXPECT_EQ(used("Sounds/Song.mid"), c.song);
+  }
+}
+
 // The stamp of slot 40 lets a fresh manager (a later process) tell whether
 // the definition or one of its sound files was written after the build.
 TEST_F(StockroomTest, AChangeAfterTheLastBuildIsSeenByTheNextProcess) {
@@ -294,6 +338,11 @@ TEST_F(StockroomTest, BadDefinitionsAreRefusedAndTheOpenOneIsKept) {
       {"NRES\t1\nRES\ta.wav\t2\t2\t0\t0\t0\t0\n", 2, "location must be 0 or 1"},
       {"NRES\t1\nRES\ta.wav\t2\t0\t0\t0\t0\t0\nRES\tA.WAV\t2\t0\t0\t0\t0\t0\n", 3,
        "resource A.WAV is listed twice"},
+      {"NRES\t1\nRES\ta.wav\t2\t0\t0\t0\t0\t0\nRES\tb.wav\t2\t0\t0\t0\t0\t0\n"
+       "RES\tB.wav\t2\t0\t0\t0\t0\t0\n",
+       4, "resource B.wav is listed twice"},
+      {"NRES\t1\nEQU\tHi\t1\t0\t1\tx\nEQU\tHo\t1\t0\t1\tx\nEQU\thI\t0\t0\t1\ty\n", 4,
+       "equation hI is defined twice"},
       {"NRES\t1\n\nEQU\tE\t1\t0\t0\tx\n", 3, "file id must be 1 or more"},
       {"NRES\t1\nEQU\t\t1\t0\t1\tx\n", 2, "an equation needs a name"},
       {"NRES\t1\nSHARE\t101\n", 2, "SHARE must be 0 to 100"},
@@ -312,7 +361,7 @@ TEST_F(StockroomTest, BadDefinitionsAreRefusedAndTheOpenOneIsKept) {
     EXPECT_EQ(manager->GetResourceList()->GetCount(), 2);
     EXPECT_STREQ(manager->GetFileName(1), good.c_str());
   }
-  EXPECT_EQ(manager->GetChipSettings()->errorCount, 11);
+  EXPECT_EQ(manager->GetChipSettings()->errorCount, 13);  // one a case
 }
 
 TEST_F(StockroomTest, AFailedWriteKeepsThePreviousFile) {

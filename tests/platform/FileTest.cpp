@@ -295,6 +295,76 @@ TEST_F(FileTest, TempFolderHonoursTmpdirAndTempNamesAreUnique) {
   EXPECT_EQ(GetTempFileName(dir + "none/", "va"), "");
 }
 
+// The user's own folder of the temporary folder: made 0700 when missing;
+// the user's own folder of another mode is given 0700 (its files stay);
+// a link or a file of the user's own in its place gives way to the folder
+// (the link's target untouched); another user's entry is refused, never
+// changed. (Tests run as root, so another user's entries can be made.)
+TEST_F(FileTest, ThePrivateTempFolderIsTheUsersOwnOrNone) {
+  const std::string own = dir + "va-" + std::to_string(geteuid());
+  const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+  ASSERT_TRUE(CreateDirectory(dir + "elsewhere"));
+  ASSERT_TRUE(WriteWholeFile(dir + "elsewhere/kept.txt", "kept"));
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool refused;
+  } cases[] = {
+      {"missing", [] {}, false},
+      {"own folder, open to all",
+       [&] {
+         ASSERT_EQ(mkdir(own.c_str(), 0777), 0);
+         ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+         ASSERT_TRUE(WriteWholeFile(own + "/aa.label", "x"));
+       },
+       false},
+      {"own link to another folder",
+       [&] { ASSERT_EQ(symlink((dir + "elsewhere").c_str(), own.c_str()), 0); }, false},
+      {"own dangling link", [&] { ASSERT_EQ(symlink("none", own.c_str()), 0); }, false},
+      {"own file", [&] { ASSERT_TRUE(WriteWholeFile(own, "a file")); }, false},
+      {"another user's folder",
+       [&] {
+         ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+         ASSERT_EQ(chown(own.c_str(), other, other), 0);
+       },
+       true},
+      {"another user's link",
+       [&] {
+         ASSERT_EQ(symlink((dir + "elsewhere").c_str(), own.c_str()), 0);
+         ASSERT_EQ(lchown(own.c_str(), other, other), 0);
+       },
+       true},
+  };
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", dir.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    struct stat before {};
+    lstat(own.c_str(), &before);
+    const std::string folder = GetPrivateTempFolder();
+    struct stat after {};
+    ASSERT_EQ(lstat(own.c_str(), &after), 0);
+    if (c.refused) {
+      EXPECT_EQ(folder, "");
+      EXPECT_EQ(after.st_mode, before.st_mode);  // left as it was
+      EXPECT_EQ(after.st_uid, other);
+    } else {
+      EXPECT_EQ(folder, own + "/");
+      EXPECT_TRUE(S_ISDIR(after.st_mode));
+      EXPECT_EQ(after.st_mode & 07777, 0700u);
+      EXPECT_EQ(after.st_uid, geteuid());
+    }
+    EXPECT_EQ(ListDirectory(dir + "elsewhere"), std::vector<std::string>{"kept.txt"});
+    ASSERT_EQ(std::system(("rm -rf '" + own + "'").c_str()), 0);
+  }
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
 TEST_F(FileTest, OutFileWritesAndAppends) {
   OutFile out;
   ASSERT_TRUE(out.Open(dir + "log.txt"));

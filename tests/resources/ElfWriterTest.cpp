@@ -17,14 +17,24 @@ namespace {
 
 using objtest::Read;
 
+// Before Init the writer makes nothing: a code section only takes its
+// number, and the write gives 0 without making a file or touching the one
+// there.
 TEST(ElfWriter, WritesNothingBeforeInit) {
   ScratchFolder dir;
   C_ElfWriter w;
   EXPECT_EQ(w.AddCodeSection("CODE", 0, 1, 0), 0);
   EXPECT_EQ(w.SetSymbol(1, "A", 0, 0, 4), -1);
-  EXPECT_EQ(w.Write((dir / "a.oc").c_str()), -1);
+  EXPECT_EQ(w.Write((dir / "a.oc").c_str()), 0);
   EXPECT_FALSE(platform::FileExists(dir / "a.oc"));
+  ASSERT_TRUE(platform::WriteWholeFile(dir / "b.oc", "old"));
+  EXPECT_EQ(w.Write((dir / "b.oc").c_str()), 0);
+  std::string kept;
+  ASSERT_TRUE(platform::ReadWholeFile(dir / "b.oc", &kept));
+  EXPECT_EQ(kept, "old");
   EXPECT_EQ(w.Init(0, nullptr, 0, 0), -1);
+  EXPECT_EQ(w.Write((dir / "a.oc").c_str()), 0);  // a failed Init leaves it so
+  EXPECT_FALSE(platform::FileExists(dir / "a.oc"));
 }
 
 TEST(ElfWriter, HeaderFieldsAndLayout) {

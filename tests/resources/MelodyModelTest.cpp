@@ -245,6 +245,45 @@ TEST_F(MelodyWrite, RunningStatusAndFormat) {
   EXPECT_EQ(miditest::ReadText(m_path)[9], 1);  // two tracks: format 1
 }
 
+// Meta and SysEx events leave the running status as it was: a channel
+// event after them with the last channel status goes without its status
+// byte, one with another status carries it; the reader, which keeps the
+// running status over them too, reads the events back as they were.
+TEST_F(MelodyWrite, MetaAndSysExLeaveTheRunningStatus) {
+  static const uint8_t kText[] = {'h', 'i'};
+  static const uint8_t kSysEx[] = {0x7E, 0xF7};
+  const auto block = [](uint32_t tick, uint8_t status, uint8_t type, const uint8_t* data) {
+    S_MidiEvent e;
+    e.tick = tick;
+    e.status = status;
+    e.data1 = type;
+    e.length = 2;
+    e.data = data;
+    return e;
+  };
+  C_MelodyTrack* track = Track();
+  track->AddEvent(Channel(0, 0x90, 60, 100));
+  track->AddEvent(block(0, 0xFF, 0x01, kText));
+  track->AddEvent(Channel(10, 0x90, 62, 100));
+  track->AddEvent(block(20, 0xF0, 0, kSysEx));
+  track->AddEvent(Channel(30, 0x90, 60, 0));
+  track->AddEvent(block(40, 0xFF, 0x01, kText));
+  track->AddEvent(Channel(40, 0x80, 62, 0));
+  track->AddEvent(block(50, 0xF0, 0, kSysEx));
+  track->AddEvent(Channel(50, 0xC0, 7));
+  WriteAndRead();
+  EXPECT_EQ(FirstTrackBody(m_path),
+            (Bytes{0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x0A, 0x3E, 0x64,  //
+                   0x0A, 0xF0, 0x02, 0x7E, 0xF7, 0x0A, 0x3C, 0x00, 0x0A, 0xFF, 0x01, 0x02, 'h', 'i',
+                   0x00, 0x80, 0x3E, 0x00, 0x0A, 0xF0, 0x02, 0x7E, 0xF7, 0x00, 0xC0, 0x07,  //
+                   0x00, 0xFF, 0x2F, 0x00}));
+  EXPECT_EQ(Rows(&m_read, 0),
+            (std::vector<std::string>{"0:90 3C 64 00/3", "0:FF 01 00 00/2=6869", "10:90 3E 64 00/3",
+                                      "20:F0 00 00 00/2=7EF7", "30:90 3C 00 00/3", "40:FF 01 00 00/2=6869",
+                                      "40:80 3E 00 00/3", "50:F0 00 00 00/2=7EF7", "50:C0 07 00 00/2",
+                                      "50:FF 2F 00 00/0"}));
+}
+
 TEST_F(MelodyWrite, DeltasAreTickDifferencesAndChunkLengthsTrue) {
   C_MelodyTrack* track = Track();
   S_MidiEvent first = Channel(200, 0x90, 60, 100);
@@ -295,7 +334,7 @@ TEST_F(MelodyWrite, FailuresKeepTheOldFile) {
   EXPECT_EQ(miditest::ReadText(m_path), "old");
   testing::internal::CaptureStderr();
   EXPECT_EQ(m_data.WriteMidiFile(1, (m_temp.Path() + "missing/x.mid").c_str()), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file for output\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file for output");
 }
 
 // Division 96, tempo 500000 at 0, NRPN 3/10 at tick 192, a note on of
@@ -415,6 +454,28 @@ TEST(MidiFileEx, LyricTextsAndSelectionIdsComeFromTheRecordsEvents) {
   uint32_t length = 99;
   EXPECT_EQ(file->GetLyricText(*file->GetDisplayEvents()->GetAt(2), &length), nullptr);
   EXPECT_EQ(length, 0u);
+  file->Release();
+}
+
+// An NRPN selection's record names its track by the track's id, every
+// other record by the track's place: after a move the two differ.
+TEST(MidiFileEx, ASelectionNamesItsTrackById) {
+  C_MidiFileEx* file = new C_MidiFileEx("");
+  C_MelodyTrackList* tracks = file->GetMelodyData()->GetTrackList();
+  for (uint8_t channel : {0, 1}) {
+    C_MelodyTrack* track = tracks->AddTrack();
+    track->AddEvent(Channel(channel, static_cast<uint8_t>(0x90 | channel), 60, 90));
+    track->AddEvent(Composite(10 + channel, channel, 99, 3, 10));
+  }
+  ASSERT_EQ(tracks->MoveEntry(1, 0), 1);  // ids 2 and 1 at places 1 and 2
+  ASSERT_EQ(tracks->GetAt(0)->GetId(), 2u);
+  ASSERT_EQ(file->BuildDisplayEvents(), 1);
+  std::vector<std::string> shown;
+  for (const S_DisplayEvent& r : file->GetDisplayEvents()->Records()) {
+    shown.push_back(std::to_string(r.tick) + "/" + std::to_string(r.track));
+  }
+  // Ticks 0 and 10 in the track with id 1, now in second place.
+  EXPECT_EQ(shown, (std::vector<std::string>{"0/2", "1/1", "10/1", "11/2"}));
   file->Release();
 }
 

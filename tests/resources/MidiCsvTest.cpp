@@ -222,3 +222,26 @@ TEST_F(MidiCsv, ExactFixturesRoundTripByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A channel event after a meta or SysEx event with the last channel status
+// is written without its status byte (csvmidi writes it); midicsv, as the
+// reader, keeps the running status over them and reads the events back as
+// the source.
+TEST_F(MidiCsv, RunningStatusOverMetaAndSysExReadsBackInMidiCsv) {
+  const char* fixture = "running_over_meta.csv";
+  const std::string source = Make(fixture);
+  C_MelodyData data;
+  C_MidiReadEx reader;
+  ASSERT_EQ(reader.Read(source.c_str(), &data), 1);
+  const std::string written = m_temp.Path() + "running.out.mid";
+  ASSERT_EQ(data.WriteMidiFile(1, written.c_str()), 1);
+  // The two statuses after the text and the SysEx event are left out.
+  EXPECT_EQ(miditest::ReadText(written).size() + 2, miditest::ReadText(source).size());
+  const std::string csv = m_temp.Path() + "running.out.csv";
+  ASSERT_EQ(RunQuiet("midicsv " + written + " " + csv), 0);
+  EXPECT_EQ(miditest::ReadText(csv), miditest::ReadText(Fixture(fixture)));
+}
+
+}  // namespace

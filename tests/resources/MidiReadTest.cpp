@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -63,17 +64,17 @@ TEST(MidiRead, BadInputFailsWithItsMessage) {
       {"first delta cut", Cat({Header(96), {'M', 'T', 'r', 'k', 0, 0, 0, 1, 0x81}}), "Error in MIDI data\n"},
       {"delta cut", Smf({{0x00, 0x90, 0x3C, 0x40, 0x81}}), "Error in MIDI data\n"},
       {"delta over 4 bytes", Smf({{0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 0x3C, 0x40}}), "Error in MIDI data\n"},
-      {"meta type missing", Smf({{0x00, 0xFF}}), "Meta event truncated\n"},
-      {"meta length cut", Smf({{0x00, 0xFF, 0x01, 0x81}}), "Meta event truncated (length)\n"},
-      {"meta data cut", Smf({{0x00, 0xFF, 0x01, 0x05, 'a'}}), "Meta event truncated\n"},
-      {"meta length huge", Smf({{0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 'a'}}), "Meta event truncated\n"},
-      {"sysex length cut", Smf({{0x00, 0xF0, 0x85}}), "SysEx event truncated (length)\n"},
-      {"sysex data cut", Smf({{0x00, 0xF0, 0x05, 0x01, 0x02}}), "SysEx event truncated\n"},
+      {"meta type missing", Smf({{0x00, 0xFF}}), "Meta event truncated"},
+      {"meta length cut", Smf({{0x00, 0xFF, 0x01, 0x81}}), "Meta event truncated (length)"},
+      {"meta data cut", Smf({{0x00, 0xFF, 0x01, 0x05, 'a'}}), "Meta event truncated"},
+      {"meta length huge", Smf({{0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0x7F, 'a'}}), "Meta event truncated"},
+      {"sysex length cut", Smf({{0x00, 0xF0, 0x85}}), "SysEx event truncated (length)"},
+      {"sysex data cut", Smf({{0x00, 0xF0, 0x05, 0x01, 0x02}}), "SysEx event truncated"},
       {"status F1", Smf({{0x00, 0xF1, 0x00, 0x00}}), "Error in MIDI data\n"},
       {"status F8", Smf({{0x00, 0xF8, 0x00, 0x00}}), "Error in MIDI data\n"},
       {"status FE", Smf({{0x00, 0xFE, 0x00, 0x00}}), "Error in MIDI data\n"},
       {"data byte with bit 7", Smf({{0x00, 0x90, 0x3C, 0x80, 0x00, 0xFF, 0x2F, 0x00}}), "Error in MIDI data\n"},
-      {"no running status", Smf({{0x00, 0x3C, 0x40}}), "Reference to missing running status.\n"},
+      {"no running status", Smf({{0x00, 0x3C, 0x40}}), "Reference to missing running status."},
       {"ticks past 2^32-1", Smf({TickOverflow()}), "Error in MIDI data\n"},
   };
   for (const BadCase& c : cases) {
@@ -93,7 +94,36 @@ TEST(MidiRead, MissingFileFails) {
   C_MidiReadEx reader;
   testing::internal::CaptureStderr();
   EXPECT_EQ(reader.Read("/nonexistent/x.mid", &data), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file");
+}
+
+// A file that opens but cannot be read, and one larger than the memory
+// there is for its image, fail with their own texts; the read error
+// carries the system's reason after the text.
+TEST(MidiRead, UnreadableFilesFailWithTheirMessages) {
+  miditest::TempFolder temp;
+  const std::string huge = temp.Path() + "huge.mid";
+  // Sparse: it takes no room on the disk, and no machine holds its image.
+  miditest::WriteBytes(huge, {});
+  if (truncate(huge.c_str(), off_t{1} << 43) != 0) {
+    GTEST_SKIP() << "the file system holds no file of 8 TiB";
+  }
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {temp.Path(), "Read error: Is a directory\n"},  // a folder opens, its read fails
+      {huge, "Out of memory during malloc call"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    C_MelodyData data;
+    C_MidiReadEx reader;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reader.Read(c.path.c_str(), &data), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(data.GetTrackCount(), 0);
+  }
 }
 
 // The file is read whole whatever its size and kind: a large file, and

@@ -7,6 +7,9 @@
 #include "common/EncryptPC1.h"
 #include "support/TestPaths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class RunAsmEntryTest : public TranslatorTest {
@@ -104,19 +107,41 @@ TEST_F(RunAsmEntryTest, ARunWithFailedStatementsStillWritesEverything) {
   EXPECT_STREQ(block.includeList, "");
 }
 
+// The record lies in the user's own folder of the temporary folder (mode
+// 0700), not in the shared folder itself, where anyone may put a link under
+// the fixed name first; a link in its place inside is replaced, never
+// written through.
 TEST_F(RunAsmEntryTest, DefinedNamesAreLeftInTheTemporaryFolder) {
   const char* saved = std::getenv("TMPDIR");
   const std::string savedText = saved ? saved : "";
   setenv("TMPDIR", dir.Path().c_str(), 1);
+  const std::string victim = Write("victim.txt", "keep\n");
+  const std::string own = dir.Path() + "va-" + std::to_string(geteuid()) + "/";
   SetDefines("zeta,Alpha");
   TranslateText("Mid equ 1\nLOOP: STMT a\n");
-  const std::string dump = Read(dir.Path() + "aa.label");
+  const std::string dump = Read(own + "aa.label");
+  struct stat st {};
+  const bool folderThere = lstat(own.c_str(), &st) == 0;
+  unlink((own + "aa.label").c_str());
+  const bool planted = symlink(victim.c_str(), (own + "aa.label").c_str()) == 0;
+  TranslateText("Other equ 2\n");
+  const std::string second = Read(own + "aa.label");
+  struct stat label {};
+  const bool labelIsLink = lstat((own + "aa.label").c_str(), &label) == 0 && S_ISLNK(label.st_mode);
   if (saved) {
     setenv("TMPDIR", savedText.c_str(), 1);
   } else {
     unsetenv("TMPDIR");
   }
   EXPECT_EQ(dump, "ALPHA\nLOOP\nMID\nZETA\n");
+  ASSERT_TRUE(folderThere);
+  ASSERT_TRUE(planted);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(platform::PathFileExists(dir.Path() + "aa.label"));
+  EXPECT_FALSE(labelIsLink);
+  EXPECT_EQ(second, "ALPHA\nOTHER\nZETA\n");
+  EXPECT_EQ(Read(victim), "keep\n");
 }
 
 TEST_F(RunAsmEntryTest, TrailersAndTheDependencyListCollectWhatTheWholeRunMet) {

@@ -189,6 +189,12 @@ class ListBuilder {
   std::set<int> m_used;
 };
 
+// A list is its 88-byte header, then per state a 28-byte record, a 4-byte
+// offset and a 4-byte range count, and 12 bytes per range, with nothing
+// between them. For the script's tables that makes the first list 105,388
+// bytes and the image 106,624; figures 8 bytes larger for the two, as are
+// sometimes given for this image, have no room in this layout. The scanner
+// walks the lists by their size fields, so the figure is not read anywhere.
 void LayOutList(const std::vector<DfaState>& states, ImageWriter* image, ListFigures* figures) {
   const auto count = static_cast<uint32_t>(states.size());
   uint32_t rangeCount = 0;
