@@ -130,29 +130,34 @@ TEST_F(ProjectInfoTest, ACopyTakesTheCopiedKeysOnly) {
 TEST_F(ProjectInfoTest, ACopyTakesTheValuesOutsideTheSection) {
   using Get = int32_t (I_SynthLibConfigInfoMgr::*)();
   using Set = void (I_SynthLibConfigInfoMgr::*)(int32_t);
-  const struct {
+  struct Value {
     Get get;
     Set set;
-  } values[] = {{&I_SynthLibConfigInfoMgr::GetExtraValue1, &I_SynthLibConfigInfoMgr::SetExtraValue1},
+  };
+  static const Value values[] = {{&I_SynthLibConfigInfoMgr::GetExtraValue1, &I_SynthLibConfigInfoMgr::SetExtraValue1},
                 {&I_SynthLibConfigInfoMgr::GetExtraValue2, &I_SynthLibConfigInfoMgr::SetExtraValue2},
                 {&I_SynthLibConfigInfoMgr::GetExtraValue3, &I_SynthLibConfigInfoMgr::SetExtraValue3},
                 {&I_SynthLibConfigInfoMgr::GetExtraValue4, &I_SynthLibConfigInfoMgr::SetExtraValue4},
                 {&I_SynthLibConfigInfoMgr::GetExtraValue5, &I_SynthLibConfigInfoMgr::SetExtraValue5}};
+  // The values are walked by element, not by index: a pointer-to-member
+  // call on an indexed element inside a lambda trips a false bounds report
+  // of GCC's undefined-behaviour sanitizer.
   const auto hostSets = [&](int32_t base) {
-    for (size_t i = 0; i < std::size(values); ++i) {
-      (w->hostSynth->*values[i].set)(base + static_cast<int32_t>(i));
-    }
+    int32_t n = 0;
+    for (const Value& value : values) (w->hostSynth->*value.set)(base + n++);
   };
   const auto expectBuild = [&](int32_t base) {
-    for (size_t i = 0; i < std::size(values); ++i) {
-      EXPECT_EQ((w->buildSynth->*values[i].get)(), base + static_cast<int32_t>(i)) << i;
+    int32_t n = 0;
+    for (const Value& value : values) {
+      EXPECT_EQ((w->buildSynth->*value.get)(), base + n) << n;
+      ++n;
     }
   };
   hostSets(10);
   ASSERT_EQ(w->build->PublishProjectInfo(0), 1);
   // Publishing sets the page-0 flag and size on the host before the copy.
-  for (size_t i = 3; i < std::size(values); ++i) {
-    EXPECT_EQ((w->buildSynth->*values[i].get)(), (w->hostSynth->*values[i].get)()) << i;
+  for (const Value* value = values + 3; value != std::end(values); ++value) {
+    EXPECT_EQ((w->buildSynth->*value->get)(), (w->hostSynth->*value->get)()) << (value - values);
   }
   hostSets(20);
   w->host.state.rebuild = 0;
