@@ -31,13 +31,15 @@
 #include <type_traits>
 #include <utility>
 
-template <typename T>
+// kLeafCap values per leaf and kInnerCap children per inner node (at
+// least 8 each).
+template <typename T, int kLeafCap = 64, int kInnerCap = 64>
 class C_PrjStatSeq {
-  static constexpr int kLeafCap = 64;
-  static constexpr int kInnerCap = 64;
-  // A node other than the root holds at least a quarter of its capacity,
-  // so 16 levels reach far beyond any list a 32-bit index can count.
-  static constexpr int kMaxDepth = 16;
+  static_assert(kLeafCap >= 8 && kInnerCap >= 8, "nodes of at least 8");
+  // A node other than the root holds at least a quarter of its capacity
+  // (at least 2), so that 32 levels reach beyond any list a 32-bit index
+  // can count.
+  static constexpr int kMaxDepth = 32;
 
   struct S_Leaf {
     int n = 0;
