@@ -13,6 +13,7 @@
 #include "resources/locator/ResourceLocatorR640.h"
 #include "resources/locator/ResourceLocatorR720.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -408,6 +409,62 @@ void C_BuildResourceMgr::CheckReservedSize(I_PrjStatResUIDInfo* part, const char
     }
     ++*errors;
   }
+}
+
+std::vector<S_ResourceOutputClash> FindResourceOutputClashes(
+    const std::vector<S_ResourceFiles>& resources) {
+  std::vector<S_ResourceOutputClash> clashes;
+  auto sourceOf = [](const S_ResourceFiles& r) -> const std::string& {
+    return r.source.empty() ? r.key : r.source;
+  };
+  // Two entries are one resource when their keys or their sources name one
+  // path, or their sources are one file reached by two paths.
+  auto sameResource = [&](const S_ResourceFiles& a, const S_ResourceFiles& b) {
+    if (C_CUString(a.key.c_str()).CompareNoCase(b.key.c_str()) == 0 ||
+        C_CUString(sourceOf(a).c_str()).CompareNoCase(sourceOf(b).c_str()) == 0) {
+      return true;
+    }
+    platform::FileInfo one, other;
+    return platform::GetFileInfo(sourceOf(a), &one) && platform::GetFileInfo(sourceOf(b), &other) &&
+           one.isRegular && other.isRegular && one.device == other.device && one.inode == other.inode;
+  };
+  // The first resource to claim each output name, case-folded.
+  std::unordered_map<std::string, size_t> claimed;
+  for (size_t i = 0; i < resources.size(); ++i) {
+    const std::string outputs[] = {
+        C_CUFilePath(sourceOf(resources[i]).c_str()).GetFileName().GetText() + std::string(".rbf"),
+        C_CUFilePath(resources[i].key.c_str()).GetFileName().GetText() + std::string(".oc")};
+    std::vector<size_t> reported;
+    for (const std::string& output : outputs) {
+      auto [at, inserted] = claimed.emplace(FoldCase(output.c_str()), i);
+      const size_t earlier = at->second;
+      if (inserted || earlier == i || sameResource(resources[earlier], resources[i])) continue;
+      // One line for a pair, however many outputs it shares.
+      if (std::find(reported.begin(), reported.end(), earlier) != reported.end()) continue;
+      reported.push_back(earlier);
+      clashes.push_back({sourceOf(resources[earlier]), sourceOf(resources[i]), output});
+    }
+  }
+  return clashes;
+}
+
+int32_t C_BuildResourceMgr::CheckOutputClashes(const char* outputFolder) {
+  I_PrjStatResInfoList* list = GetProjectResources();
+  if (!list) return 1;
+  std::vector<S_ResourceFiles> resources;
+  for (int32_t i = 0; i < list->GetCount(); ++i) {
+    I_PrjStatResInfo* resource = list->GetAt(i);
+    if (!resource || !resource->GetKey() || !*resource->GetKey()) continue;
+    const char* source = resource->GetSourceText();
+    resources.push_back({resource->GetKey(), source ? source : ""});
+  }
+  const std::string folder = outputFolder ? outputFolder : "";
+  const std::vector<S_ResourceOutputClash> clashes = FindResourceOutputClashes(resources);
+  for (const S_ResourceOutputClash& clash : clashes) {
+    SendLineF(OUTPUT_ERROR, "%s and %s would both be converted to %s.", clash.first.c_str(),
+              clash.second.c_str(), (folder + clash.output).c_str());
+  }
+  return clashes.empty() ? 1 : 0;
 }
 
 int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUStringList* names,

@@ -34,6 +34,27 @@ class I_ChipItem;
 I_PrjStatResUIDInfo* MainPartOf(I_PrjStatResInfo* resource);
 I_PrjStatResUIDInfo* MainPartOf(I_PrjStatAudioEquInfo* equation);
 
+// Every per-resource output (the resource's binary, its object, its
+// converter's output) lies in an output folder under a name made of a file
+// name alone: the binary takes the file name of the resource's source, the
+// object that of its key. Two resources of different files whose names
+// match (without regard to case, as paths are compared) would write one
+// output, the later over the earlier, each under the other's label.
+struct S_ResourceFiles {
+  std::string key;     // the statistic's key, a path
+  std::string source;  // the file it is converted from (the key when empty)
+};
+struct S_ResourceOutputClash {
+  std::string first, second;  // the two resources' sources, in list order
+  std::string output;         // the shared output's name ("Hello.wav.rbf")
+};
+// The clashes among the resources, one for each pair that shares an output
+// (the binary's name when both would, else the object's). Two entries of
+// one file (by path without regard to case, or by the file itself) are
+// one resource and never clash.
+std::vector<S_ResourceOutputClash> FindResourceOutputClashes(
+    const std::vector<S_ResourceFiles>& resources);
+
 // ROM positions are (bank, address) pairs; a bank is seen through the
 // window 0x8000-0xFFFF. Internal banks are 0x00-0x7F, external ones start
 // at 0x80.
@@ -126,6 +147,10 @@ class C_BuildResourceMgr {
   // bytes they take; the recorded ranges stay as they were. 1, or 0.
   int32_t QueryResourceRomUse(RomRanges ranges, uint32_t offset, uint32_t* internalFigure,
                               uint32_t* externalFigure);
+  // Reports as errors the project's resources whose outputs in the folder
+  // would share a path (FindResourceOutputClashes), so that none is
+  // converted under another's label; 1 when there is none.
+  int32_t CheckOutputClashes(const char* outputFolder);
   // Brings the ".rbf" of each named resource up to date in the folder;
   // *changed (may be null) becomes 1 when any resource was touched. 1 when
   // no error was reported.

@@ -38,6 +38,9 @@ int32_t C_IDEBuildK640::RunResourceSteps(int32_t* changed) {
   C_BuildObjectOutputFolders hostFolders(m_host);
   C_CUString folder;
   MakeOutputNames(*this, hostFolders).GetInternalOutputFolder(folder);
+  // Two resources whose outputs would share a path fail the build before
+  // any is converted: the later would replace the earlier under its label.
+  if (!companion.CheckOutputClashes(folder.GetText())) return 0;
   int32_t converted = 0;
   const int32_t ok = RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
                                            &companion.GetFileList(1), &converted, 0);

@@ -9,6 +9,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <unordered_set>
+#include <vector>
 
 C_VaSession::C_VaSession(const S_VaCmdLine& options, std::string toolFolder, FILE* out,
                          FILE* err)
@@ -307,9 +309,55 @@ int C_VaSession::RunCompile() {
   return (result == 1 && m_window.GetErrorLines() == 0) ? kVaExitOk : kVaExitFailed;
 }
 
+void C_VaSession::RemoveStaleTemporaries() {
+  std::vector<std::string> folders = {m_project.GetProjectFolder(),
+                                      m_project.GetIntermediateFolder()};
+  const std::string intermediate = VaWithSeparator(m_project.GetIntermediateFolder());
+  auto addFoldersOf = [&folders](I_CUStringList* files) {
+    for (int32_t i = 0; files && i < files->GetCount(); ++i) {
+      folders.push_back(VaFolderOf(files->GetAt(i)));
+    }
+  };
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    C_VaFolder* folder = m_environment->FolderOfKind(kind);
+    if (!folder) continue;
+    // A folder's outputs go to "<intermediate>/<folder or sub-folder name>/".
+    folders.push_back(intermediate + folder->GetName());
+    const bool sources = kind == kFolderInternalSource || kind == kFolderExternalSource;
+    if (sources) {
+      C_CUStringList files;
+      folder->GetFiles(&files);
+      addFoldersOf(&files);
+    }
+    for (int32_t sub = 0; sub < folder->GetSubFolderCount(); ++sub) {
+      const char* name = folder->GetSubFolderName(sub);
+      if (name && *name) folders.push_back(intermediate + name);
+      if (sources) addFoldersOf(folder->GetSubFolderFiles(sub));
+    }
+  }
+  for (const std::string& include : m_environment->GetRecordedIncludes()) {
+    folders.push_back(VaFolderOf(include));
+  }
+  std::unordered_set<std::string> swept;
+  for (const std::string& folder : folders) {
+    if (folder.empty() || !platform::IsDirectory(folder)) continue;
+    if (swept.insert(VaCanonicalPath(folder)).second) platform::RemoveStaleTemporaries(folder);
+  }
+}
+
 int C_VaSession::RunCommand() {
   if (!m_build) return kVaExitFailed;
   int32_t result = 0;
+  switch (m_options.command) {
+    case E_VaCommand::kBuild:
+    case E_VaCommand::kRebuild:
+    case E_VaCommand::kClean:
+    case E_VaCommand::kCompile:
+      RemoveStaleTemporaries();
+      break;
+    default:
+      break;
+  }
   switch (m_options.command) {
     case E_VaCommand::kBuild:
       result = RunBuildIfNeeded() == kVaExitOk ? 1 : 0;

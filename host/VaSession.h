@@ -80,6 +80,12 @@ class C_VaSession {
   // record names inside the project's folder: no folder lists an include,
   // so the build's clean does not know them. -1 when one was not deleted.
   int32_t RemoveIncludeTranslations();
+  // Removes the temporaries that the atomic writes of a run that was killed
+  // left in the folders a build writes: the project folder, the
+  // intermediate folder and its folders' output folders, and the folders of
+  // the sources and includes (their translations lie beside them). A
+  // temporary of a target that is not written again would stay for good.
+  void RemoveStaleTemporaries();
   // The options and mask-option commands (host/VaOptions.cpp).
   int RunOptions();
   int RunMaskOption();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -200,7 +201,9 @@ std::string FormatV(const char* format, va_list args) {
 // with eight hex digits of a hash of the target's file name, the writer's
 // process id and a counter of that process. A run that is killed leaves its
 // temporary behind; the next write of the same target removes every one of
-// that target's whose writer is gone.
+// that target's whose writer is gone, and RemoveStaleTemporaries those of
+// every target in a folder (a target that is not written again keeps its
+// temporaries otherwise).
 
 constexpr const char* kTempSuffix = ".tmp";
 
@@ -255,26 +258,55 @@ std::string FollowLinks(const std::string& path) {
   return std::string();
 }
 
-// Parses "<pid>-<n>.tmp" (the rest of a temporary's name after its hash
-// part); 0 when the name is not of that form.
-pid_t TempWriter(const char* rest) {
-  char* end;
-  long pid = std::strtol(rest, &end, 10);
-  if (end == rest || *end != '-' || pid <= 0) return 0;
-  const char* counter = end + 1;
-  std::strtoul(counter, &end, 10);
-  if (end == counter || std::strcmp(end, kTempSuffix) != 0) return 0;
+// A run of decimal digits as a number, written as this library writes one
+// (no sign, no space, no leading zero), up to `limit`; false otherwise.
+bool ParseTempNumber(const char*& text, char end, unsigned long limit, unsigned long* value) {
+  const char* start = text;
+  unsigned long n = 0;
+  while (*text >= '0' && *text <= '9') {
+    n = n * 10 + static_cast<unsigned long>(*text - '0');
+    if (n > limit) return false;
+    ++text;
+  }
+  if (text == start || *text != end || (*start == '0' && text - start > 1)) return false;
+  *value = n;
+  return true;
+}
+
+// The writer of a temporary named `name`, when the name is exactly one
+// that CreateTempBeside makes, ".<8 hex digits>-<pid>-<n>.tmp"; 0 for any
+// other name (a user's file that only looks alike is never taken).
+pid_t TempWriter(const std::string& name) {
+  const size_t suffix = std::strlen(kTempSuffix);
+  if (name.size() < 1 + 8 + 1 + suffix || name[0] != '.' ||
+      name.compare(name.size() - suffix, suffix, kTempSuffix) != 0) {
+    return 0;
+  }
+  for (size_t i = 1; i <= 8; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) ||
+        std::isupper(static_cast<unsigned char>(name[i]))) {
+      return 0;
+    }
+  }
+  if (name[9] != '-') return 0;
+  const std::string rest = name.substr(10, name.size() - 10 - suffix);
+  const char* text = rest.c_str();
+  unsigned long pid = 0, counter = 0;
+  if (!ParseTempNumber(text, '-', INT_MAX, &pid) || pid == 0) return 0;
+  ++text;
+  if (!ParseTempNumber(text, '\0', UINT_MAX, &counter)) return 0;
   return static_cast<pid_t>(pid);
 }
 
-// Removes the temporaries named with `prefix` in `folder` whose writer has
-// ended: another process that no longer exists, or this one when it does
-// not hold the file open (a process id can come back after a reboot).
-void RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
+// Removes the temporaries in `folder` (with its trailing '/') whose names
+// begin with `prefix` and whose writer has ended: another process that no
+// longer exists, or this one when it does not hold the file open (a
+// process id can come back after a reboot). Answers how many went.
+int RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> stale;
   const pid_t self = getpid();
   for (const std::string& name : FolderEntriesWithPrefix(folder, prefix)) {
-    pid_t writer = TempWriter(name.c_str() + prefix.size());
+    pid_t writer = TempWriter(name);
     if (writer == 0) continue;
     std::string path = folder + name;
     if (writer == self) {
@@ -285,11 +317,15 @@ void RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
     }
     stale.push_back(path);
   }
+  int removed = 0;
   for (const std::string& path : stale) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) {
+      ++removed;
+    }
   }
   if (!stale.empty()) NoteFileChange();
+  return removed;
 }
 
 // The file that writing `target` replaces: the target itself for a build
@@ -618,6 +654,13 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
   close(fd);
   NoteFileChange();
   return pattern;
+}
+
+int RemoveStaleTemporaries(const std::string& folder) {
+  if (folder.empty()) return 0;
+  std::string native = ResolvePathCase(folder);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return RemoveStaleTemps(native + "/", ".");
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {

@@ -159,7 +159,7 @@ enum class WriteKind { kBuildOutput, kUserFile };
 // in the target's place is treated as its kind says (see WriteKind). The
 // temporary file's name is short whatever the target's; one left by a
 // writer that was killed is removed the next time the same target is
-// written.
+// written, or when its folder is swept (RemoveStaleTemporaries).
 class PLATFORM_API AtomicFile {
 public:
   AtomicFile() = default;
@@ -183,6 +183,13 @@ private:
   std::string target_, temp_;
   WriteKind kind_ = WriteKind::kBuildOutput;
 };
+
+// Removes from `folder` the temporary files of atomic writes whose writer
+// ended before its commit (a run that was killed), whatever target they
+// were made for: only names of the exact form those writes give them, of
+// a writer process that no longer runs (or of this process when it does
+// not hold the file open). Every other file stays. Answers how many went.
+PLATFORM_API int RemoveStaleTemporaries(const std::string& folder);
 
 // The whole text at once, through AtomicFile.
 PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& bytes,

@@ -113,7 +113,7 @@ int C_ConvertToObjFile::Finish() {
   m_ended = true;
   C_CUFilePath path(m_path.c_str());
   const C_CUString source = path.GetPathWithoutExt() + ".app";
-  return m_assembler.WriteObjectFile(m_path.c_str(), source.c_str(), m_headerFlag);
+  return m_assembler.WriteObjectFile(m_path.c_str(), source.c_str(), m_headerFlag, m_keepNewerThan);
 }
 
 void C_ConvertToObjFile::Abandon() { m_ended = true; }

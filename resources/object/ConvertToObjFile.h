@@ -9,6 +9,7 @@
 #include "resources/object/ResBinAssembler.h"
 
 #include <memory>
+#include <string>
 
 class C_ConvertToObjFile : public C_ConvertToFile {
  public:
@@ -33,6 +34,9 @@ class C_ConvertToObjFile : public C_ConvertToFile {
   int DefineSymbol(const char* name, uint32_t value) override;
   int Finish() override;
   void Abandon() override;
+  // Finish then leaves an object already at the path that holds the same
+  // bytes and is newer than `input` (the binary it is made from) as it is.
+  void KeepSameObjectNewerThan(const char* input) { m_keepNewerThan = input ? input : ""; }
 
  private:
   C_CUString m_path;
@@ -42,5 +46,6 @@ class C_ConvertToObjFile : public C_ConvertToFile {
 
   C_ResBinAssembler m_assembler;
   bool m_ended = false;
+  std::string m_keepNewerThan;
   std::shared_ptr<const C_ElfFileBytes> m_file;  // the file last referred to
 };

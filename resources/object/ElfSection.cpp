@@ -95,7 +95,7 @@ const uint8_t* C_ElfBase::At(uint64_t offset) const {
 
 // Small chunks are gathered into larger writes: one write call per chunk
 // would cost a system call per kilobyte. A large chunk goes out as it is.
-bool C_ElfBase::WriteBytes(platform::AtomicFile& file, uint64_t from, uint64_t to) const {
+bool C_ElfBase::WriteBytes(C_ElfSink& file, uint64_t from, uint64_t to) const {
   constexpr size_t kGather = 64 * 1024;
   std::vector<uint8_t> gathered;
   uint64_t start = 0;  // the body offset of chunk i
@@ -119,7 +119,7 @@ bool C_ElfBase::WriteBytes(platform::AtomicFile& file, uint64_t from, uint64_t t
   return gathered.empty() || file.Write(gathered.data(), gathered.size());
 }
 
-int64_t C_ElfBase::WriteBody(platform::AtomicFile& file) const {
+int64_t C_ElfBase::WriteBody(C_ElfSink& file) const {
   return WriteBytes(file, 0, m_size) ? static_cast<int64_t>(m_size) : -1;
 }
 
@@ -158,7 +158,7 @@ void C_ElfCode::AddFileBytes(std::shared_ptr<const C_ElfFileBytes> file, uint64_
 
 // The held bytes and the file spans in body order; a span's bytes go from
 // the file to the object through one buffer.
-int64_t C_ElfCode::WriteBody(platform::AtomicFile& file) const {
+int64_t C_ElfCode::WriteBody(C_ElfSink& file) const {
   constexpr size_t kPiece = 256 * 1024;
   std::unique_ptr<uint8_t[]> buffer;
   uint64_t held = 0;
@@ -249,7 +249,7 @@ void C_ElfSrcLine::AddRecord(uint32_t codeOffset, uint32_t line, uint32_t fileNa
 C_ElfSym::C_ElfSym(C_ElfStr* names, uint32_t recordCount)
     : C_ElfBase(16, 16), m_names(names), m_count(recordCount), m_buffer(size_t(recordCount) * 16) {}
 
-int64_t C_ElfSym::WriteBody(platform::AtomicFile& file) const {
+int64_t C_ElfSym::WriteBody(C_ElfSink& file) const {
   if (!m_buffer.empty() && !file.Write(m_buffer.data(), m_buffer.size())) return -1;
   return static_cast<int64_t>(m_buffer.size());
 }

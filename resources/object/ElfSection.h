@@ -19,6 +19,18 @@
 #include <string>
 #include <vector>
 
+// Where section bodies go in order: the object file being written, or a
+// comparison with the object file already there.
+class C_ElfSink {
+ public:
+  // False when the bytes could not be taken (a failed write, or bytes that
+  // differ from the file compared with).
+  virtual bool Write(const void* data, size_t size) = 0;
+
+ protected:
+  ~C_ElfSink() = default;
+};
+
 // Section types of the format.
 constexpr uint32_t kElfTypeCode = 1;
 constexpr uint32_t kElfTypeSymbols = 2;
@@ -82,8 +94,8 @@ class C_ElfBase {
   C_ElfBase(const C_ElfBase&) = delete;
   C_ElfBase& operator=(const C_ElfBase&) = delete;
 
-  // Writes the body to the open file; its size, or -1 when a write failed.
-  virtual int64_t WriteBody(platform::AtomicFile& file) const;
+  // Writes the body to the sink; its size, or -1 when a write failed.
+  virtual int64_t WriteBody(C_ElfSink& file) const;
 
   // Appends the bytes (one record); returns the body size before the add,
   // which is the offset of the added bytes.
@@ -102,7 +114,7 @@ class C_ElfBase {
   void ResetBody();
   // Writes the held bytes from offset `from` up to `to`; false when a
   // write failed.
-  bool WriteBytes(platform::AtomicFile& file, uint64_t from, uint64_t to) const;
+  bool WriteBytes(C_ElfSink& file, uint64_t from, uint64_t to) const;
   // The byte at body offset `offset` (which must lie inside the body).
   uint8_t* At(uint64_t offset);
   const uint8_t* At(uint64_t offset) const;
@@ -187,7 +199,7 @@ class C_ElfCode : public C_ElfBase {
   // Bytes that follow the previous ones in the same file join their span.
   void AddFileBytes(std::shared_ptr<const C_ElfFileBytes> file, uint64_t offset, uint64_t size);
   uint64_t BodySize() const override { return C_ElfBase::BodySize() + m_fileBytes; }
-  int64_t WriteBody(platform::AtomicFile& file) const override;
+  int64_t WriteBody(C_ElfSink& file) const override;
 
  private:
   // Bytes of a file, standing after `heldBefore` of the held bytes.
@@ -238,7 +250,7 @@ class C_ElfSrcLine : public C_ElfBase {
 class C_ElfSym : public C_ElfBase {
  public:
   C_ElfSym(C_ElfStr* names, uint32_t recordCount);
-  int64_t WriteBody(platform::AtomicFile& file) const override;
+  int64_t WriteBody(C_ElfSink& file) const override;
   uint64_t BodySize() const override { return m_buffer.size(); }
   uint32_t RecordCount() const override { return m_count; }
   uint32_t Capacity() const { return m_count; }

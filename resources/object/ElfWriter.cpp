@@ -1,6 +1,7 @@
 #include "resources/object/ElfWriter.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -12,6 +13,39 @@ constexpr uint32_t kSymbolTableIndex = 3;
 // ".relxeb", ".relxeb1", ... among the sections actually written.
 std::string NumberedName(const char* base, int number) {
   return number == 0 ? std::string(base) : std::string(base) + std::to_string(number);
+}
+
+// The object file being written.
+class C_ElfFileSink final : public C_ElfSink {
+ public:
+  explicit C_ElfFileSink(platform::AtomicFile& file) : m_file(file) {}
+  bool Write(const void* data, size_t size) override { return m_file.Write(data, size); }
+
+ private:
+  platform::AtomicFile& m_file;
+};
+
+// The bytes of the object file already there, taken in order: a write
+// that differs from them is refused.
+class C_ElfCompareSink final : public C_ElfSink {
+ public:
+  explicit C_ElfCompareSink(const std::string& bytes) : m_bytes(bytes) {}
+  bool Write(const void* data, size_t size) override {
+    if (size > m_bytes.size() - m_at || std::memcmp(m_bytes.data() + m_at, data, size) != 0) {
+      return false;
+    }
+    m_at += size;
+    return true;
+  }
+  bool AtEnd() const { return m_at == m_bytes.size(); }
+
+ private:
+  const std::string& m_bytes;
+  size_t m_at = 0;
+};
+
+bool IsLater(const platform::FileTime& a, const platform::FileTime& b) {
+  return a.seconds != b.seconds ? a.seconds > b.seconds : a.nanoseconds > b.nanoseconds;
 }
 
 }  // namespace
@@ -174,18 +208,42 @@ int C_ElfWriter::Write(const char* path) {
   }
   if (offset + kElfSectionHeaderSize * sections.size() > 0xFFFFFFFFull) return -1;
 
+  const uint64_t fileSize = offset + kElfSectionHeaderSize * sections.size();
+  if (!m_keepNewerThan.empty() && HoldsSameObject(path, sections, offset, fileSize)) return 0;
+
   platform::AtomicFile file;
   if (!file.Open(path)) return -1;
+  C_ElfFileSink sink(file);
+  if (!Emit(sink, sections, offset)) return -1;
+  return file.Commit() ? 0 : -1;
+}
+
+bool C_ElfWriter::Emit(C_ElfSink& sink, const std::vector<C_ElfBase*>& sections,
+                       uint64_t tableOffset) const {
   uint8_t header[kElfHeaderSize];
-  StoreHeader(header, static_cast<uint32_t>(offset), static_cast<uint16_t>(sections.size()));
-  if (!file.Write(header, sizeof header)) return -1;
+  StoreHeader(header, static_cast<uint32_t>(tableOffset), static_cast<uint16_t>(sections.size()));
+  if (!sink.Write(header, sizeof header)) return false;
   for (size_t i = 1; i < sections.size(); ++i) {
-    if (sections[i]->WriteBody(file) != static_cast<int64_t>(sections[i]->BodySize())) return -1;
+    if (sections[i]->WriteBody(sink) != static_cast<int64_t>(sections[i]->BodySize())) return false;
   }
   std::vector<uint8_t> table(kElfSectionHeaderSize * sections.size(), 0);
   for (size_t i = 1; i < sections.size(); ++i) {
     sections[i]->Header().Store(table.data() + kElfSectionHeaderSize * i);
   }
-  if (!file.Write(table.data(), table.size())) return -1;
-  return file.Commit() ? 0 : -1;
+  return sink.Write(table.data(), table.size());
+}
+
+bool C_ElfWriter::HoldsSameObject(const char* path, const std::vector<C_ElfBase*>& sections,
+                                  uint64_t tableOffset, uint64_t fileSize) const {
+  // The cheap tests first: the file's size, then its time against the
+  // input's; the bytes are read only when both pass.
+  platform::FileInfo object, input;
+  if (!platform::GetFileInfo(path, &object) || object.size != fileSize ||
+      !platform::GetFileInfo(m_keepNewerThan, &input) || !IsLater(object.lastWrite, input.lastWrite)) {
+    return false;
+  }
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, &bytes) || bytes.size() != fileSize) return false;
+  C_ElfCompareSink compare(bytes);
+  return Emit(compare, sections, tableOffset) && compare.AtEnd();
 }

@@ -75,6 +75,12 @@ class C_ElfWriter {
   // or when any write, the close or the rename fails (the old file stays).
   // Before Init it writes nothing and gives 0.
   int Write(const char* path);
+  // From now on Write leaves an object file that already holds exactly the
+  // bytes it would write, and that is newer than the file `input` it is
+  // made from, as it is (its time included), and gives 0: writing the same
+  // bytes again would only make it look newer than it is. Empty: always
+  // write.
+  void KeepSameObjectNewerThan(std::string input) { m_keepNewerThan = std::move(input); }
 
  private:
   struct CodeParts {
@@ -88,6 +94,11 @@ class C_ElfWriter {
                   uint32_t type, uint32_t link, uint32_t info);
   std::vector<C_ElfBase*> LayOutSections();
   void StoreHeader(uint8_t* out, uint32_t tableOffset, uint16_t sectionCount) const;
+  // The header, the bodies and the section table into the sink; false when
+  // the sink refused bytes.
+  bool Emit(C_ElfSink& sink, const std::vector<C_ElfBase*>& sections, uint64_t tableOffset) const;
+  bool HoldsSameObject(const char* path, const std::vector<C_ElfBase*>& sections,
+                       uint64_t tableOffset, uint64_t fileSize) const;
 
   // First, so that it goes after the sections that take room from it.
   C_ElfArena m_arena;
@@ -99,4 +110,5 @@ class C_ElfWriter {
   std::unique_ptr<C_ElfSym> m_symbols;
   std::vector<CodeParts> m_code;
   C_ElfExpr* m_expressions = nullptr;
+  std::string m_keepNewerThan;
 };

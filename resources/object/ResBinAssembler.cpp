@@ -189,7 +189,7 @@ bool C_ResBinAssembler::WriteSymbol(const C_Symbol& s) {
 }
 
 int C_ResBinAssembler::WriteObjectFile(const char* objectPath, const char* sourceName,
-                                       uint32_t headerValue) {
+                                       uint32_t headerValue, const std::string& keepNewerThan) {
   if (!m_symbols || !objectPath) return 0;
   const uint32_t locals = NumberSymbols();
   const uint32_t globals = static_cast<uint32_t>(m_symbols->GetCount()) - locals;
@@ -201,5 +201,6 @@ int C_ResBinAssembler::WriteObjectFile(const char* objectPath, const char* sourc
     if (!WriteSymbol(*s)) return 0;
   }
   m_writer->AddSourceFile(sourceName);
+  m_writer->KeepSameObjectNewerThan(keepNewerThan);
   return m_writer->Write(objectPath) == 0 ? 1 : 0;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The assembler's state: the current section with its body and relocation
@@ -73,8 +74,11 @@ class C_ResBinAssembler {
   // or a field outside the section's bytes.
   int EmitSymbolRef(const char* name, const char* position, uint32_t target, uint32_t size,
                     uint32_t shift);
-  // 1 when the file was written, else 0 (the old file stays).
-  int WriteObjectFile(const char* objectPath, const char* sourceName, uint32_t headerValue);
+  // 1 when the file was written, else 0 (the old file stays). With an
+  // input file named, an object already there with the same bytes that is
+  // newer than the input counts as written and stays as it is.
+  int WriteObjectFile(const char* objectPath, const char* sourceName, uint32_t headerValue,
+                      const std::string& keepNewerThan = std::string());
 
   // Whether a symbol of that name exists.
   bool IsKnown(const char* name) const;

@@ -126,8 +126,8 @@ struct SlotCase {
 };
 
 TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
-  // The pipeline runs its steps in order and ends at the first one whose
-  // work is not built yet.
+  // The pipeline runs its steps in order and ends at the first one that
+  // fails.
   // Without firmware-library services beside the test object the firmware
   // step fails and the build stops at the output folders the host does not
   // name.

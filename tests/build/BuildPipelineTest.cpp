@@ -1,5 +1,5 @@
 // The build pipeline over scripted steps: the order of the steps, the end at
-// a step that is not built yet, stop requests, and what the end of a build
+// the first step that fails, stop requests, and what the end of a build
 // does with its outputs (copies, the memory check, the summary).
 #include "build/BuildPipeline.h"
 #include "common/OutputLine.h"

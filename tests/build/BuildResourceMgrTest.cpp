@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace buildtest;
@@ -487,6 +490,65 @@ TEST(BuildResourceMgr, TwoSourcesOfOneNameAreRefusedNotOverwritten) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(a), std::string::npos);
   EXPECT_NE(errors[0].find(b), std::string::npos);
+}
+
+// Each resource's binary is named after its source's file name, its
+// object after its key's: two resources of different files that would name
+// one output clash, once a pair; two entries of one file never do.
+TEST(BuildResourceMgr, ResourcesWhoseOutputsWouldShareANameClash) {
+  using Clashes = std::vector<std::tuple<std::string, std::string, std::string>>;
+  const struct {
+    const char* what;
+    std::vector<S_ResourceFiles> resources;
+    Clashes expected;
+  } cases[] = {
+      {"one name in two folders", {{"/a/Hello.wav", ""}, {"/b/Hello.wav", ""}},
+       {{"/a/Hello.wav", "/b/Hello.wav", "Hello.wav.rbf"}}},
+      {"in another case", {{"/a/Hello.wav", ""}, {"/b/HELLO.WAV", ""}},
+       {{"/a/Hello.wav", "/b/HELLO.WAV", "HELLO.WAV.rbf"}}},
+      {"one path in another case", {{"/a/Hello.wav", ""}, {"/A/hello.wav", ""}}, {}},
+      {"another extension", {{"/a/Hello.wav", ""}, {"/b/Hello.mid", ""}}, {}},
+      {"three of one name", {{"/a/X.wav", ""}, {"/b/X.wav", ""}, {"/c/X.wav", ""}},
+       {{"/a/X.wav", "/b/X.wav", "X.wav.rbf"}, {"/a/X.wav", "/c/X.wav", "X.wav.rbf"}}},
+      {"a replacement source named like another resource",
+       {{"/a/X.wav", "/r/Y.wav"}, {"/b/Y.wav", ""}}, {{"/r/Y.wav", "/b/Y.wav", "Y.wav.rbf"}}},
+      {"two keys of one name, their sources apart",
+       {{"/a/X.wav", "/r/Y.wav"}, {"/b/X.wav", "/s/Z.wav"}}, {{"/r/Y.wav", "/s/Z.wav", "X.wav.oc"}}},
+      {"one key listed twice", {{"/a/X.wav", ""}, {"/a/X.wav", ""}}, {}},
+  };
+  for (const auto& c : cases) {
+    Clashes got;
+    for (const S_ResourceOutputClash& clash : FindResourceOutputClashes(c.resources)) {
+      got.emplace_back(clash.first, clash.second, clash.output);
+    }
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+  // One file reached through a link and through ".." is one resource.
+  ResourceWorld w;
+  const std::string sound = w.Write("snd/Hello.wav", "a");
+  platform::CreateDirectories(w.root + "link");
+  ASSERT_EQ(symlink(sound.c_str(), (w.root + "link/Hello.wav").c_str()), 0);
+  EXPECT_TRUE(FindResourceOutputClashes({{sound, ""},
+                                         {w.root + "link/Hello.wav", ""},
+                                         {w.root + "link/../snd/Hello.wav", ""}})
+                  .empty());
+  const std::string other = w.Write("other/Hello.wav", "b");
+  EXPECT_EQ(FindResourceOutputClashes({{sound, ""}, {other, ""}}).size(), 1u);
+}
+
+// The build's check over the project's resources (in the hub's order): an
+// error line for each clash, naming both and the output in the folder, and
+// a failure.
+TEST(BuildResourceMgr, TheProjectsResourcesAreCheckedForSharedOutputs) {
+  ResourceWorld w;
+  w.Add("/snd/Hello.wav", kWave, 0);
+  w.Add("/snd/Kick.wav", kWave, 0, 0, 0);
+  EXPECT_EQ(w.manager->CheckOutputClashes("/out/"), 1);
+  w.Add("/other/hello.wav", kWave, 0, 1, 0);  // unmarked and external: still one label
+  EXPECT_EQ(w.manager->CheckOutputClashes("/out/"), 0);
+  EXPECT_EQ(w.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{"Error: /other/hello.wav and /snd/Hello.wav would both be "
+                                     "converted to /out/Hello.wav.rbf."});
 }
 
 TEST(BuildResourceMgr, ReservedSizeMatrix) {

@@ -1,5 +1,5 @@
 // The project lifecycle over a scripted build object: OpenProject's three
-// failures and the steps that are not built yet, the version-stamp
+// failures, each with its line, the version-stamp
 // decision, the pre-code mask-option adjustment, SaveProject's keys and the
 // lock with its library copy and archive.
 #include "build/IDEBuildOptionsK640.h"

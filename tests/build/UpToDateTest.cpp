@@ -151,6 +151,35 @@ TEST_F(UpToDateTest, EachQuestionCanAskForABuildAndAllClearAnswersZero) {
   }
 }
 
+TEST_F(UpToDateTest, PackedImageCarryingTheDefinitionNameIsComparedWithTheLinkedOutput) {
+  // With a definition file active the packed image is Talk_songs.bin
+  // beside the linked Talk.bin: a packed image older than the link, or
+  // none, needs a build; one as new or newer does not.
+  build->ExchangeResourceManager(&manager);
+  Lifecycle(*build).ActiveDefinitionFile() = "/d/songs.nres";
+  char name[260] = {};
+  ASSERT_EQ(build->CheckFileName(name), 1);
+  const std::string packed = temp.path + "Talk_songs.bin";
+  ASSERT_EQ(std::string(name), packed);
+  struct Case {
+    const char* what;
+    int64_t packedAge;  // negative: no packed image
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"packed after the link", 50, 0},
+      {"packed with the link", 100, 0},
+      {"packed before the link", 150, 1},
+      {"no packed image", -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::DeleteFile(packed);
+    if (c.packedAge >= 0) temp.Write("Talk_songs.bin", c.packedAge);
+    EXPECT_EQ(build->CheckUpToDate(), c.expected);
+  }
+}
+
 TEST_F(UpToDateTest, EachCheckSeesTheFilesAsTheyAreThen) {
   // Another process changes the files between two checks of one build
   // object; the platform does not see it happen.

@@ -115,6 +115,30 @@ TEST(ExampleProjectsTest, ABrokenDemoFailsWithTheLineOfItsCheck) {
   }
 }
 
+// Two sounds of one file name in two folders would be converted to one
+// binary and one object, the later under the earlier's label: the build
+// fails naming both, and neither is converted.
+TEST(ExampleProjectsTest, TwoSoundsOfOneFileNameInTwoFoldersFailNamingBoth) {
+  for (const char* second : {"Other/Hello.wav", "Other/HELLO.WAV"}) {
+    ExampleCopy copy;
+    fs::create_directories(copy.Folder() + "Other");
+    fs::copy_file(copy.Folder() + "Sounds/Kick.wav", copy.Folder() + second);
+    ASSERT_TRUE(Edit(copy.Folder() + "Demo.nres", "RES\tSounds/Kick.wav",
+                     std::string("RES\t") + second + "\t2\t0\t0\t0\t0\t0\nRES\tSounds/Kick.wav"))
+        << second;
+    const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << second << run.out;
+    const std::string first = copy.Folder() + "Sounds/Hello.wav";
+    const std::string other = copy.Folder() + second;
+    const bool named = Has(run.err, "Error: " + first + " and " + other + " would both be converted to ") ||
+                       Has(run.err, "Error: " + other + " and " + first + " would both be converted to ");
+    EXPECT_TRUE(named) << second << run.err;
+    for (const char* output : {"Hello.wav.rbf", "Hello.wav.oc", "Demo.bin", "Demo.frm"}) {
+      EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/" + output)) << second << output;
+    }
+  }
+}
+
 // The 720 example names its synthesis library, so opening it warns of
 // nothing and its clock page can be edited: the project keeps the new
 // clock, and the next build makes the clock object again with it.

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -386,6 +390,46 @@ TEST(VaCmdUpToDateTest, AMissingSourceIsAnErrorNeverUpToDate) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.out.find("up to date"), std::string::npos);
+}
+
+// A run killed half-way leaves the temporaries of its atomic writes; the
+// next build removes them from the folders it writes also when it finds
+// the project up to date and writes nothing, sparing those of a writer
+// that still runs and every file whose name only looks like one.
+TEST(VaCmdUpToDateTest, AnUpToDateBuildRemovesTheTemporariesOfAKilledRun) {
+  ExampleCopy copy;
+  MakeBuilt(copy);
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string dead = std::to_string(ended);
+  const std::string alive = std::to_string(getpid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"Output/.66366185-" + dead + "-33.tmp", true},
+      {"Output/.0a1b2c3d-" + dead + "-0.tmp", true},
+      {".66366185-" + dead + "-2.tmp", true},  // the project folder: translations, templates
+      {"Output/.66366185-" + alive + "-34.tmp", false},
+      {"Output/.66366185-" + dead + "-33.tmp.orig", false},
+      {"Output/.66366185-" + dead + "-33.TMP", false},
+      {"Output/66366185-" + dead + "-33.tmp", false},
+      {"Output/.6636618-" + dead + "-33.tmp", false},
+  };
+  // Made by their exact names (the platform's calls would take a name in
+  // another case for one already there).
+  for (const auto& c : cases) {
+    std::ofstream(copy.Folder() + c.name) << "partial";
+    ASSERT_TRUE(fs::exists(copy.Folder() + c.name)) << c.name;
+  }
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fs::exists(copy.Folder() + c.name), !c.removed) << c.name;
+  }
 }
 
 TEST(VaCmdUpToDateTest, CleanRemovesTheOutputsAndKeepsEverySource) {

@@ -622,4 +622,85 @@ TEST_F(FileTest, StaleTemporaryOfAnEndedWriterIsRemovedOnTheNextWrite) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"other.txt", "t.txt"}));
 }
 
+// A sweep of a folder removes the temporaries of every target whose writer
+// has ended, and nothing else: not one whose writer runs or that this
+// process holds open, not a user's file that only looks like one, not a
+// folder or a link of that name.
+TEST_F(FileTest, SweepingAFolderRemovesOnlyTheTemporariesOfEndedWriters) {
+  // A process id that no longer runs: a child that has ended and been
+  // waited for.
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string dead = std::to_string(ended);
+  const std::string alive = std::to_string(getppid());
+  const struct {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".0a1b2c3d-" + dead + "-0.tmp", true},
+      {".ffffffff-" + dead + "-42.tmp", true},
+      {".0a1b2c3d-" + std::to_string(getpid()) + "-7.tmp", true},  // this process, not open
+      {".0a1b2c3d-" + alive + "-0.tmp", false},                     // a running writer
+      {".0A1B2C3D-" + dead + "-0.tmp", false},                      // upper-case hash
+      {".0a1b2c3-" + dead + "-0.tmp", false},                       // seven digits
+      {".0a1b2c3dd-" + dead + "-0.tmp", false},                     // nine
+      {".0a1b2c3g-" + dead + "-0.tmp", false},
+      {"0a1b2c3d-" + dead + "-0.tmp", false},                       // no dot
+      {".0a1b2c3d-" + dead + ".tmp", false},                        // no counter
+      {".0a1b2c3d-" + dead + "-.tmp", false},
+      {".0a1b2c3d--0.tmp", false},
+      {".0a1b2c3d-+" + dead + "-0.tmp", false},
+      {".0a1b2c3d- " + dead + "-0.tmp", false},
+      {".0a1b2c3d-0" + dead + "-0.tmp", false},                     // leading zero
+      {".0a1b2c3d-0-0.tmp", false},
+      {".0a1b2c3d-" + dead + "-01.tmp", false},
+      {".0a1b2c3d-" + dead + "-0.tmp~", false},
+      {".0a1b2c3d-" + dead + "-0.TMP", false},
+      {".0a1b2c3d-" + dead + "-0.tmp.bak", false},
+      {".0a1b2c3d-" + dead + "-0x.tmp", false},
+      {".0a1b2c3d-99999999999999999999-0.tmp", false},              // no process id
+      {".0a1b2c3d-" + dead + "-0.tmp.tmp", false},
+      {"keep.txt", false},
+  };
+  // Made and looked for by their exact names: this layer's calls would
+  // take a name in another case for one already there.
+  auto exists = [&](const std::string& name) {
+    struct stat st;
+    return lstat((dir + name).c_str(), &st) == 0;
+  };
+  for (const auto& c : cases) {
+    FILE* f = std::fopen((dir + c.name).c_str(), "wx");
+    ASSERT_NE(f, nullptr) << c.name;
+    std::fclose(f);
+  }
+  ASSERT_TRUE(CreateDirectory(dir + ".0a1b2c3d-" + dead + "-1.tmp"));
+  ASSERT_EQ(symlink("keep.txt", (dir + ".0a1b2c3d-" + dead + "-2.tmp").c_str()), 0);
+  // A write this process has open, into the folder's own sub-folder too.
+  AtomicFile open;
+  ASSERT_TRUE(open.Open(dir + "written.txt"));
+  ASSERT_TRUE(CreateDirectory(dir + "sub"));
+  ASSERT_TRUE(WriteWholeFile(dir + "sub/.0a1b2c3d-" + dead + "-0.tmp", "x"));
+  const size_t before = Entries().size();
+
+  EXPECT_EQ(RemoveStaleTemporaries(dir), 3);
+  for (const auto& c : cases) EXPECT_EQ(exists(c.name), !c.removed) << c.name;
+  EXPECT_TRUE(IsDirectory(dir + ".0a1b2c3d-" + dead + "-1.tmp"));
+  struct stat link;
+  ASSERT_EQ(lstat((dir + ".0a1b2c3d-" + dead + "-2.tmp").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_TRUE(FileExists(dir + "sub/.0a1b2c3d-" + dead + "-0.tmp"));  // not this folder
+  EXPECT_EQ(Entries().size(), before - 3);
+  ASSERT_TRUE(open.Write(std::string("mine")));
+  ASSERT_TRUE(open.Commit());
+  EXPECT_EQ(Read("written.txt"), "mine");
+  // Any spelling of the folder; an empty or missing one removes nothing.
+  ASSERT_TRUE(WriteWholeFile(dir + "Sub/.0a1b2c3d-" + dead + "-3.tmp", "x"));
+  EXPECT_EQ(RemoveStaleTemporaries(dir + "SUB"), 2);
+  EXPECT_EQ(ListDirectory(dir + "sub"), std::vector<std::string>{});
+  EXPECT_EQ(RemoveStaleTemporaries(""), 0);
+  EXPECT_EQ(RemoveStaleTemporaries(dir + "missing/"), 0);
+}
+
 }  // namespace

@@ -230,6 +230,41 @@ TEST(ResBinFileConverter, ObjIfNewerMarksTheStartLabelOfACurrentObject) {
   EXPECT_EQ(converter.ToObjIfNewer(entry.get(), dir.Path().c_str(), nullptr, ".oc", "65C02"), 0);
 }
 
+// An object that already holds the bytes the converter would write and
+// is newer than its binary is left as it is, time included; one older than
+// (or as old as) its binary, or with other bytes, is written again.
+TEST(ResBinFileConverter, AnIdenticalObjectNewerThanItsBinaryIsNotWrittenAgain) {
+  struct Case {
+    const char* what;
+    const char* binaryThen;   // the binary's bytes at the second run
+    int64_t binarySeconds;    // the binary's time at the second run
+    bool kept;
+  } cases[] = {
+      {"same bytes, object newer", "AB", 1000, true},
+      {"same bytes, binary newer", "AB", 3000, false},
+      {"same bytes, same time", "AB", 2000, false},
+      {"other bytes, object newer", "AC", 1000, false},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder dir;
+    const std::string binary = dir.Write("Hello.wav.rbf", "AB");
+    const std::string object = dir / "Hello.wav.oc";
+    auto entry = Entry("Hello.wav", {{"r", 0, 0, 1}});
+    C_ResBinFileConverter converter(nullptr);
+    ASSERT_EQ(converter.ToObj(entry.get(), binary.c_str(), object.c_str(), "65C02"), 1);
+    dir.Write("Hello.wav.rbf", c.binaryThen);
+    platform::SetFileTime(binary, {c.binarySeconds, 0});
+    platform::SetFileTime(object, {2000, 0});
+    platform::FileInfo before, after;
+    ASSERT_TRUE(platform::GetFileInfo(object, &before));
+
+    ASSERT_EQ(converter.ToObj(entry.get(), binary.c_str(), object.c_str(), "65C02"), 1) << c.what;
+    ASSERT_TRUE(platform::GetFileInfo(object, &after));
+    EXPECT_EQ(after.lastWrite.seconds == 2000 && after.inode == before.inode, c.kept) << c.what;
+    EXPECT_EQ(SectionBody(objtest::Read(object), "R"), c.binaryThen) << c.what;
+  }
+}
+
 // ---- 640 family -----------------------------------------------------------------
 
 TEST(ResBinFileConverterR640, PackAddressAndTheLoopTable) {
