@@ -202,6 +202,42 @@ TEST(PrjStatSeqLists, LongListsKeepEqualKeysNewestFirstThroughRemovals) {
   EXPECT_EQ(sections.GetCount(), static_cast<int32_t>(left.size()));
 }
 
+// A list that a caller put out of order is searched by halving, as it
+// always was: an entry placed out of order ahead of the others is not
+// found by its key. Once the list is in order again every key is found,
+// the newer of two equal keys first.
+TEST(PrjStatSeqLists, AListOutOfOrderIsSearchedByHalvingUntilItIsInOrderAgain) {
+  C_PrjStatSrcFileInfoList files;
+  C_PrjStatSectionInfoList sections("Section Info", &files);
+  for (const char* name : {"a", "b", "c", "d"}) ASSERT_NE(sections.FindOrAdd(name, nullptr, 0), nullptr);
+  C_PrjStatSectionInfo* c = sections.FindByKey("C");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(sections.InsertAt(0, new C_PrjStatSectionInfo("z", &files)), 1);
+  EXPECT_EQ(sections.FindByKey("z"), nullptr);
+  EXPECT_EQ(sections.FindByKey("c"), c);
+  EXPECT_EQ(sections.Remove("z"), 0);
+  // An entry appended in order does not end the disorder.
+  ASSERT_NE(sections.Add(new C_PrjStatSectionInfo("zz", &files)), 0u);
+  EXPECT_EQ(sections.FindByKey("zz"), sections.GetAt(5));
+  EXPECT_EQ(sections.FindByKey("z"), nullptr);
+  delete sections.RemoveAt(5);
+
+  delete sections.RemoveAt(0);
+  EXPECT_EQ(Keys(sections), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(sections.FindByKey("z"), nullptr);
+  for (const char* name : {"a", "b", "c", "d"}) {
+    C_PrjStatSectionInfo* found = sections.FindByKey(name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_STREQ(found->GetName(), name);
+  }
+  auto* upper = new C_PrjStatSectionInfo("C", &files);
+  ASSERT_EQ(sections.Insert(upper), 1);
+  EXPECT_EQ(sections.FindByKey("c"), upper);
+  EXPECT_EQ(sections.Remove("c"), 1);
+  EXPECT_EQ(sections.FindByKey("c"), c);
+  EXPECT_EQ(sections.FindByKey("e"), nullptr);
+}
+
 // One source file that refers to thousands of resources lists them in key
 // order, and lets go of each as it loses its last reference there.
 TEST(PrjStatSeqLists, ASourceFileOfThousandsOfResourcesKeepsThemInKeyOrder) {
