@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <vector>
 
+// One element of a list: its id and its value.
+template <typename T>
+struct S_CUElement {
+  uint32_t id;
+  T value;
+};
+
 // The element-list interface, in slot order. No destructor slot.
 template <typename T>
 class I_CUElementList {
@@ -37,7 +44,10 @@ class I_CUElementList {
   ~I_CUElementList() = default;
 };
 
-template <typename T>
+// The elements are held in a vector, or in another storage that offers the
+// vector operations the list uses (size, operator[], push_back, insert and
+// erase at begin() plus an index, clear).
+template <typename T, typename Storage = std::vector<S_CUElement<T>>>
 class C_CUElementList : public I_CUElementList<T> {
  public:
   C_CUElementList() = default;
@@ -89,10 +99,7 @@ class C_CUElementList : public I_CUElementList<T> {
   }
 
  protected:
-  struct S_Element {
-    uint32_t id;
-    T value;
-  };
+  using S_Element = S_CUElement<T>;
 
   int Read(int32_t index, T* value, uint32_t* id) const {
     const S_Element& element = m_elements[static_cast<size_t>(index)];
@@ -101,7 +108,7 @@ class C_CUElementList : public I_CUElementList<T> {
     return 1;
   }
 
-  std::vector<S_Element> m_elements;
+  Storage m_elements;
   int32_t m_cursor = -1;
   C_UniqueIDGenerator m_ids;
 };

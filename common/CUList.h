@@ -9,7 +9,9 @@
 // non-zero the list destroys its entries when it is emptied or destroyed;
 // otherwise the entries stay the caller's. The entry pointers are held in a
 // vector with the given allocator (a list of a million entries may want its
-// own memory).
+// own memory), or in another storage that offers the vector operations the
+// list uses (size, operator[], push_back, insert and erase at begin() plus
+// an index, clear, range-for).
 //
 // The cursor is an index: -1 before the first entry, the count after the
 // last. It starts before the first entry and every RemoveAll puts it back
@@ -64,7 +66,8 @@ class I_CUList {
   ~I_CUList() = default;
 };
 
-template <typename I, typename T, typename TI, int owns, typename Allocator = std::allocator<T*>>
+template <typename I, typename T, typename TI, int owns, typename Allocator = std::allocator<T*>,
+          typename Storage = std::vector<T*, Allocator>>
 class C_CUCustomList : public I, public C_CUItem {
  public:
   C_CUCustomList() = default;
@@ -155,7 +158,7 @@ class C_CUCustomList : public I, public C_CUItem {
  protected:
   int32_t m_refCount = 1;
   int32_t m_ownsEntries = owns;
-  std::vector<T*, Allocator> m_entries;
+  Storage m_entries;
   int32_t m_cursor = -1;
   C_UniqueIDGenerator m_ids;
 };

@@ -3,22 +3,30 @@
 // a source file refers to (ascending keys). Besides the element list's own
 // operations it inserts before an index, takes an element out, and finds a
 // value.
+//
+// The elements sit in the statistics lists' shared storage, which inserts
+// and takes out at any index in logarithmic time (a source file may refer
+// to thousands of statistics); a short list that is never long, such as
+// the id list, may keep a vector instead.
 #pragma once
 #include "common/CUElementList.h"
+#include "project/PrjStatSortedSeq.h"
 
 #include <cstddef>
 #include <cstdint>
 
-template <typename T>
-class C_PrjStatElementList : public C_CUElementList<T> {
+template <typename T, typename Storage = C_PrjStatSeq<S_CUElement<T>>>
+class C_PrjStatElementList : public C_CUElementList<T, Storage> {
  public:
   // The value read straight from the array; index in [0, count).
   const T& ValueAt(int32_t index) const { return this->m_elements[static_cast<size_t>(index)].value; }
 
   // Index of the first element equal to the value, or -1.
   int32_t IndexOf(const T& value) const {
-    for (size_t i = 0; i < this->m_elements.size(); ++i) {
-      if (this->m_elements[i].value == value) return static_cast<int32_t>(i);
+    int32_t index = 0;
+    for (const auto& element : this->m_elements) {
+      if (element.value == value) return index;
+      ++index;
     }
     return -1;
   }

@@ -22,7 +22,7 @@ C_PrjStatResInfo::S_Extras& C_PrjStatResInfo::Extras() {
 }
 
 uint32_t C_PrjStatResInfo::AddID(uint32_t id) {
-  C_PrjStatElementList<uint32_t>& ids = Extras().ids;
+  IdList& ids = Extras().ids;
   for (int32_t i = 0; i < ids.GetCount(); ++i) {
     uint32_t value = ids.ValueAt(i);
     if (value == id) return id;

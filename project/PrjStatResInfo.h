@@ -89,9 +89,12 @@ class C_PrjStatResInfo final
   // apart from the statistic and made on first use: a statistic takes a
   // few hundred bytes instead of well over a thousand, so that the walks
   // over thousands of them reach fewer pages.
+  // The instruments and drums of one resource are few: a vector holds
+  // them.
+  using IdList = C_PrjStatElementList<uint32_t, std::vector<S_CUElement<uint32_t>>>;
   struct S_Extras {
     C_ActionEventMgr events;
-    C_PrjStatElementList<uint32_t> ids;
+    IdList ids;
     C_FlashFrequencyCheck flashCheck;
   };
   S_Extras& Extras();

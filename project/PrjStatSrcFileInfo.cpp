@@ -14,25 +14,11 @@ template <typename P>
 constexpr bool kFixedFindKey = !std::is_same_v<P, I_PrjStatAudioEquInfo>;
 
 // Index of the first statistic whose find key is not smaller than the key
-// (the list is in key order): a key not above the first is the front, a key
-// above the last the end, otherwise a binary search between the two.
+// (the list is in key order), by the lists' shared placement rule.
 template <typename P>
 int32_t LowerBoundByFindKey(const C_PrjStatElementList<P*>& list, const char* key) {
-  auto keyAt = [&list](int32_t i) { return list.ValueAt(i)->GetFindKey(); };
-  const int32_t count = list.GetCount();
-  if (count == 0 || platform::CompareNoCase(key, keyAt(0)) <= 0) return 0;
-  if (platform::CompareNoCase(key, keyAt(count - 1)) > 0) return count;
-  int32_t low = 0;
-  int32_t high = count - 1;
-  while (high != low + 1) {
-    int32_t mid = (low + high) / 2;
-    if (platform::CompareNoCase(key, keyAt(mid)) > 0) {
-      low = mid;
-    } else {
-      high = mid;
-    }
-  }
-  return high;
+  return PrjStatInsertIndex(key, list.GetCount(),
+                            [&list](int32_t i) { return list.ValueAt(i)->GetFindKey(); });
 }
 
 // The statistic's index among the statistics of an equal find key from

@@ -14,7 +14,10 @@
 // C_PrjStatInfoListBase<IL, T, TI> owns statistics of class T, hands them
 // out as TI and keeps them ascending by T's sort key; it finds them by T's
 // find key (by binary search when the two keys are the same text), and
-// drops a statistic when its last source reference goes.
+// drops a statistic when its last source reference goes. The statistics
+// sit in the shared storage of PrjStatSortedSeq.h, so that a sorted
+// insertion, a look-up and a removal each take logarithmic time however
+// long the list grows.
 //
 // A kind's class T provides: a constructor (key, source-file list);
 // SortKeyText() and FindKeyText(); kFindBySortKey, true when the list
@@ -26,11 +29,13 @@
 #include "interfaces/hub/PrjStat.h"
 #include "platform/Path.h"
 #include "project/PrjStatAddrRange.h"
+#include "project/PrjStatSortedSeq.h"
 #include "project/PrjStatSrcFileInfo.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 template <typename I, int32_t kFaceId, typename M = I_PrjStatResUIDInfo>
@@ -174,7 +179,8 @@ int32_t C_PrjStatInfoBase<I, kFaceId, M>::RemoveAllSourceRefs() {
 }
 
 template <typename IL, typename T, typename TI>
-class C_PrjStatInfoListBase : public C_CUCustomList<IL, T, TI, 1> {
+class C_PrjStatInfoListBase
+    : public C_CUCustomList<IL, T, TI, 1, std::allocator<T*>, C_PrjStatSeq<T*>> {
  public:
   C_PrjStatInfoListBase(const char* name, C_PrjStatSrcFileInfoList* srcFiles)
       : m_srcFiles(srcFiles), m_name(name) {}
@@ -213,17 +219,9 @@ class C_PrjStatInfoListBase : public C_CUCustomList<IL, T, TI, 1> {
 
 template <typename IL, typename T, typename TI>
 int32_t C_PrjStatInfoListBase<IL, T, TI>::LowerBoundBySortKey(const char* text) const {
-  int32_t lo = 0;
-  int32_t hi = this->GetCount();
-  while (lo < hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (platform::CompareNoCase(this->m_entries[static_cast<size_t>(mid)]->SortKeyText(), text) < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  return PrjStatLowerBound(text, this->GetCount(), [this](int32_t i) {
+    return this->m_entries[static_cast<size_t>(i)]->SortKeyText();
+  });
 }
 
 template <typename IL, typename T, typename TI>
@@ -307,16 +305,10 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::Insert(T* stat) {
 template <typename IL, typename T, typename TI>
 int32_t C_PrjStatInfoListBase<IL, T, TI>::InsertBetween(T* stat, int32_t low, int32_t high) {
   if (!stat || low < 0 || high >= this->GetCount() || low >= high) return 0;
-  const char* key = stat->SortKeyText();
-  while (high != low + 1) {
-    int32_t mid = (low + high) / 2;
-    if (platform::CompareNoCase(key, this->m_entries[static_cast<size_t>(mid)]->SortKeyText()) > 0) {
-      low = mid;
-    } else {
-      high = mid;
-    }
-  }
-  return this->InsertAt(high, stat);
+  int32_t at = PrjStatBisect(stat->SortKeyText(), low, high, [this](int32_t i) {
+    return this->m_entries[static_cast<size_t>(i)]->SortKeyText();
+  });
+  return this->InsertAt(at, stat);
 }
 
 template <typename IL, typename T, typename TI>
