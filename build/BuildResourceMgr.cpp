@@ -483,6 +483,16 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
   // through the platform (the rename of a converted file, the copy of a
   // binary), which forgets what was read, so no answer is stale.
   platform::FileInfoScope oneQueryPerFile;
+  // The conversions of this step share one converter.
+  struct ConversionRun {
+    I_ResourceFileConverters* converters;
+    explicit ConversionRun(I_ResourceFileConverters* c) : converters(c) {
+      if (converters) converters->BeginConversions();
+    }
+    ~ConversionRun() {
+      if (converters) converters->EndConversions();
+    }
+  } run(m_converters.get());
   for (int32_t n = 0; n < names->GetCount(); ++n) {
     I_PrjStatResInfo* resource = m_projectData->FindResInfo(names->GetAt(n));
     I_PrjStatResUIDInfo* part = MainPartOf(resource);

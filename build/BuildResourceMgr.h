@@ -81,6 +81,11 @@ class I_ResourceFileConverters {
   virtual bool AssembleBinary(const char* chipName, platform::HWND owner,
                               I_PrjStatResInfo* resource, const char* input,
                               const char* output) = 0;
+  // Around the conversions of one resource step: the files converted in
+  // between may share one converter (and its format catalogue), which goes
+  // at the end. By default every conversion stands alone.
+  virtual void BeginConversions() {}
+  virtual void EndConversions() {}
 };
 
 // The instrument table that the IDT check reads (the project's own, read

@@ -15,10 +15,19 @@ bool C_ProjectResourceConverters::ConvertFile(const char* chipName, platform::HW
                                               I_ModuleStatInfoMgr* hub, const char* source,
                                               const char* target, int32_t typeCode) {
   if (!source || !target) return false;
-  std::unique_ptr<C_ResConverter> converter(
-      C_ResConverterMgr::CreateConverter(chipName ? chipName : "", owner, hub, nullptr, nullptr));
-  if (!converter) return false;
-  converter->SetScratchFactory(&C_PrjStatResInfoFactory::Instance());
+  const char* chip = chipName ? chipName : "";
+  std::unique_ptr<C_ResConverter> alone;
+  C_ResConverter* converter = nullptr;
+  if (m_sharing && m_shared.converter && m_shared.chip == chip && m_shared.owner == owner &&
+      m_shared.hub == hub) {
+    converter = m_shared.converter.get();
+  } else {
+    alone.reset(C_ResConverterMgr::CreateConverter(chip, owner, hub, nullptr, nullptr));
+    if (!alone) return false;
+    alone->SetScratchFactory(&C_PrjStatResInfoFactory::Instance());
+    converter = alone.get();
+    if (m_sharing) m_shared = Shared{std::move(alone), chip, owner, hub};
+  }
   // The converter writes its binary beside the target, named after the
   // source, through a temporary file (a failed conversion keeps the old
   // binary), and decides by its own test whether a binary already there is
@@ -33,6 +42,11 @@ bool C_ProjectResourceConverters::ConvertFile(const char* chipName, platform::HW
     converted = platform::RenameReplace(written, target);
   }
   return converted;
+}
+
+void C_ProjectResourceConverters::EndConversions() {
+  m_sharing = false;
+  m_shared = Shared{};
 }
 
 bool C_ProjectResourceConverters::AssembleBinary(const char* chipName, platform::HWND owner,

@@ -4,6 +4,10 @@
 // converter.
 #pragma once
 #include "build/BuildResourceMgr.h"
+#include "resources/converter/ResConverter.h"
+
+#include <memory>
+#include <string>
 
 class C_ProjectResourceConverters final : public I_ResourceFileConverters {
  public:
@@ -15,4 +19,20 @@ class C_ProjectResourceConverters final : public I_ResourceFileConverters {
                    const char* source, const char* target, int32_t typeCode) override;
   bool AssembleBinary(const char* chipName, platform::HWND owner, I_PrjStatResInfo* resource,
                       const char* input, const char* output) override;
+  // Between the two, the conversions for one chip, window and hub share
+  // one converter, so that the format catalogue is loaded once for the
+  // step rather than once for every file; the converter goes at the end.
+  void BeginConversions() override { m_sharing = true; }
+  void EndConversions() override;
+
+ private:
+  // The shared converter and what it was made for.
+  struct Shared {
+    std::unique_ptr<C_ResConverter> converter;
+    std::string chip;
+    platform::HWND owner = nullptr;
+    I_ModuleStatInfoMgr* hub = nullptr;
+  };
+  bool m_sharing = false;
+  Shared m_shared;
 };

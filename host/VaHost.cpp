@@ -237,9 +237,12 @@ int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, in
                                          std::string::npos, kVaTranslationSuffix) == 0;
     if (translation && besideSource.empty()) continue;
     const std::string path = (translation ? besideSource : stem) + ext;
+    // No file there: nothing to delete and nothing to keep, so its path is
+    // not resolved either.
+    if (!FileExists(path.c_str())) continue;
     // An output name that happens to name the project file or a source is
     // never deleted.
-    const std::string kept = FileExists(path.c_str()) ? ProjectFileAt(path) : std::string();
+    const std::string kept = ProjectFileAt(path);
     // A generated source may carry an output's extension itself (the
     // clock source "SysClk.asm.app"): the file whose outputs go is not one
     // of them.

@@ -10,6 +10,7 @@
 #include "resources/instrument/IDTCheck720x.h"
 #include "outside/ObjReader/ObjReader.h"
 #include "platform/File.h"
+#include "platform/Module.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +409,36 @@ TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
   EXPECT_EQ(errors.back(), "Error: " + wav + " resource converting failed!!");
   EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.old"));
   EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.new"));
+}
+
+// The sounds of one conversion step share one converter: its format
+// catalogue is loaded once for the step and freed at its end, while each
+// conversion still loads and frees the converter library of its own.
+TEST(BuildResourceMgr, TheConversionsOfOneStepShareTheFormatCatalogue) {
+  ScopedModule module(OutputFolderModule());
+  ResourceWorld w("K640L330", true);
+  const std::string out = w.root + "out/";
+  platform::CreateDirectories(out);
+  const std::string sound = ExampleSound("Hello.wav");
+  ASSERT_FALSE(sound.empty());
+  C_CUStringList names;
+  for (const char* name : {"snd/A.wav", "snd/B.wav", "snd/C.wav"}) {
+    const std::string wav = w.Write(name, sound, 3000);
+    w.Add(wav, kWave, 0);
+    names.Add(wav.c_str());
+  }
+  for (int step = 0; step < 2; ++step) {
+    const platform::LoadCounts catalogue = platform::GetLoadCounts("Fmtcatalog.dll");
+    const platform::LoadCounts converter = platform::GetLoadCounts("Sndconv.dll");
+    EXPECT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 1), 1) << step;
+    EXPECT_EQ(platform::GetLoadCounts("Fmtcatalog.dll").loads, catalogue.loads + 1) << step;
+    EXPECT_EQ(platform::GetLoadCounts("Fmtcatalog.dll").frees, catalogue.frees + 1) << step;
+    EXPECT_EQ(platform::GetLoadCounts("Sndconv.dll").loads, converter.loads + 3) << step;
+    EXPECT_EQ(platform::GetLoadCounts("Sndconv.dll").frees, converter.frees + 3) << step;
+  }
+  for (const char* binary : {"A.wav.rbf", "B.wav.rbf", "C.wav.rbf"}) {
+    EXPECT_TRUE(platform::FileExists(out + binary)) << binary;
+  }
 }
 
 // A source spelled in another case than its file (a PLAY resolved through
