@@ -272,4 +272,55 @@ TEST(PrjStatSeqLists, ASourceFileOfThousandsOfResourcesKeepsThemInKeyOrder) {
   EXPECT_EQ(inList, expected);
 }
 
+// The source-file list finds a file by its name without regard to case,
+// the first in list order when a caller listed a name twice, and forgets a
+// file that goes.
+TEST(PrjStatSeqLists, SourceFilesAreFoundByNameFirstInListOrder) {
+  C_PrjStatSrcFileInfoList files;
+  C_PrjStatResInfoList resources("Resource Info", &files);
+  const int count = 2000;
+  auto fileOf = [](int k) { return "src\\File" + std::to_string(k) + ".asm"; };
+  for (int k = 0; k < count; ++k) {
+    ASSERT_NE(resources.FindOrAdd(("v" + std::to_string(k)).c_str(), fileOf(k).c_str(), 1), nullptr);
+  }
+  ASSERT_EQ(files.GetCount(), count);
+  for (int k = 0; k < count; k += 3) {
+    std::string upper = "SRC\\FILE" + std::to_string(k) + ".ASM";
+    C_PrjStatSrcFileInfo* info = files.FindByFileName(upper.c_str());
+    ASSERT_NE(info, nullptr) << k;
+    EXPECT_EQ(info, files.GetAt(k));
+  }
+  // Dropping every other resource drops its file; the others stay found.
+  for (int k = 0; k < count; k += 2) {
+    ASSERT_EQ(resources.RemoveSourceRef(("v" + std::to_string(k)).c_str(), fileOf(k).c_str(), 1), 1);
+  }
+  ASSERT_EQ(files.GetCount(), count / 2);
+  for (int k = 0; k < count; ++k) {
+    C_PrjStatSrcFileInfo* info = files.FindByFileName(fileOf(k).c_str());
+    if (k % 2 == 0) {
+      EXPECT_EQ(info, nullptr) << k;
+    } else {
+      ASSERT_NE(info, nullptr) << k;
+      EXPECT_EQ(info, files.GetAt(k / 2));
+    }
+  }
+
+  // A name listed twice: the one ahead in the list is found, then the other
+  // once it has gone.
+  auto* ahead = new C_PrjStatSrcFileInfo("SRC\\file1.asm");
+  C_PrjStatSrcFileInfo* listed = files.FindByFileName(fileOf(1).c_str());
+  ASSERT_EQ(files.InsertAt(0, ahead), 1);
+  EXPECT_EQ(files.FindByFileName(fileOf(1).c_str()), ahead);
+  delete files.RemoveAt(0);
+  EXPECT_EQ(files.FindByFileName(fileOf(1).c_str()), listed);
+  ASSERT_NE(files.Add(new C_PrjStatSrcFileInfo("src\\FILE3.asm")), 0u);
+  EXPECT_EQ(files.FindByFileName(fileOf(3).c_str()), files.GetAt(1));
+  delete files.RemoveAt(1);
+  EXPECT_EQ(files.FindByFileName(fileOf(3).c_str()), files.GetAt(files.GetCount() - 1));
+  EXPECT_EQ(files.FindByFileName(nullptr), nullptr);
+  resources.RemoveAll();
+  files.RemoveAll();
+  EXPECT_EQ(files.FindByFileName(fileOf(3).c_str()), nullptr);
+}
+
 }  // namespace prjstat_seq_test
