@@ -41,10 +41,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 template <typename I, int32_t kFaceId, typename M = I_PrjStatResUIDInfo>
 class C_PrjStatInfoBase : public M, public C_CUItem, public I {
