@@ -101,17 +101,74 @@ void C_PrjStatSrcFileInfo::RemoveStat(I_PrjStatRamAllocateInfo* stat) {
   RemoveFromList(m_ramAllocations, stat);
 }
 
-int32_t C_PrjStatSrcFileInfoList::IndexOfFile(const char* fileName) const {
-  if (!fileName) return -1;
-  for (size_t i = 0; i < m_entries.size(); ++i) {
-    if (platform::CompareNoCase(m_entries[i]->GetFileName(), fileName) == 0) {
-      return static_cast<int32_t>(i);
+uint32_t C_PrjStatSrcFileInfoList::Add(C_PrjStatSrcFileInfo* info) {
+  uint32_t id = Base::Add(info);
+  if (id) m_byName[std::string_view(info->GetFileName())].push_back(info);
+  return id;
+}
+
+int C_PrjStatSrcFileInfoList::InsertAt(int32_t index, C_PrjStatSrcFileInfo* info) {
+  int inserted = Base::InsertAt(index, info);
+  if (inserted) m_byName[std::string_view(info->GetFileName())].push_back(info);
+  return inserted;
+}
+
+C_PrjStatSrcFileInfo* C_PrjStatSrcFileInfoList::RemoveAt(int32_t index) {
+  C_PrjStatSrcFileInfo* info = Base::RemoveAt(index);
+  if (info) Unindex(info);
+  return info;
+}
+
+void C_PrjStatSrcFileInfoList::RemoveAll() {
+  Base::RemoveAll();
+  m_byName.clear();
+}
+
+void C_PrjStatSrcFileInfoList::Unindex(C_PrjStatSrcFileInfo* info) {
+  auto bucket = m_byName.find(std::string_view(info->GetFileName()));
+  if (bucket == m_byName.end()) return;
+  std::vector<C_PrjStatSrcFileInfo*>& infos = bucket->second;
+  for (auto it = infos.begin(); it != infos.end(); ++it) {
+    if (*it == info) {
+      infos.erase(it);
+      break;
     }
+  }
+  if (infos.empty()) {
+    m_byName.erase(bucket);
+  } else if (bucket->first.data() == info->GetFileName()) {
+    // The key viewed the name of the statistic that went: view another's.
+    std::vector<C_PrjStatSrcFileInfo*> rest = std::move(infos);
+    m_byName.erase(bucket);
+    m_byName.emplace(std::string_view(rest.front()->GetFileName()), std::move(rest));
+  }
+}
+
+int32_t C_PrjStatSrcFileInfoList::IndexOfInfo(const C_PrjStatSrcFileInfo* info) const {
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    if (m_entries[i] == info) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
+int32_t C_PrjStatSrcFileInfoList::IndexOfFile(const char* fileName) const {
+  if (!fileName) return -1;
+  auto bucket = m_byName.find(std::string_view(fileName));
+  if (bucket == m_byName.end()) return -1;
+  // Of several statistics of the name, the first in list order.
+  int32_t first = -1;
+  for (const C_PrjStatSrcFileInfo* info : bucket->second) {
+    int32_t index = IndexOfInfo(info);
+    if (index >= 0 && (first < 0 || index < first)) first = index;
+  }
+  return first;
+}
+
 C_PrjStatSrcFileInfo* C_PrjStatSrcFileInfoList::FindByFileName(const char* fileName) const {
+  if (!fileName) return nullptr;
+  auto bucket = m_byName.find(std::string_view(fileName));
+  if (bucket == m_byName.end()) return nullptr;
+  if (bucket->second.size() == 1) return bucket->second.front();
   int32_t index = IndexOfFile(fileName);
   return index < 0 ? nullptr : m_entries[static_cast<size_t>(index)];
 }
@@ -130,11 +187,10 @@ int C_PrjStatSrcFileInfoList::AddStat(const char* file, P* stat) {
 
 template <typename P>
 int C_PrjStatSrcFileInfoList::DetachStat(const char* file, P* stat) {
-  int32_t index = IndexOfFile(file);
-  if (index < 0) return 1;
-  C_PrjStatSrcFileInfo* info = m_entries[static_cast<size_t>(index)];
+  C_PrjStatSrcFileInfo* info = FindByFileName(file);
+  if (!info) return 1;
   info->RemoveStat(stat);
-  if (info->HasNoSounds()) delete RemoveAt(index);
+  if (info->HasNoSounds()) delete RemoveAt(IndexOfInfo(info));
   return 1;
 }
 

@@ -9,14 +9,20 @@
 // and RAM-allocation lists do not keep it alive).
 //
 // The source-file list owns the source-file statistics and keeps them in
-// the order in which files first gained a reference.
+// the order in which files first gained a reference. It finds a file by a
+// hash of its name (without regard to case), so that registering a
+// statistic costs the same however many source files the project has.
 #pragma once
 #include "common/CUList.h"
 #include "common/CUString.h"
 #include "interfaces/hub/PrjStat.h"
+#include "platform/Path.h"
 #include "project/PrjStatElementList.h"
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class C_PrjStatSrcFileInfo final : public I_PrjStatSrcFileInfo, public C_CUItem {
  public:
@@ -103,6 +109,24 @@ class C_PrjStatSrcFileInfoList final
   // source-file statistic.
   int RemoveFile(const char* fileName);
 
+  // The list's ways in and out, which keep the look-up by name up to date;
+  // they hide the plain list's.
+  uint32_t Add(C_PrjStatSrcFileInfo* info);
+  int InsertAt(int32_t index, C_PrjStatSrcFileInfo* info);
+  C_PrjStatSrcFileInfo* RemoveAt(int32_t index);
+  void RemoveAll();
+
  private:
+  using Base = C_CUList<C_PrjStatSrcFileInfo, I_PrjStatSrcFileInfo, 1>;
+
   int32_t IndexOfFile(const char* fileName) const;
+  int32_t IndexOfInfo(const C_PrjStatSrcFileInfo* info) const;
+  void Unindex(C_PrjStatSrcFileInfo* info);
+
+  // File name -> its source-file statistics (nearly always one; several
+  // only when a caller added a name twice). The keys are views of the
+  // statistics' own names.
+  std::unordered_map<std::string_view, std::vector<C_PrjStatSrcFileInfo*>, platform::NoCaseHash,
+                     platform::NoCaseEqual>
+      m_byName;
 };

@@ -17,7 +17,13 @@
 // drops a statistic when its last source reference goes. The statistics
 // sit in the shared storage of PrjStatSortedSeq.h, so that a sorted
 // insertion, a look-up and a removal each take logarithmic time however
-// long the list grows.
+// long the list grows. A kind found by its sort key (whose key never
+// changes) is also looked up by hash while its list is in order: the list
+// counts its neighbours that stand out of order as entries come and go,
+// and while there are none the first statistic of each key in list order,
+// which the binary search would find, is kept by key. A list that a caller
+// put out of order is searched by halving as before, and indexed afresh
+// once it is in order again.
 //
 // A kind's class T provides: a constructor (key, source-file list);
 // SortKeyText() and FindKeyText(); kFindBySortKey, true when the list
@@ -35,6 +41,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <memory>
 #include <new>
 
@@ -181,6 +189,8 @@ int32_t C_PrjStatInfoBase<I, kFaceId, M>::RemoveAllSourceRefs() {
 template <typename IL, typename T, typename TI>
 class C_PrjStatInfoListBase
     : public C_CUCustomList<IL, T, TI, 1, std::allocator<T*>, C_PrjStatSeq<T*>> {
+  using Entries = C_CUCustomList<IL, T, TI, 1, std::allocator<T*>, C_PrjStatSeq<T*>>;
+
  public:
   C_PrjStatInfoListBase(const char* name, C_PrjStatSrcFileInfoList* srcFiles)
       : m_srcFiles(srcFiles), m_name(name) {}
@@ -202,6 +212,13 @@ class C_PrjStatInfoListBase
   // how many went.
   int32_t RemoveUnreferenced();
 
+  // The list's own ways in and out, which keep the look-up by hash up to
+  // date; they hide the plain list's.
+  uint32_t Add(T* stat);
+  int InsertAt(int32_t index, T* stat);
+  T* RemoveAt(int32_t index);
+  void RemoveAll();
+
  protected:
   // Index of the first statistic whose sort key is not below the text.
   int32_t LowerBoundBySortKey(const char* text) const;
@@ -215,7 +232,126 @@ class C_PrjStatInfoListBase
 
   C_PrjStatSrcFileInfoList* m_srcFiles;
   C_CUString m_name;
+
+ private:
+  using KeyIndex = std::unordered_map<std::string_view, T*, platform::NoCaseHash,
+                                      platform::NoCaseEqual>;
+
+  const char* SortKeyAt(int32_t index) const {
+    return this->m_entries[static_cast<size_t>(index)]->SortKeyText();
+  }
+  // Whether the entries at a and b (a before b) stand out of order.
+  bool OutOfOrder(int32_t a, int32_t b) const {
+    return platform::CompareNoCase(SortKeyAt(a), SortKeyAt(b)) > 0;
+  }
+  // After an entry came in at index, before one goes from index.
+  void NoteEntered(int32_t index);
+  void NoteLeaving(int32_t index);
+  // The first statistic of the key, from the hash; for a list in order.
+  T* FirstOfKey(const char* key) const;
+
+  // Neighbours out of order, for the kinds found by sort key.
+  int32_t m_outOfOrder = 0;
+  // Key -> the first statistic of that key in list order; the keys are
+  // views of the statistics' own keys. Left empty and marked stale while
+  // the list is out of order.
+  mutable KeyIndex m_byKey;
+  mutable bool m_byKeyStale = false;
 };
+
+template <typename IL, typename T, typename TI>
+uint32_t C_PrjStatInfoListBase<IL, T, TI>::Add(T* stat) {
+  const int32_t index = this->GetCount();
+  uint32_t id = Entries::Add(stat);
+  if (id) NoteEntered(index);
+  return id;
+}
+
+template <typename IL, typename T, typename TI>
+int C_PrjStatInfoListBase<IL, T, TI>::InsertAt(int32_t index, T* stat) {
+  int inserted = Entries::InsertAt(index, stat);
+  if (inserted) NoteEntered(index);
+  return inserted;
+}
+
+template <typename IL, typename T, typename TI>
+T* C_PrjStatInfoListBase<IL, T, TI>::RemoveAt(int32_t index) {
+  if (index >= 0 && index < this->GetCount()) NoteLeaving(index);
+  return Entries::RemoveAt(index);
+}
+
+template <typename IL, typename T, typename TI>
+void C_PrjStatInfoListBase<IL, T, TI>::RemoveAll() {
+  Entries::RemoveAll();
+  m_byKey.clear();
+  m_outOfOrder = 0;
+  m_byKeyStale = false;
+}
+
+template <typename IL, typename T, typename TI>
+void C_PrjStatInfoListBase<IL, T, TI>::NoteEntered(int32_t index) {
+  if constexpr (T::kFindBySortKey) {
+    const int32_t count = this->GetCount();
+    const bool hasPrev = index > 0;
+    const bool hasNext = index + 1 < count;
+    // The pair that the entry came between, and the two it makes.
+    if (hasPrev && hasNext && OutOfOrder(index - 1, index + 1)) --m_outOfOrder;
+    if (hasPrev && OutOfOrder(index - 1, index)) ++m_outOfOrder;
+    if (hasNext && OutOfOrder(index, index + 1)) ++m_outOfOrder;
+    if (m_byKeyStale) return;
+    if (m_outOfOrder > 0) {
+      m_byKey.clear();
+      m_byKeyStale = true;
+      return;
+    }
+    // In order, an entry of a key stands first among its equals unless the
+    // one before it has the same key.
+    if (hasPrev && platform::CompareNoCase(SortKeyAt(index - 1), SortKeyAt(index)) == 0) return;
+    T* stat = this->m_entries[static_cast<size_t>(index)];
+    auto known = m_byKey.find(std::string_view(stat->SortKeyText()));
+    if (known != m_byKey.end()) m_byKey.erase(known);
+    m_byKey.emplace(std::string_view(stat->SortKeyText()), stat);
+  }
+}
+
+template <typename IL, typename T, typename TI>
+void C_PrjStatInfoListBase<IL, T, TI>::NoteLeaving(int32_t index) {
+  if constexpr (T::kFindBySortKey) {
+    const int32_t count = this->GetCount();
+    const bool hasPrev = index > 0;
+    const bool hasNext = index + 1 < count;
+    if (hasPrev && OutOfOrder(index - 1, index)) --m_outOfOrder;
+    if (hasNext && OutOfOrder(index, index + 1)) --m_outOfOrder;
+    if (hasPrev && hasNext && OutOfOrder(index - 1, index + 1)) ++m_outOfOrder;
+    if (m_byKeyStale) return;
+    // In order, the first of a key that goes hands over to the next entry
+    // when that has the same key.
+    T* stat = this->m_entries[static_cast<size_t>(index)];
+    auto known = m_byKey.find(std::string_view(stat->SortKeyText()));
+    if (known == m_byKey.end() || known->second != stat) return;
+    m_byKey.erase(known);
+    if (hasNext && platform::CompareNoCase(SortKeyAt(index + 1), stat->SortKeyText()) == 0) {
+      T* next = this->m_entries[static_cast<size_t>(index + 1)];
+      m_byKey.emplace(std::string_view(next->SortKeyText()), next);
+    }
+  }
+}
+
+template <typename IL, typename T, typename TI>
+T* C_PrjStatInfoListBase<IL, T, TI>::FirstOfKey(const char* key) const {
+  if (m_byKeyStale) {
+    // Back in order after a caller disturbed it: index every key afresh.
+    m_byKey.clear();
+    for (int32_t i = 0; i < this->GetCount(); ++i) {
+      if (i > 0 && platform::CompareNoCase(SortKeyAt(i - 1), SortKeyAt(i)) == 0) continue;
+      T* stat = this->m_entries[static_cast<size_t>(i)];
+      m_byKey.emplace(std::string_view(stat->SortKeyText()), stat);
+    }
+    m_byKeyStale = false;
+  }
+  auto found = m_byKey.find(std::string_view(key));
+  return found == m_byKey.end() ? nullptr : found->second;
+}
 
 template <typename IL, typename T, typename TI>
 int32_t C_PrjStatInfoListBase<IL, T, TI>::LowerBoundBySortKey(const char* text) const {
@@ -228,6 +364,8 @@ template <typename IL, typename T, typename TI>
 int32_t C_PrjStatInfoListBase<IL, T, TI>::IndexOfKey(const char* key) const {
   if (!key) return -1;
   if constexpr (T::kFindBySortKey) {
+    // A key that the list in order does not hold needs no search.
+    if (m_outOfOrder == 0 && !FirstOfKey(key)) return -1;
     int32_t index = LowerBoundBySortKey(key);
     if (index < this->GetCount() &&
         platform::CompareNoCase(this->m_entries[static_cast<size_t>(index)]->FindKeyText(), key) == 0) {
@@ -246,6 +384,9 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::IndexOfKey(const char* key) const {
 
 template <typename IL, typename T, typename TI>
 T* C_PrjStatInfoListBase<IL, T, TI>::FindByKey(const char* key) const {
+  if constexpr (T::kFindBySortKey) {
+    if (key && m_outOfOrder == 0) return FirstOfKey(key);
+  }
   int32_t index = IndexOfKey(key);
   return index < 0 ? nullptr : this->m_entries[static_cast<size_t>(index)];
 }

@@ -202,6 +202,42 @@ TEST(PrjStatSeqLists, LongListsKeepEqualKeysNewestFirstThroughRemovals) {
   EXPECT_EQ(sections.GetCount(), static_cast<int32_t>(left.size()));
 }
 
+// A list that a caller put out of order is searched by halving, as it
+// always was: an entry placed out of order ahead of the others is not
+// found by its key. Once the list is in order again every key is found,
+// the newer of two equal keys first.
+TEST(PrjStatSeqLists, AListOutOfOrderIsSearchedByHalvingUntilItIsInOrderAgain) {
+  C_PrjStatSrcFileInfoList files;
+  C_PrjStatSectionInfoList sections("Section Info", &files);
+  for (const char* name : {"a", "b", "c", "d"}) ASSERT_NE(sections.FindOrAdd(name, nullptr, 0), nullptr);
+  C_PrjStatSectionInfo* c = sections.FindByKey("C");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(sections.InsertAt(0, new C_PrjStatSectionInfo("z", &files)), 1);
+  EXPECT_EQ(sections.FindByKey("z"), nullptr);
+  EXPECT_EQ(sections.FindByKey("c"), c);
+  EXPECT_EQ(sections.Remove("z"), 0);
+  // An entry appended in order does not end the disorder.
+  ASSERT_NE(sections.Add(new C_PrjStatSectionInfo("zz", &files)), 0u);
+  EXPECT_EQ(sections.FindByKey("zz"), sections.GetAt(5));
+  EXPECT_EQ(sections.FindByKey("z"), nullptr);
+  delete sections.RemoveAt(5);
+
+  delete sections.RemoveAt(0);
+  EXPECT_EQ(Keys(sections), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(sections.FindByKey("z"), nullptr);
+  for (const char* name : {"a", "b", "c", "d"}) {
+    C_PrjStatSectionInfo* found = sections.FindByKey(name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_STREQ(found->GetName(), name);
+  }
+  auto* upper = new C_PrjStatSectionInfo("C", &files);
+  ASSERT_EQ(sections.Insert(upper), 1);
+  EXPECT_EQ(sections.FindByKey("c"), upper);
+  EXPECT_EQ(sections.Remove("c"), 1);
+  EXPECT_EQ(sections.FindByKey("c"), c);
+  EXPECT_EQ(sections.FindByKey("e"), nullptr);
+}
+
 // One source file that refers to thousands of resources lists them in key
 // order, and lets go of each as it loses its last reference there.
 TEST(PrjStatSeqLists, ASourceFileOfThousandsOfResourcesKeepsThemInKeyOrder) {
@@ -234,6 +270,57 @@ TEST(PrjStatSeqLists, ASourceFileOfThousandsOfResourcesKeepsThemInKeyOrder) {
   std::vector<std::string> inList;
   for (int32_t i = 0; i < resources.GetCount(); ++i) inList.push_back(resources.GetAt(i)->GetKey());
   EXPECT_EQ(inList, expected);
+}
+
+// The source-file list finds a file by its name without regard to case,
+// the first in list order when a caller listed a name twice, and forgets a
+// file that goes.
+TEST(PrjStatSeqLists, SourceFilesAreFoundByNameFirstInListOrder) {
+  C_PrjStatSrcFileInfoList files;
+  C_PrjStatResInfoList resources("Resource Info", &files);
+  const int count = 2000;
+  auto fileOf = [](int k) { return "src\\File" + std::to_string(k) + ".asm"; };
+  for (int k = 0; k < count; ++k) {
+    ASSERT_NE(resources.FindOrAdd(("v" + std::to_string(k)).c_str(), fileOf(k).c_str(), 1), nullptr);
+  }
+  ASSERT_EQ(files.GetCount(), count);
+  for (int k = 0; k < count; k += 3) {
+    std::string upper = "SRC\\FILE" + std::to_string(k) + ".ASM";
+    C_PrjStatSrcFileInfo* info = files.FindByFileName(upper.c_str());
+    ASSERT_NE(info, nullptr) << k;
+    EXPECT_EQ(info, files.GetAt(k));
+  }
+  // Dropping every other resource drops its file; the others stay found.
+  for (int k = 0; k < count; k += 2) {
+    ASSERT_EQ(resources.RemoveSourceRef(("v" + std::to_string(k)).c_str(), fileOf(k).c_str(), 1), 1);
+  }
+  ASSERT_EQ(files.GetCount(), count / 2);
+  for (int k = 0; k < count; ++k) {
+    C_PrjStatSrcFileInfo* info = files.FindByFileName(fileOf(k).c_str());
+    if (k % 2 == 0) {
+      EXPECT_EQ(info, nullptr) << k;
+    } else {
+      ASSERT_NE(info, nullptr) << k;
+      EXPECT_EQ(info, files.GetAt(k / 2));
+    }
+  }
+
+  // A name listed twice: the one ahead in the list is found, then the other
+  // once it has gone.
+  auto* ahead = new C_PrjStatSrcFileInfo("SRC\\file1.asm");
+  C_PrjStatSrcFileInfo* listed = files.FindByFileName(fileOf(1).c_str());
+  ASSERT_EQ(files.InsertAt(0, ahead), 1);
+  EXPECT_EQ(files.FindByFileName(fileOf(1).c_str()), ahead);
+  delete files.RemoveAt(0);
+  EXPECT_EQ(files.FindByFileName(fileOf(1).c_str()), listed);
+  ASSERT_NE(files.Add(new C_PrjStatSrcFileInfo("src\\FILE3.asm")), 0u);
+  EXPECT_EQ(files.FindByFileName(fileOf(3).c_str()), files.GetAt(1));
+  delete files.RemoveAt(1);
+  EXPECT_EQ(files.FindByFileName(fileOf(3).c_str()), files.GetAt(files.GetCount() - 1));
+  EXPECT_EQ(files.FindByFileName(nullptr), nullptr);
+  resources.RemoveAll();
+  files.RemoveAll();
+  EXPECT_EQ(files.FindByFileName(fileOf(3).c_str()), nullptr);
 }
 
 }  // namespace prjstat_seq_test
