@@ -78,10 +78,13 @@ void MarkListed(I_PrjStatResUIDInfo* main) {
   if (main) main->SetFlagsWord(main->GetFlagsWord() | 2);
 }
 
-// Adds the name once; marks the statistic when it is added.
-void AddListed(I_CUStringList* list, const char* name, I_PrjStatResUIDInfo* main) {
-  if (!list || !name || !*name || IsStringInList(name, list)) return;
+// Adds the name once (the index knows what the list holds); marks the
+// statistic when it is added.
+void AddListed(I_CUStringList* list, C_CUStringListIndex& listed, const char* name,
+               I_PrjStatResUIDInfo* main) {
+  if (!list || !name || !*name || listed.Contains(name)) return;
   list->Add(name);
+  listed.Note(name);
   MarkListed(main);
 }
 
@@ -826,12 +829,13 @@ void C_IDEBuildK640::ListResources(I_CUStringList* internalList, I_CUStringList*
   if (!resources) return;
   const C_CUString definition = FirstFileOf(m_folders[kFolderInternalResource]);
   const C_CUString externalDefinition = FirstFileOf(m_folders[kFolderExternalDefinition]);
+  C_CUStringListIndex internalListed(internalList), externalListed(externalList);
   for (int32_t i = 0; i < resources->GetCount(); ++i) {
     I_PrjStatResInfo* resource = resources->GetAt(i);
     I_PrjStatResUIDInfo* main = MainPart(resource);
     const char* name = resource->GetKey();
     if (!m_externalRom || !IsExternal(main)) {
-      AddListed(internalList, name, main);
+      AddListed(internalList, internalListed, name, main);
       continue;
     }
     // An external resource goes to the external list only when a source
@@ -842,7 +846,7 @@ void C_IDEBuildK640::ListResources(I_CUStringList* internalList, I_CUStringList*
       const C_CUString user(users.GetAt(u));
       if (user.CompareNoCase(definition.GetText()) != 0 &&
           user.CompareNoCase(externalDefinition.GetText()) != 0) {
-        AddListed(externalList, name, main);
+        AddListed(externalList, externalListed, name, main);
         break;
       }
     }
@@ -855,14 +859,16 @@ void C_IDEBuildK640::ListEquations(I_CUStringList* internalList, I_CUStringList*
   if (!equations) return;
   const C_CUString definition = FirstFileOf(m_folders[kFolderInternalResource]);
   const bool noDefinition = definition.empty();
+  C_CUStringListIndex internalListed(internalList), externalListed(externalList);
   for (int32_t i = 0; i < equations->GetCount(); ++i) {
     I_PrjStatAudioEquInfo* equation = equations->GetAt(i);
     I_PrjStatResUIDInfo* main = MainPart(equation);
     const char* name = EquationName(equation);
     const bool external = m_externalRom && IsExternal(main);
     I_CUStringList* ownList = external ? externalList : internalList;
+    C_CUStringListIndex& ownListed = external ? externalListed : internalListed;
     if (noDefinition) {
-      AddListed(ownList, name, main);
+      AddListed(ownList, ownListed, name, main);
       continue;
     }
     C_CUStringList users;
@@ -872,10 +878,10 @@ void C_IDEBuildK640::ListEquations(I_CUStringList* internalList, I_CUStringList*
     if (onlyDefinition) {
       // An equation that only the definition file names is built there;
       // with external ROM an internal one is still listed.
-      if (m_externalRom && !external) AddListed(internalList, name, main);
+      if (m_externalRom && !external) AddListed(internalList, internalListed, name, main);
       continue;
     }
-    if (users.GetCount() > 0) AddListed(ownList, name, main);
+    if (users.GetCount() > 0) AddListed(ownList, ownListed, name, main);
   }
 }
 

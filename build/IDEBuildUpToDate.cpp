@@ -51,14 +51,20 @@ bool IsListedNoCase(I_CUStringList* list, const char* text) {
   return list && text && IsStringInList(text, list);
 }
 
-void AddOnce(I_CUStringList* list, const char* text, bool atFront) {
-  if (!list || !text || !*text || IsListedNoCase(list, text)) return;
+// Adds the text at the front (when the list can take it there) or at the
+// end.
+void AddAt(I_CUStringList* list, const char* text, bool atFront) {
   auto* own = atFront ? dynamic_cast<C_CUStringList*>(list) : nullptr;
   if (own) {
     own->InsertAt(0, text);
   } else {
     list->Add(text);
   }
+}
+
+void AddOnce(I_CUStringList* list, const char* text, bool atFront) {
+  if (!list || !text || !*text || IsListedNoCase(list, text)) return;
+  AddAt(list, text, atFront);
 }
 
 // The multi-string of a list, never null (an empty list gives two NULs).
@@ -228,9 +234,16 @@ int32_t C_IDEBuildK640::AddResourceObjects(I_CUStringList* out, const char* targ
   C_CUString internalFolder, externalFolder;
   names.GetInternalOutputFolder(internalFolder);
   names.GetExternalOutputFolder(externalFolder);
+  // One object for each resource: what the list holds is looked up, not
+  // walked for each.
+  C_CUStringListIndex listed(out);
   auto compare = [&](const C_CUString& object, bool atFront) {
     if (IsFileNewer(object.GetText(), target)) newer = 1;
-    if (UpToDateExists(object.GetText())) AddOnce(out, object.GetText(), atFront);
+    const char* text = object.GetText();
+    if (out && *text && UpToDateExists(text) && !listed.Contains(text)) {
+      AddAt(out, text, atFront);
+      listed.Note(text);
+    }
   };
 
   I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;

@@ -115,6 +115,22 @@ bool IsStringInList(const char* text, const I_CUStringList* list) {
   return FindStringInList(text, list) >= 0;
 }
 
+C_CUStringListIndex::C_CUStringListIndex(const I_CUStringList* list) {
+  const int32_t count = list ? list->GetCount() : 0;
+  m_texts.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) {
+    if (const char* text = list->GetAt(i)) m_texts.emplace(text);
+  }
+}
+
+bool C_CUStringListIndex::Contains(const char* text) const {
+  return text && m_texts.count(std::string_view(text)) > 0;
+}
+
+void C_CUStringListIndex::Note(const char* text) {
+  if (text) m_texts.emplace(text);
+}
+
 bool StringListContains(const I_CUStringList* list, const char* text) {
   return IsStringInList(text, list);
 }

@@ -6,8 +6,11 @@
 #pragma once
 #include "common/CUList.h"
 
+#include "platform/Path.h"
+
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // The string-list interface, in slot order. No destructor slot.
@@ -107,4 +110,18 @@ class C_CUStringList : public I_CUStringList {
 int FindStringInList(const char* text, const I_CUStringList* list);
 // Whether the list holds the text (without regard to case).
 bool IsStringInList(const char* text, const I_CUStringList* list);
+
+// The texts of a list, for the test "is it listed?" (without regard to
+// case, as IsStringInList) without a walk over the list: for loops that
+// add many texts once each. It knows the texts the list held when it was
+// made and those noted since; whoever adds to the list notes the text.
+class C_CUStringListIndex {
+ public:
+  explicit C_CUStringListIndex(const I_CUStringList* list);
+  bool Contains(const char* text) const;
+  void Note(const char* text);
+
+ private:
+  std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual> m_texts;
+};
 bool StringListContains(const I_CUStringList* list, const char* text);

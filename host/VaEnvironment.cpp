@@ -21,7 +21,10 @@ namespace {
 // semicolons. The text belongs to the library, so it is copied here. The
 // library hands paths in upper case: each is kept as the file system names
 // it, so that its time can be read.
-void CopyFields(const char* text, std::vector<std::string>& list) {
+// A path that names a file is noted in `known` with the name the disk
+// gives it, and taken from there next time without a look at the disk.
+void CopyFields(const char* text, std::vector<std::string>& list,
+                std::unordered_map<std::string, std::string>& known) {
   list.clear();
   if (!text) return;
   std::string field;
@@ -30,7 +33,17 @@ void CopyFields(const char* text, std::vector<std::string>& list) {
       C_CUString trimmed(field);
       trimmed.TrimLeft();
       trimmed.TrimRight();
-      if (!trimmed.empty()) list.push_back(platform::ResolvePathCase(trimmed.GetText()));
+      if (!trimmed.empty()) {
+        const std::string path = trimmed.GetText();
+        const auto found = known.find(path);
+        if (found != known.end()) {
+          list.push_back(found->second);
+        } else {
+          std::string resolved = platform::ResolvePathCase(path);
+          if (platform::FileExists(resolved)) known.emplace(path, resolved);
+          list.push_back(std::move(resolved));
+        }
+      }
       field.clear();
       if (*p == '\0') break;
     } else {
@@ -209,8 +222,8 @@ void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList
   S_VaSourceDependencies& results = m_asmResults[source];
   results.source = source;
   m_recordChanged = true;
-  CopyFields(includeList, results.includedFiles);
-  CopyFields(usedFiles, results.usedFiles);
+  CopyFields(includeList, results.includedFiles, m_knownPaths);
+  CopyFields(usedFiles, results.usedFiles, m_knownPaths);
 }
 
 int32_t C_VaEnvironment::GetIncludedFiles(const char* source, char* buffer, int32_t bufferSize) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Maps a chip to the mask-option library beside VaCmd, "MaskOption.dll"
@@ -58,7 +59,12 @@ class C_VaEnvironment final : public I_BuildEnv {
   // includes) and this hub holds none: that hub is a fresh process's,
   // which never saw the source translated. VaCmd sets it around Build
   // only, so that the up-to-date check still answers for the files alone.
-  void SetHubCheck(I_ModuleStatInfoMgr* hub) { m_hubCheck = hub; }
+  // It also starts and ends the build's memory of the dependency paths
+  // already met (below).
+  void SetHubCheck(I_ModuleStatInfoMgr* hub) {
+    m_hubCheck = hub;
+    m_knownPaths.clear();
+  }
   // Notes for each recorded source which of its files (the source, its
   // includes) the hub holds statistics for. `exact` (after a good build,
   // which translated every source whose statistics were missing): the
@@ -111,4 +117,9 @@ class C_VaEnvironment final : public I_BuildEnv {
   VaResourceBinaries m_binaries;
   bool m_recordChanged = false;
   I_ModuleStatInfoMgr* m_hubCheck = nullptr;
+  // The dependency paths of this build that named a file, with the name
+  // the disk gives it: the sources of a build share their sounds and
+  // includes, and each such path is resolved once instead of once for
+  // every source that names it.
+  std::unordered_map<std::string, std::string> m_knownPaths;
 };
