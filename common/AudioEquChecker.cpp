@@ -13,11 +13,13 @@
 #include "common/ResStatEntry.h"
 #include "interfaces/outside/EquationParserApi.h"
 #include "platform/File.h"
+#include "platform/FileFacts.h"
 #include "platform/Path.h"
 
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -66,6 +68,42 @@ std::string VariableLength(uint32_t value) {
   std::string bytes(1, static_cast<char>(value & 0x7F));
   while (value >>= 7) bytes.insert(bytes.begin(), static_cast<char>(0x80 | (value & 0x7F)));
   return bytes;
+}
+
+// A sound's information, once read, is kept for the rest of the process
+// under these topics and used again while the file stays unchanged: every
+// PLAY of a build checks each sound of its equation, and thousands of
+// sources play the same sounds. Only what a successful read gave is kept;
+// a file that cannot be read is read again, and reported again, each time.
+constexpr std::string_view kSpeechFactsTopic = "audio-equation speech";
+constexpr std::string_view kMidiFactsTopic = "audio-equation midi";
+
+// The file that a sound's path names, found without regard to case, and its
+// information; false when no regular file is there.
+bool FindSoundFile(const char* path, std::string* native, platform::FileInfo* info) {
+  *native = platform::ToNativePath(path);
+  if (!platform::GetFileInfo(*native, info)) {
+    *native = platform::ResolvePathCase(path);
+    if (!platform::GetFileInfo(*native, info)) return false;
+  }
+  return info->isRegular;
+}
+
+template <typename T>
+bool RecallSoundFacts(std::string_view topic, const std::string& native,
+                      const platform::FileInfo& file, T* value) {
+  std::string kept;
+  if (!platform::RecallFileFacts(topic, native, file, &kept) || kept.size() != sizeof(T))
+    return false;
+  std::memcpy(value, kept.data(), sizeof(T));
+  return true;
+}
+
+template <typename T>
+void KeepSoundFacts(std::string_view topic, const std::string& native,
+                    const platform::FileInfo& file, const T& value) {
+  platform::KeepFileFacts(topic, native, file,
+                          std::string_view(reinterpret_cast<const char*>(&value), sizeof(T)));
 }
 
 bool HasInvalidNameCharacter(const C_CUString& name) {
@@ -383,15 +421,23 @@ bool C_AudioEquChecker::ReadSpeech(const char* path, uint32_t* rate, C_CUString&
     error = " Get speech information fail.";
     return false;
   }
+  // The file's information is read before its contents, so that a change
+  // during the read shows at the next check.
+  std::string native;
+  platform::FileInfo file;
+  const bool exists = FindSoundFile(path, &native, &file);
+  if (exists && RecallSoundFacts(kSpeechFactsTopic, native, file, rate)) return true;
   I_AudioSound* sound = nullptr;
   const AudioSoundInfo* info = nullptr;
-  const bool exists = platform::FileExists(platform::ResolvePathCase(path));
   if (exists && m_audio) info = m_audio->CreateAudioServiceObject(path, &sound);
   const bool ok = info && info->sampleRate != 0 && info->dataSize != 0;
-  if (ok) *rate = info->sampleRate;
+  if (ok) {
+    *rate = info->sampleRate;
+    KeepSoundFacts(kSpeechFactsTopic, native, file, *rate);
+  }
   if (sound) sound->Release();
   if (!ok) {
-    // The Part's text, then why: what the audio service found in the file.
+    // The message's fixed text, then why: what the audio service found in the file.
     std::string why = !exists ? "not found"
                       : info  ? "no samples"
                       : m_audio ? m_audio->GetLastError()
@@ -404,16 +450,21 @@ bool C_AudioEquChecker::ReadSpeech(const char* path, uint32_t* rate, C_CUString&
 }
 
 bool C_AudioEquChecker::ReadMidi(const char* path, MidiInfo* info, C_CUString& error) {
+  std::string native;
+  platform::FileInfo file;
+  const bool exists = path && FindSoundFile(path, &native, &file);
+  if (exists && RecallSoundFacts(kMidiFactsTopic, native, file, info)) return true;
   PFN_GetMidiInfo entry = MidiEntry();
-  if (path && entry && entry(path, info)) return true;
+  if (path && entry && entry(path, info)) {
+    if (exists) KeepSoundFacts(kMidiFactsTopic, native, file, *info);
+    return true;
+  }
   if (!path) {
     error = " Get midi information fail.";
     return false;
   }
-  // The Part's text, then which failure it was.
-  const char* why = !platform::FileExists(platform::ResolvePathCase(path)) ? "not found"
-                    : entry ? "parser fail"
-                            : "no MIDI-information library";
+  // The message's fixed text, then which failure it was.
+  const char* why = !exists ? "not found" : entry ? "parser fail" : "no MIDI-information library";
   error.Format(" Get midi information fail. %s: %s", path, why);
   return false;
 }

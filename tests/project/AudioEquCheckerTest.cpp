@@ -6,6 +6,7 @@
 #include "common/AudioEquChecker.h"
 #include "common/ResInfoManipulators.h"
 #include "interfaces/outside/EquationParserApi.h"
+#include "platform/File.h"
 #include "platform/Module.h"
 #include "support/TestPaths.h"
 
@@ -301,6 +302,87 @@ TEST_F(AudioEquCheckerTest, AMidiTempoOfZeroLeavesTheItemsTempo) {
   EXPECT_EQ(items_.front(),
             "1*zero<ch=MIDI1 rate=0 tempo=90 vol=-1/-1/-1 pan=-1/-1 fmt=9 trig=-1 f3=-1> "
             "file=<dir>/zero.MID");
+}
+
+// Each check of a sound (one for every PLAY of a build) reads the file's
+// information once and uses it again while the file is unchanged. New bytes
+// behind the same size, time and inode are therefore not seen; any change
+// of those is, as is a file written too recently to be told apart from its
+// next write. A file that cannot be read is reported every time it is met.
+TEST_F(AudioEquCheckerTest, ASoundIsReadOnceWhileItsFileIsUnchanged) {
+  const auto checked = [this](const char* equation) {
+    const size_t before = window_.lines.size();
+    std::string seen = std::to_string(Check("R720", equation));
+    for (const std::string& item : items_) {
+      for (const char* field : {" rate=", " tempo="}) {
+        const size_t at = item.find(field);
+        seen += " " + item.substr(at + 1, item.find(' ', at + 1) - at - 1);
+      }
+    }
+    const std::vector<std::string> lines = Lines();
+    for (size_t i = before; i < lines.size(); ++i) seen += " | " + lines[i];
+    return seen;
+  };
+  const auto setTime = [](const std::string& file, int64_t seconds) {
+    ASSERT_TRUE(platform::SetFileTime(file, platform::FileTime{seconds, 0})) << file;
+  };
+  const std::string voice = Wave("voice.wav", 8000);
+  const std::string song = Midi("song.mid", 96, 400000);
+  setTime(voice, 1600000000);
+  setTime(song, 1600000000);
+  EXPECT_EQ(checked("voice<CH1>"), "1 rate=8000 tempo=0");
+  EXPECT_EQ(checked("song<MIDI1>"), "1 rate=0 tempo=150");
+
+  // Other bytes of the same length, the time put back: the same file to
+  // every check, for as many PLAYs as there are.
+  Wave("voice.wav", 11025);
+  Midi("song.mid", 96, 500000);
+  setTime(voice, 1600000000);
+  setTime(song, 1600000000);
+  for (int play = 0; play < 3; ++play) {
+    EXPECT_EQ(checked("voice<CH1>"), "1 rate=8000 tempo=0") << play;
+    EXPECT_EQ(checked("song<MIDI1>"), "1 rate=0 tempo=150") << play;
+  }
+
+  // Another time: read again.
+  setTime(voice, 1600000060);
+  setTime(song, 1600000060);
+  EXPECT_EQ(checked("voice<CH1>"), "1 rate=11025 tempo=0");
+  EXPECT_EQ(checked("song<MIDI1>"), "1 rate=0 tempo=120");
+  // Another size at the same time.
+  folder_.Write("voice.wav", WaveBytes(16000, 12));
+  setTime(voice, 1600000060);
+  EXPECT_EQ(checked("voice<CH1>"), "1 rate=16000 tempo=0");
+  // A new file renamed into its place, with the same size and time.
+  const std::string other = folder_.Write("other.wav", WaveBytes(22050, 12));
+  setTime(other, 1600000060);
+  ASSERT_TRUE(platform::MoveFile(other, voice));
+  EXPECT_EQ(checked("voice<CH1>"), "1 rate=22050 tempo=0");
+
+  // A file written just now is read each time: a second write within the
+  // file system's time step could leave the same time behind.
+  const std::string fresh = Wave("fresh.wav", 8000);
+  platform::FileTime written;
+  ASSERT_TRUE(platform::GetFileTime(fresh, &written));
+  EXPECT_EQ(checked("fresh<CH1>"), "1 rate=8000 tempo=0");
+  Wave("fresh.wav", 11025);
+  ASSERT_TRUE(platform::SetFileTime(fresh, written));
+  EXPECT_EQ(checked("fresh<CH1>"), "1 rate=11025 tempo=0");
+
+  // Broken, then gone: the same error line each time.
+  folder_.Write("voice.wav", "RIFF");
+  setTime(voice, 1600000000);
+  for (int play = 0; play < 2; ++play) {
+    EXPECT_EQ(checked("voice<CH1>"), "0 rate=0 tempo=0 | 3 main.cw(12): (12) Get speech "
+                                     "information fail. <dir>/voice.WAV: not a RIFF/WAVE file")
+        << play;
+  }
+  ASSERT_TRUE(platform::DeleteFile(voice));
+  for (int play = 0; play < 2; ++play) {
+    EXPECT_EQ(checked("voice<CH1>"), "0 rate=0 tempo=0 | 3 main.cw(12): (12) Get speech "
+                                     "information fail. <dir>/voice.WAV: not found")
+        << play;
+  }
 }
 
 TEST_F(AudioEquCheckerTest, AnUnsupportedSynthesisLibraryIsReported) {
