@@ -12,12 +12,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -159,7 +161,7 @@ private:
   // An inotify instance of this process. A forked child shares its parent's
   // instance and queue, so it lets go of them and makes its own.
   bool Ready() {
-    const pid_t self = getpid();
+    const pid_t self = ProcessId();
     if (owner_ != self) {
       if (fd_ >= 0) close(fd_);
       fd_ = -1;
@@ -286,7 +288,21 @@ FolderIndex& Index() {
   return *index;
 }
 
+std::atomic<pid_t> processId{0};
+
+void TakeProcessId() { processId.store(getpid(), std::memory_order_relaxed); }
+
 }  // namespace
+
+pid_t ProcessId() {
+  static const bool registered = [] {
+    TakeProcessId();
+    return pthread_atfork(nullptr, nullptr, &TakeProcessId) == 0;
+  }();
+  // Without the fork handler every call asks the kernel.
+  if (!registered) return getpid();
+  return processId.load(std::memory_order_relaxed);
+}
 
 bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found) {
   return Index().Find(folder, name, found);

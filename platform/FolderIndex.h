@@ -13,6 +13,8 @@
 // Internal to the platform library; every function is thread-safe.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -28,5 +30,9 @@ bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, s
 // `prefix`, bytes compared exactly, in byte order. Empty when the folder
 // cannot be read.
 std::vector<std::string> FolderEntriesWithPrefix(const std::string& folder, const std::string& prefix);
+
+// This process's id, without a system call each time: it is taken once and
+// taken again in the child of every fork.
+pid_t ProcessId();
 
 }  // namespace platform
