@@ -73,8 +73,10 @@ bool ReportsEveryChange(const struct statfs& fs) {
 }
 
 // Reading the folder itself, for when no listing can be kept.
-bool ScanNoCase(const std::string& folder, const std::string& name, std::string* found) {
+bool ScanNoCase(const std::string& folder, const std::string& name, std::string* found,
+                bool* folderExists) {
   DIR* dir = opendir(FolderText(folder).c_str());
+  *folderExists = dir != nullptr;
   if (!dir) return false;
   bool any = false;
   while (struct dirent* e = readdir(dir)) {
@@ -121,10 +123,12 @@ using FolderKey = std::pair<dev_t, ino_t>;
 
 class FolderIndex {
 public:
-  bool Find(const std::string& folder, const std::string& name, std::string* found) {
+  bool Find(const std::string& folder, const std::string& name, std::string* found,
+            bool* folderExists) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Listing* listing = Current(folder);
-    if (!listing) return ScanNoCase(folder, name, found);
+    if (!listing) return ScanNoCase(folder, name, found, folderExists);
+    *folderExists = true;
     auto same = listing->byFolded.find(FoldName(name));
     if (same == listing->byFolded.end()) return false;
     *found = FirstByBytes(same->second);
@@ -305,7 +309,13 @@ pid_t ProcessId() {
 }
 
 bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found) {
-  return Index().Find(folder, name, found);
+  bool folderExists = false;
+  return Index().Find(folder, name, found, &folderExists);
+}
+
+bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found,
+                           bool* folderExists) {
+  return Index().Find(folder, name, found, folderExists);
 }
 
 std::vector<std::string> FolderEntriesWithPrefix(const std::string& folder, const std::string& prefix) {

@@ -25,6 +25,10 @@ namespace platform {
 // byte order, so that the choice is stable. False when none does or the
 // folder cannot be read.
 bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found);
+// The same, telling in `*folderExists` whether `folder` is a folder that
+// could be searched (when false, nothing was found).
+bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found,
+                           bool* folderExists);
 
 // The names in `folder` ("" is the current folder) that begin with
 // `prefix`, bytes compared exactly, in byte order. Empty when the folder

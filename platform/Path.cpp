@@ -130,11 +130,13 @@ std::string ResolvePathCase(const std::string& path) {
   if (slash != std::string::npos) {
     const std::string folder = native.substr(0, slash + 1);
     const std::string last = native.substr(slash + 1);
-    if (Exists(folder)) {
+    if (last.empty() || last == "." || last == "..") {
+      if (Exists(folder)) return native;
+    } else {
       std::string found;
-      if (last.empty() || last == "." || last == ".." || !FindFolderEntryNoCase(folder, last, &found))
-        return native;
-      return folder + found;
+      bool folderExists = false;
+      if (FindFolderEntryNoCase(folder, last, &found, &folderExists)) return folder + found;
+      if (folderExists) return native;
     }
   }
   std::vector<std::string> parts = SplitComponents(native);
