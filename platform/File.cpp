@@ -137,7 +137,7 @@ bool ReadFileInfo(const std::string& path, FileInfo* info, OpenFolders* folders 
   const std::string& native = isNative ? path : converted;
   if (native.empty()) return false;
   if (!StatxPath(native, &st, folders)) {
-    const std::string resolved = ResolvePathCase(path);
+    const std::string resolved = ResolveMissingPathCase(native);
     if (resolved == native || !StatxPath(resolved, &st)) return false;
   }
   info->isRegular = S_ISREG(st.stx_mode);

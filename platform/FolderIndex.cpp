@@ -78,10 +78,11 @@ bool ScanNoCase(const std::string& folder, const std::string& name, std::string*
   DIR* dir = opendir(FolderText(folder).c_str());
   *folderExists = dir != nullptr;
   if (!dir) return false;
-  bool any = false;
+  bool any = false, exact = false;
   while (struct dirent* e = readdir(dir)) {
-    if (CompareNoCase(e->d_name, name.c_str()) != 0) continue;
-    if (!any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
+    if (exact || CompareNoCase(e->d_name, name.c_str()) != 0) continue;
+    exact = name == e->d_name;
+    if (exact || !any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
     any = true;
   }
   closedir(dir);
@@ -131,7 +132,8 @@ public:
     *folderExists = true;
     auto same = listing->byFolded.find(FoldName(name));
     if (same == listing->byFolded.end()) return false;
-    *found = FirstByBytes(same->second);
+    const bool exact = std::find(same->second.begin(), same->second.end(), name) != same->second.end();
+    *found = exact ? name : FirstByBytes(same->second);
     return true;
   }
 

@@ -121,6 +121,11 @@ std::string ToNativePath(const std::string& path) {
 std::string ResolvePathCase(const std::string& path) {
   std::string native = ToNativePath(path);
   if (native.empty() || Exists(native)) return native;
+  return ResolveMissingPathCase(native);
+}
+
+std::string ResolveMissingPathCase(const std::string& native) {
+  if (native.empty()) return native;
   // Most paths that do not exist as given name a file still to be made, or
   // one whose name alone differs in case, in a folder that exists as
   // given: only the last name is looked up then, instead of every folder
