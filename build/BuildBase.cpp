@@ -423,8 +423,12 @@ int32_t C_BuildBase::CheckOutputsSpareProjectFiles(const C_CUStringList& outputs
   // project's files are resolved once for all of them.
   std::vector<std::pair<std::string, const char*>> existing;
   for (int32_t i = 0; i < outputs.GetCount(); ++i) {
-    const std::string path = CanonicalPath(outputs.GetAt(i));
-    if (platform::PathFileExists(path)) existing.emplace_back(path, outputs.GetAt(i));
+    const char* output = outputs.GetAt(i);
+    // An output that is not there as named (every output of a first build)
+    // needs no resolving; only a ".." step can hide one that is there.
+    if (!output || (!platform::PathFileExists(output) && !std::strstr(output, ".."))) continue;
+    const std::string path = CanonicalPath(output);
+    if (platform::PathFileExists(path)) existing.emplace_back(path, output);
   }
   if (existing.empty()) return 1;
   C_CUStringList files;

@@ -23,8 +23,26 @@ namespace {
 // it, so that its time can be read.
 // A path that names a file is noted in `known` with the name the disk
 // gives it, and taken from there next time without a look at the disk.
+// The folder part of each path is resolved once too, and kept in
+// `folders`: the many sounds of one folder then cost a look-up of their
+// own names only, not of every folder from the root. (A folder renamed
+// meanwhile is still found: the kept text differs from it in case only.)
+std::string ResolveInKnownFolder(const std::string& path,
+                                 std::unordered_map<std::string, std::string>& folders) {
+  const std::string native = platform::ToNativePath(path);
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return platform::ResolvePathCase(native);
+  const std::string folder = native.substr(0, slash + 1);
+  auto known = folders.find(folder);
+  // A folder that is not there stays as given, and the look-up of the
+  // whole path below resolves it again from the root.
+  if (known == folders.end()) known = folders.emplace(folder, platform::ResolvePathCase(folder)).first;
+  return platform::ResolvePathCase(known->second + native.substr(slash + 1));
+}
+
 void CopyFields(const char* text, std::vector<std::string>& list,
-                std::unordered_map<std::string, std::string>& known) {
+                std::unordered_map<std::string, std::string>& known,
+                std::unordered_map<std::string, std::string>& folders) {
   list.clear();
   if (!text) return;
   std::string field;
@@ -39,7 +57,7 @@ void CopyFields(const char* text, std::vector<std::string>& list,
         if (found != known.end()) {
           list.push_back(found->second);
         } else {
-          std::string resolved = platform::ResolvePathCase(path);
+          std::string resolved = ResolveInKnownFolder(path, folders);
           if (platform::FileExists(resolved)) known.emplace(path, resolved);
           list.push_back(std::move(resolved));
         }
@@ -222,8 +240,8 @@ void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList
   S_VaSourceDependencies& results = m_asmResults[source];
   results.source = source;
   m_recordChanged = true;
-  CopyFields(includeList, results.includedFiles, m_knownPaths);
-  CopyFields(usedFiles, results.usedFiles, m_knownPaths);
+  CopyFields(includeList, results.includedFiles, m_knownPaths, m_knownFolders);
+  CopyFields(usedFiles, results.usedFiles, m_knownPaths, m_knownFolders);
 }
 
 int32_t C_VaEnvironment::GetIncludedFiles(const char* source, char* buffer, int32_t bufferSize) {

@@ -64,6 +64,7 @@ class C_VaEnvironment final : public I_BuildEnv {
   void SetHubCheck(I_ModuleStatInfoMgr* hub) {
     m_hubCheck = hub;
     m_knownPaths.clear();
+    m_knownFolders.clear();
   }
   // Notes for each recorded source which of its files (the source, its
   // includes) the hub holds statistics for. `exact` (after a good build,
@@ -122,4 +123,7 @@ class C_VaEnvironment final : public I_BuildEnv {
   // includes, and each such path is resolved once instead of once for
   // every source that names it.
   std::unordered_map<std::string, std::string> m_knownPaths;
+  // Their folders, likewise: the folder text as given, with the name the
+  // disk gives it.
+  std::unordered_map<std::string, std::string> m_knownFolders;
 };

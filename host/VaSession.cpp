@@ -338,9 +338,10 @@ void C_VaSession::RemoveStaleTemporaries() {
   for (const std::string& include : m_environment->GetRecordedIncludes()) {
     folders.push_back(VaFolderOf(include));
   }
-  std::unordered_set<std::string> swept;
+  // Many sources share a folder: each text is looked at once.
+  std::unordered_set<std::string> seen, swept;
   for (const std::string& folder : folders) {
-    if (folder.empty() || !platform::IsDirectory(folder)) continue;
+    if (folder.empty() || !seen.insert(folder).second || !platform::IsDirectory(folder)) continue;
     if (swept.insert(VaCanonicalPath(folder)).second) platform::RemoveStaleTemporaries(folder);
   }
 }

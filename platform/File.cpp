@@ -137,7 +137,7 @@ bool ReadFileInfo(const std::string& path, FileInfo* info, OpenFolders* folders 
   const std::string& native = isNative ? path : converted;
   if (native.empty()) return false;
   if (!StatxPath(native, &st, folders)) {
-    const std::string resolved = ResolvePathCase(path);
+    const std::string resolved = ResolveMissingPathCase(native);
     if (resolved == native || !StatxPath(resolved, &st)) return false;
   }
   info->isRegular = S_ISREG(st.stx_mode);
@@ -304,7 +304,7 @@ pid_t TempWriter(const std::string& name) {
 // process id can come back after a reboot). Answers how many went.
 int RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> stale;
-  const pid_t self = getpid();
+  const pid_t self = ProcessId();
   for (const std::string& name : FolderEntriesWithPrefix(folder, prefix)) {
     pid_t writer = TempWriter(name);
     if (writer == 0) continue;
@@ -338,8 +338,9 @@ std::string FileToReplace(const std::string& target, WriteKind kind) {
 // A new file beside the file that writing `target` replaces (see
 // FileToReplace), created exclusively so that two writers never share one;
 // its permissions follow the umask, or the replaced file's. Stale
-// temporaries of the same target go first.
-std::string CreateTempBeside(const std::string& target, WriteKind kind) {
+// temporaries of the same target go first. The new file is handed back
+// open for writing in `*fd`.
+std::string CreateTempBeside(const std::string& target, WriteKind kind, int* fdOut) {
   static std::atomic<unsigned> counter{0};
   std::string file = FileToReplace(target, kind);
   if (file.empty()) return std::string();
@@ -353,7 +354,7 @@ std::string CreateTempBeside(const std::string& target, WriteKind kind) {
   // even the permissions of the file it names.
   struct stat st;
   bool hasTarget = lstat(file.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
-  prefix += std::to_string(getpid()) + "-";
+  prefix += std::to_string(ProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = folder + prefix + std::to_string(counter++) + kTempSuffix;
     // Made and registered under the lock, so that another thread's sweep
@@ -365,7 +366,7 @@ std::string CreateTempBeside(const std::string& target, WriteKind kind) {
       return std::string();
     }
     if (hasTarget) fchmod(fd, st.st_mode & 07777);
-    close(fd);
+    *fdOut = fd;
     NoteFileChange();
     LiveTemps().emplace(temp, target);
     return temp;
@@ -718,6 +719,19 @@ bool OutFile::Open(const std::string& path, bool append) {
   return file_ != nullptr;
 }
 
+bool OutFile::Adopt(int fd, const std::string& path) {
+  if (file_) Close();
+  path_ = path;
+  written_ = 0;
+  failed_ = false;
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    close(fd);
+    failed_ = true;
+  }
+  return file_ != nullptr;
+}
+
 bool OutFile::Write(const void* data, size_t size) {
   if (!file_ || failed_) return false;
   NoteFileChange();
@@ -762,9 +776,10 @@ bool AtomicFile::Open(const std::string& target, WriteKind kind) {
   Discard();
   target_ = ResolvePathCase(target);
   kind_ = kind;
-  temp_ = CreateTempBeside(target_, kind_);
+  int fd = -1;
+  temp_ = CreateTempBeside(target_, kind_, &fd);
   if (temp_.empty()) return false;
-  if (out_.Open(temp_)) return true;
+  if (out_.Adopt(fd, temp_)) return true;
   Discard();
   return false;
 }

@@ -132,6 +132,12 @@ public:
   const std::string& Path() const { return path_; }
 
 private:
+  friend class AtomicFile;
+  // Takes over `fd`, a file this library has just made for writing (it is
+  // not truncated again, which would cost a flush of it on some file
+  // systems); false, with `fd` closed, when it cannot.
+  bool Adopt(int fd, const std::string& path);
+
   FILE* file_ = nullptr;
   std::string path_;
   int64_t written_ = 0;

@@ -12,12 +12,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,13 +73,16 @@ bool ReportsEveryChange(const struct statfs& fs) {
 }
 
 // Reading the folder itself, for when no listing can be kept.
-bool ScanNoCase(const std::string& folder, const std::string& name, std::string* found) {
+bool ScanNoCase(const std::string& folder, const std::string& name, std::string* found,
+                bool* folderExists) {
   DIR* dir = opendir(FolderText(folder).c_str());
+  *folderExists = dir != nullptr;
   if (!dir) return false;
-  bool any = false;
+  bool any = false, exact = false;
   while (struct dirent* e = readdir(dir)) {
-    if (CompareNoCase(e->d_name, name.c_str()) != 0) continue;
-    if (!any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
+    if (exact || CompareNoCase(e->d_name, name.c_str()) != 0) continue;
+    exact = name == e->d_name;
+    if (exact || !any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
     any = true;
   }
   closedir(dir);
@@ -119,13 +124,16 @@ using FolderKey = std::pair<dev_t, ino_t>;
 
 class FolderIndex {
 public:
-  bool Find(const std::string& folder, const std::string& name, std::string* found) {
+  bool Find(const std::string& folder, const std::string& name, std::string* found,
+            bool* folderExists) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Listing* listing = Current(folder);
-    if (!listing) return ScanNoCase(folder, name, found);
+    if (!listing) return ScanNoCase(folder, name, found, folderExists);
+    *folderExists = true;
     auto same = listing->byFolded.find(FoldName(name));
     if (same == listing->byFolded.end()) return false;
-    *found = FirstByBytes(same->second);
+    const bool exact = std::find(same->second.begin(), same->second.end(), name) != same->second.end();
+    *found = exact ? name : FirstByBytes(same->second);
     return true;
   }
 
@@ -159,7 +167,7 @@ private:
   // An inotify instance of this process. A forked child shares its parent's
   // instance and queue, so it lets go of them and makes its own.
   bool Ready() {
-    const pid_t self = getpid();
+    const pid_t self = ProcessId();
     if (owner_ != self) {
       if (fd_ >= 0) close(fd_);
       fd_ = -1;
@@ -286,10 +294,30 @@ FolderIndex& Index() {
   return *index;
 }
 
+std::atomic<pid_t> processId{0};
+
+void TakeProcessId() { processId.store(getpid(), std::memory_order_relaxed); }
+
 }  // namespace
 
+pid_t ProcessId() {
+  static const bool registered = [] {
+    TakeProcessId();
+    return pthread_atfork(nullptr, nullptr, &TakeProcessId) == 0;
+  }();
+  // Without the fork handler every call asks the kernel.
+  if (!registered) return getpid();
+  return processId.load(std::memory_order_relaxed);
+}
+
 bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found) {
-  return Index().Find(folder, name, found);
+  bool folderExists = false;
+  return Index().Find(folder, name, found, &folderExists);
+}
+
+bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found,
+                           bool* folderExists) {
+  return Index().Find(folder, name, found, folderExists);
 }
 
 std::vector<std::string> FolderEntriesWithPrefix(const std::string& folder, const std::string& prefix) {

@@ -13,20 +13,35 @@
 // Internal to the platform library; every function is thread-safe.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace platform {
 
 // The entry of `folder` ("" is the current folder) whose name equals `name`
-// without regard to case (ASCII folding); when several do, the first in
+// without regard to case (ASCII folding): `name` itself when it is there
+// (a link that leads nowhere, say), else, when several match, the first in
 // byte order, so that the choice is stable. False when none does or the
 // folder cannot be read.
 bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found);
+// The same, telling in `*folderExists` whether `folder` is a folder that
+// could be searched (when false, nothing was found).
+bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found,
+                           bool* folderExists);
 
 // The names in `folder` ("" is the current folder) that begin with
 // `prefix`, bytes compared exactly, in byte order. Empty when the folder
 // cannot be read.
 std::vector<std::string> FolderEntriesWithPrefix(const std::string& folder, const std::string& prefix);
+
+// ResolvePathCase of a native path that was just found not to exist as
+// given (its own first look is left out).
+std::string ResolveMissingPathCase(const std::string& native);
+
+// This process's id, without a system call each time: it is taken once and
+// taken again in the child of every fork.
+pid_t ProcessId();
 
 }  // namespace platform

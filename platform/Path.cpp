@@ -121,6 +121,29 @@ std::string ToNativePath(const std::string& path) {
 std::string ResolvePathCase(const std::string& path) {
   std::string native = ToNativePath(path);
   if (native.empty() || Exists(native)) return native;
+  return ResolveMissingPathCase(native);
+}
+
+std::string ResolveMissingPathCase(const std::string& native) {
+  if (native.empty()) return native;
+  // Most paths that do not exist as given name a file still to be made, or
+  // one whose name alone differs in case, in a folder that exists as
+  // given: only the last name is looked up then, instead of every folder
+  // from the root down. (A folder that exists as given has each of its
+  // leading parts existing as given too, so the walk below would keep them.)
+  const size_t slash = native.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string folder = native.substr(0, slash + 1);
+    const std::string last = native.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") {
+      if (Exists(folder)) return native;
+    } else {
+      std::string found;
+      bool folderExists = false;
+      if (FindFolderEntryNoCase(folder, last, &found, &folderExists)) return folder + found;
+      if (folderExists) return native;
+    }
+  }
   std::vector<std::string> parts = SplitComponents(native);
   std::string result;  // what has been resolved so far, with a trailing '/'
   for (size_t i = 0; i < parts.size(); ++i) {

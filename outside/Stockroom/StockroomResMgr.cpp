@@ -410,6 +410,10 @@ int32_t C_StockroomResMgr::Open(const char* path) {
     return 0;
   }
   const std::string file = SlashPath(path);
+  // Nothing is written while the definition is taken: each sound file's
+  // facts are read from the disk once, for its entry and for the check
+  // that it is there.
+  platform::FileInfoScope oneQueryPerFile;
   S_NresDefinition definition;
   // A definition that does not exist yet is an empty one: the first write
   // creates the file.

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 TEST(VaEnvironmentTest, AnOtpPartLinksIntoTheChipObjectImage) {
   const struct {
@@ -283,4 +286,44 @@ TEST(VaEnvironmentTest, TheRecordIsWrittenInTheOrderOfItsSources) {
   // The later spelling of one source replaces the earlier one.
   EXPECT_EQ(text,
             "VaCmd dependency record 3\nsource\t/p/a.asm\nsource\t/p/b.ASM\nsource\t/p/c.asm\nend\n");
+}
+
+// The assembler library hands its dependency paths upper-cased: each is
+// kept with the names the disk gives its folders and file, whichever folder
+// of the build it is in, and a folder made or a file renamed between runs
+// of one build is found as it now is.
+TEST(VaEnvironmentTest, DependencyPathsTakeTheNamesOnDisk) {
+  ScratchProject p;
+  ASSERT_TRUE(platform::CreateDirectories(p.Folder() + "Gen/Sub"));
+  p.scratch.Write("Gen/Kick.wav", "x");
+  p.scratch.Write("Gen/snare.Wav", "x");
+  p.scratch.Write("Gen/Sub/Hat.wav", "x");
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  auto used = [&](const char* source) {
+    char text[1024] = {};
+    const int32_t n = p.env->GetDataDependencies(source, text, sizeof text);
+    std::vector<std::string> items;
+    for (const char* at = text; n > 0 && *at; at += std::strlen(at) + 1) items.push_back(at);
+    return items;
+  };
+  const std::string gen = p.Folder() + "Gen/";
+  p.env->TakeAsmResults("/p/a.asm", "",
+                        (upper(gen + "kick.wav") + "," + upper(gen + "SNARE.WAV") + "," +
+                         upper(gen + "sub/hat.wav") + "," + upper(gen + "Gone.wav") + "," +
+                         upper(p.Folder() + "New/x.wav"))
+                            .c_str());
+  EXPECT_EQ(used("/p/a.asm"),
+            (std::vector<std::string>{gen + "Kick.wav", gen + "snare.Wav", gen + "Sub/Hat.wav",
+                                      gen + "GONE.WAV", p.Folder() + "NEW/X.WAV"}));
+
+  ASSERT_TRUE(platform::CreateDirectories(p.Folder() + "new"));
+  p.scratch.Write("new/X.wav", "x");
+  p.scratch.Write("Gen/gone.wav", "x");
+  p.env->TakeAsmResults("/p/b.asm", "",
+                        (upper(gen + "GONE.WAV") + "," + upper(p.Folder() + "New/x.wav")).c_str());
+  EXPECT_EQ(used("/p/b.asm"),
+            (std::vector<std::string>{gen + "gone.wav", p.Folder() + "new/X.wav"}));
 }

@@ -76,6 +76,13 @@ TEST_F(FileTest, QueriesFindNamesInAnotherCase) {
     std::fputs(name[4] == 'k' ? "1" : "22", f);
     std::fclose(f);
   }
+  // A link that leads nowhere beside a file whose name differs only in
+  // case: the path names the link, which is no file.
+  ASSERT_EQ(symlink("nowhere", (dir + "Snd/gone.wav").c_str()), 0);
+  FILE* other = std::fopen((dir + "Snd/GONE.WAV").c_str(), "wb");
+  ASSERT_NE(other, nullptr);
+  std::fputs("333", other);
+  std::fclose(other);
   ASSERT_TRUE(SetFileTime(dir + "Snd/Deep/Voice.WAV", FileTime{1500000000, 0}));
   ASSERT_TRUE(SetReadOnly(dir + "Snd/Deep/Voice.WAV", true));
   struct Case {
@@ -98,6 +105,8 @@ TEST_F(FileTest, QueriesFindNamesInAnotherCase) {
       {"Snd/Deep/Voice.wa", false, false, 0},   // no such file in any case
       {"Snd/Voice.WAV", false, false, 0},       // not in that folder
       {"Snd/Deep/Voice.WAV/x", false, false, 0},  // a file is no folder
+      {"Snd/gone.wav", false, false, 0},        // the link, not GONE.WAV
+      {"Snd/Gone.wav", true, false, 3},         // no exact name: GONE.WAV
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -245,6 +245,9 @@ TEST_F(ResolvePathCaseTest, MatchesEachComponentWithoutCase) {
       {root + "/proj/src/", root + "/Proj/Src/"},
       {root + "/proj/src/../SRC.bak", root + "/Proj/Src/../src.bak"},
       {root + "/proj/src/New.asm", root + "/Proj/Src/New.asm"},      // new file
+      {root + "/Proj/Src/MAIN.asm", root + "/Proj/Src/Main.ASM"},    // only the name differs
+      {root + "/Proj/Src/New.asm", root + "/Proj/Src/New.asm"},
+      {root + "/Proj/Src/main.asm/x", root + "/Proj/Src/Main.ASM/x"},  // below a file
       {root + "/proj/NewDir/sub/x.asm", root + "/Proj/NewDir/sub/x.asm"},
   };
   for (const Case& c : cases) {
