@@ -328,6 +328,13 @@ int RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
   return removed;
 }
 
+// What a look at a target (lstat) found, for a caller that has just taken
+// it, so that it is not asked for again.
+struct TargetLook {
+  bool found = false;
+  struct stat st {};
+};
+
 // The file that writing `target` replaces: the target itself for a build
 // output (a link there is replaced), the file a chain of links names for a
 // user's file. "" for a chain of links that does not end.
@@ -340,7 +347,8 @@ std::string FileToReplace(const std::string& target, WriteKind kind) {
 // its permissions follow the umask, or the replaced file's. Stale
 // temporaries of the same target go first. The new file is handed back
 // open for writing in `*fd`.
-std::string CreateTempBeside(const std::string& target, WriteKind kind, int* fdOut) {
+std::string CreateTempBeside(const std::string& target, WriteKind kind, int* fdOut,
+                             const TargetLook* look) {
   static std::atomic<unsigned> counter{0};
   std::string file = FileToReplace(target, kind);
   if (file.empty()) return std::string();
@@ -353,7 +361,13 @@ std::string CreateTempBeside(const std::string& target, WriteKind kind, int* fdO
   // A link that a build output replaces lends the new file nothing, not
   // even the permissions of the file it names.
   struct stat st;
-  bool hasTarget = lstat(file.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+  bool hasTarget;
+  if (look && file == target) {
+    hasTarget = look->found && !S_ISLNK(look->st.st_mode);
+    st = look->st;
+  } else {
+    hasTarget = lstat(file.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+  }
   prefix += std::to_string(ProcessId()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = folder + prefix + std::to_string(counter++) + kTempSuffix;
@@ -665,7 +679,14 @@ int RemoveStaleTemporaries(const std::string& folder) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  int fd = open(ResolvePathCase(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // The path as given first; only a name not found that way is looked up
+  // without regard to case.
+  const std::string native = ToNativePath(path);
+  int fd = native.empty() ? -1 : open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && (native.empty() || errno == ENOENT || errno == ENOTDIR)) {
+    const std::string resolved = ResolveMissingPathCase(native);
+    if (resolved != native) fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd < 0) return false;
   // Read straight into room for the whole file, with a byte more so that
   // its end shows as a short read; a file that grows meanwhile is read on.
@@ -774,10 +795,16 @@ AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Open(const std::string& target, WriteKind kind) {
   Discard();
-  target_ = ResolvePathCase(target);
+  // The target as named is looked at once: that look both resolves its
+  // name and tells the temporary whether there is a file to take the
+  // permissions of.
+  const std::string native = ToNativePath(target);
+  TargetLook look;
+  look.found = !native.empty() && lstat(native.c_str(), &look.st) == 0;
+  target_ = look.found ? native : ResolveMissingPathCase(native);
   kind_ = kind;
   int fd = -1;
-  temp_ = CreateTempBeside(target_, kind_, &fd);
+  temp_ = CreateTempBeside(target_, kind_, &fd, target_ == native ? &look : nullptr);
   if (temp_.empty()) return false;
   if (out_.Adopt(fd, temp_)) return true;
   Discard();
