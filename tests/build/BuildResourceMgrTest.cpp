@@ -358,17 +358,24 @@ TEST(BuildResourceMgr, AFailedConversionKeepsTheOldBinary) {
   EXPECT_EQ(w.Lines()[0], "Resource converting...");
 }
 
+// The chip family's converters over the example's sound. The converter
+// libraries are looked for beside the module: the output folder's
+// stand-ins.
+class FamilyConverters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::CreateDirectories(out);
+    ASSERT_FALSE(sound.empty());
+  }
+  ScopedModule module{OutputFolderModule()};
+  ResourceWorld w{"K640L330", true};
+  const std::string out = w.root + "out/";
+  const std::string sound = ExampleSound("Hello.wav");
+};
+
 // The example's sound through the chip family's converter: its binary,
 // its size and its object; a later conversion that fails keeps that binary.
-TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
-  // The converter libraries are looked for beside the module: the output
-  // folder's stand-ins.
-  ScopedModule module(OutputFolderModule());
-  ResourceWorld w("K640L330", true);
-  const std::string out = w.root + "out/";
-  platform::CreateDirectories(out);
-  const std::string sound = ExampleSound("Hello.wav");
-  ASSERT_FALSE(sound.empty());
+TEST_F(FamilyConverters, TheFamilysConvertersMakeTheBinaryAndItsObject) {
   const std::string wav = w.Write("snd/Hello.wav", sound, 3000);
   I_PrjStatResUIDInfo* part = w.Add(wav, kWave, 0);
   C_CUStringList names;
@@ -414,13 +421,7 @@ TEST(BuildResourceMgr, TheFamilysConvertersMakeTheBinaryAndItsObject) {
 // The sounds of one conversion step share one converter: its format
 // catalogue is loaded once for the step and freed at its end, while each
 // conversion still loads and frees the converter library of its own.
-TEST(BuildResourceMgr, TheConversionsOfOneStepShareTheFormatCatalogue) {
-  ScopedModule module(OutputFolderModule());
-  ResourceWorld w("K640L330", true);
-  const std::string out = w.root + "out/";
-  platform::CreateDirectories(out);
-  const std::string sound = ExampleSound("Hello.wav");
-  ASSERT_FALSE(sound.empty());
+TEST_F(FamilyConverters, TheConversionsOfOneStepShareTheFormatCatalogue) {
   C_CUStringList names;
   for (const char* name : {"snd/A.wav", "snd/B.wav", "snd/C.wav"}) {
     const std::string wav = w.Write(name, sound, 3000);
@@ -445,13 +446,7 @@ TEST(BuildResourceMgr, TheConversionsOfOneStepShareTheFormatCatalogue) {
 // the chip's extension list gives "Hello.WAV" for "Hello.wav"), with the
 // binary of an earlier build spelled as on disk: the old binary is set aside
 // and replaced, and one binary is left.
-TEST(BuildResourceMgr, ASourceInAnotherCaseReplacesTheBinaryOfAnEarlierBuild) {
-  ScopedModule module(OutputFolderModule());
-  ResourceWorld w("K640L330", true);
-  const std::string out = w.root + "out/";
-  platform::CreateDirectories(out);
-  const std::string sound = ExampleSound("Hello.wav");
-  ASSERT_FALSE(sound.empty());
+TEST_F(FamilyConverters, ASourceInAnotherCaseReplacesTheBinaryOfAnEarlierBuild) {
   w.Write("snd/Hello.wav", sound, 3000);
   w.Write("out/Hello.wav.rbf", "the earlier build's", 2000);
   const std::string spelled = w.root + "snd/Hello.WAV";
