@@ -124,11 +124,12 @@ void C_VaFolder::IndexListedPaths() const {
   m_listed.clear();
   m_listedTexts.clear();
   m_indexedCounts.clear();
+  VaFolderPaths folders;  // the listed files' folders, resolved once for the index
   for (int32_t list = 0; list <= static_cast<int32_t>(m_subFolders.size()); ++list) {
     const C_CUStringList& files = ListAt(list);
     for (int32_t i = 0; i < files.GetCount(); ++i) {
       // The first listing of a canonical path wins, for each text too.
-      const S_Place place = m_listed.emplace(VaCanonicalPath(files.GetAt(i)), S_Place{list, i}).first->second;
+      const S_Place place = m_listed.emplace(VaCanonicalPath(files.GetAt(i), folders), S_Place{list, i}).first->second;
       m_listedTexts.emplace(files.GetAt(i), place);
     }
     m_indexedCounts.push_back(files.GetCount());

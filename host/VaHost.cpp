@@ -251,8 +251,8 @@ int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, in
     // clock source "SysClk.asm.app"): the file whose outputs go is not one
     // of them (VaSamePath, each path resolved once).
     if (path == name) continue;
-    const std::string canonical = VaCanonicalPath(path);
-    if (sourceCanonical.empty()) sourceCanonical = VaCanonicalPath(name);
+    const std::string canonical = VaCanonicalPath(path, m_outputFolders);
+    if (sourceCanonical.empty()) sourceCanonical = VaCanonicalPath(name, m_outputFolders);
     if (platform::CompareNoCase(canonical.c_str(), sourceCanonical.c_str()) == 0) continue;
     // An output name that happens to name the project file or a source is
     // never deleted.

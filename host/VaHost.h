@@ -158,6 +158,10 @@ class C_VaHost final : public I_BuildHost {
   // path it was resolved from.
   mutable std::string m_projectCanonical;
   mutable std::string m_projectCanonicalOf;
+  // The folders of the outputs and sources that RemoveOutputs resolved:
+  // the build's output folders and its sources' folders, which the build
+  // itself never moves or replaces.
+  VaFolderPaths m_outputFolders;
 
   C_VaProject& m_project;
   C_VaEnvironment& m_environment;

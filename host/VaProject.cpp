@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +44,28 @@ std::string VaCanonicalPath(const std::string& path) {
     return std::string(real) + normal.substr(slash);
   }
   return normal;
+}
+
+std::string VaCanonicalPath(const std::string& path, VaFolderPaths& folders) {
+  std::string text = platform::ToNativePath(path);
+  if (text.empty()) return text;
+  if (text[0] != '/') text = platform::GetCurrentDirectory() + text;
+  const size_t slash = text.find_last_of('/');
+  const std::string_view name = std::string_view(text).substr(slash + 1);
+  struct stat st;
+  if (slash == 0 || name.empty() || name == "." || name == ".." || lstat(text.c_str(), &st) != 0 ||
+      S_ISLNK(st.st_mode)) {
+    return VaCanonicalPath(path);
+  }
+  std::string folderText = text.substr(0, slash);
+  auto folder = folders.find(folderText);
+  if (folder == folders.end()) {
+    char real[PATH_MAX];
+    const char* resolved = realpath(folderText.c_str(), real);
+    folder = folders.emplace(std::move(folderText), resolved ? resolved : "").first;
+  }
+  if (folder->second.empty()) return VaCanonicalPath(path);
+  return (folder->second == "/" ? std::string() : folder->second) + "/" + std::string(name);
 }
 
 bool VaSamePath(const std::string& a, const std::string& b) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Longest path that a host object hands to the build (a buffer of 260).
@@ -29,6 +30,15 @@ std::string VaWithSeparator(const std::string& folder);
 // symbolic links resolved. A file that does not exist yet keeps its name
 // after its resolved folder.
 std::string VaCanonicalPath(const std::string& path);
+// The real paths of folders (the text of a folder -> its real path, "" when
+// it has none), kept by a caller that resolves many files of a few folders
+// while those folders stay as they are: one index of the listed files, the
+// outputs of one build.
+using VaFolderPaths = std::unordered_map<std::string, std::string>;
+// VaCanonicalPath, the path's folder resolved once in `folders`: a file
+// there as named that is no symbolic link lies in its folder's real path
+// under its own name; any other path is resolved in full.
+std::string VaCanonicalPath(const std::string& path, VaFolderPaths& folders);
 // True when the two paths name one file: their canonical paths are equal
 // without regard to case.
 bool VaSamePath(const std::string& a, const std::string& b);

@@ -1,6 +1,7 @@
 // The command-line host's environment: the linked program's extension by
 // chip, and the output-file list that the build registers names in.
 #include "host/VaEnvironment.h"
+#include "host/VaProject.h"
 
 #include "common/CUIniFile.h"
 #include "common/ScratchFolder.h"
@@ -11,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 TEST(VaEnvironmentTest, AnOtpPartLinksIntoTheChipObjectImage) {
   const struct {
@@ -326,4 +331,44 @@ TEST(VaEnvironmentTest, DependencyPathsTakeTheNamesOnDisk) {
                         (upper(gen + "GONE.WAV") + "," + upper(p.Folder() + "New/x.wav")).c_str());
   EXPECT_EQ(used("/p/b.asm"),
             (std::vector<std::string>{gen + "gone.wav", p.Folder() + "new/X.wav"}));
+}
+
+// A path resolved through kept folders is the canonical path resolved in
+// full, whatever links, cases, steps and missing names lie on the way, the
+// first time a folder is met and every later time.
+TEST(VaEnvironmentTest, APathResolvedThroughAKeptFolderIsItsCanonicalPath) {
+  ScratchFolder scratch;
+  const std::string dir = scratch.Path();
+  ASSERT_TRUE(platform::CreateDirectory(dir + "real"));
+  scratch.Write("real/a.asm", "\n");
+  ASSERT_EQ(::symlink((dir + "real").c_str(), (dir + "linked").c_str()), 0);
+  ASSERT_EQ(::symlink((dir + "real/a.asm").c_str(), (dir + "real/link.asm").c_str()), 0);
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath((dir + "real").c_str(), real), nullptr);
+  const std::string realA = std::string(real) + "/a.asm";
+  const struct {
+    std::string path;
+    std::string expected;  // "": only equal to the full resolution
+  } cases[] = {
+      {dir + "real/a.asm", realA},
+      {dir + "linked/a.asm", realA},       // through a linked folder
+      {dir + "real/link.asm", realA},      // a link itself
+      {dir + "linked/link.asm", realA},
+      {dir + "linked/../real/a.asm", realA},
+      {dir + "real/A.ASM", realA},         // another case
+      {dir + "linked/missing.asm", std::string(real) + "/missing.asm"},
+      {dir + "missing/a.asm", ""},
+      {dir + "real/..", ""},
+  };
+  VaFolderPaths folders;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.path);
+      const std::string resolved = VaCanonicalPath(c.path, folders);
+      EXPECT_EQ(resolved, VaCanonicalPath(c.path));
+      if (!c.expected.empty()) {
+        EXPECT_EQ(resolved, c.expected);
+      }
+    }
+  }
 }
