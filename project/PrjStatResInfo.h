@@ -74,6 +74,9 @@ class C_PrjStatResInfo final
   bool HasEventsOrIds() const;
 
  private:
+  // Keeps the statistics between processes.
+  friend class C_HubSnapshot;
+
   // What the walks over the whole list read (key, type code, settings)
   // together, ahead of the larger members.
   C_CUString m_key;
