@@ -923,6 +923,18 @@ void C_IDEBuildK640::ListAllResources(I_CUStringList* list) {
   }
 }
 
+void C_IDEBuildK640::ClearEquationListedMarks() {
+  I_PrjStatAudioEquInfoList* equations =
+      m_projectData ? m_projectData->GetAudioEquInfoList() : nullptr;
+  if (!equations) return;
+  for (int32_t i = 0; i < equations->GetCount(); ++i) {
+    if (I_PrjStatResUIDInfo* main = MainPart(equations->GetAt(i))) {
+      main->SetFlagsWord(
+          static_cast<int32_t>(static_cast<uint32_t>(main->GetFlagsWord()) & 0xFFFDu));
+    }
+  }
+}
+
 void C_IDEBuildK640::ClearListedMarks() {
   I_PrjStatResInfoList* resources = m_projectData ? m_projectData->GetResInfoList() : nullptr;
   if (!resources) return;

@@ -188,6 +188,7 @@ int32_t C_IDEBuildK640::Build(int32_t rebuildAll, PackOptionRecord* packOptions)
   m_warningCount = 0;
   m_buildRunning = 1;
   ForgetResolvedFiles();
+  ClearEquationListedMarks();
   return RunBuildPipeline(rebuildAll, packOptions);
 }
 

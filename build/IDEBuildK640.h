@@ -650,6 +650,11 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void CollectEquationObjects(I_CUStringList* list);
   void ListAllResources(I_CUStringList* list);
   void ClearListedMarks();
+  // Takes the list mark off every equation. The locator places only marked
+  // statistics, and the equations are listed after it has run: a mark left
+  // by an earlier build of this process would place them, as a first build
+  // never does, and move every resource.
+  void ClearEquationListedMarks();
   // A fresh count: no cancel, no error or warning counted, no limit reached.
   void ClearCountsAndFlags();
   // The output of the folder's source file (the folder's output name).

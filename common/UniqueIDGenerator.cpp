@@ -1,5 +1,8 @@
 #include "common/UniqueIDGenerator.h"
 
+#include <algorithm>
+#include <functional>
+
 
 C_UniqueIDGenerator::~C_UniqueIDGenerator() = default;
 
@@ -25,6 +28,13 @@ void C_UniqueIDGenerator::Reset() {
   m_released.clear();
   m_isReleased.clear();
   m_nextId = 1;
+}
+
+void C_UniqueIDGenerator::HandOutSmallestFirst(size_t count) {
+  count = std::min(count, m_released.size());
+  // The last released is handed out first: the group goes largest first.
+  std::sort(m_released.end() - static_cast<std::ptrdiff_t>(count), m_released.end(),
+            std::greater<uint32_t>());
 }
 
 bool C_UniqueIDGenerator::Restore(uint32_t nextId, const std::vector<uint32_t>& released) {

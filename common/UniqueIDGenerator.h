@@ -3,6 +3,7 @@
 // Ids start at 1; 0 never comes out, so that 0 can mean "not in a list".
 // Released ids are handed out again, the one released last first.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,12 @@ class C_UniqueIDGenerator {
   void Release(uint32_t id);
   // Forgets the released ids; the next id is 1 again.
   void Reset();
+  // How many released ids wait to be handed out again.
+  size_t WaitingCount() const { return m_released.size(); }
+  // The last `count` ids released are handed out again smallest first, so
+  // that entries taken out together and made again in the order they were
+  // first made get back the ids they had.
+  void HandOutSmallestFirst(size_t count);
 
   // The state, for a copy kept outside the process: the next new id and
   // the released ids in the order they were given back.

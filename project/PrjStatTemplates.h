@@ -458,11 +458,16 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::InsertBetween(T* stat, int32_t low, in
 template <typename IL, typename T, typename TI>
 int32_t C_PrjStatInfoListBase<IL, T, TI>::RemoveUnreferenced() {
   int32_t removed = 0;
+  const size_t waiting = this->m_ids.WaitingCount();
   for (int32_t i = this->GetCount() - 1; i >= 0; --i) {
     if (this->m_entries[static_cast<size_t>(i)]->HasSourceRefs()) continue;
     DestroyAt(i);
     ++removed;
   }
+  // The statistics of a source that is translated again are made again in
+  // the order they were made first: each gets back the id it had, and the
+  // names made from the ids (an unnamed equation's) stay what they were.
+  this->m_ids.HandOutSmallestFirst(this->m_ids.WaitingCount() - waiting);
   return removed;
 }
 

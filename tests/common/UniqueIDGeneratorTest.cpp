@@ -48,6 +48,24 @@ TEST(UniqueIDGeneratorTest, AnIdHandedOutAgainCanBeReleasedAgain) {
   EXPECT_EQ(AllocateN(ids, 2), (std::vector<uint32_t>{2, 3}));
 }
 
+TEST(UniqueIDGeneratorTest, AGroupReleasedTogetherComesBackSmallestFirst) {
+  C_UniqueIDGenerator ids;
+  AllocateN(ids, 6);
+  ids.Release(1);  // waits below the group, untouched by it
+  const size_t before = ids.WaitingCount();
+  for (uint32_t id : {3u, 5u, 4u}) ids.Release(id);
+  EXPECT_EQ(ids.WaitingCount() - before, 3u);
+  ids.HandOutSmallestFirst(ids.WaitingCount() - before);
+  EXPECT_EQ(AllocateN(ids, 5), (std::vector<uint32_t>{3, 4, 5, 1, 7}));
+  // More than waits orders all that waits; nothing waiting is no change.
+  ids.Release(6);
+  ids.Release(2);
+  ids.HandOutSmallestFirst(10);
+  EXPECT_EQ(AllocateN(ids, 3), (std::vector<uint32_t>{2, 6, 8}));
+  ids.HandOutSmallestFirst(3);
+  EXPECT_EQ(ids.Allocate(), 9u);
+}
+
 TEST(UniqueIDGeneratorTest, ResetForgetsReleasedIds) {
   C_UniqueIDGenerator ids;
   AllocateN(ids, 5);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <cstdio>
@@ -321,6 +322,28 @@ TEST(VaOutputWindowTest, AnErrorOrWarningShowsItsKindAlsoWhenQuiet) {
   EXPECT_EQ(window.GetErrorLines(), 2);
   std::fclose(out);
   std::fclose(err);
+}
+
+// A host that keeps the build library open builds again after an edit:
+// the image must be the one a first build of the same files makes. A mark
+// or an id left by the earlier build would move the sounds, or swap the
+// names of the unnamed equations of the source built again.
+TEST_F(SessionTest, ABuildAfterAnEditInTheSameSessionMakesTheImageOfAFirstBuild) {
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  ASSERT_EQ(session->RunCommand(), kVaExitOk) << Text(err);
+  const std::string image = copy.Folder() + "Output/Demo.bin";
+  const std::string map = copy.Folder() + "Output/Demo.map";
+  const std::string firstImage = ReadFile(image), firstMap = ReadFile(map);
+  ASSERT_FALSE(firstImage.empty());
+  for (int round = 1; round <= 2; ++round) {
+    // The source edited without a change: only its time moves on.
+    const std::filesystem::path main = copy.Folder() + "Main.asm";
+    std::filesystem::last_write_time(
+        main, std::filesystem::last_write_time(main) + std::chrono::seconds(2 * round));
+    ASSERT_EQ(session->RunCommand(), kVaExitOk) << Text(err);
+    EXPECT_EQ(ReadFile(map), firstMap) << "round " << round;
+    EXPECT_TRUE(ReadFile(image) == firstImage) << "round " << round;
+  }
 }
 
 TEST_F(SessionTest, ReleaseFreesTheBuildLibrary) {

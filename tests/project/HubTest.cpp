@@ -321,6 +321,30 @@ TEST_F(HubRemoveSrcFile, DropsWhatOnlyThatFileUsed) {
   EXPECT_TRUE(SrcFilesOf(hub).empty());
 }
 
+TEST_F(HubRemoveSrcFile, StatisticsMadeAgainInTheirOrderGetBackTheirIds) {
+  // Unnamed equations are named after their ids: a source translated again
+  // must not swap the names of its equations.
+  auto* hub2 = static_cast<I_ModuleStatInfoMgr2*>(&hub);
+  const char* keys[] = {"a.wav+b.wav", "c.wav", "b.wav+a.wav"};  // not in key order
+  std::vector<uint32_t> first;
+  for (const char* key : keys) {
+    I_PrjStatAudioEquInfo* equation = hub2->AddAudioEquInfoWithName(key, "", "play.src", 1);
+    ASSERT_NE(equation, nullptr);
+    first.push_back(equation->GetId());
+  }
+  ASSERT_NE(hub.AddSectionInfo("TABLES", "play.src", 2), nullptr);
+  const uint32_t section = static_cast<C_PrjStatSectionInfo*>(hub.FindSectionInfo("TABLES"))->GetUniqueID();
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(hub.RemoveSrcFile("play.src"), 1);
+    std::vector<uint32_t> again;
+    for (const char* key : keys) again.push_back(hub2->AddAudioEquInfoWithName(key, "", "play.src", 1)->GetId());
+    EXPECT_EQ(again, first) << "round " << round;
+    ASSERT_NE(hub.AddSectionInfo("TABLES", "play.src", 2), nullptr);
+    EXPECT_EQ(static_cast<C_PrjStatSectionInfo*>(hub.FindSectionInfo("TABLES"))->GetUniqueID(), section);
+  }
+}
+
 TEST_F(HubRemoveSrcFile, UnknownFileChangesNothing) {
   EXPECT_EQ(hub.RemoveSrcFile("missing.src"), 1);
   EXPECT_EQ(hub.GetResInfoList()->GetCount(), 2);
