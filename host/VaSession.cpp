@@ -243,6 +243,9 @@ void C_VaSession::RemoveHubStatistics() {
 
 void C_VaSession::SaveHubStatistics() {
   C_ModuleStatInfoMgr& hub = m_host->GetHub();
+  // A hub the next build could not start from leaves no file: that build
+  // translates every source again, as it did before the hub was kept.
+  if (!C_HubSnapshot::CanFormat(hub)) return;
   const std::string path = HubStatisticsPath();
   platform::CreateDirectories(C_CUFilePath(path.c_str()).GetFolder().GetText());
   if (!platform::WriteWholeFile(

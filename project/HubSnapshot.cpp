@@ -201,6 +201,15 @@ class C_HubSnapshot::Reader {
 
 // ---- Writing ------------------------------------------------------------------
 
+bool C_HubSnapshot::CanFormat(C_ModuleStatInfoMgr& hub) {
+  for (C_PrjStatResInfoList* list : {hub.m_repository.ResInfos(), hub.m_repository.ExtResInfos()}) {
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      if (static_cast<C_PrjStatResInfo*>(list->GetAt(i))->HasEventsOrIds()) return false;
+    }
+  }
+  return true;
+}
+
 bool C_HubSnapshot::IsEmpty(C_ModuleStatInfoMgr& hub) {
   C_ResInfoRepository& repo = hub.m_repository;
   auto fresh = [](C_SrcEventIndexInfo& place) {

@@ -30,6 +30,13 @@ class C_ModuleStatInfoMgr;
 
 class C_HubSnapshot {
  public:
+  // Whether a later build started from the text would make what a build
+  // started afresh makes. Not while a resource holds action events or
+  // instrument ids: such a resource (a MIDI tune) is dropped from the image
+  // by a build that starts from a hub which held it and does not translate
+  // the source that plays it again.
+  static bool CanFormat(C_ModuleStatInfoMgr& hub);
+
   // The text of the hub's statistics for that project file and chip.
   static std::string Format(C_ModuleStatInfoMgr& hub, const std::string& project,
                             const std::string& chip);

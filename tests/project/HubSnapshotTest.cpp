@@ -204,6 +204,11 @@ TEST(HubSnapshot, AResourceWithInstrumentIdsComesBackChangedWithoutThem) {
   tune->SetIndex(9);
   tune->SetChanged(0);
   tune->AddID(5);
+  // A host writes no text for such a hub.
+  EXPECT_FALSE(C_HubSnapshot::CanFormat(written));
+  C_ModuleStatInfoMgr filled;
+  Fill(filled);
+  EXPECT_TRUE(C_HubSnapshot::CanFormat(filled));
   C_ModuleStatInfoMgr read;
   ASSERT_TRUE(C_HubSnapshot::Load(C_HubSnapshot::Format(written, kProject, kChip), kProject, kChip,
                                   read, nullptr));
