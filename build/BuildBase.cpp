@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -415,7 +416,33 @@ void C_BuildBase::ReportNoOutputPath(const char* source) const {
 const std::string& C_BuildBase::ResolvedProjectFile(const char* path) const {
   const auto known = m_resolvedFiles.find(std::string_view(path));
   if (known != m_resolvedFiles.end()) return known->second;
-  return m_resolvedFiles.emplace(path, CanonicalPath(path)).first->second;
+  std::string resolved;
+  if (!ResolvedInFolder(path, &resolved)) resolved = CanonicalPath(path);
+  return m_resolvedFiles.emplace(path, std::move(resolved)).first->second;
+}
+
+bool C_BuildBase::ResolvedInFolder(const char* path, std::string* resolved) const {
+  const std::string native = platform::ToNativePath(path ? path : "");
+  const size_t slash = native.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  const std::string_view name = std::string_view(native).substr(slash + 1);
+  struct stat st;
+  if (name.empty() || name == "." || name == ".." || lstat(native.c_str(), &st) != 0 ||
+      S_ISLNK(st.st_mode)) {
+    return false;
+  }
+  const std::string_view folderText = std::string_view(native).substr(0, slash);
+  auto folder = m_resolvedFolders.find(folderText);
+  if (folder == m_resolvedFolders.end()) {
+    std::string text(folderText);
+    if (text[0] != '/') text = platform::GetCurrentDirectory() + text;
+    char real[PATH_MAX];
+    const char* resolved = realpath(text.c_str(), real);
+    folder = m_resolvedFolders.emplace(folderText, resolved ? resolved : "").first;
+  }
+  if (folder->second.empty()) return false;
+  *resolved = (folder->second == "/" ? std::string() : folder->second) + "/" + std::string(name);
+  return true;
 }
 
 int32_t C_BuildBase::CheckOutputsSpareProjectFiles(const C_CUStringList& outputs) const {
@@ -426,7 +453,15 @@ int32_t C_BuildBase::CheckOutputsSpareProjectFiles(const C_CUStringList& outputs
     const char* output = outputs.GetAt(i);
     // An output that is not there as named (every output of a first build)
     // needs no resolving; only a ".." step can hide one that is there.
-    if (!output || (!platform::PathFileExists(output) && !std::strstr(output, ".."))) continue;
+    if (!output) continue;
+    // An output there as named that is no link is resolved through its
+    // folder, once a build for all the outputs there.
+    std::string resolved;
+    if (ResolvedInFolder(output, &resolved)) {
+      existing.emplace_back(std::move(resolved), output);
+      continue;
+    }
+    if (!platform::PathFileExists(output) && !std::strstr(output, "..")) continue;
     const std::string path = CanonicalPath(output);
     if (platform::PathFileExists(path)) existing.emplace_back(path, output);
   }
@@ -488,7 +523,7 @@ int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* fil
 }
 
 int32_t C_BuildBase::CompileFile(const char* folderName, const char* sourcePath) {
-  m_resolvedFiles.clear();
+  ForgetResolvedFiles();
   m_limitReached = 0;
   m_warningCount = 0;
   m_errorCount = 0;

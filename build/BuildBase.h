@@ -275,7 +275,16 @@ class C_BuildBase : public I_Build3 {
   // above runs for every assembled source over every file of the project.
   // The memory is forgotten when a build or a compile starts.
   const std::string& ResolvedProjectFile(const char* path) const;
-  void ForgetResolvedFiles() { m_resolvedFiles.clear(); }
+  void ForgetResolvedFiles() {
+    m_resolvedFiles.clear();
+    m_resolvedFolders.clear();
+  }
+  // The path as the file system finds it (as ResolvedProjectFile resolves
+  // it), its folder resolved once a build: a file there as named that is no
+  // symbolic link lies in its folder's resolved path under its own name.
+  // False, with nothing resolved, for any other path (a link, a name in
+  // another case, a "." or ".." step, a missing file, a bare name).
+  bool ResolvedInFolder(const char* path, std::string* resolved) const;
   // The message kind of the sources that a clean finds missing.
   static constexpr int kCleanMessageKind = 6;
   // Has the host remove the outputs of each base with each extension
@@ -327,6 +336,9 @@ class C_BuildBase : public I_Build3 {
     size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
   };
   mutable std::unordered_map<std::string, std::string, S_TextHash, std::equal_to<>> m_resolvedFiles;
+  // Folders' texts -> their real paths, "" when one cannot be resolved
+  // (ResolvedInFolder); forgotten with the files'.
+  mutable std::unordered_map<std::string, std::string, S_TextHash, std::equal_to<>> m_resolvedFolders;
 
   // The two path buffers of the tool block (kept by the build object, so
   // that the block's pointers stay valid until the next fill).

@@ -152,7 +152,9 @@ C_PlayByIndexFiles::C_PlayByIndexFiles(std::string folder, int32_t mode,
     : m_folder(WithSeparator(folder)), m_mode(mode), m_fileError(std::move(fileError)) {}
 
 void C_PlayByIndexFiles::Clean() const {
-  for (const std::string& name : platform::ListDirectory(m_folder, "*", platform::ListKind::Files)) {
+  // Only the names that may hold a table's name are looked at (the output
+  // folder holds every sound's outputs too).
+  for (const std::string& name : platform::ListDirectory(m_folder, "*PlayByIndex*", platform::ListKind::Files)) {
     if (name.find("PlayByIndexExternal") != std::string::npos ||
         name.find("PlayByIndexInternal") != std::string::npos) {
       DeleteWritable(m_folder + name);

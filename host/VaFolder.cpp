@@ -122,20 +122,37 @@ bool C_VaFolder::ListedIndexIsCurrent() const {
 
 void C_VaFolder::IndexListedPaths() const {
   m_listed.clear();
+  m_listedTexts.clear();
   m_indexedCounts.clear();
   for (int32_t list = 0; list <= static_cast<int32_t>(m_subFolders.size()); ++list) {
     const C_CUStringList& files = ListAt(list);
     for (int32_t i = 0; i < files.GetCount(); ++i) {
-      m_listed.emplace(VaCanonicalPath(files.GetAt(i)), S_Place{list, i});
+      // The first listing of a canonical path wins, for each text too.
+      const S_Place place = m_listed.emplace(VaCanonicalPath(files.GetAt(i)), S_Place{list, i}).first->second;
+      m_listedTexts.emplace(files.GetAt(i), place);
     }
     m_indexedCounts.push_back(files.GetCount());
   }
   m_indexedGeneration = m_listGeneration;
 }
 
-const char* C_VaFolder::ListedPathOf(const std::string& path) const {
+const C_VaFolder::S_Place* C_VaFolder::FindListed(const std::string& path) const {
   if (!ListedIndexIsCurrent()) IndexListedPaths();
+  if (m_listed.empty()) return nullptr;
+  const auto text = m_listedTexts.find(path);
+  if (text != m_listedTexts.end()) return &text->second;
   const auto found = m_listed.find(VaCanonicalPath(path));
+  return found == m_listed.end() ? nullptr : &found->second;
+}
+
+const char* C_VaFolder::ListedPathOf(const std::string& path) const {
+  const S_Place* place = FindListed(path);
+  return place ? ListAt(place->list).GetAt(place->index) : nullptr;
+}
+
+const char* C_VaFolder::ListedPathOfCanonical(const std::string& canonical) const {
+  if (!ListedIndexIsCurrent()) IndexListedPaths();
+  const auto found = m_listed.find(canonical);
   if (found == m_listed.end()) return nullptr;
   return ListAt(found->second.list).GetAt(found->second.index);
 }
@@ -272,9 +289,8 @@ int32_t C_VaFolder::ContainsFile(const char* path) {
   if (!path || !*path) return 0;
   // The folder's own list is indexed before the sub-folders', so a path
   // that it lists is found there.
-  if (!ListedIndexIsCurrent()) IndexListedPaths();
-  const auto found = m_listed.find(VaCanonicalPath(VaResolvePath(m_projectFolder, path)));
-  return found != m_listed.end() && found->second.list == 0 ? 1 : 0;
+  const S_Place* place = FindListed(VaResolvePath(m_projectFolder, path));
+  return place && place->list == 0 ? 1 : 0;
 }
 
 int32_t C_VaFolder::AddSubFolder(const char* name) {

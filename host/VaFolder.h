@@ -61,8 +61,12 @@ class C_VaFolder final : public I_BuildFolder {
   // not matter).
   // The files are resolved once into an index (canonical path -> its
   // place in the lists), made again when a list has changed: a look-up
-  // resolves only the path asked for.
+  // resolves only the path asked for, and not even that when the folder
+  // lists nothing or the path is one of the listed texts exactly.
   const char* ListedPathOf(const std::string& path) const;
+  // The same for a path already made canonical (VaCanonicalPath), for a
+  // caller that asks several folders about one path.
+  const char* ListedPathOfCanonical(const std::string& canonical) const;
   bool HoldsFile(const std::string& path) const { return ListedPathOf(path) != nullptr; }
 
   I_BuildToolResolver* GetToolResolver() override { return m_resolver; }             // 1
@@ -160,4 +164,10 @@ class C_VaFolder final : public I_BuildFolder {
   mutable uint64_t m_indexedGeneration = ~uint64_t{0};
   mutable std::vector<int32_t> m_indexedCounts;
   mutable std::unordered_map<std::string, S_Place, platform::NoCaseHash, platform::NoCaseEqual> m_listed;
+  // Each listed text exactly as listed -> the place that its canonical path
+  // finds in m_listed: one text always resolves to one canonical path, so
+  // a path asked in that very text needs no resolving.
+  mutable std::unordered_map<std::string, S_Place> m_listedTexts;
+  // The place of the path in the index, or null.
+  const S_Place* FindListed(const std::string& path) const;
 };

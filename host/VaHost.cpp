@@ -157,16 +157,20 @@ std::string C_VaHost::OutputFolder(const char* folderDisplayName) const {
   return folder;
 }
 
-std::string C_VaHost::ProjectFileAt(const std::string& path) const {
+std::string C_VaHost::ProjectFileAt(const std::string& canonical) const {
   if (m_projectCanonicalOf != m_project.GetProjectPath() || m_projectCanonical.empty()) {
     m_projectCanonicalOf = m_project.GetProjectPath();
     m_projectCanonical = VaCanonicalPath(m_projectCanonicalOf);
   }
-  if (platform::CompareNoCase(VaCanonicalPath(path).c_str(), m_projectCanonical.c_str()) == 0) {
+  if (platform::CompareNoCase(canonical.c_str(), m_projectCanonical.c_str()) == 0) {
     return m_project.GetProjectPath();
   }
-  std::string listed;
-  return m_environment.FindFolderOfFile(path, &listed) ? listed : std::string();
+  // The folders in the environment's order, as FindFolderOfFile asks them.
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    const C_VaFolder* folder = m_environment.FolderOfKind(kind);
+    if (const char* listed = folder ? folder->ListedPathOfCanonical(canonical) : nullptr) return listed;
+  }
+  return std::string();
 }
 
 int32_t C_VaHost::GetSubProjectFolder(char* buffer, int32_t flag) {
@@ -229,6 +233,8 @@ int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, in
   const size_t slash = name.find_last_of("/\\");
   const std::string besideSource =
       slash == std::string::npos ? std::string() : name.substr(0, slash + 1) + BaseNameOf(baseName);
+  // The source's own canonical path, resolved at the first output found.
+  std::string sourceCanonical;
   int32_t result = 1;
   for (int32_t i = 0; i < list.GetCount(); ++i) {
     const std::string ext = list.GetAt(i);
@@ -240,13 +246,16 @@ int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, in
     // No file there: nothing to delete and nothing to keep, so its path is
     // not resolved either.
     if (!FileExists(path.c_str())) continue;
-    // An output name that happens to name the project file or a source is
-    // never deleted.
-    const std::string kept = ProjectFileAt(path);
     // A generated source may carry an output's extension itself (the
     // clock source "SysClk.asm.app"): the file whose outputs go is not one
-    // of them.
-    if (VaSamePath(path, baseName)) continue;
+    // of them (VaSamePath, each path resolved once).
+    if (path == name) continue;
+    const std::string canonical = VaCanonicalPath(path);
+    if (sourceCanonical.empty()) sourceCanonical = VaCanonicalPath(name);
+    if (platform::CompareNoCase(canonical.c_str(), sourceCanonical.c_str()) == 0) continue;
+    // An output name that happens to name the project file or a source is
+    // never deleted.
+    const std::string kept = ProjectFileAt(canonical);
     if (!kept.empty()) {
       m_window.Print(OUTPUT_ERROR, "Error: A file of the project is not deleted as an output: " +
                                        path + " is " + kept + ".");

@@ -151,8 +151,9 @@ class C_VaHost final : public I_BuildHost {
   // the display name's folder when one is given.
   std::string OutputFolder(const char* folderDisplayName) const;
   // The project file or the source of the project that the path names
-  // (VaSamePath), or "" when it names neither.
-  std::string ProjectFileAt(const std::string& path) const;
+  // (VaSamePath), or "" when it names neither; `canonical` is the path's
+  // VaCanonicalPath, resolved once by the caller for every folder asked.
+  std::string ProjectFileAt(const std::string& canonical) const;
   // The project file's canonical path, resolved once for the project
   // path it was resolved from.
   mutable std::string m_projectCanonical;

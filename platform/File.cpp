@@ -580,9 +580,15 @@ std::vector<std::string> ListDirectory(const std::string& folder, const std::str
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     if (!WildcardMatch(pattern.c_str(), e->d_name)) continue;
     if (kind != ListKind::Both) {
-      struct stat st;
-      if (stat(PathAppend(native, e->d_name).c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode) != (kind == ListKind::Folders)) continue;
+      // The entry's own type answers for a plain file or folder; a link (or
+      // a file system that does not tell) is followed, as stat follows it.
+      bool isFolder = e->d_type == DT_DIR;
+      if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+        struct stat st;
+        if (stat(PathAppend(native, e->d_name).c_str(), &st) != 0) continue;
+        isFolder = S_ISDIR(st.st_mode);
+      }
+      if (isFolder != (kind == ListKind::Folders)) continue;
     }
     names.push_back(e->d_name);
   }

@@ -67,23 +67,32 @@ I_PrjStatResInfo* C_PrjStatResInfoList::FindOrAdd(const char* key, const char* f
   return face;
 }
 
+// Remove and RemoveSourceRef do what the base's do, with the statistic's
+// hand-over noted just before it is destroyed.
 int32_t C_PrjStatResInfoList::Remove(const char* key) {
-  C_PrjStatResInfo* stat = FindByKey(key);
-  if (!stat) return 0;
-  std::string title = TitleOf(stat->GetKey());
-  int32_t removed = Base::Remove(key);
-  if (removed) UnindexStat(title, stat);
-  return removed;
+  const int32_t index = IndexOfKey(key);
+  if (index < 0) return 0;
+  if (!m_entries[static_cast<size_t>(index)]->RemoveAllSourceRefs()) return 0;
+  DestroyNoting(index);
+  return 1;
 }
 
 int32_t C_PrjStatResInfoList::RemoveSourceRef(const char* key, const char* file, uint32_t line) {
-  C_PrjStatResInfo* stat = FindByKey(key);
-  if (!stat) return 0;
-  std::string title = TitleOf(stat->GetKey());
-  int32_t before = GetCount();
-  int32_t result = Base::RemoveSourceRef(key, file, line);
-  if (GetCount() != before) UnindexStat(title, stat);
-  return result;
+  if (!key || !file) return 0;
+  const int32_t index = IndexOfKey(key);
+  if (index < 0) return 0;
+  C_PrjStatResInfo* stat = m_entries[static_cast<size_t>(index)];
+  if (!stat->RemoveSourceRef(file, line)) return 0;
+  if (!stat->HasSourceRefs()) DestroyNoting(index);
+  return 1;
+}
+
+void C_PrjStatResInfoList::DestroyNoting(int32_t index) {
+  C_PrjStatResInfo* stat = m_entries[static_cast<size_t>(index)];
+  const std::string title = TitleOf(stat->FindKeyText());
+  NoteLeaving(stat, true);
+  DestroyAt(index);
+  UnindexStat(title, stat);
 }
 
 int32_t C_PrjStatResInfoList::Insert(C_PrjStatResInfo* stat) {
@@ -101,8 +110,10 @@ int32_t C_PrjStatResInfoList::InsertBetween(C_PrjStatResInfo* stat, int32_t low,
 int32_t C_PrjStatResInfoList::RemoveUnreferenced() {
   // The statistics that will go, noted before they are destroyed.
   std::vector<std::pair<std::string, const C_PrjStatResInfo*>> going;
-  for (const C_PrjStatResInfo* stat : m_entries) {
-    if (!stat->HasSourceRefs()) going.emplace_back(TitleOf(stat->FindKeyText()), stat);
+  for (C_PrjStatResInfo* stat : m_entries) {
+    if (stat->HasSourceRefs()) continue;
+    going.emplace_back(TitleOf(stat->FindKeyText()), stat);
+    NoteLeaving(stat, true);
   }
   int32_t removed = Base::RemoveUnreferenced();
   for (const auto& [title, stat] : going) UnindexStat(title, stat);
@@ -123,7 +134,10 @@ int C_PrjStatResInfoList::InsertAt(int32_t index, C_PrjStatResInfo* stat) {
 
 C_PrjStatResInfo* C_PrjStatResInfoList::RemoveAt(int32_t index) {
   C_PrjStatResInfo* stat = Base::RemoveAt(index);
-  if (stat) UnindexStat(TitleOf(stat->FindKeyText()), stat);
+  if (stat) {
+    NoteLeaving(stat, false);
+    UnindexStat(TitleOf(stat->FindKeyText()), stat);
+  }
   return stat;
 }
 
@@ -146,6 +160,7 @@ std::string C_PrjStatResInfoList::TitleOf(const char* key) {
 
 void C_PrjStatResInfoList::CarryEarlierIndexes(IndexByKey indexes) {
   m_earlierIndexes = std::move(indexes);
+  m_earlierExtras.clear();
   for (C_PrjStatResInfo* stat : m_entries) IndexStat(stat);
 }
 
@@ -163,11 +178,14 @@ void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
   if (!stat) return;
   if (!m_earlierIndexes.empty()) {
     auto earlier = m_earlierIndexes.find(std::string_view(stat->FindKeyText()));
-    // Only a statistic that has not taken an index yet carries one. A key
-    // keeps its code for the process: a statistic that a pass removes and
-    // the next one makes again stands for the same binary.
+    // Only a statistic that has not taken an index yet carries one.
     if (earlier != m_earlierIndexes.end() && stat->GetIndex() == 0 && stat->GetChanged() == 0) {
       stat->CarryEarlierIndex(earlier->second);
+      auto extras = m_earlierExtras.find(std::string_view(stat->FindKeyText()));
+      if (extras != m_earlierExtras.end() && !stat->HasEventsOrIds()) {
+        stat->m_extras = std::move(extras->second);
+        m_earlierExtras.erase(extras);
+      }
     }
   }
   // The base's insertions reach each other virtually (FindOrAdd through
@@ -177,6 +195,20 @@ void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
     if (known == stat) return;
   }
   stats.push_back(stat);
+}
+
+void C_PrjStatResInfoList::NoteLeaving(C_PrjStatResInfo* stat, bool destroyed) {
+  // A statistic that never took a type code nor carries one knows nothing
+  // of its binary: what its key carried stays for the next one.
+  if (!stat->m_hasEarlierIndex && stat->m_index == 0 && stat->m_changed == 0) return;
+  const std::string key = stat->FindKeyText();
+  m_earlierExtras.erase(key);
+  if (stat->m_changed != 0 || (!destroyed && stat->HasEventsOrIds())) {
+    m_earlierIndexes.erase(key);
+    return;
+  }
+  m_earlierIndexes[key] = stat->m_hasEarlierIndex ? stat->m_earlierIndex : stat->m_index;
+  if (destroyed && stat->m_extras) m_earlierExtras[key] = std::move(stat->m_extras);
 }
 
 void C_PrjStatResInfoList::UnindexStat(const std::string& title, const C_PrjStatResInfo* stat) {

@@ -76,6 +76,9 @@ class C_PrjStatResInfo final
  private:
   // Keeps the statistics between processes.
   friend class C_HubSnapshot;
+  // The list hands what a statistic that leaves it knew of its binary to
+  // the next statistic of its key (C_PrjStatResInfoList::NoteLeaving).
+  friend class C_PrjStatResInfoList;
 
   // What the walks over the whole list read (key, type code, settings)
   // together, ahead of the larger members.
@@ -137,7 +140,12 @@ class C_PrjStatResInfoList final
 
   // Type codes by key (without regard to case) that the statistics of
   // these keys carry from an earlier process (CarryEarlierIndex): those in
-  // the list now and each that joins it later.
+  // the list now and each that joins it later. Within the process a
+  // statistic that leaves the list hands its own code on in the same way,
+  // with what its conversion left (events, ids): a pass that removes the
+  // resource statistics and makes them again (the resource information
+  // made again, a source translated again) finds each binary current for
+  // the code it was made for, as if the statistic had stayed.
   using IndexByKey =
       std::unordered_map<std::string, int32_t, platform::NoCaseHash, platform::NoCaseEqual>;
   void CarryEarlierIndexes(IndexByKey indexes);
@@ -152,6 +160,15 @@ class C_PrjStatResInfoList final
   static std::string TitleOf(const char* key);
   static std::string FoldTitle(const char* title);
   void IndexStat(C_PrjStatResInfo* stat);
+  // Before a statistic leaves the list: the type code its binary is
+  // current for (unchanged since it took or carried it) becomes the one
+  // the next statistic of its key carries; a changed one leaves none. A
+  // statistic that is destroyed hands its events and ids on with the
+  // code; one that stays alive keeps them, and hands no code on when it
+  // holds any (only a conversion fills them again).
+  void NoteLeaving(C_PrjStatResInfo* stat, bool destroyed);
+  // Destroys the statistic at the index, noting what it hands on.
+  void DestroyNoting(int32_t index);
   void UnindexStat(const std::string& title, const C_PrjStatResInfo* stat);
   // The statistic's position in the list (-1 when absent).
   int32_t PositionOf(const C_PrjStatResInfo* stat) const;
@@ -159,4 +176,9 @@ class C_PrjStatResInfoList final
   // Folded file title -> the statistics with that title (any order).
   std::unordered_map<std::string, std::vector<C_PrjStatResInfo*>> m_byTitle;
   IndexByKey m_earlierIndexes;
+  // The events, ids and LED check that go with a code of m_earlierIndexes
+  // handed on within the process, while no statistic of the key holds them.
+  std::unordered_map<std::string, std::unique_ptr<C_PrjStatResInfo::S_Extras>,
+                     platform::NoCaseHash, platform::NoCaseEqual>
+      m_earlierExtras;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,83 @@ TEST(HubStatistics, AResourceCarriesTheTypeCodeOfItsBinaryFromAnEarlierProcess) 
   events->GetActionEventMgr()->AddEvent(1, 0, "go", 0);
   EXPECT_EQ(hub.CollectCurrentResourceIndexes(),
             (std::vector<std::pair<std::string, int32_t>>{{"b.wav", 2}}));
+}
+
+// Within one process a resource statistic that a pass removes hands the
+// type code its binary is current for, and what its conversion left (ids,
+// events), to the statistic of its key made again: setting that code is
+// no change and the ids are there, as if the statistic had stayed. A
+// changed statistic hands nothing on, and a code changed within the
+// process replaces the one carried from an earlier process.
+TEST(HubStatistics, AResourceMadeAgainInTheProcessKeepsWhatItsBinaryWasMadeFor) {
+  const struct {
+    const char* name;
+    const char* file;
+    int32_t typeCode;  // the code the resource takes before it goes
+    bool converted;    // its binary was made for that code (changed flag cleared)
+    int32_t how;       // 0: removed by key, 1: its source removed, 2: its last reference removed
+    int32_t codeAgain;
+    int32_t changed;   // the changed flag after the code is set again
+    std::vector<uint32_t> ids;
+  } cases[] = {
+      {"same code", "voice.wav", 2, true, 0, 2, 0, {}},
+      {"same code, its source removed", "voice.wav", 2, true, 1, 2, 0, {}},
+      {"same code, its last reference removed", "voice.wav", 2, true, 2, 2, 0, {}},
+      {"another code", "voice.wav", 2, true, 0, 25, 1, {}},
+      {"not converted since its code changed", "voice.wav", 2, false, 1, 2, 1, {}},
+      {"a tune keeps its ids", "tune.mid", 9, true, 1, 9, 0, {5, 130}},
+      {"a changed tune loses them", "tune.mid", 9, false, 1, 9, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    C_ModuleStatInfoMgr hub;
+    // An earlier process made the binary for code 7.
+    hub.CarryEarlierResourceIndexes({{c.file, 7}});
+    I_PrjStatResInfo* resource = hub.AddResInfo(c.file, "main.src", 1);
+    ASSERT_NE(resource, nullptr);
+    resource->SetIndex(c.typeCode);
+    if (c.converted) {
+      resource->SetChanged(0);
+      if (c.typeCode == 9) {
+        resource->AddID(130);
+        resource->AddID(5);
+      }
+    }
+    switch (c.how) {
+      case 0: ASSERT_EQ(hub.RemoveResInfo(c.file), 1); break;
+      case 1: ASSERT_EQ(hub.RemoveSrcFile("main.src"), 1); break;
+      default: ASSERT_EQ(hub.RemoveResInfoSourceRef(c.file, "main.src", 1), 1); break;
+    }
+    ASSERT_EQ(hub.FindResInfo(c.file), nullptr);
+    resource = hub.AddResInfo(c.file, "main.src", 1);
+    ASSERT_NE(resource, nullptr);
+    resource->SetIndex(c.codeAgain);
+    EXPECT_EQ(resource->GetChanged(), c.changed);
+    std::vector<uint32_t> ids;
+    I_CUElementList<uint32_t>* list = resource->GetIDList();
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      uint32_t id = 0;
+      ASSERT_TRUE(list->GetAt(i, &id));
+      ids.push_back(id);
+    }
+    EXPECT_EQ(ids, c.ids);
+  }
+
+  // A resource taken out of the list alive keeps its ids: without them the
+  // next statistic of its key does not count its binary as current.
+  C_ModuleStatInfoMgr hub;
+  I_PrjStatResInfo* tune = hub.AddResInfo("tune.mid", "main.src", 1);
+  tune->SetIndex(9);
+  tune->SetChanged(0);
+  tune->AddID(5);
+  auto* list = static_cast<C_PrjStatResInfoList*>(hub.GetResInfoList());
+  std::unique_ptr<C_PrjStatResInfo> taken(list->RemoveAt(0));
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->GetIDList()->GetCount(), 1);
+  tune = hub.AddResInfo("tune.mid", "main.src", 1);
+  tune->SetIndex(9);
+  EXPECT_EQ(tune->GetChanged(), 1);
+  EXPECT_EQ(tune->GetIDList()->GetCount(), 0);
 }
 
 // A project of two source files: main.src uses the resources Only and
