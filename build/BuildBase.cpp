@@ -453,7 +453,7 @@ int32_t C_BuildBase::CheckOutputsSpareProjectFiles(const C_CUStringList& outputs
     const char* output = outputs.GetAt(i);
     // An output that is not there as named (every output of a first build)
     // needs no resolving; only a ".." step can hide one that is there.
-    if (!output) continue;
+    if (!output || (!platform::PathFileExists(output) && !std::strstr(output, ".."))) continue;
     // An output there as named that is no link is resolved through its
     // folder, once a build for all the outputs there.
     std::string resolved;
@@ -461,7 +461,6 @@ int32_t C_BuildBase::CheckOutputsSpareProjectFiles(const C_CUStringList& outputs
       existing.emplace_back(std::move(resolved), output);
       continue;
     }
-    if (!platform::PathFileExists(output) && !std::strstr(output, "..")) continue;
     const std::string path = CanonicalPath(output);
     if (platform::PathFileExists(path)) existing.emplace_back(path, output);
   }
@@ -887,13 +886,17 @@ void C_BuildBase::TouchFileTime(const char* path) {
   if (path) platform::SetFileTime(path, NowFileTime());
 }
 
-int32_t C_BuildBase::CheckSourceFileTime(const char* path, int kind) {
+int32_t C_BuildBase::CheckSourceFileTime(const char* path, int kind, bool* current) {
+  if (current) *current = false;
   platform::FileInfo info;
   if (!path || !platform::GetFileInfo(path, &info) || !info.isRegular) {
     OutputById(m_hwndOwner, kind, IDS_BUILD_FILE_MISSING, path ? path : "");
     return 0;
   }
-  if (!IsTimeInFuture(info.lastWrite)) return 1;
+  if (!IsTimeInFuture(info.lastWrite)) {
+    if (current) *current = true;
+    return 1;
+  }
   if (!m_futureTimeQuestion) {
     TouchFileTime(path);
     return 1;
@@ -917,8 +920,14 @@ void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies
   // The buffer ends in NULs past what the host may write, so the walk
   // stops within it.
   for (const char* file = text.data(); *file; file += std::strlen(file) + 1) {
-    if (dataDependencies && IsGeneratedSilence(file)) continue;
-    CheckSourceFileTime(file, OUTPUT_ERROR);
+    if (!dataDependencies) {
+      CheckSourceFileTime(file, OUTPUT_ERROR);
+      continue;
+    }
+    if (IsGeneratedSilence(file) || m_currentDataFiles.count(std::string_view(file)) != 0) continue;
+    bool current = false;
+    CheckSourceFileTime(file, OUTPUT_ERROR, &current);
+    if (current) m_currentDataFiles.emplace(file);
   }
   m_dependencyText = std::move(text);
 }

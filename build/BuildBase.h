@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class C_BuildBase : public I_Build3 {
@@ -139,8 +140,10 @@ class C_BuildBase : public I_Build3 {
                             int32_t missingKind, int32_t checkOutputTime);
   // 0 with message 10008 (of `kind`) when the file does not exist; else 1,
   // after asking whether a file stamped in the future may be touched (or
-  // touching it silently once "Yes To All" was answered).
-  int32_t CheckSourceFileTime(const char* path, int kind);
+  // touching it silently once "Yes To All" was answered). `current`, when
+  // given, tells whether the file was there with a time not ahead of the
+  // clock, so that nothing was asked or touched.
+  int32_t CheckSourceFileTime(const char* path, int kind, bool* current = nullptr);
   // True when the file's last-write time lies more than 5 seconds ahead of
   // the clock; false when it cannot be read.
   static bool IsFileTimeInFuture(const char* path);
@@ -254,7 +257,11 @@ class C_BuildBase : public I_Build3 {
   // list is empty.
   static char* NewMultiString(I_CUStringList* list);
   // Checks the times of a source's include files (or of its data files,
-  // leaving out the silences that the build generates itself).
+  // leaving out the silences that the build generates itself). A data file
+  // (a sound the source plays, which the build never writes) found there
+  // and not ahead of the clock is not checked again in the same build:
+  // every check of the build walks every source, and many sources play
+  // the same sounds.
   void CheckDependencyTimes(const char* source, bool dataDependencies);
   // The error line of a library whose entry answered 0 without a line.
   void ReportSilentFailure(const char* fileName) const;
@@ -278,6 +285,7 @@ class C_BuildBase : public I_Build3 {
   void ForgetResolvedFiles() {
     m_resolvedFiles.clear();
     m_resolvedFolders.clear();
+    m_currentDataFiles.clear();
   }
   // The path as the file system finds it (as ResolvedProjectFile resolves
   // it), its folder resolved once a build: a file there as named that is no
@@ -339,6 +347,9 @@ class C_BuildBase : public I_Build3 {
   // Folders' texts -> their real paths, "" when one cannot be resolved
   // (ResolvedInFolder); forgotten with the files'.
   mutable std::unordered_map<std::string, std::string, S_TextHash, std::equal_to<>> m_resolvedFolders;
+  // The data files that CheckDependencyTimes found current in this build;
+  // forgotten with the resolved files.
+  std::unordered_set<std::string, S_TextHash, std::equal_to<>> m_currentDataFiles;
 
   // The two path buffers of the tool block (kept by the build object, so
   // that the block's pointers stay valid until the next fill).

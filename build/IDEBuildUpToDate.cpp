@@ -85,6 +85,8 @@ int32_t C_IDEBuildK640::CheckUpToDate() {
   // linked output's, the shared includes for every includer): each is
   // read from the disk once.
   platform::FileInfoScope fileInfoScope;
+  // What an earlier build or check found is asked again.
+  ForgetResolvedFiles();
   if (m_buildState && (m_buildState->HasChangedFiles() || m_buildState->HasChangedSettings())) {
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "host/VaHost.h"
 
 #include "common/CUUtil.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 
 #include <algorithm>
@@ -260,7 +261,9 @@ int32_t C_VaHost::RemoveOutputs(const char* baseName, const char* extensions, in
       m_window.Print(OUTPUT_ERROR, "Error: A file of the project is not deleted as an output: " +
                                        path + " is " + kept + ".");
       result = -1;
-    } else if (DeleteFileIfExists(path.c_str()) == 1 && FileExists(path.c_str())) {
+    } else if (!platform::DeleteFile(path) && FileExists(path.c_str())) {
+      // The output was found above, so it is deleted without looking
+      // again; only a deletion that failed looks whether it is still there.
       m_window.Print(OUTPUT_ERROR, "Error: Cannot delete " + path);
       result = -1;
     }

@@ -499,9 +499,15 @@ bool RemoveDirectory(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
-  std::string native = ResolvePathCase(path);
+  // The name as given first (one look at it); only a name not there is
+  // looked up without regard to case.
+  std::string native = ToNativePath(path);
   struct stat st;
-  if (lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (native.empty() || lstat(native.c_str(), &st) != 0) {
+    native = ResolvePathCase(native);
+    if (lstat(native.c_str(), &st) != 0) return false;
+  }
+  if (S_ISDIR(st.st_mode)) return false;
   const bool removed = unlink(native.c_str()) == 0;
   NoteFileChange();
   return removed;

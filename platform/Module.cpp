@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +116,13 @@ bool LocateLibrary(HMODULE caller, const std::string& name, std::string* path) {
     return Fail(kNoSuchFile, tried);
   }
   if (!PathIsAbsolute(file)) file = GetCurrentDirectory() + file;
+  // A library there as named (every load through a path the build made)
+  // is taken with one look; only another case is resolved.
+  struct stat st;
+  if (stat(file.c_str(), &st) == 0) {
+    *path = file;
+    return true;
+  }
   *path = ResolvePathCase(file);
   if (!PathFileExists(*path)) return Fail(kNoSuchFile, "cannot load '" + *path + "': no such file");
   return true;

@@ -628,6 +628,30 @@ TEST_F(AssembleTest, DataDependenciesExceptSilencesAreChecked) {
                                       "Error: File [/snd/tune.mid] does not exist."}));
 }
 
+// Many sources play the same sounds, and every check of a build walks every
+// source: a sound found there is looked at once a build, a missing one is
+// reported for each source by each check, and the next build's check looks
+// at every sound again.
+TEST_F(AssembleTest, ASoundFoundIsLookedAtOnceABuildAMissingOneEveryTime) {
+  env.Kind(0).files = {temp.Write("src/a.asm"), temp.Write("src/b.asm")};
+  const std::string gone = temp.Write("snd/gone.wav");
+  const std::string missing = temp.path + "snd/missing.wav";
+  env.dataDependencies = {temp.Write("snd/kept.wav"), gone, missing};
+  auto check = [this] {
+    host.window.lines.clear();
+    C_CUStringList out;
+    build->IsFolderUpToDate(1, &env.Kind(0), &out);
+    return host.window.Texts(OUTPUT_ERROR);
+  };
+  const std::string missingLine = "Error: File [" + missing + "] does not exist.";
+  const std::string goneLine = "Error: File [" + gone + "] does not exist.";
+  EXPECT_EQ(check(), (std::vector<std::string>{missingLine, missingLine}));
+  ASSERT_TRUE(platform::DeleteFile(gone));
+  EXPECT_EQ(check(), (std::vector<std::string>{missingLine, missingLine}));
+  build->CheckUpToDate();  // a new build's check
+  EXPECT_EQ(check(), (std::vector<std::string>{goneLine, missingLine, goneLine, missingLine}));
+}
+
 // ---- Definition passes --------------------------------------------------------------
 
 TEST_F(AssembleTest, DefinitionPassHasNothingToDoUnlessTheFolderHoldsOneFile) {
