@@ -67,6 +67,19 @@ class C_VaSession {
   // C_ModuleStatInfoMgr::CarryEarlierResourceIndexes).
   void CarryResourceBinaries();
   std::string DependencyRecordPath();
+  // The hub's statistics kept beside the record: "<name>.hub". A build in
+  // a new process starts from them as a second build in one process
+  // starts from what the first left in the hub.
+  std::string HubStatisticsPath();
+  // Fills this process's hub from the kept statistics, once, when they are
+  // there and the hub holds none; a warning line when the file is there
+  // but cannot be used (the hub then stays empty).
+  void LoadHubStatistics();
+  // Writes the hub's statistics after a good build; removes the file
+  // before anything changes the hub or the outputs, so that a failed,
+  // stopped or killed build leaves none that would not match.
+  void SaveHubStatistics();
+  void RemoveHubStatistics();
   // After an opening that saved the project file (a converted older
   // layout), writes the folders' changed file lists into the saved file.
   int KeepFileListsOfASavedOpening(const std::string& projectPath,

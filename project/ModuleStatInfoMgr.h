@@ -166,6 +166,9 @@ class C_ModuleStatInfoMgr final : public I_ModuleStatInfoMgr, public I_ModuleSta
   }
 
  private:
+  // Keeps the statistics between processes.
+  friend class C_HubSnapshot;
+
   template <typename T>
   static T* Take(T*& slot) {
     T* taken = slot;

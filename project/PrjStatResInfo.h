@@ -74,6 +74,8 @@ class C_PrjStatResInfo final
   bool HasEventsOrIds() const;
 
  private:
+  // Keeps the statistics between processes.
+  friend class C_HubSnapshot;
   // The list hands what a statistic that leaves it knew of its binary to
   // the next statistic of its key (C_PrjStatResInfoList::NoteLeaving).
   friend class C_PrjStatResInfoList;

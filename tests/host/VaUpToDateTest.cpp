@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace hosttest;
@@ -327,6 +328,130 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
     run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
     EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
   }
+}
+
+// The example without its MIDI tune: no resource holds what only a
+// conversion fills, so VaCmd keeps the hub's statistics for the next
+// process.
+void DropTheTune(const ExampleCopy& copy) {
+  for (const auto& [file, line] : {std::pair<std::string, std::string>{"Main.asm", "\tPLAY Tune\n"},
+                                   {"Demo.nres", "RES\tSounds/Tune.mid\t3\t0\t0\t0\t0\t0\n"}}) {
+    std::string text = ReadFile(copy.Folder() + file);
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << file;
+    text.erase(at, line.size());
+    ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + file, text));
+  }
+}
+
+// What a build leaves that must not change when a source is touched.
+std::vector<std::string> Image(const ExampleCopy& copy) {
+  std::vector<std::string> files;
+  for (const char* name : {"Demo.bin", "Demo.map", "Demo.frm", "Demo.Fix"}) {
+    files.push_back(ReadFile(copy.Folder() + "Output/" + name));
+  }
+  return files;
+}
+
+// A later process starts from the statistics the last good build kept:
+// it translates only the source that changed (and what the build makes
+// every time), and the image is the one a build from nothing made.
+TEST(VaCmdUpToDateTest, ALaterProcessStartsFromTheKeptStatisticsAndTranslatesOnlyTheChangedSource) {
+  const struct {
+    const char* changed;
+    const char* translated;
+    const char* kept;
+  } cases[] = {{"Tables.asm", "Tables.asm", "Main.asm"},
+               {"Main.asm", "Main.asm", "Tables.asm"},
+               {"Steps.inc", "Tables.asm", "Main.asm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.changed);
+    ExampleCopy copy;
+    DropTheTune(copy);
+    RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_TRUE(platform::FileExists(copy.Folder() + "Output/Demo.hub"));
+    const std::vector<std::string> image = Image(copy);
+
+    SetBuiltTimes(copy, 1600000000, 1600000100);
+    SetTime(copy.Folder() + c.changed, 1600000200);
+    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string(c.translated) + " - 0 error(s)"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find(std::string(c.kept) + " - "), std::string::npos) << run.out;
+    EXPECT_EQ((run.out + run.err).find("Warning: The kept statistics"), std::string::npos)
+        << run.out << run.err;
+    EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
+    EXPECT_TRUE(Image(copy) == image);
+  }
+}
+
+// Kept statistics that do not fit are not used: a warning, every source
+// translated again, the same image. A build that fails leaves none.
+TEST(VaCmdUpToDateTest, KeptStatisticsThatDoNotFitWarnAndEverySourceIsTranslated) {
+  const struct {
+    const char* what;
+    bool fits;
+  } cases[] = {{"kept", true}, {"damaged", false}, {"cut short", false},
+               {"another project's", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExampleCopy copy;
+    DropTheTune(copy);
+    RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::vector<std::string> image = Image(copy);
+    const std::string path = copy.Folder() + "Output/Demo.hub";
+    std::string text = ReadFile(path);
+    const std::string what = c.what;
+    if (what == "damaged") text.replace(text.find("\nfile\t"), 6, "\nfile\tx");
+    if (what == "cut short") text.resize(text.size() / 2);
+    if (what == "another project's") {
+      const size_t at = text.find("Demo.prj\n");
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, 8, "Other.prj");
+    }
+    ASSERT_TRUE(platform::WriteWholeFile(path, text));
+    SetBuiltTimes(copy, 1600000000, 1600000100);
+    SetTime(copy.Folder() + "Tables.asm", 1600000200);
+    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string lines = run.out + run.err;
+    EXPECT_EQ(lines.find("Warning: The kept statistics " + path + " are not used") !=
+                  std::string::npos,
+              !c.fits)
+        << lines;
+    EXPECT_EQ(run.out.find("Main.asm - 0 error(s)") != std::string::npos, !c.fits) << run.out;
+    EXPECT_TRUE(Image(copy) == image);
+    // The good build kept what it ends with.
+    EXPECT_TRUE(platform::FileExists(path));
+  }
+  // A build that fails removes them; so does a clean.
+  ExampleCopy copy;
+  DropTheTune(copy);
+  ASSERT_EQ(RunVaCmd("build '" + copy.Project() + "'", copy.Root()).exitCode, 0);
+  const std::string path = copy.Folder() + "Output/Demo.hub";
+  ASSERT_TRUE(platform::FileExists(path));
+  const std::string tables = ReadFile(copy.Folder() + "Tables.asm");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Tables.asm", tables + "\tNOSUCHOP\n"));
+  EXPECT_NE(RunVaCmd("build '" + copy.Project() + "'", copy.Root()).exitCode, 0);
+  EXPECT_FALSE(platform::FileExists(path));
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Tables.asm", tables));
+  ASSERT_EQ(RunVaCmd("build '" + copy.Project() + "'", copy.Root()).exitCode, 0);
+  ASSERT_TRUE(platform::FileExists(path));
+  EXPECT_EQ(RunVaCmd("clean '" + copy.Project() + "'", copy.Root()).exitCode, 0);
+  EXPECT_FALSE(platform::FileExists(path));
+}
+
+// With its MIDI tune the example keeps nothing: a build started from a hub
+// that held the tune would leave it out of the image.
+TEST(VaCmdUpToDateTest, AHubHoldingATunesEventsIsNotKept) {
+  ExampleCopy copy;
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_NE(run.out.find("Process " + copy.Folder() + "Sounds/Tune.mid"), std::string::npos);
+  EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/Demo.hub"));
 }
 
 // A later process converts the sounds whose binaries are not current, and

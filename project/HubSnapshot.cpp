@@ -1,0 +1,881 @@
+#include "project/HubSnapshot.h"
+
+#include "project/ModuleStatInfoMgr.h"
+#include "project/PrjStatAudioEquInfo.h"
+#include "project/PrjStatLabelCallInfo.h"
+#include "project/PrjStatRamAllocateInfo.h"
+#include "project/PrjStatResInfo.h"
+#include "project/PrjStatSectionInfo.h"
+#include "project/PrjStatSrcFileInfo.h"
+
+#include <algorithm>
+#include <charconv>
+#include <initializer_list>
+#include <type_traits>
+#include <cstdint>
+#include <map>
+#include <new>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The first line: what the text is and the version of its layout. A text
+// of another version is refused.
+constexpr std::string_view kHeader = "VaCmd hub statistics 1";
+
+// The statistics lists in the order the text holds them.
+enum E_ListNo : int32_t {
+  kListRes,
+  kListEqu,
+  kListLabel,
+  kListSection,
+  kListRam,
+  kListExtRes,
+  kListExtEqu,
+  kListCount
+};
+
+// The lists of a source-file record, in the order the text holds them.
+enum E_FileListNo : int32_t {
+  kFileRes,
+  kFileEqu,
+  kFileLabel,
+  kFileSection,
+  kFileRam,
+  kFileListCount
+};
+
+struct S_IdState {
+  uint32_t next = 1;
+  std::vector<uint32_t> released;
+};
+
+// Whether ids in use fit the generator state: none is 0, none reaches the
+// next id, none is used twice or waits among the released ones.
+bool IdsFit(const std::vector<uint32_t>& ids, const S_IdState& state) {
+  std::unordered_set<uint32_t> seen(state.released.begin(), state.released.end());
+  for (uint32_t id : ids) {
+    if (id == 0 || id >= state.next || !seen.insert(id).second) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- The text's lines --------------------------------------------------------
+//
+// One record a line, its fields separated by tabs, the first field naming
+// the record. Texts have backslash, tab, line feed and carriage return
+// escaped (\\ \t \n \r); numbers are decimal.
+
+class C_HubSnapshot::Writer {
+ public:
+  void Begin(std::string_view tag) { m_text.append(tag); }
+  void Str(std::string_view text) {
+    m_text.push_back('\t');
+    for (char c : text) {
+      switch (c) {
+        case '\\': m_text.append("\\\\"); break;
+        case '\t': m_text.append("\\t"); break;
+        case '\n': m_text.append("\\n"); break;
+        case '\r': m_text.append("\\r"); break;
+        default: m_text.push_back(c); break;
+      }
+    }
+  }
+  void Str(const char* text) { Str(std::string_view(text ? text : "")); }
+  void Num(int64_t value) {
+    m_text.push_back('\t');
+    m_text.append(std::to_string(value));
+  }
+  // The next id and the released ids ("-" for none), comma-separated.
+  void Ids(const C_UniqueIDGenerator& ids) {
+    Num(ids.NextId());
+    m_text.push_back('\t');
+    if (ids.Released().empty()) m_text.push_back('-');
+    for (size_t i = 0; i < ids.Released().size(); ++i) {
+      if (i) m_text.push_back(',');
+      m_text.append(std::to_string(ids.Released()[i]));
+    }
+  }
+  void End() { m_text.push_back('\n'); }
+  std::string Take() { return std::move(m_text); }
+
+ private:
+  std::string m_text;
+};
+
+class C_HubSnapshot::Reader {
+ public:
+  explicit Reader(std::string_view text) : m_text(text) {}
+
+  // Reads the next line, which must name the record and hold that many
+  // fields after the name.
+  bool Line(std::string_view tag, size_t fields) {
+    ++m_lineNo;
+    if (m_pos >= m_text.size()) return false;
+    size_t end = m_text.find('\n', m_pos);
+    if (end == std::string_view::npos) return false;  // every line ends with a line feed
+    std::string_view line = m_text.substr(m_pos, end - m_pos);
+    m_pos = end + 1;
+    m_fields.clear();
+    size_t at = 0;
+    while (true) {
+      size_t tab = line.find('\t', at);
+      m_fields.push_back(line.substr(at, tab == std::string_view::npos ? tab : tab - at));
+      if (tab == std::string_view::npos) break;
+      at = tab + 1;
+    }
+    m_next = 1;
+    return m_fields.size() == fields + 1 && m_fields[0] == tag;
+  }
+  bool AtEnd() const { return m_pos == m_text.size(); }
+  size_t LineNo() const { return m_lineNo; }
+
+  bool Str(std::string* out) {
+    if (m_next >= m_fields.size()) return false;
+    std::string_view field = m_fields[m_next++];
+    out->clear();
+    for (size_t i = 0; i < field.size(); ++i) {
+      if (field[i] != '\\') {
+        out->push_back(field[i]);
+        continue;
+      }
+      if (++i >= field.size()) return false;
+      switch (field[i]) {
+        case '\\': out->push_back('\\'); break;
+        case 't': out->push_back('\t'); break;
+        case 'n': out->push_back('\n'); break;
+        case 'r': out->push_back('\r'); break;
+        default: return false;
+      }
+    }
+    return true;
+  }
+  template <typename T>
+  bool Num(T* out) {
+    if (m_next >= m_fields.size()) return false;
+    return Parse(m_fields[m_next++], out);
+  }
+  bool Ids(S_IdState* out) {
+    if (!Num(&out->next) || m_next >= m_fields.size()) return false;
+    std::string_view list = m_fields[m_next++];
+    out->released.clear();
+    if (list == "-") return true;
+    size_t at = 0;
+    while (true) {
+      size_t comma = list.find(',', at);
+      uint32_t id = 0;
+      if (!Parse(list.substr(at, comma == std::string_view::npos ? comma : comma - at), &id)) {
+        return false;
+      }
+      out->released.push_back(id);
+      if (comma == std::string_view::npos) return true;
+      at = comma + 1;
+    }
+  }
+  // The raw field, for lists of pairs.
+  bool Raw(std::string_view* out) {
+    if (m_next >= m_fields.size()) return false;
+    *out = m_fields[m_next++];
+    return true;
+  }
+
+  template <typename T>
+  static bool Parse(std::string_view text, T* out) {
+    if (text.empty()) return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return error == std::errc() && end == text.data() + text.size();
+  }
+
+ private:
+  std::string_view m_text;
+  size_t m_pos = 0;
+  std::vector<std::string_view> m_fields;
+  size_t m_next = 1;
+  size_t m_lineNo = 0;
+};
+
+// ---- Writing ------------------------------------------------------------------
+
+bool C_HubSnapshot::CanFormat(C_ModuleStatInfoMgr& hub) {
+  for (C_PrjStatResInfoList* list : {hub.m_repository.ResInfos(), hub.m_repository.ExtResInfos()}) {
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      if (static_cast<C_PrjStatResInfo*>(list->GetAt(i))->HasEventsOrIds()) return false;
+    }
+  }
+  return true;
+}
+
+bool C_HubSnapshot::IsEmpty(C_ModuleStatInfoMgr& hub) {
+  C_ResInfoRepository& repo = hub.m_repository;
+  auto fresh = [](C_SrcEventIndexInfo& place) {
+    return *place.GetSrcFile() == '\0' && place.GetSrcLineNo() == 0 && place.GetMaxIndexNo() == -1;
+  };
+  return repo.ResInfos()->GetCount() == 0 && repo.AudioEquInfos()->GetCount() == 0 &&
+         repo.LabelCalls()->GetCount() == 0 && repo.Sections()->GetCount() == 0 &&
+         repo.RamAllocations()->GetCount() == 0 && repo.ExtResInfos()->GetCount() == 0 &&
+         repo.ExtAudioEquInfos()->GetCount() == 0 && repo.SrcFiles()->GetCount() == 0 &&
+         hub.m_instrumentIndexInfo.GetEntryCount() == 0 && fresh(hub.m_userCmdIndex) &&
+         fresh(hub.m_instrumentIndex);
+}
+
+void C_HubSnapshot::Empty(C_ModuleStatInfoMgr& hub) {
+  C_ResInfoRepository& repo = hub.m_repository;
+  // The statistics go first: the source-file records only point at them.
+  repo.ResInfos()->RemoveAll();
+  repo.AudioEquInfos()->RemoveAll();
+  repo.LabelCalls()->RemoveAll();
+  repo.Sections()->RemoveAll();
+  repo.RamAllocations()->RemoveAll();
+  repo.ExtResInfos()->RemoveAll();
+  repo.ExtAudioEquInfos()->RemoveAll();
+  repo.SrcFiles()->RemoveAll();
+  hub.m_userCmdIndex.Clear();
+  hub.m_instrumentIndex.Clear();
+  hub.m_instrumentIndexInfo.Clear();
+}
+
+namespace {
+
+// The fields every kind shares, and its source references and ranges.
+template <typename Writer, typename Stat>
+void WriteShared(Writer& out, Stat* stat) {
+  out.Num(stat->GetId());
+  out.Num(stat->GetValue1());
+  out.Num(stat->GetValue2());
+  out.Num(stat->GetValue3());
+  out.Num(stat->GetValue4());
+  out.Num(stat->GetValue5());
+  out.Num(stat->GetValue6());
+  out.Num(stat->GetValue7());
+  out.Str(stat->GetText());
+}
+
+}  // namespace
+
+std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& project,
+                                  const std::string& chip) {
+  C_ResInfoRepository& repo = hub.m_repository;
+  Writer out;
+  out.Begin(kHeader);
+  out.End();
+  out.Begin("project");
+  out.Str(project);
+  out.End();
+  out.Begin("chip");
+  out.Str(chip);
+  out.End();
+  out.Begin("hub");
+  out.Num(hub.m_flag2);
+  out.Str(hub.m_textA.GetText());
+  out.Str(hub.m_textB.GetText());
+  out.End();
+  for (C_SrcEventIndexInfo* place : {&hub.m_userCmdIndex, &hub.m_instrumentIndex}) {
+    out.Begin("place");
+    out.Str(place->GetName());
+    out.Str(place->GetSrcFile());
+    out.Num(place->GetSrcLineNo());
+    out.Num(place->GetMaxIndexNo());
+    out.End();
+  }
+
+  // The instrument index table: the entries, then each used index with
+  // the position of its entry.
+  C_InstrumentIndexInfo& instruments = hub.m_instrumentIndexInfo;
+  out.Begin("instruments");
+  out.Num(instruments.m_entries.GetCount());
+  out.Ids(instruments.m_entries.IdGenerator());
+  out.End();
+  for (int32_t i = 0; i < instruments.m_entries.GetCount(); ++i) {
+    C_InstrumentIndexInfo::C_InstrumentInfo* entry = instruments.m_entries.GetAt(i);
+    out.Begin("instrument");
+    out.Num(entry->GetUniqueID());
+    out.Num(entry->m_value);
+    out.Str(entry->m_fileName.GetText());
+    out.End();
+  }
+  out.Begin("table");
+  std::string table;
+  for (uint32_t index = 0; index < C_InstrumentIndexInfo::kIndexCount; ++index) {
+    C_InstrumentIndexInfo::C_InstrumentInfo* entry = instruments.m_table[index];
+    if (!entry) continue;
+    int32_t position = -1;
+    for (int32_t i = 0; i < instruments.m_entries.GetCount(); ++i) {
+      if (instruments.m_entries.GetAt(i) == entry) position = i;
+    }
+    if (!table.empty()) table.push_back(',');
+    table += std::to_string(index) + ":" + std::to_string(position);
+  }
+  out.Str(table.empty() ? std::string("-") : table);
+  out.End();
+
+  // The source-file records in list order; their statistics follow the
+  // statistics lists.
+  C_PrjStatSrcFileInfoList* files = repo.SrcFiles();
+  out.Begin("files");
+  out.Num(files->GetCount());
+  out.Ids(files->IdGenerator());
+  out.End();
+  for (int32_t i = 0; i < files->GetCount(); ++i) {
+    I_PrjStatSrcFileInfo* file = files->GetAt(i);
+    out.Begin("file");
+    out.Num(static_cast<C_PrjStatSrcFileInfo*>(file)->GetUniqueID());
+    out.Str(file->GetFileName());
+    out.End();
+  }
+
+  // Each statistic's face -> "<list>:<id>", for the source-file lists.
+  std::map<const void*, std::string> names;
+  auto writeShared = [&out](auto* stat, int32_t list, std::map<const void*, std::string>& known) {
+    known[stat->Face()] = std::to_string(list) + ":" + std::to_string(stat->GetId());
+    WriteShared(out, stat);
+  };
+  auto writeRefsAndRanges = [&out](auto* stat) {
+    C_SrcFileLineList* refs = stat->GetSourceRefs();
+    out.Begin("refs");
+    out.Num(refs->GetCount());
+    out.Ids(refs->IdGenerator());
+    out.End();
+    for (int32_t r = 0; r < refs->GetCount(); ++r) {
+      I_SrcFileLine* ref = refs->GetAt(r);
+      out.Begin("ref");
+      out.Num(static_cast<C_SrcFileLine*>(ref)->GetUniqueID());
+      out.Num(ref->GetLineNo());
+      out.Str(ref->GetFileName());
+      out.End();
+    }
+    C_PrjStatAddrRangeList& ranges = stat->m_ranges;
+    out.Begin("ranges");
+    out.Num(ranges.GetCount());
+    out.Ids(ranges.IdGenerator());
+    out.End();
+    for (int32_t r = 0; r < ranges.GetCount(); ++r) {
+      C_PrjStatAddrRange* range = static_cast<C_PrjStatAddrRange*>(ranges.GetAt(r));
+      uint32_t startBank = 0, startAddress = 0, endBank = 0, endAddress = 0;
+      range->GetStart(&startBank, &startAddress);
+      range->GetEnd(&endBank, &endAddress);
+      out.Begin("range");
+      out.Num(range->GetUniqueID());
+      out.Str(range->GetName());
+      out.Str(range->GetSectionName());
+      out.Num(startBank);
+      out.Num(startAddress);
+      out.Num(endBank);
+      out.Num(endAddress);
+      out.End();
+    }
+  };
+  auto listHead = [&out](int32_t no, auto* list) {
+    out.Begin("list");
+    out.Num(no);
+    out.Num(list->GetCount());
+    out.Ids(list->IdGenerator());
+    out.End();
+  };
+
+  for (int32_t no : {kListRes, kListExtRes}) {
+    C_PrjStatResInfoList* list = no == kListRes ? repo.ResInfos() : repo.ExtResInfos();
+    listHead(no, list);
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      C_PrjStatResInfo* stat = static_cast<C_PrjStatResInfo*>(list->GetAt(i));
+      out.Begin("res");
+      writeShared(stat, no, names);
+      out.Str(stat->m_key.GetText());
+      out.Num(stat->m_resType);
+      out.Num(stat->m_index);
+      // What only a conversion fills is not written: such a resource is
+      // converted again.
+      out.Num(stat->HasEventsOrIds() ? 1 : stat->m_changed);
+      out.Str(stat->m_replaceName.GetText());
+      out.Str(stat->m_sourceText.GetText());
+      const ResSettingsRecord& settings = stat->m_settings;
+      out.Num(settings.PowerSavingEnable);
+      out.Num(settings.PowerRatio);
+      out.Num(settings.PowerCompare);
+      out.Num(settings.NscSwitch);
+      out.Num(settings.NscLevel);
+      out.Num(settings.VelLevel);
+      out.End();
+      writeRefsAndRanges(stat);
+    }
+  }
+  for (int32_t no : {kListEqu, kListExtEqu}) {
+    C_PrjStatAudioEquInfoList* list = no == kListEqu ? repo.AudioEquInfos() : repo.ExtAudioEquInfos();
+    listHead(no, list);
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      C_PrjStatAudioEquInfo* stat = static_cast<C_PrjStatAudioEquInfo*>(list->GetAt(i));
+      out.Begin("equ");
+      writeShared(stat, no, names);
+      out.Str(stat->GetKey());
+      out.Str(stat->GetName());
+      out.Str(stat->GetReplaceName());
+      out.End();
+      writeRefsAndRanges(stat);
+    }
+  }
+  {
+    C_PrjStatLabelCallInfoList* list = repo.LabelCalls();
+    listHead(kListLabel, list);
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      C_PrjStatLabelCallInfo* stat = static_cast<C_PrjStatLabelCallInfo*>(list->GetAt(i));
+      out.Begin("label");
+      writeShared(stat, kListLabel, names);
+      out.Str(stat->m_name.GetText());
+      out.Str(stat->m_tableIndexLabel.GetText());
+      out.Num(stat->m_flag);
+      out.Num(stat->m_callGroup);
+      out.End();
+      writeRefsAndRanges(stat);
+    }
+  }
+  {
+    C_PrjStatSectionInfoList* list = repo.Sections();
+    listHead(kListSection, list);
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      C_PrjStatSectionInfo* stat = static_cast<C_PrjStatSectionInfo*>(list->GetAt(i));
+      out.Begin("section");
+      writeShared(stat, kListSection, names);
+      out.Str(stat->GetName());
+      out.End();
+      writeRefsAndRanges(stat);
+    }
+  }
+  {
+    C_PrjStatRamAllocateInfoList* list = repo.RamAllocations();
+    listHead(kListRam, list);
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      C_PrjStatRamAllocateInfo* stat = static_cast<C_PrjStatRamAllocateInfo*>(list->GetAt(i));
+      out.Begin("ram");
+      writeShared(stat, kListRam, names);
+      out.Str(stat->m_name.GetText());
+      out.Num(stat->m_size);
+      out.Num(stat->m_start);
+      out.Num(stat->m_end);
+      out.End();
+      writeRefsAndRanges(stat);
+    }
+  }
+
+  // Each source-file record's lists: the element ids with the statistic
+  // each names ("<element id>:<list>:<statistic id>").
+  auto writeElements = [&out, &names](auto* elements) {
+    out.Num(elements->GetCount());
+    out.Ids(elements->IdGenerator());
+    std::string items;
+    for (int32_t e = 0; e < elements->GetCount(); ++e) {
+      uint32_t id = 0;
+      auto value = elements->ValueAt(e);
+      elements->GetAt(e, &value, &id);
+      const void* stat = value;
+      auto known = names.find(stat);
+      if (!items.empty()) items.push_back(',');
+      items += std::to_string(id) + ":" + (known == names.end() ? std::string("?") : known->second);
+    }
+    out.Str(items.empty() ? std::string("-") : items);
+  };
+  for (int32_t i = 0; i < files->GetCount(); ++i) {
+    C_PrjStatSrcFileInfo* file = static_cast<C_PrjStatSrcFileInfo*>(files->GetAt(i));
+    for (int32_t kind = 0; kind < kFileListCount; ++kind) {
+      out.Begin("items");
+      out.Num(i);
+      out.Num(kind);
+      switch (kind) {
+        case kFileRes: writeElements(static_cast<C_PrjStatElementList<I_PrjStatResInfo*>*>(file->GetResInfoList())); break;
+        case kFileEqu: writeElements(static_cast<C_PrjStatElementList<I_PrjStatAudioEquInfo*>*>(file->GetAudioEquInfoList())); break;
+        case kFileLabel: writeElements(file->GetLabelCallInfoList()); break;
+        case kFileSection: writeElements(file->GetSectionInfoList()); break;
+        default: writeElements(file->GetRamAllocateInfoList()); break;
+      }
+      out.End();
+    }
+  }
+  out.Begin("end");
+  out.End();
+  return out.Take();
+}
+
+// ---- Reading ------------------------------------------------------------------
+
+namespace {
+
+// Reads the shared fields after the id into a statistic.
+template <typename Reader, typename Stat>
+bool ReadShared(Reader& in, Stat* stat) {
+  int32_t values[7] = {};
+  for (int32_t& value : values) {
+    if (!in.Num(&value)) return false;
+  }
+  std::string text;
+  if (!in.Str(&text)) return false;
+  stat->SetValue1(values[0]);
+  stat->SetValue2(values[1]);
+  stat->SetValue3(values[2]);
+  stat->SetValue4(values[3]);
+  stat->SetValue5(values[4]);
+  stat->SetValue6(values[5]);
+  stat->SetValue7(values[6]);
+  stat->SetText(text.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool C_HubSnapshot::Load(const std::string& text, const std::string& project,
+                         const std::string& chip, C_ModuleStatInfoMgr& hub, std::string* reason) {
+  std::string why;
+  auto refuse = [&](const std::string& because) {
+    if (reason) *reason = because;
+    return false;
+  };
+  if (!IsEmpty(hub)) return refuse("the statistics were already filled");
+  const int32_t flag2 = hub.m_flag2;
+  const std::string textA = hub.m_textA.GetText();
+  const std::string textB = hub.m_textB.GetText();
+  bool filled = Fill(text, project, chip, hub, &why);
+  // What the hub holds now must be what the text says, to the last id: a
+  // text that passes every line's check but describes something the lists
+  // would not hold (out of order, a pair twice) is refused too.
+  if (filled && Format(hub, project, chip) != text) {
+    filled = false;
+    why = "it does not describe statistics the lists can hold";
+  }
+  if (filled) return true;
+  Empty(hub);
+  hub.m_flag2 = flag2;
+  hub.m_textA = textA.c_str();
+  hub.m_textB = textB.c_str();
+  return refuse(why);
+}
+
+bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
+                         const std::string& chip, C_ModuleStatInfoMgr& hub, std::string* why) {
+  Reader in(text);
+  auto damaged = [&in, why]() {
+    *why = "line " + std::to_string(in.LineNo()) + " is damaged";
+    return false;
+  };
+  if (!in.Line(kHeader, 0)) {
+    *why = "it is not of this version";
+    return false;
+  }
+  std::string value;
+  if (!in.Line("project", 1) || !in.Str(&value)) return damaged();
+  if (value != project) {
+    *why = "it is another project's";
+    return false;
+  }
+  if (!in.Line("chip", 1) || !in.Str(&value)) return damaged();
+  if (value != chip) {
+    *why = "it was made for another chip";
+    return false;
+  }
+  {
+    int32_t flag2 = 0;
+    std::string textA, textB;
+    if (!in.Line("hub", 3) || !in.Num(&flag2) || !in.Str(&textA) || !in.Str(&textB)) {
+      return damaged();
+    }
+    hub.m_flag2 = flag2;
+    hub.m_textA = textA.c_str();
+    hub.m_textB = textB.c_str();
+  }
+  for (C_SrcEventIndexInfo* place : {&hub.m_userCmdIndex, &hub.m_instrumentIndex}) {
+    std::string name, file;
+    int32_t line = 0, maxIndex = 0;
+    if (!in.Line("place", 4) || !in.Str(&name) || name != place->GetName() || !in.Str(&file) ||
+        !in.Num(&line) || !in.Num(&maxIndex)) {
+      return damaged();
+    }
+    place->Set(file.c_str(), line, maxIndex);
+  }
+
+  // Each list's ids are set after its entries came in, then its generator.
+  auto takeIds = [](auto& list, const std::vector<uint32_t>& ids, const S_IdState& state) {
+    if (!IdsFit(ids, state) || static_cast<size_t>(list.GetCount()) != ids.size()) return false;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      using Entry = typename std::remove_reference_t<decltype(list)>::Entry;
+      static_cast<C_CUItem*>(static_cast<Entry*>(list.GetAt(static_cast<int32_t>(i))))
+          ->SetUniqueID(ids[i]);
+    }
+    return list.IdGenerator().Restore(state.next, state.released);
+  };
+
+  C_InstrumentIndexInfo& instruments = hub.m_instrumentIndexInfo;
+  {
+    int32_t count = 0;
+    S_IdState state;
+    if (!in.Line("instruments", 3) || !in.Num(&count) || !in.Ids(&state) || count < 0) {
+      return damaged();
+    }
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < count; ++i) {
+      uint32_t id = 0;
+      int32_t entryValue = 0;
+      std::string file;
+      if (!in.Line("instrument", 3) || !in.Num(&id) || !in.Num(&entryValue) || !in.Str(&file)) {
+        return damaged();
+      }
+      auto* entry = new (std::nothrow) C_InstrumentIndexInfo::C_InstrumentInfo(file.c_str());
+      if (!entry) return damaged();
+      entry->m_value = entryValue;
+      instruments.m_entries.Add(entry);
+      ids.push_back(id);
+    }
+    if (!takeIds(instruments.m_entries, ids, state)) return damaged();
+    std::string_view table;
+    if (!in.Line("table", 1) || !in.Raw(&table)) return damaged();
+    if (table != "-") {
+      size_t at = 0;
+      while (true) {
+        const size_t comma = table.find(',', at);
+        const std::string_view pair =
+            table.substr(at, comma == std::string_view::npos ? comma : comma - at);
+        const size_t colon = pair.find(':');
+        uint32_t index = 0;
+        int32_t position = 0;
+        if (colon == std::string_view::npos || !Reader::Parse(pair.substr(0, colon), &index) ||
+            !Reader::Parse(pair.substr(colon + 1), &position) ||
+            index >= C_InstrumentIndexInfo::kIndexCount || instruments.m_table[index] ||
+            !instruments.m_entries.GetAt(position)) {
+          return damaged();
+        }
+        instruments.m_table[index] = instruments.m_entries.GetAt(position);
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+      }
+    }
+  }
+
+  C_ResInfoRepository& repo = hub.m_repository;
+  C_PrjStatSrcFileInfoList* files = repo.SrcFiles();
+  {
+    int32_t count = 0;
+    S_IdState state;
+    if (!in.Line("files", 3) || !in.Num(&count) || !in.Ids(&state) || count < 0) return damaged();
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < count; ++i) {
+      uint32_t id = 0;
+      std::string name;
+      if (!in.Line("file", 2) || !in.Num(&id) || !in.Str(&name)) return damaged();
+      auto* file = new (std::nothrow) C_PrjStatSrcFileInfo(name.c_str());
+      if (!file) return damaged();
+      files->Add(file);
+      ids.push_back(id);
+    }
+    if (!takeIds(*files, ids, state)) return damaged();
+  }
+
+  // "<list>:<id>" -> the statistic's face, for the source-file lists.
+  std::map<std::string, void*, std::less<>> faces;
+  // The source references and ranges after a statistic's own line.
+  auto readRefsAndRanges = [&](auto* stat) {
+    int32_t count = 0;
+    S_IdState state;
+    if (!in.Line("refs", 3) || !in.Num(&count) || !in.Ids(&state) || count < 0) return false;
+    std::vector<uint32_t> ids;
+    for (int32_t r = 0; r < count; ++r) {
+      uint32_t id = 0, line = 0;
+      std::string file;
+      if (!in.Line("ref", 3) || !in.Num(&id) || !in.Num(&line) || !in.Str(&file)) return false;
+      stat->AddSourceRef(file.c_str(), line);
+      ids.push_back(id);
+    }
+    if (!takeIds(*stat->GetSourceRefs(), ids, state)) return false;
+    if (!in.Line("ranges", 3) || !in.Num(&count) || !in.Ids(&state) || count < 0) return false;
+    ids.clear();
+    for (int32_t r = 0; r < count; ++r) {
+      uint32_t id = 0, startBank = 0, startAddress = 0, endBank = 0, endAddress = 0;
+      std::string name, section;
+      if (!in.Line("range", 7) || !in.Num(&id) || !in.Str(&name) || !in.Str(&section) ||
+          !in.Num(&startBank) || !in.Num(&startAddress) || !in.Num(&endBank) ||
+          !in.Num(&endAddress) ||
+          !stat->CreateAddrRange(name.c_str(), startBank, startAddress, endBank, endAddress)) {
+        return false;
+      }
+      stat->m_ranges.GetAt(stat->m_ranges.GetCount() - 1)->SetSectionName(section.c_str());
+      ids.push_back(id);
+    }
+    return takeIds(stat->m_ranges, ids, state);
+  };
+  // A list's head, then each statistic: its line (made by `make` from the
+  // id, after the shared fields), its references and ranges.
+  auto readList = [&](int32_t no, auto* list, const char* tag, size_t ownFields, auto make) {
+    int32_t listNo = 0, count = 0;
+    S_IdState state;
+    if (!in.Line("list", 4) || !in.Num(&listNo) || listNo != no || !in.Num(&count) ||
+        !in.Ids(&state) || count < 0) {
+      return false;
+    }
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < count; ++i) {
+      uint32_t id = 0;
+      if (!in.Line(tag, 9 + ownFields) || !in.Num(&id)) return false;
+      // The shared fields come first on the line but are set once the
+      // statistic is made from its own fields, which follow them.
+      Reader shared = in;
+      for (int32_t skip = 0; skip < 8; ++skip) {
+        std::string_view ignored;
+        if (!in.Raw(&ignored)) return false;
+      }
+      auto* stat = make(in);
+      if (!stat) return false;
+      list->Add(stat);
+      if (!ReadShared(shared, stat)) return false;
+      faces[std::to_string(no) + ":" + std::to_string(id)] = stat->Face();
+      ids.push_back(id);
+      if (!readRefsAndRanges(stat)) return false;
+    }
+    return takeIds(*list, ids, state);
+  };
+
+  C_PrjStatSrcFileInfoList* srcFiles = files;
+  auto makeRes = [srcFiles](Reader& line) -> C_PrjStatResInfo* {
+    std::string key, replaceName, sourceText;
+    int32_t resType = 0, index = 0, changed = 0, nscSwitch = 0;
+    uint32_t powerSaving = 0, powerRatio = 0, powerCompare = 0, nscLevel = 0, velLevel = 0;
+    if (!line.Str(&key) || !line.Num(&resType) || !line.Num(&index) || !line.Num(&changed) ||
+        !line.Str(&replaceName) || !line.Str(&sourceText) || !line.Num(&powerSaving) ||
+        !line.Num(&powerRatio) || !line.Num(&powerCompare) || !line.Num(&nscSwitch) ||
+        !line.Num(&nscLevel) || !line.Num(&velLevel) || powerSaving > 0xFF ||
+        powerRatio > 0xFFFF || powerCompare > 0xFFFF || nscLevel > 0xFFFF || velLevel > 0xFF) {
+      return nullptr;
+    }
+    auto* stat = new (std::nothrow) C_PrjStatResInfo(key.c_str(), srcFiles);
+    if (!stat) return nullptr;
+    stat->m_resType = resType;
+    stat->m_index = index;
+    stat->m_changed = changed;
+    stat->m_replaceName = replaceName.c_str();
+    stat->m_sourceText = sourceText.c_str();
+    stat->m_settings.PowerSavingEnable = static_cast<uint8_t>(powerSaving);
+    stat->m_settings.PowerRatio = static_cast<uint16_t>(powerRatio);
+    stat->m_settings.PowerCompare = static_cast<uint16_t>(powerCompare);
+    stat->m_settings.NscSwitch = nscSwitch;
+    stat->m_settings.NscLevel = static_cast<uint16_t>(nscLevel);
+    stat->m_settings.VelLevel = static_cast<uint8_t>(velLevel);
+    return stat;
+  };
+  auto makeEqu = [srcFiles](Reader& line) -> C_PrjStatAudioEquInfo* {
+    std::string key, name, replaceName;
+    if (!line.Str(&key) || !line.Str(&name) || !line.Str(&replaceName)) return nullptr;
+    auto* stat = new (std::nothrow) C_PrjStatAudioEquInfo(key.c_str(), srcFiles);
+    if (!stat) return nullptr;
+    stat->SetName(name.c_str());
+    stat->SetReplaceName(replaceName.c_str());
+    return stat;
+  };
+  auto makeLabel = [srcFiles](Reader& line) -> C_PrjStatLabelCallInfo* {
+    std::string name, tableIndexLabel;
+    int32_t labelFlag = 0, group = 0;
+    if (!line.Str(&name) || !line.Str(&tableIndexLabel) || !line.Num(&labelFlag) ||
+        !line.Num(&group)) {
+      return nullptr;
+    }
+    auto* stat = new (std::nothrow) C_PrjStatLabelCallInfo(name.c_str(), srcFiles);
+    if (!stat) return nullptr;
+    stat->m_tableIndexLabel = tableIndexLabel.c_str();
+    stat->m_flag = labelFlag;
+    stat->m_callGroup = group;
+    return stat;
+  };
+  auto makeSection = [srcFiles](Reader& line) -> C_PrjStatSectionInfo* {
+    std::string name;
+    if (!line.Str(&name)) return nullptr;
+    return new (std::nothrow) C_PrjStatSectionInfo(name.c_str(), srcFiles);
+  };
+  auto makeRam = [srcFiles](Reader& line) -> C_PrjStatRamAllocateInfo* {
+    std::string name;
+    uint32_t size = 0, start = 0, end = 0;
+    if (!line.Str(&name) || !line.Num(&size) || !line.Num(&start) || !line.Num(&end)) {
+      return nullptr;
+    }
+    auto* stat = new (std::nothrow) C_PrjStatRamAllocateInfo(name.c_str(), srcFiles, size);
+    if (!stat) return nullptr;
+    stat->m_start = start;
+    stat->m_end = end;
+    return stat;
+  };
+  if (!readList(kListRes, repo.ResInfos(), "res", 12, makeRes) ||
+      !readList(kListExtRes, repo.ExtResInfos(), "res", 12, makeRes) ||
+      !readList(kListEqu, repo.AudioEquInfos(), "equ", 3, makeEqu) ||
+      !readList(kListExtEqu, repo.ExtAudioEquInfos(), "equ", 3, makeEqu) ||
+      !readList(kListLabel, repo.LabelCalls(), "label", 4, makeLabel) ||
+      !readList(kListSection, repo.Sections(), "section", 1, makeSection) ||
+      !readList(kListRam, repo.RamAllocations(), "ram", 4, makeRam)) {
+    return damaged();
+  }
+
+  // The source-file records' lists, made again element by element in the
+  // order and with the ids they had.
+  auto readElements = [&](auto* elements, std::initializer_list<int32_t> lists) {
+    using Value = std::remove_reference_t<decltype(elements->ValueAt(0))>;
+    int32_t count = 0;
+    S_IdState state;
+    std::string_view items;
+    if (!in.Num(&count) || !in.Ids(&state) || !in.Raw(&items) || count < 0) return false;
+    elements->RemoveAll();
+    std::vector<uint32_t> ids;
+    if (items != "-") {
+      size_t at = 0;
+      while (true) {
+        const size_t comma = items.find(',', at);
+        const std::string_view item =
+            items.substr(at, comma == std::string_view::npos ? comma : comma - at);
+        const size_t colon = item.find(':');
+        uint32_t id = 0;
+        int32_t listNo = -1;
+        if (colon == std::string_view::npos || !Reader::Parse(item.substr(0, colon), &id)) {
+          return false;
+        }
+        const std::string_view name = item.substr(colon + 1);
+        const size_t second = name.find(':');
+        if (second == std::string_view::npos || !Reader::Parse(name.substr(0, second), &listNo) ||
+            std::find(lists.begin(), lists.end(), listNo) == lists.end()) {
+          return false;
+        }
+        auto face = faces.find(name);
+        if (face == faces.end()) return false;
+        elements->Add(static_cast<std::remove_const_t<Value>>(face->second));
+        elements->SetIdAt(elements->GetCount() - 1, id);
+        ids.push_back(id);
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+      }
+    }
+    return static_cast<size_t>(count) == ids.size() && IdsFit(ids, state) &&
+           elements->IdGenerator().Restore(state.next, state.released);
+  };
+  for (int32_t i = 0; i < files->GetCount(); ++i) {
+    C_PrjStatSrcFileInfo* file = static_cast<C_PrjStatSrcFileInfo*>(files->GetAt(i));
+    for (int32_t kind = 0; kind < kFileListCount; ++kind) {
+      int32_t fileNo = -1, kindNo = -1;
+      if (!in.Line("items", 6) || !in.Num(&fileNo) || fileNo != i || !in.Num(&kindNo) ||
+          kindNo != kind) {
+        return damaged();
+      }
+      bool read = false;
+      switch (kind) {
+        case kFileRes:
+          read = readElements(
+              static_cast<C_PrjStatElementList<I_PrjStatResInfo*>*>(file->GetResInfoList()),
+              {kListRes, kListExtRes});
+          break;
+        case kFileEqu:
+          read = readElements(
+              static_cast<C_PrjStatElementList<I_PrjStatAudioEquInfo*>*>(file->GetAudioEquInfoList()),
+              {kListEqu, kListExtEqu});
+          break;
+        case kFileLabel: read = readElements(file->GetLabelCallInfoList(), {kListLabel}); break;
+        case kFileSection: read = readElements(file->GetSectionInfoList(), {kListSection}); break;
+        default: read = readElements(file->GetRamAllocateInfoList(), {kListRam}); break;
+      }
+      if (!read) return damaged();
+    }
+  }
+  if (!in.Line("end", 0) || !in.AtEnd()) return damaged();
+  return true;
+}
