@@ -157,6 +157,8 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   }
   platform::DeleteFile(generated.GetText());
 
+  // Resource keys with the sources' own references to them (see below).
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, uint32_t>>>> keptSourceRefs;
   if (m_projectData) {
     m_projectData->RemoveSrcFile(uid);
     // Every statistic but the kinds that the sources alone make.
@@ -166,6 +168,24 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
         const int32_t kind = list->GetAt(i)->GetIndex();
         if (kind != 10 && kind != 25 && kind != 26) keys.Add(list->GetAt(i)->GetKey());
       }
+    }
+    // What the sources said of these resources (their lined references)
+    // is kept for the statistics made again below: a source that is not
+    // translated again in this build still plays them, and a statistic
+    // left with the definition's reference alone would count as unused
+    // and drop out of the image.
+    for (int32_t i = 0; i < keys.GetCount(); ++i) {
+      I_PrjStatResInfo* item = m_projectData->FindResInfo(keys.GetAt(i));
+      C_SrcFileLineList* refs = item ? item->GetSourceRefs() : nullptr;
+      if (!refs || !refs->HasLinedPair()) continue;
+      std::vector<std::pair<std::string, uint32_t>> lined;
+      for (int32_t r = 0; r < refs->GetCount(); ++r) {
+        const I_SrcFileLine* ref = refs->GetAt(r);
+        if (ref && ref->GetLineNo() != C_SrcFileLineList::kNoLine && ref->GetFileName()) {
+          lined.emplace_back(ref->GetFileName(), ref->GetLineNo());
+        }
+      }
+      keptSourceRefs.emplace_back(keys.GetAt(i), std::move(lined));
     }
     for (int32_t i = 0; i < keys.GetCount(); ++i) m_projectData->RemoveResInfo(keys.GetAt(i));
     // The definition's equations go with the statistics of its files (the
@@ -247,6 +267,16 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
       item->SetInternal(storage == 0 || storage == -1 ? 1 : 0);
     }
     for (int32_t id : dropped) resources->DeleteById(id);
+  }
+
+  // The sources' references go back to the statistics made again.
+  if (m_projectData) {
+    for (const auto& [key, refs] : keptSourceRefs) {
+      if (!m_projectData->FindResInfo(key.c_str())) continue;
+      for (const auto& [file, line] : refs) {
+        m_projectData->AddResInfo(key.c_str(), file.c_str(), static_cast<int32_t>(line));
+      }
+    }
   }
 
   // The enabled equations become resource records.

@@ -329,7 +329,8 @@ TEST(VaOutputWindowTest, AnErrorOrWarningShowsItsKindAlsoWhenQuiet) {
 // A host that keeps the build library open builds again after an edit:
 // the image must be the one a first build of the same files makes. A mark
 // or an id left by the earlier build would move the sounds, or swap the
-// names of the unnamed equations of the source built again.
+// names of the unnamed equations of the source built again; a resource
+// that only an untranslated source plays would drop out.
 TEST_F(SessionTest, ABuildAfterAnEditInTheSameSessionMakesTheImageOfAFirstBuild) {
   ASSERT_EQ(Open(), kVaExitOk) << Text(err);
   ASSERT_EQ(session->RunCommand(), kVaExitOk) << Text(err);
@@ -337,14 +338,17 @@ TEST_F(SessionTest, ABuildAfterAnEditInTheSameSessionMakesTheImageOfAFirstBuild)
   const std::string map = copy.Folder() + "Output/Demo.map";
   const std::string firstImage = ReadFile(image), firstMap = ReadFile(map);
   ASSERT_FALSE(firstImage.empty());
-  for (int round = 1; round <= 2; ++round) {
-    // The source edited without a change: only its time moves on.
-    const std::filesystem::path main = copy.Folder() + "Main.asm";
+  // A source edited without a change: only its time moves on. Main.asm
+  // plays the tune and the equation; Tables.asm plays nothing, and while it
+  // is translated again Main.asm's word that it plays the tune must stay.
+  const char* const edited[] = {"Main.asm", "Main.asm", "Tables.asm", "Steps.inc"};
+  for (int round = 1; round <= 4; ++round) {
+    const std::filesystem::path file = copy.Folder() + edited[round - 1];
     std::filesystem::last_write_time(
-        main, std::filesystem::last_write_time(main) + std::chrono::seconds(2 * round));
+        file, std::filesystem::last_write_time(file) + std::chrono::seconds(2 * round));
     ASSERT_EQ(session->RunCommand(), kVaExitOk) << Text(err);
-    EXPECT_EQ(ReadFile(map), firstMap) << "round " << round;
-    EXPECT_TRUE(ReadFile(image) == firstImage) << "round " << round;
+    EXPECT_EQ(ReadFile(map), firstMap) << "round " << round << ", " << edited[round - 1];
+    EXPECT_TRUE(ReadFile(image) == firstImage) << "round " << round << ", " << edited[round - 1];
   }
 }
 
