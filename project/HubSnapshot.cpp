@@ -369,96 +369,70 @@ std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& p
       out.End();
     }
   };
-  auto listHead = [&out](int32_t no, auto* list) {
+  // One list: its head, then a line of each statistic (the fields every
+  // kind shares, then its own) with its references and ranges.
+  auto writeList = [&]<typename Stat>(int32_t no, auto* list, const char* tag, auto&& ownFields) {
     out.Begin("list");
     out.Num(no);
     out.Num(list->GetCount());
     out.Ids(list->IdGenerator());
     out.End();
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      Stat* stat = static_cast<Stat*>(list->GetAt(i));
+      out.Begin(tag);
+      writeShared(stat, no, names);
+      ownFields(stat);
+      out.End();
+      writeRefsAndRanges(stat);
+    }
   };
 
   for (int32_t no : {kListRes, kListExtRes}) {
-    C_PrjStatResInfoList* list = no == kListRes ? repo.ResInfos() : repo.ExtResInfos();
-    listHead(no, list);
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-      C_PrjStatResInfo* stat = static_cast<C_PrjStatResInfo*>(list->GetAt(i));
-      out.Begin("res");
-      writeShared(stat, no, names);
-      out.Str(stat->m_key.GetText());
-      out.Num(stat->m_resType);
-      out.Num(stat->m_index);
-      // What only a conversion fills is not written: such a resource is
-      // converted again.
-      out.Num(stat->HasEventsOrIds() ? 1 : stat->m_changed);
-      out.Str(stat->m_replaceName.GetText());
-      out.Str(stat->m_sourceText.GetText());
-      const ResSettingsRecord& settings = stat->m_settings;
-      out.Num(settings.PowerSavingEnable);
-      out.Num(settings.PowerRatio);
-      out.Num(settings.PowerCompare);
-      out.Num(settings.NscSwitch);
-      out.Num(settings.NscLevel);
-      out.Num(settings.VelLevel);
-      out.End();
-      writeRefsAndRanges(stat);
-    }
+    writeList.template operator()<C_PrjStatResInfo>(
+        no, no == kListRes ? repo.ResInfos() : repo.ExtResInfos(), "res", [&out](C_PrjStatResInfo* stat) {
+          out.Str(stat->m_key.GetText());
+          out.Num(stat->m_resType);
+          out.Num(stat->m_index);
+          // What only a conversion fills is not written: such a resource is
+          // converted again.
+          out.Num(stat->HasEventsOrIds() ? 1 : stat->m_changed);
+          out.Str(stat->m_replaceName.GetText());
+          out.Str(stat->m_sourceText.GetText());
+          const ResSettingsRecord& settings = stat->m_settings;
+          out.Num(settings.PowerSavingEnable);
+          out.Num(settings.PowerRatio);
+          out.Num(settings.PowerCompare);
+          out.Num(settings.NscSwitch);
+          out.Num(settings.NscLevel);
+          out.Num(settings.VelLevel);
+        });
   }
   for (int32_t no : {kListEqu, kListExtEqu}) {
-    C_PrjStatAudioEquInfoList* list = no == kListEqu ? repo.AudioEquInfos() : repo.ExtAudioEquInfos();
-    listHead(no, list);
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-      C_PrjStatAudioEquInfo* stat = static_cast<C_PrjStatAudioEquInfo*>(list->GetAt(i));
-      out.Begin("equ");
-      writeShared(stat, no, names);
-      out.Str(stat->GetKey());
-      out.Str(stat->GetName());
-      out.Str(stat->GetReplaceName());
-      out.End();
-      writeRefsAndRanges(stat);
-    }
+    writeList.template operator()<C_PrjStatAudioEquInfo>(
+        no, no == kListEqu ? repo.AudioEquInfos() : repo.ExtAudioEquInfos(), "equ",
+        [&out](C_PrjStatAudioEquInfo* stat) {
+          out.Str(stat->GetKey());
+          out.Str(stat->GetName());
+          out.Str(stat->GetReplaceName());
+        });
   }
-  {
-    C_PrjStatLabelCallInfoList* list = repo.LabelCalls();
-    listHead(kListLabel, list);
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-      C_PrjStatLabelCallInfo* stat = static_cast<C_PrjStatLabelCallInfo*>(list->GetAt(i));
-      out.Begin("label");
-      writeShared(stat, kListLabel, names);
-      out.Str(stat->m_name.GetText());
-      out.Str(stat->m_tableIndexLabel.GetText());
-      out.Num(stat->m_flag);
-      out.Num(stat->m_callGroup);
-      out.End();
-      writeRefsAndRanges(stat);
-    }
-  }
-  {
-    C_PrjStatSectionInfoList* list = repo.Sections();
-    listHead(kListSection, list);
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-      C_PrjStatSectionInfo* stat = static_cast<C_PrjStatSectionInfo*>(list->GetAt(i));
-      out.Begin("section");
-      writeShared(stat, kListSection, names);
-      out.Str(stat->GetName());
-      out.End();
-      writeRefsAndRanges(stat);
-    }
-  }
-  {
-    C_PrjStatRamAllocateInfoList* list = repo.RamAllocations();
-    listHead(kListRam, list);
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-      C_PrjStatRamAllocateInfo* stat = static_cast<C_PrjStatRamAllocateInfo*>(list->GetAt(i));
-      out.Begin("ram");
-      writeShared(stat, kListRam, names);
-      out.Str(stat->m_name.GetText());
-      out.Num(stat->m_size);
-      out.Num(stat->m_start);
-      out.Num(stat->m_end);
-      out.End();
-      writeRefsAndRanges(stat);
-    }
-  }
+  writeList.template operator()<C_PrjStatLabelCallInfo>(
+      kListLabel, repo.LabelCalls(), "label", [&out](C_PrjStatLabelCallInfo* stat) {
+        out.Str(stat->m_name.GetText());
+        out.Str(stat->m_tableIndexLabel.GetText());
+        out.Num(stat->m_flag);
+        out.Num(stat->m_callGroup);
+      });
+  writeList.template operator()<C_PrjStatSectionInfo>(
+      kListSection, repo.Sections(), "section",
+      [&out](C_PrjStatSectionInfo* stat) { out.Str(stat->GetName()); });
+  writeList.template operator()<C_PrjStatRamAllocateInfo>(
+      kListRam, repo.RamAllocations(), "ram", [&out](C_PrjStatRamAllocateInfo* stat) {
+        out.Str(stat->m_name.GetText());
+        out.Num(stat->m_size);
+        out.Num(stat->m_start);
+        out.Num(stat->m_end);
+      });
 
   // Each source-file record's lists: the element ids with the statistic
   // each names ("<element id>:<list>:<statistic id>").
