@@ -195,11 +195,12 @@ void C_VaSession::CarryResourceBinaries() {
   m_host->GetHub().CarryEarlierResourceIndexes(std::move(indexes));
 }
 
-std::string C_VaSession::DependencyRecordPath() {
+std::string C_VaSession::IntermediateFileOfProject(const char* extension) {
   const C_CUFilePath project(m_project.GetProjectPath().c_str());
-  return std::string(m_project.GetIntermediateFolder()) +
-         project.GetName().GetText() + ".dep";
+  return std::string(m_project.GetIntermediateFolder()) + project.GetName().GetText() + extension;
 }
+
+std::string C_VaSession::DependencyRecordPath() { return IntermediateFileOfProject(".dep"); }
 
 void C_VaSession::SaveDependencyRecord(bool always) {
   // What this process assembled is kept for the next one; a record that
@@ -215,10 +216,7 @@ void C_VaSession::SaveDependencyRecord(bool always) {
   m_recordMarkedAhead = false;
 }
 
-std::string C_VaSession::HubStatisticsPath() {
-  const C_CUFilePath project(m_project.GetProjectPath().c_str());
-  return std::string(m_project.GetIntermediateFolder()) + project.GetName().GetText() + ".hub";
-}
+std::string C_VaSession::HubStatisticsPath() { return IntermediateFileOfProject(".hub"); }
 
 void C_VaSession::LoadHubStatistics() {
   const std::string path = HubStatisticsPath();

@@ -66,6 +66,8 @@ class C_VaSession {
   // Hands the record's resource binaries to the hub (see
   // C_ModuleStatInfoMgr::CarryEarlierResourceIndexes).
   void CarryResourceBinaries();
+  // "<project name><extension>" in the project's intermediate folder.
+  std::string IntermediateFileOfProject(const char* extension);
   std::string DependencyRecordPath();
   // The hub's statistics kept beside the record: "<name>.hub". A build in
   // a new process starts from them as a second build in one process
