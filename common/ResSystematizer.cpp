@@ -5,8 +5,10 @@
 #include "common/ResInfoManipulators.h"
 #include "common/ResStatEntry.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
+#include <vector>
 
 namespace {
 
@@ -248,6 +250,11 @@ bool C_ResSystematizer::MakeEquationKey(I_EquationItemList* list, const char* te
   return true;
 }
 
+int32_t C_ResSystematizer::ResourceCount() {
+  I_PrjStatResInfoList* resources = m_hub ? m_hub->GetResInfoList() : nullptr;
+  return resources ? resources->GetCount() : -1;
+}
+
 void C_ResSystematizer::ItemResourceKey(I_EquationItem* item, C_CUString& key,
                                         int32_t* typeCode, I_PrjStatResInfo** entry) {
   // A silence is recorded by the checker under the title "{n}" (its key is
@@ -311,21 +318,31 @@ I_PrjStatAudioEquInfo* C_ResSystematizer::Systematize(const char* name, const ch
   // 4. Kind and forced flag; a fixed resource in state 1 forces the rest.
   bool forced = false;
   const int32_t kind = EquationKind(mode, info->GetProperty1(), &forced);
-  for (int32_t i = 0; !forced && i < list->GetCount(); ++i) {
-    C_CUString itemKey;
-    int32_t typeCode = 0;
-    I_PrjStatResInfo* known = nullptr;
-    ItemResourceKey(list->GetAt(i), itemKey, &typeCode, &known);
-    I_PrjStatResUIDInfo* main = MainPartOf(known);
-    if (main && IsFixed(known) && main->GetValue1() == 1) forced = true;
+  const int32_t itemCount = list->GetCount();
+  std::vector<S_ItemLookup> items(static_cast<size_t>(std::max(itemCount, 0)));
+  for (int32_t i = 0; !forced && i < itemCount; ++i) {
+    S_ItemLookup& item = items[static_cast<size_t>(i)];
+    ItemResourceKey(list->GetAt(i), item.key, &item.typeCode, &item.entry);
+    item.looked = true;
+    I_PrjStatResUIDInfo* main = MainPartOf(item.entry);
+    if (main && IsFixed(item.entry) && main->GetValue1() == 1) forced = true;
   }
-  // 5. Every item's resource gets this use and the kind rules.
-  for (int32_t i = 0; i < list->GetCount(); ++i) {
-    C_CUString itemKey;
-    int32_t typeCode = 0;
-    I_PrjStatResInfo* known = nullptr;
-    ItemResourceKey(list->GetAt(i), itemKey, &typeCode, &known);
-    AddOrUpdateEquationResource(itemKey.GetText(), file, line, kind, typeCode, forced ? 1 : 0);
+  // 5. Every item's resource gets this use and the kind rules. An item
+  // found in step 4 keeps that answer while no resource has joined the hub
+  // since: this step removes none and changes neither the key nor the type
+  // code of one it finds, so only a new resource (an earlier item's) could
+  // answer a look-up differently.
+  const int32_t resourcesAtLookup = ResourceCount();
+  for (int32_t i = 0; i < itemCount; ++i) {
+    S_ItemLookup& item = items[static_cast<size_t>(i)];
+    if (!item.looked || !item.entry || ResourceCount() != resourcesAtLookup) {
+      item.key.clear();
+      item.typeCode = 0;
+      item.entry = nullptr;
+      ItemResourceKey(list->GetAt(i), item.key, &item.typeCode, &item.entry);
+    }
+    AddOrUpdateEquationResource(item.key.GetText(), file, line, kind, item.typeCode,
+                                forced ? 1 : 0);
   }
 
   // 6. A new equation entry with its values.

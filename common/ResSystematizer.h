@@ -162,6 +162,15 @@ class C_ResSystematizer : public I_ResSystematizer {
   // "{n}" for a silence) and the entry's key and type code when known.
   void ItemResourceKey(I_EquationItem* item, C_CUString& key, int32_t* typeCode,
                        I_PrjStatResInfo** entry);
+  // What ItemResourceKey gave for one item of an equation.
+  struct S_ItemLookup {
+    C_CUString key;
+    int32_t typeCode = 0;
+    I_PrjStatResInfo* entry = nullptr;
+    bool looked = false;
+  };
+  // How many resources the hub holds (-1 without a list).
+  int32_t ResourceCount();
   // Applies the equation-kind rule (Systematize step 7) to an entry.
   static void ApplyEquationKind(I_PrjStatAudioEquInfo* entry, int32_t kind, bool forced);
   static void ApplyEquationKind(I_PrjStatResInfo* entry, int32_t kind, bool forced);

@@ -320,6 +320,46 @@ TEST_F(ResSystematizerTest, AnEquationKnownByNameIsCheckedFromItsOwnText) {
                               "refs=main.cw:10,main.cw:15"}));
 }
 
+// The uses of an equation's items go to the resources a look-up finds at
+// the time of the use: one that joins the hub while the earlier items are
+// recorded, ahead in key order of the one a later item named before, takes
+// that item's use.
+TEST_F(ResSystematizerTest, AResourceJoiningWhileAnEquationIsRecordedTakesTheLaterUses) {
+  class C_Joining : public C_ResSystematizer {
+   public:
+    C_Joining(platform::HWND owner, C_ModuleStatInfoMgr* hub)
+        : C_ResSystematizer(owner, "R720", hub), m_hub(hub) {}
+    I_PrjStatResInfo* AddOrUpdateEquationResource(const char* key, const char* file,
+                                                  int32_t line, int32_t kind, int32_t typeCode,
+                                                  int32_t forced) override {
+      if (!m_joined) {
+        m_joined = true;
+        m_hub->AddResInfo("/a/voice2.wav", "other.cw", 5);
+      }
+      return C_ResSystematizer::AddOrUpdateEquationResource(key, file, line, kind, typeCode,
+                                                            forced);
+    }
+
+   private:
+    C_ModuleStatInfoMgr* m_hub;
+    bool m_joined = false;
+  };
+  C_Joining joining(&window_, &hub_);
+  C_ResInfo info;
+  ASSERT_NE(joining.Systematize("voice<CH1>+voice2<CH1>", "main.cw", 10, &info, 3, &folders_,
+                                nullptr, nullptr),
+            nullptr);
+  // The second item's use and kind rule went to the resource that joined;
+  // the checker's own entry keeps only what the check recorded.
+  const std::vector<std::string> rows = Statistics();
+  ASSERT_EQ(rows.size(), 4u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 3),
+            (std::vector<std::string>{
+                "/a/voice2.wav type=0 state=0 fixed=0 size=0 refs=main.cw:10,other.cw:5",
+                "<dir>/voice.WAV type=2 state=0 fixed=0 size=-1 refs=main.cw:10",
+                "<dir>/voice2.WAV type=2 state=-1 fixed=0 size=-1 refs=main.cw:10"}));
+}
+
 TEST_F(ResSystematizerTest, DeletingAnEquationDropsItsUsesAndOnlyThose) {
   ASSERT_NE(Systematize("voice<CH1>+[500msec]", 10), nullptr);
   ASSERT_NE(Systematize("voice<CH1>", 20), nullptr);
