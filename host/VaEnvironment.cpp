@@ -40,33 +40,32 @@ std::string ResolveInKnownFolder(const std::string& path,
   return platform::ResolvePathCase(known->second + native.substr(slash + 1));
 }
 
-void CopyFields(const char* text, std::vector<std::string>& list,
-                std::unordered_map<std::string, std::string>& known,
+void CopyFields(const char* text, std::vector<std::string>& list, C_VaEnvironment::PathMap& known,
                 std::unordered_map<std::string, std::string>& folders) {
   list.clear();
   if (!text) return;
-  std::string field;
-  for (const char* p = text;; ++p) {
-    if (*p == ',' || *p == ';' || *p == '\0') {
-      C_CUString trimmed(field);
-      trimmed.TrimLeft();
-      trimmed.TrimRight();
-      if (!trimmed.empty()) {
-        const std::string path = trimmed.GetText();
-        const auto found = known.find(path);
-        if (found != known.end()) {
-          list.push_back(found->second);
-        } else {
-          std::string resolved = ResolveInKnownFolder(path, folders);
-          if (platform::FileExists(resolved)) known.emplace(path, resolved);
-          list.push_back(std::move(resolved));
-        }
+  // Each field without the blanks (spaces, tabs, line ends) around it;
+  // empty fields are left out.
+  constexpr std::string_view kBlanks = " \t\n";
+  const std::string_view all(text);
+  for (size_t start = 0;;) {
+    const size_t end = all.find_first_of(",;", start);
+    std::string_view field = all.substr(start, end == std::string_view::npos ? end : end - start);
+    const size_t first = field.find_first_not_of(kBlanks);
+    if (first != std::string_view::npos) {
+      field = field.substr(first, field.find_last_not_of(kBlanks) - first + 1);
+      const auto found = known.find(field);
+      if (found != known.end()) {
+        list.push_back(found->second);
+      } else {
+        std::string path(field);
+        std::string resolved = ResolveInKnownFolder(path, folders);
+        if (platform::FileExists(resolved)) known.emplace(std::move(path), resolved);
+        list.push_back(std::move(resolved));
       }
-      field.clear();
-      if (*p == '\0') break;
-    } else {
-      field += *p;
     }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
 }
 

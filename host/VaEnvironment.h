@@ -13,7 +13,9 @@
 
 #include <map>
 #include <memory>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +36,15 @@ class C_VaMaskOptionProvider final : public I_BuildToolResolver {
 
 class C_VaEnvironment final : public I_BuildEnv {
  public:
+  // Paths by their text, looked up by a view of a text without a copy.
+  struct S_PathTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  using PathMap = std::unordered_map<std::string, std::string, S_PathTextHash, std::equal_to<>>;
+
   // Reads the folders of the project file; the tools are looked up in
   // VaCmd's own folder (toolFolder, ending in a separator).
   C_VaEnvironment(C_CUIniFile& projectFile, const std::string& projectFolder,
@@ -122,7 +133,7 @@ class C_VaEnvironment final : public I_BuildEnv {
   // the disk gives it: the sources of a build share their sounds and
   // includes, and each such path is resolved once instead of once for
   // every source that names it.
-  std::unordered_map<std::string, std::string> m_knownPaths;
+  PathMap m_knownPaths;
   // Their folders, likewise: the folder text as given, with the name the
   // disk gives it.
   std::unordered_map<std::string, std::string> m_knownFolders;

@@ -333,6 +333,38 @@ TEST(VaEnvironmentTest, DependencyPathsTakeTheNamesOnDisk) {
             (std::vector<std::string>{gen + "gone.wav", p.Folder() + "new/X.wav"}));
 }
 
+// The assembler library's lists: fields split at commas and semicolons,
+// the blanks around each dropped, empty and blank fields left out; a path
+// met again (here with other blanks) is the same path.
+TEST(VaEnvironmentTest, DependencyListsSplitAtCommasAndSemicolonsWithoutBlanks) {
+  ScratchProject p;
+  p.scratch.Write("a.wav", "x");
+  p.scratch.Write("b.wav", "x");
+  const std::string a = p.Folder() + "a.wav", b = p.Folder() + "b.wav", c = p.Folder() + "c d.wav";
+  auto used = [&](const char* source) {
+    char text[1024] = {};
+    const int32_t n = p.env->GetDataDependencies(source, text, sizeof text);
+    std::vector<std::string> items;
+    for (const char* at = text; n > 0 && *at; at += std::strlen(at) + 1) items.push_back(at);
+    return items;
+  };
+  struct Case {
+    std::string list;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {a, {a}},
+      {" " + a + " ;" + b + ",, \t ,\n" + c + "\t", {a, b, c}},
+      {",;" + b + ";" + a + ";", {b, a}},
+      {"\t" + a + "\n", {a}},
+      {" \t\n", {}},
+      {"", {}},
+  };
+  for (const Case& t : cases) {
+    p.env->TakeAsmResults("/p/c.asm", "", t.list.c_str());
+    EXPECT_EQ(used("/p/c.asm"), t.fields) << "list: " << t.list;
+  }
+}
+
 // A path resolved through kept folders is the canonical path resolved in
 // full, whatever links, cases, steps and missing names lie on the way, the
 // first time a folder is met and every later time.
