@@ -37,9 +37,11 @@ class C_VaMaskOptionProvider final : public I_BuildToolResolver {
 class C_VaEnvironment final : public I_BuildEnv {
  public:
   // Paths by their text, looked up by a view of a text without a copy.
+  // (Not noexcept, so that the table keeps each entry's hash, as
+  // platform::NoCaseHash explains.)
   struct S_PathTextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept {
+    size_t operator()(std::string_view text) const {
       return std::hash<std::string_view>()(text);
     }
   };

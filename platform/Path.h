@@ -58,9 +58,13 @@ inline uint64_t WordAt(std::string_view text, size_t at) {
   }
   return word;
 }
+// Not noexcept on purpose: the standard library's hash tables then keep
+// each entry's hash beside it and compare those first, so a look-up in a
+// table of many keys (often views of texts held elsewhere) reads the text
+// of a matching key only, not the text of every key it passes.
 struct NoCaseHash {
   using is_transparent = void;
-  size_t operator()(std::string_view text) const noexcept {
+  size_t operator()(std::string_view text) const {
     uint64_t h = text.size();
     for (size_t at = 0; at < text.size(); at += 8) {
       h = (std::rotl(h, 5) ^ FoldAscii8(WordAt(text, at))) * 0x517cc1b727220a95ull;
