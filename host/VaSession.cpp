@@ -99,6 +99,7 @@ int C_VaSession::CreateBuildObject() {
 }
 
 int C_VaSession::Open() {
+  if (m_options.command == E_VaCommand::kBuild) m_openingLooks = std::make_unique<platform::FileInfoScope>();
   int code = LoadProjectFile();
   if (code != kVaExitOk) return code;
   code = CreateBuildObject();
@@ -259,6 +260,7 @@ int C_VaSession::RunBuildIfNeeded() {
   m_window.ResetCounts();
   const int32_t needed = m_build->CheckUpToDate();
   AfterCall();
+  m_openingLooks.reset();
   if (needed != 1 && m_window.GetErrorLines() == 0) {
     m_window.Print(OUTPUT_INFO,
                    std::string(C_CUFilePath(m_project.GetProjectPath().c_str()).GetName().GetText()) +
