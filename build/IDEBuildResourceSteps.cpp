@@ -7,6 +7,7 @@
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "platform/File.h"
 #include "resources/melody/ActionEvent.h"
 #include "resources/melody/ActionEventMgr.h"
 
@@ -175,16 +176,22 @@ int32_t C_IDEBuildK640::ProcessProjectResources() {
   // internal objects.
   C_CUStringList all(&companion.GetFileList(0));
   all.AddList(&companion.GetFileList(1));
-  int32_t changed = 0;
-  if (!companion.ConvertRbfResources(internalFolder.GetText(), &all, &changed, 0)) return 0;
-  // What each object was made from is kept beside the other intermediate
-  // files, so that a later build keeps the objects whose inputs stand.
-  const C_CUString record =
-      internalFolder + C_CUFilePath(m_projectPath.GetText()).GetName() + ".oci";
-  companion.SetObjectRecordPath(internalFolder.empty() ? "" : record.GetText());
-  if (!companion.AssembleRbf(internalFolder.GetText(), externalFolder.GetText(), "",
-                             m_locked ? 1 : 2)) {
-    return 0;
+  {
+    // The check of the binaries and the objects' records ask for the same
+    // binaries' facts: each is read from the disk once for both (a write
+    // forgets what was read).
+    platform::FileInfoScope oneQueryPerFile;
+    int32_t changed = 0;
+    if (!companion.ConvertRbfResources(internalFolder.GetText(), &all, &changed, 0)) return 0;
+    // What each object was made from is kept beside the other intermediate
+    // files, so that a later build keeps the objects whose inputs stand.
+    const C_CUString record =
+        internalFolder + C_CUFilePath(m_projectPath.GetText()).GetName() + ".oci";
+    companion.SetObjectRecordPath(internalFolder.empty() ? "" : record.GetText());
+    if (!companion.AssembleRbf(internalFolder.GetText(), externalFolder.GetText(), "",
+                               m_locked ? 1 : 2)) {
+      return 0;
+    }
   }
   C_CUStringList internalSources, externalSources;
   CollectAppSources(&internalSources, &externalSources);
