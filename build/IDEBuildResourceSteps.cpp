@@ -177,6 +177,11 @@ int32_t C_IDEBuildK640::ProcessProjectResources() {
   all.AddList(&companion.GetFileList(1));
   int32_t changed = 0;
   if (!companion.ConvertRbfResources(internalFolder.GetText(), &all, &changed, 0)) return 0;
+  // What each object was made from is kept beside the other intermediate
+  // files, so that a later build keeps the objects whose inputs stand.
+  const C_CUString record =
+      internalFolder + C_CUFilePath(m_projectPath.GetText()).GetName() + ".oci";
+  companion.SetObjectRecordPath(internalFolder.empty() ? "" : record.GetText());
   if (!companion.AssembleRbf(internalFolder.GetText(), externalFolder.GetText(), "",
                              m_locked ? 1 : 2)) {
     return 0;
