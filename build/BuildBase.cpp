@@ -500,6 +500,8 @@ int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* fil
     OutputById(m_hwndOwner, OUTPUT_ERROR, IDS_BUILD_CHIP_NOT_SUPPORTED, ProjectChipName());
     return 0;
   }
+  // The folders' files stay as they are while the list is assembled.
+  C_FolderFilesKept folderFiles(*this);
   files->ResetToHead();
   for (const char* file = files->GetNext(); file; file = files->GetNext()) {
     char outputPath[kBuildPathBufferSize] = {};
@@ -662,6 +664,22 @@ void C_BuildBase::CollectFolderFiles(I_BuildFolder* folder, I_CUStringList* list
   }
 }
 
+bool C_BuildBase::FolderListsFile(I_BuildFolder* folder, const char* path) {
+  if (!folder || !path || !*path) return false;
+  if (m_folderFilesKept == 0) {
+    C_CUStringList files;
+    CollectFolderFiles(folder, &files);
+    return IsStringInList(path, &files);
+  }
+  std::unique_ptr<C_CUStringListIndex>& index = m_folderFileIndexes[folder];
+  if (!index) {
+    C_CUStringList files;
+    CollectFolderFiles(folder, &files);
+    index = std::make_unique<C_CUStringListIndex>(&files);
+  }
+  return index->Contains(path);
+}
+
 int32_t C_BuildBase::GetOutputName(I_BuildFolder* folder, C_CUString& out,
                                    const char* sourcePath) {
   if (!folder) return 0;
@@ -701,6 +719,7 @@ int32_t C_BuildBase::GetOutputName(I_BuildFolder* folder, C_CUString& out,
 }
 
 void C_BuildBase::AddFile(const char* path, int32_t folderKind, int32_t, int32_t) {
+  m_folderFileIndexes.clear();
   if (folderKind < 0 || !m_env || !m_host || !path) return;
   I_BuildFolder* folder = m_env->GetFolder(folderKind);
   if (!folder) return;

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -282,6 +283,23 @@ class C_BuildBase : public I_Build3 {
   // above runs for every assembled source over every file of the project.
   // The memory is forgotten when a build or a compile starts.
   const std::string& ResolvedProjectFile(const char* path) const;
+  // Whether the folder's files (as CollectFolderFiles gives them) list the
+  // path, without regard to case. While a C_FolderFilesKept lives, each
+  // folder's files are read and indexed once: the assembly of a folder asks
+  // it for every source, of a folder of thousands.
+  bool FolderListsFile(I_BuildFolder* folder, const char* path);
+  class C_FolderFilesKept {
+   public:
+    explicit C_FolderFilesKept(C_BuildBase& build) : m_build(build) { ++m_build.m_folderFilesKept; }
+    ~C_FolderFilesKept() {
+      if (--m_build.m_folderFilesKept == 0) m_build.m_folderFileIndexes.clear();
+    }
+    C_FolderFilesKept(const C_FolderFilesKept&) = delete;
+    C_FolderFilesKept& operator=(const C_FolderFilesKept&) = delete;
+
+   private:
+    C_BuildBase& m_build;
+  };
   void ForgetResolvedFiles() {
     m_resolvedFiles.clear();
     m_resolvedFolders.clear();
@@ -350,6 +368,9 @@ class C_BuildBase : public I_Build3 {
   // The data files that CheckDependencyTimes found current in this build;
   // forgotten with the resolved files.
   std::unordered_set<std::string, S_TextHash, std::equal_to<>> m_currentDataFiles;
+  // The folders' indexed files while a C_FolderFilesKept lives.
+  int m_folderFilesKept = 0;
+  std::unordered_map<I_BuildFolder*, std::unique_ptr<C_CUStringListIndex>> m_folderFileIndexes;
 
   // The two path buffers of the tool block (kept by the build object, so
   // that the block's pointers stay valid until the next fill).

@@ -245,8 +245,7 @@ int32_t C_IDEBuildK640::FolderFiles(I_BuildFolder* folder, C_CUStringList& files
 }
 
 int32_t C_IDEBuildK640::FolderHoldsFile(I_BuildFolder* folder, const char* path) {
-  C_CUStringList files;
-  return (path && *path && FolderFiles(folder, files) > 0 && IsStringInList(path, &files)) ? 1 : 0;
+  return FolderListsFile(folder, path) ? 1 : 0;
 }
 
 int32_t C_IDEBuildK640::SingleFileOf(I_BuildFolder* folder, C_CUString& file) {
