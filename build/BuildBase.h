@@ -20,6 +20,7 @@
 #include "interfaces/host/BuildInterface.h"
 #include "interfaces/tools/ToolParamBlock.h"
 #include "platform/Module.h"
+#include "platform/Path.h"
 #include "platform/Window.h"
 
 #include <cstddef>
@@ -304,7 +305,11 @@ class C_BuildBase : public I_Build3 {
     m_resolvedFiles.clear();
     m_resolvedFolders.clear();
     m_currentDataFiles.clear();
+    m_currentDataSources.clear();
   }
+  // Hands a translation's include and used-file lists to the host; the
+  // source's used files are looked at again at their next check.
+  void HandDependencyLists(const char* source, const char* includes, const char* used);
   // The path as the file system finds it (as ResolvedProjectFile resolves
   // it), its folder resolved once a build: a file there as named that is no
   // symbolic link lies in its folder's resolved path under its own name.
@@ -368,6 +373,12 @@ class C_BuildBase : public I_Build3 {
   // The data files that CheckDependencyTimes found current in this build;
   // forgotten with the resolved files.
   std::unordered_set<std::string, S_TextHash, std::equal_to<>> m_currentDataFiles;
+  // The sources whose used files that check found all current: a build
+  // checks each source's list several times (whether it is up to date,
+  // which sources to assemble, whether to link), and a source plays a
+  // whole equation of sounds. Forgotten with the resolved files, and for a
+  // source whenever its lists are handed to the host anew.
+  std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual> m_currentDataSources;
   // The folders' indexed files while a C_FolderFilesKept lives.
   int m_folderFilesKept = 0;
   std::unordered_map<I_BuildFolder*, std::unique_ptr<C_CUStringListIndex>> m_folderFileIndexes;

@@ -306,7 +306,7 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   if (m_resourceCompanion) m_resourceCompanion->SetFreshInformation(1);
   // The host environment hears of the definition, which includes and uses
   // no file of its own.
-  if (m_env) m_env->TakeAsmResults(uid, nullptr, nullptr);
+  HandDependencyLists(uid, nullptr, nullptr);
   // The files that the last conversion produced are outputs of the
   // source folders from now on.
   const auto removeOutputs = [this](I_BuildFolder* source, const char* file) {
