@@ -386,7 +386,15 @@ void C_BuildBase::BeforeAsmRun(AsmParamBlock*, const C_CUString& output) {
 }
 
 void C_BuildBase::HandAsmResults(AsmParamBlock* block) {
-  if (m_env) m_env->TakeAsmResults(block->sourcePath, block->includeList, block->dependencyList);
+  HandDependencyLists(block->sourcePath, block->includeList, block->dependencyList);
+}
+
+void C_BuildBase::HandDependencyLists(const char* source, const char* includes, const char* used) {
+  if (source) {
+    const auto known = m_currentDataSources.find(std::string_view(source));
+    if (known != m_currentDataSources.end()) m_currentDataSources.erase(known);
+  }
+  if (m_env) m_env->TakeAsmResults(source, includes, used);
 }
 
 void C_BuildBase::ReportSilentFailure(const char* fileName) const {
@@ -500,6 +508,8 @@ int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* fil
     OutputById(m_hwndOwner, OUTPUT_ERROR, IDS_BUILD_CHIP_NOT_SUPPORTED, ProjectChipName());
     return 0;
   }
+  // The folders' files stay as they are while the list is assembled.
+  C_FolderFilesKept folderFiles(*this);
   files->ResetToHead();
   for (const char* file = files->GetNext(); file; file = files->GetNext()) {
     char outputPath[kBuildPathBufferSize] = {};
@@ -662,6 +672,22 @@ void C_BuildBase::CollectFolderFiles(I_BuildFolder* folder, I_CUStringList* list
   }
 }
 
+bool C_BuildBase::FolderListsFile(I_BuildFolder* folder, const char* path) {
+  if (!folder || !path || !*path) return false;
+  if (m_folderFilesKept == 0) {
+    C_CUStringList files;
+    CollectFolderFiles(folder, &files);
+    return IsStringInList(path, &files);
+  }
+  std::unique_ptr<C_CUStringListIndex>& index = m_folderFileIndexes[folder];
+  if (!index) {
+    C_CUStringList files;
+    CollectFolderFiles(folder, &files);
+    index = std::make_unique<C_CUStringListIndex>(&files);
+  }
+  return index->Contains(path);
+}
+
 int32_t C_BuildBase::GetOutputName(I_BuildFolder* folder, C_CUString& out,
                                    const char* sourcePath) {
   if (!folder) return 0;
@@ -701,6 +727,7 @@ int32_t C_BuildBase::GetOutputName(I_BuildFolder* folder, C_CUString& out,
 }
 
 void C_BuildBase::AddFile(const char* path, int32_t folderKind, int32_t, int32_t) {
+  m_folderFileIndexes.clear();
   if (folderKind < 0 || !m_env || !m_host || !path) return;
   I_BuildFolder* folder = m_env->GetFolder(folderKind);
   if (!folder) return;
@@ -910,6 +937,7 @@ int32_t C_BuildBase::CheckSourceFileTime(const char* path, int kind, bool* curre
 
 void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies) {
   if (!m_env) return;
+  if (dataDependencies && source && m_currentDataSources.count(std::string_view(source)) != 0) return;
   // The kept buffer is taken for the walk, so that a check that a message
   // box lets run meanwhile gets one of its own.
   std::vector<char> text = std::move(m_dependencyText);
@@ -919,6 +947,7 @@ void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies
   });
   // The buffer ends in NULs past what the host may write, so the walk
   // stops within it.
+  bool allCurrent = true;
   for (const char* file = text.data(); *file; file += std::strlen(file) + 1) {
     if (!dataDependencies) {
       CheckSourceFileTime(file, OUTPUT_ERROR);
@@ -927,9 +956,14 @@ void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies
     if (IsGeneratedSilence(file) || m_currentDataFiles.count(std::string_view(file)) != 0) continue;
     bool current = false;
     CheckSourceFileTime(file, OUTPUT_ERROR, &current);
-    if (current) m_currentDataFiles.emplace(file);
+    if (current) {
+      m_currentDataFiles.emplace(file);
+    } else {
+      allCurrent = false;
+    }
   }
   m_dependencyText = std::move(text);
+  if (dataDependencies && allCurrent && source) m_currentDataSources.emplace(source);
 }
 
 int32_t C_BuildBase::CollectStaleFiles(int32_t all, I_BuildFolder* folder, I_CUStringList* files,

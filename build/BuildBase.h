@@ -20,11 +20,13 @@
 #include "interfaces/host/BuildInterface.h"
 #include "interfaces/tools/ToolParamBlock.h"
 #include "platform/Module.h"
+#include "platform/Path.h"
 #include "platform/Window.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -282,11 +284,32 @@ class C_BuildBase : public I_Build3 {
   // above runs for every assembled source over every file of the project.
   // The memory is forgotten when a build or a compile starts.
   const std::string& ResolvedProjectFile(const char* path) const;
+  // Whether the folder's files (as CollectFolderFiles gives them) list the
+  // path, without regard to case. While a C_FolderFilesKept lives, each
+  // folder's files are read and indexed once: the assembly of a folder asks
+  // it for every source, of a folder of thousands.
+  bool FolderListsFile(I_BuildFolder* folder, const char* path);
+  class C_FolderFilesKept {
+   public:
+    explicit C_FolderFilesKept(C_BuildBase& build) : m_build(build) { ++m_build.m_folderFilesKept; }
+    ~C_FolderFilesKept() {
+      if (--m_build.m_folderFilesKept == 0) m_build.m_folderFileIndexes.clear();
+    }
+    C_FolderFilesKept(const C_FolderFilesKept&) = delete;
+    C_FolderFilesKept& operator=(const C_FolderFilesKept&) = delete;
+
+   private:
+    C_BuildBase& m_build;
+  };
   void ForgetResolvedFiles() {
     m_resolvedFiles.clear();
     m_resolvedFolders.clear();
     m_currentDataFiles.clear();
+    m_currentDataSources.clear();
   }
+  // Hands a translation's include and used-file lists to the host; the
+  // source's used files are looked at again at their next check.
+  void HandDependencyLists(const char* source, const char* includes, const char* used);
   // The path as the file system finds it (as ResolvedProjectFile resolves
   // it), its folder resolved once a build: a file there as named that is no
   // symbolic link lies in its folder's resolved path under its own name.
@@ -350,6 +373,15 @@ class C_BuildBase : public I_Build3 {
   // The data files that CheckDependencyTimes found current in this build;
   // forgotten with the resolved files.
   std::unordered_set<std::string, S_TextHash, std::equal_to<>> m_currentDataFiles;
+  // The sources whose used files that check found all current: a build
+  // checks each source's list several times (whether it is up to date,
+  // which sources to assemble, whether to link), and a source plays a
+  // whole equation of sounds. Forgotten with the resolved files, and for a
+  // source whenever its lists are handed to the host anew.
+  std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual> m_currentDataSources;
+  // The folders' indexed files while a C_FolderFilesKept lives.
+  int m_folderFilesKept = 0;
+  std::unordered_map<I_BuildFolder*, std::unique_ptr<C_CUStringListIndex>> m_folderFileIndexes;
 
   // The two path buffers of the tool block (kept by the build object, so
   // that the block's pointers stay valid until the next fill).

@@ -6,6 +6,7 @@
 #include "common/OutputLine.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/Module.h"
 
 namespace {
 
@@ -87,6 +88,10 @@ bool C_BuildPipeline::StopCheck() {
 
 int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) {
   I_BuildPipelineSteps& s = m_steps;
+  // The steps load a tool library for each source and each sound (the
+  // translator, the assembler, the converter) and free it after the call;
+  // kept mapped for the build, each such load is a count, not a mapping.
+  platform::LibraryKeepScope keepTools;
   // 1. A CueWeave project is built from exactly one ".cwf" source.
   if (s.GetProjectMode() == 2) {
     if (s.CheckCueWeaveSource() != kStepDone) {

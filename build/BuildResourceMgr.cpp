@@ -1,5 +1,7 @@
 #include "build/BuildResourceMgr.h"
 
+#include "build/ObjectInputsRecord.h"
+
 #include "build/ProjectResourceConverters.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
@@ -576,11 +578,14 @@ bool C_BuildResourceMgr::ConvertResource(const char*, const char* source, const 
 int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objectFolder,
                                         const char*, int32_t mode) {
   m_assembledFiles.RemoveAll();
+  m_keptObjects.RemoveAll();
   I_PrjStatResInfoList* list = GetProjectResources();
   if (!list) return 1;
   const std::string rbf = rbfFolder ? rbfFolder : "";
   const std::string object = objectFolder ? objectFolder : "";
   const C_CUString chip = GetChipName();
+  C_ObjectInputsRecord record;
+  record.Load(m_objectRecordPath);
   int32_t result = 1;
   for (int32_t i = 0; i < list->GetCount(); ++i) {
     I_PrjStatResInfo* resource = list->GetAt(i);
@@ -594,14 +599,33 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
     const std::string input = rbf + C_CUFilePath(source).GetFileName().GetText() + ".rbf";
     const std::string output =
         destination + C_CUFilePath(resource->GetKey()).GetFileName().GetText() + ".oc";
-    if (!m_converters->AssembleBinary(chip.GetText(), m_owner, resource, input.c_str(),
-                                      output.c_str())) {
+    // An object made from this very binary and statistic, and still as it
+    // was left, stays: making it again would give the same bytes.
+    C_ObjectInputsRecord::S_Digest inputs;
+    const bool recordable =
+        !m_objectRecordPath.empty() &&
+        m_converters->MakesObjectFromBinaryAlone(chip.GetText(), resource) &&
+        C_ObjectInputsRecord::DigestInputs(chip.GetText(), resource, input, output, &inputs);
+    if (recordable && record.KeepIfCurrent(output, inputs, resource)) {
+      m_keptObjects.Add(output.c_str());
+    } else if (!m_converters->AssembleBinary(chip.GetText(), m_owner, resource, input.c_str(),
+                                             output.c_str())) {
+      record.Forget(output);
       SendLineF(OUTPUT_ERROR, "Assemble %s failed!!", input.c_str());
       result = 0;
       continue;
+    } else if (recordable) {
+      record.Note(output, inputs, resource);
+    } else {
+      record.Forget(output);
     }
     m_assembledFiles.Add(input.c_str());
     m_assembledFiles.Add(output.c_str());
+  }
+  // A record that cannot be written costs the next build the making of
+  // the objects it does not name.
+  if (!record.Save()) {
+    SendLineF(OUTPUT_WARNING, "Cannot write %s.", m_objectRecordPath.c_str());
   }
   return result;
 }

@@ -81,6 +81,13 @@ class I_ResourceFileConverters {
   virtual bool AssembleBinary(const char* chipName, platform::HWND owner,
                               I_PrjStatResInfo* resource, const char* input,
                               const char* output) = 0;
+  // Whether AssembleBinary makes the resource's object from the binary and
+  // the statistic alone (its key, kind and ranges), reading no other file:
+  // only such an object may be kept by what the build recorded of its
+  // inputs. By default none.
+  virtual bool MakesObjectFromBinaryAlone(const char* /*chipName*/, I_PrjStatResInfo* /*resource*/) {
+    return false;
+  }
   // Around the conversions of one resource step: the files converted in
   // between may share one converter (and its format catalogue), which goes
   // at the end. By default every conversion stands alone.
@@ -168,6 +175,12 @@ class C_BuildResourceMgr {
   // every assembly succeeded.
   int32_t AssembleRbf(const char* rbfFolder, const char* objectFolder, const char* unused,
                       int32_t mode);
+  // Where AssembleRbf keeps what each object was made from (a file of the
+  // intermediate folder), so that an object whose inputs are unchanged is
+  // not made again; empty (the default): every object is made.
+  void SetObjectRecordPath(const char* path) { m_objectRecordPath = path ? path : ""; }
+  // The objects the last AssembleRbf kept by that record.
+  const C_CUStringList& GetKeptObjects() const { return m_keptObjects; }
   // Marks each named resource for assembly (and for the locator).
   void MarkForAssembly(C_CUStringList names);
   int32_t CopyRelatedNames(I_CUStringList* list);
@@ -346,6 +359,8 @@ class C_BuildResourceMgr {
   C_CUStringList m_fileLists[2];
   C_CUStringList m_producedFiles;
   C_CUStringList m_assembledFiles;
+  std::string m_objectRecordPath;
+  C_CUStringList m_keptObjects;
   C_CUStringList m_locateOutputs;
   bool m_locateOutputsKept = false;
   int32_t m_freshInformation = 0;

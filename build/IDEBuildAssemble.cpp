@@ -142,9 +142,9 @@ int32_t C_IDEBuildK640::CallResourceLocateProcessor(DefinitionVariant variant,
     const std::string resourceText = join(resources);
     const std::string usedText = join(usedFiles);
     const bool internal = variant == DefinitionVariant::Internal;
-    m_env->TakeAsmResults(file.GetText(),
-                          internal && resources.GetCount() ? resourceText.c_str() : nullptr,
-                          usedFiles.GetCount() ? usedText.c_str() : nullptr);
+    HandDependencyLists(file.GetText(),
+                        internal && resources.GetCount() ? resourceText.c_str() : nullptr,
+                        usedFiles.GetCount() ? usedText.c_str() : nullptr);
   }
   // What the compile generated is an output of both source folders.
   C_CUStringList& generated = companion.GetGeneratedFiles();
@@ -245,8 +245,7 @@ int32_t C_IDEBuildK640::FolderFiles(I_BuildFolder* folder, C_CUStringList& files
 }
 
 int32_t C_IDEBuildK640::FolderHoldsFile(I_BuildFolder* folder, const char* path) {
-  C_CUStringList files;
-  return (path && *path && FolderFiles(folder, files) > 0 && IsStringInList(path, &files)) ? 1 : 0;
+  return FolderListsFile(folder, path) ? 1 : 0;
 }
 
 int32_t C_IDEBuildK640::SingleFileOf(I_BuildFolder* folder, C_CUString& file) {
@@ -391,7 +390,7 @@ void C_IDEBuildK640::HandAsmResults(AsmParamBlock* block) {
   const size_t size = StringListToCommaText(&kept, nullptr, 0);
   std::string text(size + 2, '\0');
   if (size > 0) StringListToCommaText(&kept, text.data(), text.size());
-  if (m_env) m_env->TakeAsmResults(block->sourcePath, block->includeList, text.c_str());
+  HandDependencyLists(block->sourcePath, block->includeList, text.c_str());
 }
 
 void C_IDEBuildK640::AfterAsmRun(AsmParamBlock* block, int32_t done) {

@@ -18,7 +18,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -125,10 +124,11 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   char uid[kBuildPathBufferSize] = {};
   if (!GetResourceDefinitionPath(uid, sizeof uid)) return 1;
   SendLine(OUTPUT_INFO, "Generating resource information ....");
-  // The refresh, the change test and the check of the generated file look
-  // at every sound file, nothing being written meanwhile: each file is read
-  // from the disk once for all of them.
-  auto oneQueryPerFile = std::make_unique<platform::FileInfoScope>();
+  // The refresh, the change test, the check of the generated file and the
+  // systematizing of the equations look at every sound file: each file is
+  // read from the disk once for all of them (what this step deletes is
+  // forgotten as it goes).
+  platform::FileInfoScope oneQueryPerFile;
   m_resourceManager->Refresh();
   const bool forced = (m_projectData && !m_projectData->FindSrcFileInfo(uid)) ||
                       m_resourceManager->IsChanged() ||
@@ -145,7 +145,6 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
     }
     return 1;
   }
-  oneQueryPerFile.reset();
 
   if (regenerated) *regenerated = 1;
   SendLine(OUTPUT_INFO, C_CUFilePath(m_activeDefinitionFile.GetText()).GetFileName().GetText());
@@ -307,7 +306,7 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   if (m_resourceCompanion) m_resourceCompanion->SetFreshInformation(1);
   // The host environment hears of the definition, which includes and uses
   // no file of its own.
-  if (m_env) m_env->TakeAsmResults(uid, nullptr, nullptr);
+  HandDependencyLists(uid, nullptr, nullptr);
   // The files that the last conversion produced are outputs of the
   // source folders from now on.
   const auto removeOutputs = [this](I_BuildFolder* source, const char* file) {

@@ -7,6 +7,7 @@
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "platform/File.h"
 #include "resources/melody/ActionEvent.h"
 #include "resources/melody/ActionEventMgr.h"
 
@@ -31,19 +32,25 @@ int32_t C_IDEBuildK640::RunResourceSteps(int32_t* changed) {
   // process.
   companion.ClearFileLists();
   ListResources(&companion.GetFileList(0), &companion.GetFileList(1));
-  int32_t regenerated = 0;
-  GenerateResourceInfo(0, &regenerated);
-  if (changed) *changed = regenerated;
-
   C_BuildObjectOutputFolders hostFolders(m_host);
   C_CUString folder;
-  MakeOutputNames(*this, hostFolders).GetInternalOutputFolder(folder);
-  // Two resources whose outputs would share a path fail the build before
-  // any is converted: the later would replace the earlier under its label.
-  if (!companion.CheckOutputClashes(folder.GetText())) return 0;
   int32_t converted = 0;
-  const int32_t ok = RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
-                                           &companion.GetFileList(1), &converted, 0);
+  int32_t ok = 0;
+  {
+    // The information's refresh and the conversion's check look at the
+    // same sound files: each is read from the disk once for both (what is
+    // written meanwhile is forgotten as it is written).
+    platform::FileInfoScope oneQueryPerFile;
+    int32_t regenerated = 0;
+    GenerateResourceInfo(0, &regenerated);
+    if (changed) *changed = regenerated;
+    MakeOutputNames(*this, hostFolders).GetInternalOutputFolder(folder);
+    // Two resources whose outputs would share a path fail the build before
+    // any is converted: the later would replace the earlier under its label.
+    if (!companion.CheckOutputClashes(folder.GetText())) return 0;
+    ok = RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
+                               &companion.GetFileList(1), &converted, 0);
+  }
   if (changed && converted) *changed = 1;
   if (!ok) return 0;
   if (!MapAliasNames()) return 0;
@@ -175,11 +182,22 @@ int32_t C_IDEBuildK640::ProcessProjectResources() {
   // internal objects.
   C_CUStringList all(&companion.GetFileList(0));
   all.AddList(&companion.GetFileList(1));
-  int32_t changed = 0;
-  if (!companion.ConvertRbfResources(internalFolder.GetText(), &all, &changed, 0)) return 0;
-  if (!companion.AssembleRbf(internalFolder.GetText(), externalFolder.GetText(), "",
-                             m_locked ? 1 : 2)) {
-    return 0;
+  {
+    // The check of the binaries and the objects' records ask for the same
+    // binaries' facts: each is read from the disk once for both (a write
+    // forgets what was read).
+    platform::FileInfoScope oneQueryPerFile;
+    int32_t changed = 0;
+    if (!companion.ConvertRbfResources(internalFolder.GetText(), &all, &changed, 0)) return 0;
+    // What each object was made from is kept beside the other intermediate
+    // files, so that a later build keeps the objects whose inputs stand.
+    const C_CUString record =
+        internalFolder + C_CUFilePath(m_projectPath.GetText()).GetName() + ".oci";
+    companion.SetObjectRecordPath(internalFolder.empty() ? "" : record.GetText());
+    if (!companion.AssembleRbf(internalFolder.GetText(), externalFolder.GetText(), "",
+                               m_locked ? 1 : 2)) {
+      return 0;
+    }
   }
   C_CUStringList internalSources, externalSources;
   CollectAppSources(&internalSources, &externalSources);

@@ -49,24 +49,60 @@ void C_ProjectResourceConverters::EndConversions() {
   m_shared = Shared{};
 }
 
+namespace {
+
+enum class E_BinaryFamily { k640, k630, kOther };
+
+E_BinaryFamily BinaryFamilyOf(const char* chip) {
+  if (HasPrefixNoCase(chip, "K640") || HasPrefixNoCase(chip, "R640") ||
+      HasPrefixNoCase(chip, "K720L") || HasPrefixNoCase(chip, "K630")) {
+    return E_BinaryFamily::k640;
+  }
+  return HasPrefixNoCase(chip, "R630") ? E_BinaryFamily::k630 : E_BinaryFamily::kOther;
+}
+
+}  // namespace
+
 bool C_ProjectResourceConverters::AssembleBinary(const char* chipName, platform::HWND owner,
                                                  I_PrjStatResInfo* resource, const char* input,
                                                  const char* output) {
   const char* chip = chipName ? chipName : "";
   std::unique_ptr<C_ResBinFileConverter> converter;
-  if (HasPrefixNoCase(chip, "K640") || HasPrefixNoCase(chip, "R640") ||
-      HasPrefixNoCase(chip, "K720L") || HasPrefixNoCase(chip, "K630")) {
-    converter = std::make_unique<C_ResBinFileConverterR640>(owner);
-  } else if (HasPrefixNoCase(chip, "R630")) {
-    // The 630 family's resource converter writes each object right after
-    // the conversion; a binary of that family that still comes here is
-    // written in that family's layout (one AUDIO_DATA section from offset
-    // 0), never in the layout of another family, which its parts could
-    // not read.
-    converter = std::make_unique<C_ResBinFileConverterR630>(owner);
-  } else {
-    converter = std::make_unique<C_ResBinFileConverter>(owner);
+  switch (BinaryFamilyOf(chip)) {
+    case E_BinaryFamily::k640:
+      converter = std::make_unique<C_ResBinFileConverterR640>(owner);
+      break;
+    case E_BinaryFamily::k630:
+      // The 630 family's resource converter writes each object right
+      // after the conversion; a binary of that family that still comes
+      // here is written in that family's layout (one AUDIO_DATA section
+      // from offset 0), never in the layout of another family, which its
+      // parts could not read.
+      converter = std::make_unique<C_ResBinFileConverterR630>(owner);
+      break;
+    case E_BinaryFamily::kOther:
+      converter = std::make_unique<C_ResBinFileConverter>(owner);
+      break;
   }
   // The binaries are 65C02 data whatever the chip.
   return converter->ToObj(resource, input, output, "65C02") == 1;
+}
+
+bool C_ProjectResourceConverters::MakesObjectFromBinaryAlone(const char* chipName,
+                                                             I_PrjStatResInfo* resource) {
+  if (!resource || !resource->GetKey()) return false;
+  switch (BinaryFamilyOf(chipName ? chipName : "")) {
+    case E_BinaryFamily::k640: {
+      // Instruments, sampled sounds and frame lists have writers of their
+      // own (C_ResBinFileConverterR640::WriteResource).
+      const int32_t kind = resource->GetIndex();
+      return kind != 10 && kind != 25 && kind != 26 && kind != 129;
+    }
+    case E_BinaryFamily::k630:
+      // An instrument file is read again for its parts and its labels.
+      return C_CUString(C_CUFilePath(resource->GetKey()).GetExt()).CompareNoCase(".ins") != 0;
+    case E_BinaryFamily::kOther:
+      return true;
+  }
+  return false;
 }

@@ -19,6 +19,10 @@ class C_ProjectResourceConverters final : public I_ResourceFileConverters {
                    const char* source, const char* target, int32_t typeCode) override;
   bool AssembleBinary(const char* chipName, platform::HWND owner, I_PrjStatResInfo* resource,
                       const char* input, const char* output) override;
+  // The family's converter writes the plain ranges of the binary for every
+  // kind but those it makes from other files too: an instrument (its
+  // instrument file), a sampled sound (its sound file), a frame list.
+  bool MakesObjectFromBinaryAlone(const char* chipName, I_PrjStatResInfo* resource) override;
   // Between the two, the conversions for one chip, window and hub share
   // one converter, so that the format catalogue is loaded once for the
   // step rather than once for every file; the converter goes at the end.

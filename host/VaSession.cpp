@@ -7,9 +7,11 @@
 #include "common/PartfactsLoader.h"
 #include "project/HubSnapshot.h"
 #include "platform/File.h"
+#include "platform/Path.h"
 
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -97,6 +99,7 @@ int C_VaSession::CreateBuildObject() {
 }
 
 int C_VaSession::Open() {
+  if (m_options.command == E_VaCommand::kBuild) m_openingLooks = std::make_unique<platform::FileInfoScope>();
   int code = LoadProjectFile();
   if (code != kVaExitOk) return code;
   code = CreateBuildObject();
@@ -257,6 +260,7 @@ int C_VaSession::RunBuildIfNeeded() {
   m_window.ResetCounts();
   const int32_t needed = m_build->CheckUpToDate();
   AfterCall();
+  m_openingLooks.reset();
   if (needed != 1 && m_window.GetErrorLines() == 0) {
     m_window.Print(OUTPUT_INFO,
                    std::string(C_CUFilePath(m_project.GetProjectPath().c_str()).GetName().GetText()) +
@@ -383,10 +387,25 @@ void C_VaSession::RemoveStaleTemporaries() {
   for (const std::string& include : m_environment->GetRecordedIncludes()) {
     folders.push_back(VaFolderOf(include));
   }
+  // The output sub-folders that exist, from one reading of the intermediate
+  // folder: most folder kinds have none, and asking for each missing one
+  // would index every name of a folder of thousands of outputs to learn
+  // that it is not there in another case either.
+  std::unordered_set<std::string_view, platform::NoCaseHash, platform::NoCaseEqual> outputFolders;
+  const std::vector<std::string> present =
+      platform::ListDirectory(intermediate, "*", platform::ListKind::Folders);
+  for (const std::string& name : present) outputFolders.insert(name);
+  const auto exists = [&](const std::string& folder) {
+    if (folder.size() > intermediate.size() && folder.compare(0, intermediate.size(), intermediate) == 0 &&
+        folder.find_first_of("/\\", intermediate.size()) == std::string::npos) {
+      return outputFolders.count(std::string_view(folder).substr(intermediate.size())) != 0;
+    }
+    return platform::IsDirectory(folder);
+  };
   // Many sources share a folder: each text is looked at once.
   std::unordered_set<std::string> seen, swept;
   for (const std::string& folder : folders) {
-    if (folder.empty() || !seen.insert(folder).second || !platform::IsDirectory(folder)) continue;
+    if (folder.empty() || !seen.insert(folder).second || !exists(folder)) continue;
     if (swept.insert(VaCanonicalPath(folder)).second) platform::RemoveStaleTemporaries(folder);
   }
 }

@@ -298,14 +298,14 @@ pid_t TempWriter(const std::string& name) {
   return static_cast<pid_t>(pid);
 }
 
-// Removes the temporaries in `folder` (with its trailing '/') whose names
-// begin with `prefix` and whose writer has ended: another process that no
-// longer exists, or this one when it does not hold the file open (a
-// process id can come back after a reboot). Answers how many went.
-int RemoveStaleTemps(const std::string& folder, const std::string& prefix) {
+// Removes the temporaries among `names`, entries of `folder` (with its
+// trailing '/'), whose writer has ended: another process that no longer
+// exists, or this one when it does not hold the file open (a process id can
+// come back after a reboot). Answers how many went.
+int RemoveStaleTemps(const std::string& folder, const std::vector<std::string>& names) {
   std::vector<std::string> stale;
   const pid_t self = ProcessId();
-  for (const std::string& name : FolderEntriesWithPrefix(folder, prefix)) {
+  for (const std::string& name : names) {
     pid_t writer = TempWriter(name);
     if (writer == 0) continue;
     std::string path = folder + name;
@@ -357,7 +357,7 @@ std::string CreateTempBeside(const std::string& target, WriteKind kind, int* fdO
   char hash[16];
   std::snprintf(hash, sizeof hash, "%08x", NameHash(file.substr(folder.size())));
   std::string prefix = std::string(".") + hash + "-";
-  RemoveStaleTemps(folder, prefix);
+  RemoveStaleTemps(folder, FolderEntriesWithPrefix(folder, prefix));
   // A link that a build output replaces lends the new file nothing, not
   // even the permissions of the file it names.
   struct stat st;
@@ -687,7 +687,21 @@ int RemoveStaleTemporaries(const std::string& folder) {
   if (folder.empty()) return 0;
   std::string native = ResolvePathCase(folder);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
-  return RemoveStaleTemps(native + "/", ".");
+  native += '/';
+  // One reading of the folder, keeping the hidden names only: the folder's
+  // index would fold and keep every name of a folder of thousands of build
+  // outputs for this one sweep.
+  std::vector<std::string> hidden;
+  if (DIR* dir = opendir(native.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const char* name = entry->d_name;
+      if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+        hidden.push_back(name);
+      }
+    }
+    closedir(dir);
+  }
+  return RemoveStaleTemps(native, hidden);
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {

@@ -59,6 +59,13 @@ std::map<HMODULE, LoadedLibrary>& Loaded() {
   static auto* table = new std::map<HMODULE, LoadedLibrary>;
   return *table;
 }
+// The open scopes of LibraryKeepScope, and the extra dlopen handle that
+// keeps each library loaded meanwhile mapped.
+int keepScopes = 0;
+std::map<HMODULE, void*>& Kept() {
+  static auto* table = new std::map<HMODULE, void*>;
+  return *table;
+}
 // Keyed by the file name folded to lower case.
 std::map<std::string, LoadCounts>& Counts() {
   static auto* table = new std::map<std::string, LoadCounts>;
@@ -283,7 +290,28 @@ HMODULE LoadLibraryFrom(HMODULE caller, const char* name) {
   entry.dl = dl;
   ++entry.refs;
   CountLoad(path, true);
+  // A second open of a mapped object only counts, so the kept handle costs
+  // no work of the dynamic loader.
+  if (keepScopes > 0 && Kept().find(module) == Kept().end()) {
+    if (void* keep = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) Kept()[module] = keep;
+  }
   return module;
+}
+
+LibraryKeepScope::LibraryKeepScope() {
+  std::lock_guard<std::mutex> lock(TablesMutex());
+  ++keepScopes;
+}
+
+LibraryKeepScope::~LibraryKeepScope() {
+  std::map<HMODULE, void*> kept;
+  {
+    std::lock_guard<std::mutex> lock(TablesMutex());
+    if (--keepScopes == 0) kept.swap(Kept());
+  }
+  // Outside the lock: an unload hook unregisters the library's resources,
+  // which takes the lock again.
+  for (const auto& entry : kept) dlclose(entry.second);
 }
 
 bool FreeLibrary(HMODULE module) {
@@ -315,7 +343,13 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
   {
     std::lock_guard<std::mutex> lock(TablesMutex());
     auto entry = Loaded().find(module);
-    if (entry != Loaded().end()) dl = entry->second.dl;
+    if (entry != Loaded().end()) {
+      dl = entry->second.dl;
+    } else if (Kept().count(module) != 0) {
+      // Freed, though kept mapped: the handle is as dead as if unmapped.
+      Fail(kNoSuchProcedure, std::string("cannot find '") + name + "': the library was freed");
+      return nullptr;
+    }
   }
   std::string file = GetModuleFileName(module);
   if (!dl) {

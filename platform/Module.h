@@ -74,6 +74,21 @@ PLATFORM_API HMODULE LoadLibraryFrom(HMODULE caller, const char* name);
 PLATFORM_API FARPROC GetProcAddress(HMODULE module, const char* name);
 // Drops one reference taken by LoadLibrary; false for an unknown handle.
 PLATFORM_API bool FreeLibrary(HMODULE module);
+// While a LibraryKeepScope lives (on any thread), a library that LoadLibrary
+// opened stays mapped after its last FreeLibrary, until the last scope
+// ends; loading it again meanwhile takes a reference instead of mapping,
+// relocating and initialising the file anew. A build that loads a tool
+// library for each of thousands of files holds one, so that each load and
+// free costs what it costs for a library the process holds anyway. Loads
+// and frees are counted as they are made; GetProcAddress and FreeLibrary
+// on a freed handle fail as before. Scopes nest.
+class PLATFORM_API LibraryKeepScope {
+public:
+  LibraryKeepScope();
+  ~LibraryKeepScope();
+  LibraryKeepScope(const LibraryKeepScope&) = delete;
+  LibraryKeepScope& operator=(const LibraryKeepScope&) = delete;
+};
 // Text of the last failure of LoadLibrary or GetProcAddress on this thread
 // ("cannot load '/x/Name.so': <reason>").
 PLATFORM_API std::string GetLoadError();

@@ -177,16 +177,22 @@ template <class Take>
 void ReadEachInput(const BlockTexts& texts, C_BlockSink& sink, Take take) {
   for (const std::string& name : texts.inputs) {
     std::string path, bytes;
-    if (!FindInput(name, texts.folders, &path)) {
+    // An input named by its path (every object of a build) is read at once;
+    // only a failed read asks whether it is there.
+    const bool named = platform::PathFileName(name) != name;
+    if (named && platform::ReadWholeFile(name, &bytes)) {
+      path = name;
+    } else if (!FindInput(name, texts.folders, &path)) {
       sink.Error(name, 0, "input " + name + " is in none of the library folders");
+      continue;
     } else if (!platform::ReadWholeFile(path, &bytes)) {
       sink.Error(path, 0, "input " + path + " cannot be read");
-    } else {
-      const InputKind kind = IsObject(bytes)                            ? InputKind::kObject
-                             : C_LinkLibrary::LooksLikeLibrary(bytes) ? InputKind::kLibrary
-                                                                        : InputKind::kText;
-      take(kind, path, bytes);
+      continue;
     }
+    const InputKind kind = IsObject(bytes)                            ? InputKind::kObject
+                           : C_LinkLibrary::LooksLikeLibrary(bytes) ? InputKind::kLibrary
+                                                                      : InputKind::kText;
+    take(kind, path, bytes);
   }
 }
 

@@ -652,6 +652,39 @@ TEST_F(AssembleTest, ASoundFoundIsLookedAtOnceABuildAMissingOneEveryTime) {
   EXPECT_EQ(check(), (std::vector<std::string>{goneLine, missingLine, goneLine, missingLine}));
 }
 
+// A source whose used files were all found is not walked again by the
+// build's later checks; once its lists are handed to the host anew (it was
+// assembled), its new list is walked.
+TEST_F(AssembleTest, ASourceWhoseSoundsWereAllFoundIsWalkedAgainOnlyWithNewLists) {
+  const std::string source = temp.Write("src/a.asm");
+  env.Kind(0).files = {source};
+  env.dataDependencies = {temp.Write("snd/kept.wav")};
+  auto check = [this] {
+    host.window.lines.clear();
+    const int asksBefore = env.dataDependencyAsks;
+    C_CUStringList out;
+    build->IsFolderUpToDate(1, &env.Kind(0), &out);
+    const bool walked = env.dataDependencyAsks != asksBefore;
+    return std::make_pair(walked, host.window.Texts(OUTPUT_ERROR));
+  };
+  const std::vector<std::string> none;
+  EXPECT_EQ(check(), std::make_pair(true, none));
+  EXPECT_EQ(check(), std::make_pair(false, none));
+
+  const std::string missing = temp.path + "snd/new.wav";
+  env.dataDependencies = {missing};
+  AsmParamBlock block{};
+  std::snprintf(block.sourcePath, sizeof block.sourcePath, "%s", source.c_str());
+  block.dependencyList = missing.c_str();
+  build->HandAsmResults(&block);
+  const std::vector<std::string> missingLine{"Error: File [" + missing + "] does not exist."};
+  EXPECT_EQ(check(), std::make_pair(true, missingLine));
+  EXPECT_EQ(check(), std::make_pair(true, missingLine));  // a missing file is never taken as seen
+  build->CheckUpToDate();  // a new build's check
+  env.dataDependencies = {temp.path + "snd/kept.wav"};
+  EXPECT_EQ(check(), std::make_pair(true, none));
+}
+
 // ---- Definition passes --------------------------------------------------------------
 
 TEST_F(AssembleTest, DefinitionPassHasNothingToDoUnlessTheFolderHoldsOneFile) {

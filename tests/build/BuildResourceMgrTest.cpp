@@ -5,6 +5,7 @@
 #include "support/TestChipService.h"
 
 #include "build/BuildResourceMgr.h"
+#include "build/ProjectResourceConverters.h"
 #include "common/MessageCapture.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "resources/instrument/IDTCheck720x.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -416,6 +418,103 @@ TEST_F(FamilyConverters, TheFamilysConvertersMakeTheBinaryAndItsObject) {
   EXPECT_EQ(errors.back(), "Error: " + wav + " resource converting failed!!");
   EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.old"));
   EXPECT_FALSE(platform::FileExists(out + "Hello.wav.rbf.new"));
+}
+
+// An object whose binary, statistic and file are as the record of an
+// earlier build left them is kept, its ranges named as its making named
+// them; any change among them makes it again, as a fresh making would.
+TEST_F(FamilyConverters, AnObjectIsKeptOnlyWhileEveryInputIsAsRecorded) {
+  const std::string wav = w.Write("snd/Hello.wav", sound, 3000);
+  I_PrjStatResUIDInfo* part = w.Add(wav, kWave, 0);
+  C_CUStringList names;
+  names.Add(wav.c_str());
+  ASSERT_EQ(w.manager->ConvertRbfResources(out.c_str(), &names, nullptr, 0), 1);
+  const std::string rbf = out + "Hello.wav.rbf", oc = out + "Hello.wav.oc";
+  std::string binary;
+  ASSERT_TRUE(platform::ReadWholeFile(rbf, &binary));
+  w.manager->SetObjectRecordPath((out + "P.oci").c_str());
+  auto place = [&](uint32_t size) {
+    part->ClearAddrRanges();
+    part->CreateAddrRange("DATA", 1, 0x8000, 1, 0x8000 + size - 1);
+  };
+  auto sectionName = [&] { return std::string(part->GetAddrRangeList()->GetAt(0)->GetSectionName()); };
+  // The object's DATA section, or "" when it cannot be read.
+  auto data = [&] {
+    C_ObjReader object;
+    const int section = object.ReadFile(oc) ? object.FindSection("DATA") : -1;
+    return section < 0 ? std::string() : object.Body(static_cast<uint32_t>(section));
+  };
+  // The same bytes of the same size under the same time: only the file
+  // is another.
+  auto replaceKeepingTime = [&](const std::string& path, char fill) {
+    platform::FileInfo before;
+    ASSERT_TRUE(platform::GetFileInfo(path, &before));
+    ASSERT_TRUE(platform::WriteWholeFile(path, std::string(before.size, fill)));
+    ASSERT_TRUE(platform::SetFileTime(path, before.lastWrite));
+  };
+  place(static_cast<uint32_t>(binary.size()));
+  ASSERT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1);
+  EXPECT_EQ(w.manager->GetKeptObjects().GetCount(), 0);
+  ASSERT_EQ(data(), binary);
+  const std::string named = sectionName();
+  ASSERT_FALSE(named.empty());
+
+  // Nothing changed: kept, and its range named again as by the making.
+  place(static_cast<uint32_t>(binary.size()));
+  ASSERT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1);
+  ASSERT_EQ(w.manager->GetKeptObjects().GetCount(), 1);
+  EXPECT_EQ(w.manager->GetKeptObjects().GetAt(0), oc);
+  EXPECT_EQ(sectionName(), named);
+  EXPECT_EQ(data(), binary);
+
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    uint32_t placed;  // the bytes placed, from the binary's start
+  } cases[] = {
+      {"the binary made again, same size and time", [&] { replaceKeepingTime(rbf, 'b'); }, 1604},
+      {"the range placed shorter", [] {}, 100},
+      {"the object replaced, same size and time", [&] { replaceKeepingTime(oc, 'o'); }, 100},
+      {"the object deleted", [&] { platform::DeleteFile(oc); }, 100},
+      {"the record deleted", [&] { platform::DeleteFile(out + "P.oci"); }, 100},
+  };
+  for (const auto& c : cases) {
+    c.make();
+    ASSERT_TRUE(platform::ReadWholeFile(rbf, &binary));
+    place(c.placed);
+    ASSERT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1) << c.change;
+    EXPECT_EQ(w.manager->GetKeptObjects().GetCount(), 0) << c.change;
+    EXPECT_EQ(data(), binary.substr(0, c.placed)) << c.change;
+    // And the next build keeps what this one made.
+    place(c.placed);
+    ASSERT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1) << c.change;
+    EXPECT_EQ(w.manager->GetKeptObjects().GetCount(), 1) << c.change;
+  }
+}
+
+// Only a kind whose object the family makes from the binary and the
+// statistic alone may be kept by the record: the others read their
+// instrument or sound files again.
+TEST(BuildResourceMgr, TheKindsWhoseObjectsMayBeKept) {
+  const struct {
+    const char* chip;
+    const char* key;
+    int32_t kind;
+    bool alone;
+  } cases[] = {
+      {"K640L330", "/s/Hello.wav", kWave, true},  {"K640L330", "/s/Piano.ins", 10, false},
+      {"K720L330", "/s/Smp.wav", 25, false},      {"R640", "/s/Paged.wav", 26, false},
+      {"K630LP320", "/s/Frames.bin", 129, false}, {"R630", "/s/Hello.wav", kWave, true},
+      {"R630", "/s/Piano.INS", 10, false},        {"R720Q", "/s/Smp.wav", 25, true},
+  };
+  for (const auto& c : cases) {
+    C_ModuleStatInfoMgr hub;
+    I_PrjStatResInfo* resource = hub.AddResInfo(c.key, nullptr, 0);
+    resource->SetIndex(c.kind);
+    C_ProjectResourceConverters converters;
+    EXPECT_EQ(converters.MakesObjectFromBinaryAlone(c.chip, resource), c.alone)
+        << c.chip << " " << c.key;
+  }
 }
 
 // The sounds of one conversion step share one converter: its format

@@ -256,6 +256,7 @@ class Environment : public I_BuildEnv {
     return WriteMulti({}, buffer, size);
   }
   int32_t GetDataDependencies(const char*, char* buffer, int32_t size) override {
+    ++dataDependencyAsks;
     return WriteMulti(dataDependencies, buffer, size);
   }
   int32_t IsListed(const char*, int32_t) override { return 0; }
@@ -275,6 +276,7 @@ class Environment : public I_BuildEnv {
   std::vector<AsmResults> results;
   int32_t outOfDate = 1;
   std::vector<std::string> dataDependencies;
+  int dataDependencyAsks = 0;
   C_CUStringList outputFiles;  // the project's file list, given when asked to
   bool giveOutputFiles = false;
 };

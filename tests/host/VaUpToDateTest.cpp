@@ -542,7 +542,11 @@ TEST(VaCmdUpToDateTest, AnUpToDateBuildRemovesTheTemporariesOfAKilledRun) {
       {"Output/.66366185-" + dead + "-33.TMP", false},
       {"Output/66366185-" + dead + "-33.tmp", false},
       {"Output/.6636618-" + dead + "-33.tmp", false},
+      // A folder's output sub-folder, here spelled in another case.
+      {"Output/INTERNAL asm FOLDER/.66366185-" + dead + "-40.tmp", true},
+      {"Output/INTERNAL asm FOLDER/.66366185-" + alive + "-41.tmp", false},
   };
+  ASSERT_TRUE(fs::create_directory(copy.Folder() + "Output/INTERNAL asm FOLDER"));
   // Made by their exact names (the platform's calls would take a name in
   // another case for one already there).
   for (const auto& c : cases) {

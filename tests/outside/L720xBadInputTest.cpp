@@ -111,6 +111,9 @@ TEST_F(L720xBadInput, EachFailureNamesItsCauseAndWritesNothing) {
        "AT takes one address", "m.loc", 2},
       {"input in no folder", [](const ScratchFolder&, std::vector<std::string>& inputs) { inputs.push_back("missing.oc"); },
        nullptr, "missing.oc is in none of the library folders", "missing.oc", 0},
+      {"input path to nothing", [](const ScratchFolder& d, std::vector<std::string>& inputs) {
+         inputs.push_back(d / "gone.oc");
+       }, nullptr, "gone.oc is in none of the library folders", "gone.oc", 0},
       {"truncated object", file("t.oc", good.substr(0, good.size() / 2)), nullptr, "past the end of the file", "t.oc", 0},
       {"short object", file("s.oc", good.substr(0, 40)), nullptr, "too short", "s.oc", 0},
       {"table past the end", file("e.oc", table), nullptr, "past the end of the file", "e.oc", 0},

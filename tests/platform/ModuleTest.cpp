@@ -270,4 +270,48 @@ TEST(FreeLibrary, CountsReferencesAndUnloadsAfterTheLast) {
   EXPECT_EQ(after.frees, before.frees + 2);
 }
 
+TEST(LibraryKeepScope, KeepsAFreedLibraryMappedUntilTheLastScopeEnds) {
+  const std::string path = kExeDir + "TestExeOnly.so";
+  auto mapped = [&] {
+    void* probe = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (probe) dlclose(probe);
+    return probe != nullptr;
+  };
+  ASSERT_FALSE(mapped());
+  LoadCounts before = GetLoadCounts("TestExeOnly");
+  {
+    LibraryKeepScope outer;
+    HMODULE lib = nullptr;
+    {
+      LibraryKeepScope inner;
+      for (int i = 0; i < 3; ++i) {
+        HMODULE again = LoadLibrary(path.c_str());
+        ASSERT_NE(again, nullptr) << GetLoadError();
+        if (lib) {
+          EXPECT_EQ(again, lib) << "a kept library comes back at its place";
+        }
+        lib = again;
+        EXPECT_NE(GetProcAddress(lib, "TestPeerWhere"), nullptr);
+        EXPECT_TRUE(FreeLibrary(lib));
+        EXPECT_TRUE(mapped()) << "load " << i;
+        // Freed is freed, kept mapped or not.
+        EXPECT_EQ(GetProcAddress(lib, "TestPeerWhere"), nullptr);
+        EXPECT_EQ(GetLoadErrorCode(), 127u);
+        EXPECT_FALSE(FreeLibrary(lib));
+      }
+    }
+    EXPECT_TRUE(mapped()) << "an outer scope still keeps it";
+  }
+  EXPECT_FALSE(mapped()) << "unloaded when the last scope ends";
+  LoadCounts after = GetLoadCounts("TestExeOnly");
+  EXPECT_EQ(after.loads, before.loads + 3);
+  EXPECT_EQ(after.frees, before.frees + 3);
+
+  // Without a scope the last free unloads at once.
+  HMODULE lib = LoadLibrary(path.c_str());
+  ASSERT_NE(lib, nullptr);
+  EXPECT_TRUE(FreeLibrary(lib));
+  EXPECT_FALSE(mapped());
+}
+
 }  // namespace
