@@ -32,19 +32,25 @@ int32_t C_IDEBuildK640::RunResourceSteps(int32_t* changed) {
   // process.
   companion.ClearFileLists();
   ListResources(&companion.GetFileList(0), &companion.GetFileList(1));
-  int32_t regenerated = 0;
-  GenerateResourceInfo(0, &regenerated);
-  if (changed) *changed = regenerated;
-
   C_BuildObjectOutputFolders hostFolders(m_host);
   C_CUString folder;
-  MakeOutputNames(*this, hostFolders).GetInternalOutputFolder(folder);
-  // Two resources whose outputs would share a path fail the build before
-  // any is converted: the later would replace the earlier under its label.
-  if (!companion.CheckOutputClashes(folder.GetText())) return 0;
   int32_t converted = 0;
-  const int32_t ok = RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
-                                           &companion.GetFileList(1), &converted, 0);
+  int32_t ok = 0;
+  {
+    // The information's refresh and the conversion's check look at the
+    // same sound files: each is read from the disk once for both (what is
+    // written meanwhile is forgotten as it is written).
+    platform::FileInfoScope oneQueryPerFile;
+    int32_t regenerated = 0;
+    GenerateResourceInfo(0, &regenerated);
+    if (changed) *changed = regenerated;
+    MakeOutputNames(*this, hostFolders).GetInternalOutputFolder(folder);
+    // Two resources whose outputs would share a path fail the build before
+    // any is converted: the later would replace the earlier under its label.
+    if (!companion.CheckOutputClashes(folder.GetText())) return 0;
+    ok = RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
+                               &companion.GetFileList(1), &converted, 0);
+  }
   if (changed && converted) *changed = 1;
   if (!ok) return 0;
   if (!MapAliasNames()) return 0;
