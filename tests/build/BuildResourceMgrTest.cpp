@@ -439,10 +439,10 @@ TEST_F(FamilyConverters, AnObjectIsKeptOnlyWhileEveryInputIsAsRecorded) {
   };
   auto sectionName = [&] { return std::string(part->GetAddrRangeList()->GetAt(0)->GetSectionName()); };
   // The object's DATA section, or "" when it cannot be read.
-  auto data = [&] {
+  auto data = [&]() -> std::string {
     C_ObjReader object;
     const int section = object.ReadFile(oc) ? object.FindSection("DATA") : -1;
-    return section < 0 ? std::string() : object.Body(static_cast<uint32_t>(section));
+    return section < 0 ? std::string() : std::string(object.Body(static_cast<uint32_t>(section)));
   };
   // The same bytes of the same size under the same time: only the file
   // is another.
