@@ -84,6 +84,15 @@ class ScratchProject {
   std::unique_ptr<C_VaEnvironment> env;
 };
 
+// The used files the environment hands out for a source.
+std::vector<std::string> UsedFiles(ScratchProject& p, const char* source) {
+  char text[1024] = {};
+  const int32_t n = p.env->GetDataDependencies(source, text, sizeof text);
+  std::vector<std::string> items;
+  for (const char* at = text; n > 0 && *at; at += std::strlen(at) + 1) items.push_back(at);
+  return items;
+}
+
 }  // namespace
 
 // A source whose object is current still counts as out of date while a
@@ -307,20 +316,13 @@ TEST(VaEnvironmentTest, DependencyPathsTakeTheNamesOnDisk) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
   };
-  auto used = [&](const char* source) {
-    char text[1024] = {};
-    const int32_t n = p.env->GetDataDependencies(source, text, sizeof text);
-    std::vector<std::string> items;
-    for (const char* at = text; n > 0 && *at; at += std::strlen(at) + 1) items.push_back(at);
-    return items;
-  };
   const std::string gen = p.Folder() + "Gen/";
   p.env->TakeAsmResults("/p/a.asm", "",
                         (upper(gen + "kick.wav") + "," + upper(gen + "SNARE.WAV") + "," +
                          upper(gen + "sub/hat.wav") + "," + upper(gen + "Gone.wav") + "," +
                          upper(p.Folder() + "New/x.wav"))
                             .c_str());
-  EXPECT_EQ(used("/p/a.asm"),
+  EXPECT_EQ(UsedFiles(p, "/p/a.asm"),
             (std::vector<std::string>{gen + "Kick.wav", gen + "snare.Wav", gen + "Sub/Hat.wav",
                                       gen + "GONE.WAV", p.Folder() + "NEW/X.WAV"}));
 
@@ -329,7 +331,7 @@ TEST(VaEnvironmentTest, DependencyPathsTakeTheNamesOnDisk) {
   p.scratch.Write("Gen/gone.wav", "x");
   p.env->TakeAsmResults("/p/b.asm", "",
                         (upper(gen + "GONE.WAV") + "," + upper(p.Folder() + "New/x.wav")).c_str());
-  EXPECT_EQ(used("/p/b.asm"),
+  EXPECT_EQ(UsedFiles(p, "/p/b.asm"),
             (std::vector<std::string>{gen + "gone.wav", p.Folder() + "new/X.wav"}));
 }
 
@@ -341,13 +343,6 @@ TEST(VaEnvironmentTest, DependencyListsSplitAtCommasAndSemicolonsWithoutBlanks) 
   p.scratch.Write("a.wav", "x");
   p.scratch.Write("b.wav", "x");
   const std::string a = p.Folder() + "a.wav", b = p.Folder() + "b.wav", c = p.Folder() + "c d.wav";
-  auto used = [&](const char* source) {
-    char text[1024] = {};
-    const int32_t n = p.env->GetDataDependencies(source, text, sizeof text);
-    std::vector<std::string> items;
-    for (const char* at = text; n > 0 && *at; at += std::strlen(at) + 1) items.push_back(at);
-    return items;
-  };
   struct Case {
     std::string list;
     std::vector<std::string> fields;
@@ -361,7 +356,7 @@ TEST(VaEnvironmentTest, DependencyListsSplitAtCommasAndSemicolonsWithoutBlanks) 
   };
   for (const Case& t : cases) {
     p.env->TakeAsmResults("/p/c.asm", "", t.list.c_str());
-    EXPECT_EQ(used("/p/c.asm"), t.fields) << "list: " << t.list;
+    EXPECT_EQ(UsedFiles(p, "/p/c.asm"), t.fields) << "list: " << t.list;
   }
 }
 
