@@ -102,6 +102,13 @@ class C_HubSnapshot::Writer {
     }
   }
   void End() { m_text.push_back('\n'); }
+  // The head line of a list of records: their count and the list's ids.
+  void Head(std::string_view tag, int32_t count, const C_UniqueIDGenerator& ids) {
+    Begin(tag);
+    Num(count);
+    Ids(ids);
+    End();
+  }
   std::string Take() { return std::move(m_text); }
 
  private:
@@ -176,6 +183,10 @@ class C_HubSnapshot::Reader {
       if (comma == std::string_view::npos) return true;
       at = comma + 1;
     }
+  }
+  // A head line that Writer::Head wrote.
+  bool Head(std::string_view tag, int32_t* count, S_IdState* state) {
+    return Line(tag, 3) && Num(count) && Ids(state) && *count >= 0;
   }
   // The raw field, for lists of pairs.
   bool Raw(std::string_view* out) {
@@ -286,10 +297,7 @@ std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& p
   // The instrument index table: the entries, then each used index with
   // the position of its entry.
   C_InstrumentIndexInfo& instruments = hub.m_instrumentIndexInfo;
-  out.Begin("instruments");
-  out.Num(instruments.m_entries.GetCount());
-  out.Ids(instruments.m_entries.IdGenerator());
-  out.End();
+  out.Head("instruments", instruments.m_entries.GetCount(), instruments.m_entries.IdGenerator());
   for (int32_t i = 0; i < instruments.m_entries.GetCount(); ++i) {
     C_InstrumentIndexInfo::C_InstrumentInfo* entry = instruments.m_entries.GetAt(i);
     out.Begin("instrument");
@@ -316,10 +324,7 @@ std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& p
   // The source-file records in list order; their statistics follow the
   // statistics lists.
   C_PrjStatSrcFileInfoList* files = repo.SrcFiles();
-  out.Begin("files");
-  out.Num(files->GetCount());
-  out.Ids(files->IdGenerator());
-  out.End();
+  out.Head("files", files->GetCount(), files->IdGenerator());
   for (int32_t i = 0; i < files->GetCount(); ++i) {
     I_PrjStatSrcFileInfo* file = files->GetAt(i);
     out.Begin("file");
@@ -336,10 +341,7 @@ std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& p
   };
   auto writeRefsAndRanges = [&out](auto* stat) {
     C_SrcFileLineList* refs = stat->GetSourceRefs();
-    out.Begin("refs");
-    out.Num(refs->GetCount());
-    out.Ids(refs->IdGenerator());
-    out.End();
+    out.Head("refs", refs->GetCount(), refs->IdGenerator());
     for (int32_t r = 0; r < refs->GetCount(); ++r) {
       I_SrcFileLine* ref = refs->GetAt(r);
       out.Begin("ref");
@@ -349,10 +351,7 @@ std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& p
       out.End();
     }
     C_PrjStatAddrRangeList& ranges = stat->m_ranges;
-    out.Begin("ranges");
-    out.Num(ranges.GetCount());
-    out.Ids(ranges.IdGenerator());
-    out.End();
+    out.Head("ranges", ranges.GetCount(), ranges.IdGenerator());
     for (int32_t r = 0; r < ranges.GetCount(); ++r) {
       C_PrjStatAddrRange* range = static_cast<C_PrjStatAddrRange*>(ranges.GetAt(r));
       uint32_t startBank = 0, startAddress = 0, endBank = 0, endAddress = 0;
@@ -582,9 +581,7 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
   {
     int32_t count = 0;
     S_IdState state;
-    if (!in.Line("instruments", 3) || !in.Num(&count) || !in.Ids(&state) || count < 0) {
-      return damaged();
-    }
+    if (!in.Head("instruments", &count, &state)) return damaged();
     std::vector<uint32_t> ids;
     for (int32_t i = 0; i < count; ++i) {
       uint32_t id = 0;
@@ -629,7 +626,7 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
   {
     int32_t count = 0;
     S_IdState state;
-    if (!in.Line("files", 3) || !in.Num(&count) || !in.Ids(&state) || count < 0) return damaged();
+    if (!in.Head("files", &count, &state)) return damaged();
     std::vector<uint32_t> ids;
     for (int32_t i = 0; i < count; ++i) {
       uint32_t id = 0;
@@ -649,7 +646,7 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
   auto readRefsAndRanges = [&](auto* stat) {
     int32_t count = 0;
     S_IdState state;
-    if (!in.Line("refs", 3) || !in.Num(&count) || !in.Ids(&state) || count < 0) return false;
+    if (!in.Head("refs", &count, &state)) return false;
     std::vector<uint32_t> ids;
     for (int32_t r = 0; r < count; ++r) {
       uint32_t id = 0, line = 0;
@@ -659,7 +656,7 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
       ids.push_back(id);
     }
     if (!takeIds(*stat->GetSourceRefs(), ids, state)) return false;
-    if (!in.Line("ranges", 3) || !in.Num(&count) || !in.Ids(&state) || count < 0) return false;
+    if (!in.Head("ranges", &count, &state)) return false;
     ids.clear();
     for (int32_t r = 0; r < count; ++r) {
       uint32_t id = 0, startBank = 0, startAddress = 0, endBank = 0, endAddress = 0;
