@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -67,6 +68,8 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     ++sources;
   }
   records.reserve(sources);
+  // Each used path once, by its text in `bytes`.
+  std::unordered_map<std::string_view, VaSharedPath> usedPaths;
   S_VaSourceDependencies* current = nullptr;
   bool header = false;
   bool firstForm = false;
@@ -109,7 +112,9 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     } else if (tag == "include" && current) {
       current->includedFiles.emplace_back(path);
     } else if (tag == "used" && current) {
-      current->usedFiles.emplace_back(path);
+      VaSharedPath& shared = usedPaths[path];
+      if (!shared) shared = std::make_shared<const std::string>(path);
+      current->usedFiles.push_back(shared);
     } else if (tag == "statistics" && current && !firstForm) {
       current->statisticsFiles.emplace_back(path);
     } else if (tag == "binary" && lastForm) {
@@ -141,13 +146,14 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
     const bool allWritable =
         writable(source) &&
         std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(), writable) &&
-        std::all_of(dependencies.usedFiles.begin(), dependencies.usedFiles.end(), writable) &&
+        std::all_of(dependencies.usedFiles.begin(), dependencies.usedFiles.end(),
+                    [&writable](const VaSharedPath& file) { return writable(*file); }) &&
         std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
                     writable);
     if (!allWritable) continue;
     text += "source\t" + source + "\n";
     for (const std::string& file : dependencies.includedFiles) text += "include\t" + file + "\n";
-    for (const std::string& file : dependencies.usedFiles) text += "used\t" + file + "\n";
+    for (const VaSharedPath& file : dependencies.usedFiles) text += "used\t" + *file + "\n";
     for (const std::string& file : dependencies.statisticsFiles) {
       text += "statistics\t" + file + "\n";
     }
