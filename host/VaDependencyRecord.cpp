@@ -71,6 +71,14 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   // Each used path once, by its text in `bytes`.
   std::unordered_map<std::string_view, VaSharedPath> usedPaths;
   S_VaSourceDependencies* current = nullptr;
+  // The used files of the current source gather here and are copied to it
+  // in one piece when its entry ends: a list grown line by line would
+  // leave behind a trail of outgrown copies, for thousands of sources.
+  std::vector<VaSharedPath> used;
+  auto endEntry = [&current, &used] {
+    if (current) current->usedFiles.assign(used.begin(), used.end());
+    used.clear();
+  };
   bool header = false;
   bool firstForm = false;
   bool lastForm = false;
@@ -92,6 +100,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
       continue;
     }
     if (line == kEnd) {
+      endEntry();
       ended = true;
       continue;
     }
@@ -100,6 +109,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     if (tag == "mark" && (path == "reassemble" || path == "relink")) {
       (path == "reassemble" ? read.reassemble : read.relink) = true;
     } else if (tag == "source") {
+      endEntry();
       auto found = records.find(path);
       if (found == records.end()) {
         found = records.emplace(std::string(path), S_VaSourceDependencies{}).first;
@@ -114,7 +124,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     } else if (tag == "used" && current) {
       VaSharedPath& shared = usedPaths[path];
       if (!shared) shared = std::make_shared<const std::string>(path);
-      current->usedFiles.push_back(shared);
+      used.push_back(shared);
     } else if (tag == "statistics" && current && !firstForm) {
       current->statisticsFiles.emplace_back(path);
     } else if (tag == "binary" && lastForm) {
