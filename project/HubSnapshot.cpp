@@ -17,7 +17,6 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,9 +56,18 @@ struct S_IdState {
 // Whether ids in use fit the generator state: none is 0, none reaches the
 // next id, none is used twice or waits among the released ones.
 bool IdsFit(const std::vector<uint32_t>& ids, const S_IdState& state) {
-  std::unordered_set<uint32_t> seen(state.released.begin(), state.released.end());
-  for (uint32_t id : ids) {
-    if (id == 0 || id >= state.next || !seen.insert(id).second) return false;
+  // Sorted, the ids show a repeat as two neighbours; a released id is
+  // looked for among them by halving. (A statistic's references are few:
+  // one small sorted copy costs less than a set of them.)
+  std::vector<uint32_t> sorted(ids);
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted[i] == 0 || sorted[i] >= state.next || (i > 0 && sorted[i] == sorted[i - 1])) {
+      return false;
+    }
+  }
+  for (uint32_t id : state.released) {
+    if (std::binary_search(sorted.begin(), sorted.end(), id)) return false;
   }
   return true;
 }
