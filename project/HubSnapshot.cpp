@@ -86,20 +86,21 @@ class C_HubSnapshot::Writer {
   void Str(std::string_view text) {
     m_text.push_back('\t');
     // The runs between the characters that are escaped go in whole.
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t special = text.find_first_of(kEscaped, at);
-      if (special == std::string_view::npos) special = text.size();
-      m_text.append(text.substr(at, special - at));
-      if (special == text.size()) break;
-      switch (text[special]) {
-        case '\\': m_text.append("\\\\"); break;
-        case '\t': m_text.append("\\t"); break;
-        case '\n': m_text.append("\\n"); break;
-        default: m_text.append("\\r"); break;
-      }
-      at = special + 1;
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c > '\r' && c != '\\') continue;
+      const char* escaped = c == '\\'   ? "\\\\"
+                            : c == '\t' ? "\\t"
+                            : c == '\n' ? "\\n"
+                            : c == '\r' ? "\\r"
+                                        : nullptr;
+      if (!escaped) continue;
+      m_text.append(text.data() + run, i - run);
+      m_text.append(escaped, 2);
+      run = i + 1;
     }
+    m_text.append(text.data() + run, text.size() - run);
   }
   void Str(const char* text) { Str(std::string_view(text ? text : "")); }
   void Num(int64_t value) {
@@ -137,7 +138,6 @@ class C_HubSnapshot::Writer {
   std::string Take() { return std::move(m_text); }
 
  private:
-  static constexpr std::string_view kEscaped{"\\\t\n\r", 4};
   std::string m_text;
 };
 
