@@ -99,7 +99,15 @@ struct InfoMemo {
   std::unordered_map<std::string, RememberedInfo, PathTextHash, std::equal_to<>> entries;
   OpenFolders folders;
   void Forget() {
-    entries.clear();
+    // clear() zeroes every bucket the table ever grew to. After a check of
+    // thousands of files the table is large, while most forgets (one per
+    // change) find only the few entries read since the last: a table far
+    // larger than its entries is dropped instead.
+    if (entries.bucket_count() > 4 * entries.size() + 64) {
+      decltype(entries)().swap(entries);
+    } else {
+      entries.clear();
+    }
     folders.Close();
   }
 };
