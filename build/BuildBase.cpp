@@ -510,11 +510,6 @@ int32_t C_BuildBase::AssembleFileList(I_BuildFolder* folder, I_CUStringList* fil
   }
   // The folders' files stay as they are while the list is assembled.
   C_FolderFilesKept folderFiles(*this);
-  // So does what the files' information says, read once for the whole
-  // list: thousands of sources play the same sounds. The platform forgets
-  // a file's information when this process changes the file (the
-  // outputs written meanwhile).
-  platform::FileInfoScope fileInfoScope;
   files->ResetToHead();
   for (const char* file = files->GetNext(); file; file = files->GetNext()) {
     char outputPath[kBuildPathBufferSize] = {};

@@ -23,17 +23,26 @@ C_SrcFileLineList::C_SrcFileLineList(const C_SrcFileLineList& other)
     : C_CUList<C_SrcFileLine, I_SrcFileLine, 1>(), m_inOrder(other.m_inOrder) {
   for (const C_SrcFileLine* pair : other.m_entries) {
     auto* copy = new (std::nothrow) C_SrcFileLine(*pair);
-    if (copy) Add(copy);
+    if (copy) PlaceAt(GetCount(), copy);
   }
+  m_sortedAddsOnly = other.m_sortedAddsOnly;
+}
+
+int C_SrcFileLineList::PlaceAt(int32_t index, C_SrcFileLine* pair) {
+  const bool placed = index == GetCount() ? Base::Add(pair) != 0 : Base::InsertAt(index, pair) != 0;
+  if (placed && pair->GetLineNo() != kNoLine) ++m_linedCount;
+  return placed ? 1 : 0;
 }
 
 uint32_t C_SrcFileLineList::Add(C_SrcFileLine* pair) {
+  m_sortedAddsOnly = false;
   const uint32_t id = Base::Add(pair);
   if (id && pair->GetLineNo() != kNoLine) ++m_linedCount;
   return id;
 }
 
 int C_SrcFileLineList::InsertAt(int32_t index, C_SrcFileLine* pair) {
+  m_sortedAddsOnly = false;
   const int inserted = Base::InsertAt(index, pair);
   if (inserted && pair->GetLineNo() != kNoLine) ++m_linedCount;
   return inserted;
@@ -48,6 +57,7 @@ C_SrcFileLine* C_SrcFileLineList::RemoveAt(int32_t index) {
 void C_SrcFileLineList::RemoveAll() {
   Base::RemoveAll();
   m_linedCount = 0;
+  m_sortedAddsOnly = true;
 }
 
 int32_t C_SrcFileLineList::LowerBound(const char* fileName, uint32_t line) const {
@@ -83,6 +93,28 @@ int32_t C_SrcFileLineList::IndexOf(const char* fileName, uint32_t line) const {
 
 int C_SrcFileLineList::AddLine(const char* fileName, uint32_t line, int sorted) {
   if (!fileName) return 0;
+  if (sorted && m_inOrder && m_sortedAddsOnly) {
+    // In a list that sorted adds alone made, and so in order, one search
+    // finds both: the pair when it is there, else the place InsertSorted
+    // would give it (before every pair that does not compare below it). A
+    // pair that sorts last, as the pairs of one source translated line by
+    // line do, is placed without a search.
+    const int32_t count = GetCount();
+    int32_t at = count;
+    if (count > 0) {
+      const C_SrcFileLine* last = m_entries.back();
+      if (ComparePair(last->GetFileName(), last->GetLineNo(), fileName, line) >= 0) {
+        at = LowerBound(fileName, line);
+        const C_SrcFileLine* item = m_entries[static_cast<size_t>(at)];
+        if (ComparePair(item->GetFileName(), item->GetLineNo(), fileName, line) == 0) return 1;
+      }
+    }
+    auto* pair = new (std::nothrow) C_SrcFileLine(fileName, line);
+    if (!pair) return 0;
+    if (PlaceAt(at, pair)) return 1;
+    delete pair;
+    return 0;
+  }
   if (IndexOf(fileName, line) >= 0) return 1;
   auto* pair = new (std::nothrow) C_SrcFileLine(fileName, line);
   if (!pair) return 0;

@@ -88,8 +88,18 @@ class C_SrcFileLineList : public C_CUList<C_SrcFileLine, I_SrcFileLine, 1> {
   int32_t LowerBound(const char* fileName, uint32_t line) const;
   int32_t IndexOf(const char* fileName, uint32_t line) const;
 
+  // Places the pair at index (the count appends) and counts its line;
+  // 1, or 0 when it cannot be placed.
+  int PlaceAt(int32_t index, C_SrcFileLine* pair);
+
   // False once a pair was appended out of order: searches then walk the
   // whole list instead of halving it.
   bool m_inOrder = true;
+  // True while every pair came in through a sorted AddLine (since the list
+  // was made or emptied): the list is then in order for certain, and a
+  // sorted add finds and places a pair with one search. A pair that a
+  // caller placed itself (Add, InsertAt, InsertSorted, InsertBetween)
+  // clears it.
+  bool m_sortedAddsOnly = true;
   int32_t m_linedCount = 0;
 };

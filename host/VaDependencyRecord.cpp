@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -67,7 +68,17 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     ++sources;
   }
   records.reserve(sources);
+  // Each used path once, by its text in `bytes`.
+  std::unordered_map<std::string_view, VaSharedPath> usedPaths;
   S_VaSourceDependencies* current = nullptr;
+  // The used files of the current source gather here and are copied to it
+  // in one piece when its entry ends: a list grown line by line would
+  // leave behind a trail of outgrown copies, for thousands of sources.
+  std::vector<VaSharedPath> used;
+  auto endEntry = [&current, &used] {
+    if (current) current->usedFiles.assign(used.begin(), used.end());
+    used.clear();
+  };
   bool header = false;
   bool firstForm = false;
   bool lastForm = false;
@@ -89,6 +100,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
       continue;
     }
     if (line == kEnd) {
+      endEntry();
       ended = true;
       continue;
     }
@@ -97,6 +109,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     if (tag == "mark" && (path == "reassemble" || path == "relink")) {
       (path == "reassemble" ? read.reassemble : read.relink) = true;
     } else if (tag == "source") {
+      endEntry();
       auto found = records.find(path);
       if (found == records.end()) {
         found = records.emplace(std::string(path), S_VaSourceDependencies{}).first;
@@ -109,7 +122,9 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     } else if (tag == "include" && current) {
       current->includedFiles.emplace_back(path);
     } else if (tag == "used" && current) {
-      current->usedFiles.emplace_back(path);
+      VaSharedPath& shared = usedPaths[path];
+      if (!shared) shared = std::make_shared<const std::string>(path);
+      used.push_back(shared);
     } else if (tag == "statistics" && current && !firstForm) {
       current->statisticsFiles.emplace_back(path);
     } else if (tag == "binary" && lastForm) {
@@ -141,13 +156,14 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
     const bool allWritable =
         writable(source) &&
         std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(), writable) &&
-        std::all_of(dependencies.usedFiles.begin(), dependencies.usedFiles.end(), writable) &&
+        std::all_of(dependencies.usedFiles.begin(), dependencies.usedFiles.end(),
+                    [&writable](const VaSharedPath& file) { return writable(*file); }) &&
         std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
                     writable);
     if (!allWritable) continue;
     text += "source\t" + source + "\n";
     for (const std::string& file : dependencies.includedFiles) text += "include\t" + file + "\n";
-    for (const std::string& file : dependencies.usedFiles) text += "used\t" + file + "\n";
+    for (const VaSharedPath& file : dependencies.usedFiles) text += "used\t" + *file + "\n";
     for (const std::string& file : dependencies.statisticsFiles) {
       text += "statistics\t" + file + "\n";
     }

@@ -35,14 +35,20 @@
 #include "platform/Path.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+// A used file's path. The sources of a project play the same sounds, so
+// their used files name the same paths many times over: each text is held
+// once and shared by the lists that name it.
+using VaSharedPath = std::shared_ptr<const std::string>;
+
 struct S_VaSourceDependencies {
   std::string source;  // the path as the build named it
   std::vector<std::string> includedFiles;
-  std::vector<std::string> usedFiles;
+  std::vector<VaSharedPath> usedFiles;  // never null
   // The files (the source, its includes) that the hub held statistics for.
   std::vector<std::string> statisticsFiles;
 };

@@ -40,7 +40,7 @@ std::string ResolveInKnownFolder(const std::string& path,
   return platform::ResolvePathCase(known->second + native.substr(slash + 1));
 }
 
-void CopyFields(const char* text, std::vector<std::string>& list, C_VaEnvironment::PathMap& known,
+void CopyFields(const char* text, std::vector<VaSharedPath>& list, C_VaEnvironment::PathMap& known,
                 std::unordered_map<std::string, std::string>& folders) {
   list.clear();
   if (!text) return;
@@ -59,8 +59,8 @@ void CopyFields(const char* text, std::vector<std::string>& list, C_VaEnvironmen
         list.push_back(found->second);
       } else {
         std::string path(field);
-        std::string resolved = ResolveInKnownFolder(path, folders);
-        if (platform::FileExists(resolved)) known.emplace(std::move(path), resolved);
+        auto resolved = std::make_shared<const std::string>(ResolveInKnownFolder(path, folders));
+        if (platform::FileExists(*resolved)) known.emplace(std::move(path), resolved);
         list.push_back(std::move(resolved));
       }
     }
@@ -69,13 +69,26 @@ void CopyFields(const char* text, std::vector<std::string>& list, C_VaEnvironmen
   }
 }
 
+void CopyFields(const char* text, std::vector<std::string>& list, C_VaEnvironment::PathMap& known,
+                std::unordered_map<std::string, std::string>& folders) {
+  std::vector<VaSharedPath> shared;
+  CopyFields(text, shared, known, folders);
+  list.clear();
+  list.reserve(shared.size());
+  for (const VaSharedPath& path : shared) list.push_back(*path);
+}
+
+const std::string& PathText(const std::string& path) { return path; }
+const std::string& PathText(const VaSharedPath& path) { return *path; }
+
 int32_t WriteList(C_CUStringList* list, char* buffer, int32_t size) {
   return static_cast<int32_t>(StringListToMultiString(list, buffer, buffer && size > 0 ? size : 0));
 }
 
 // The files as a multi-string, by the rules of StringListToMultiString
 // (size-then-fill; a buffer that is too small gets an empty multi-string).
-int32_t WriteVector(const std::vector<std::string>* files, char* buffer, int32_t size) {
+template <class Path>
+int32_t WriteVector(const std::vector<Path>* files, char* buffer, int32_t size) {
   const size_t capacity = buffer && size > 0 ? static_cast<size_t>(size) : 0;
   auto writeEmpty = [&] {
     for (size_t i = 0; i < capacity && i < 2; ++i) buffer[i] = '\0';
@@ -85,16 +98,17 @@ int32_t WriteVector(const std::vector<std::string>* files, char* buffer, int32_t
     return 0;
   }
   size_t needed = 1;
-  for (const std::string& file : *files) needed += std::strlen(file.c_str()) + 1;
+  for (const Path& file : *files) needed += std::strlen(PathText(file).c_str()) + 1;
   if (!buffer) return static_cast<int32_t>(needed);
   if (capacity < needed) {
     writeEmpty();
     return static_cast<int32_t>(needed);
   }
   char* p = buffer;
-  for (const std::string& file : *files) {
-    const size_t n = std::strlen(file.c_str()) + 1;
-    std::memcpy(p, file.c_str(), n);
+  for (const Path& file : *files) {
+    const std::string& text = PathText(file);
+    const size_t n = std::strlen(text.c_str()) + 1;
+    std::memcpy(p, text.c_str(), n);
     p += n;
   }
   *p = '\0';
@@ -191,9 +205,9 @@ int32_t C_VaEnvironment::IsOutputOutOfDate(const char* source, const char* outpu
     CUFileTime time = 0;
     return CUGetFileTimes(file, nullptr, nullptr, &time) && time > outputTime;
   };
-  auto anyNewer = [&newer](const std::vector<std::string>& files) {
+  auto anyNewer = [&newer](const auto& files) {
     return std::any_of(files.begin(), files.end(),
-                       [&newer](const std::string& file) { return newer(file.c_str()); });
+                       [&newer](const auto& file) { return newer(PathText(file).c_str()); });
   };
   if (source && newer(source)) return 1;
   // Without a record nothing says which files the output was made from.

@@ -45,7 +45,7 @@ class C_VaEnvironment final : public I_BuildEnv {
       return std::hash<std::string_view>()(text);
     }
   };
-  using PathMap = std::unordered_map<std::string, std::string, S_PathTextHash, std::equal_to<>>;
+  using PathMap = std::unordered_map<std::string, VaSharedPath, S_PathTextHash, std::equal_to<>>;
 
   // Reads the folders of the project file; the tools are looked up in
   // VaCmd's own folder (toolFolder, ending in a separator).

@@ -186,8 +186,17 @@ struct InfoMemo {
   std::vector<std::string> anyChange;
   OpenFolders folders;
   void Forget() {
-    entries.clear();
-    byName.clear();
+    // clear() zeroes every bucket the table ever grew to. After a check of
+    // thousands of files the table is large, while most forgets find only
+    // the few entries read since the last: a table far larger than its
+    // entries is dropped instead.
+    if (entries.bucket_count() > 4 * entries.size() + 64) {
+      decltype(entries)().swap(entries);
+      decltype(byName)().swap(byName);
+    } else {
+      entries.clear();
+      byName.clear();
+    }
     anyChange.clear();
     folders.Close();
   }

@@ -10,12 +10,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <initializer_list>
-#include <type_traits>
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <initializer_list>
 #include <new>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -76,20 +77,26 @@ class C_HubSnapshot::Writer {
   void Begin(std::string_view tag) { m_text.append(tag); }
   void Str(std::string_view text) {
     m_text.push_back('\t');
-    for (char c : text) {
-      switch (c) {
+    // The runs between the characters that are escaped go in whole.
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t special = text.find_first_of(kEscaped, at);
+      if (special == std::string_view::npos) special = text.size();
+      m_text.append(text.substr(at, special - at));
+      if (special == text.size()) break;
+      switch (text[special]) {
         case '\\': m_text.append("\\\\"); break;
         case '\t': m_text.append("\\t"); break;
         case '\n': m_text.append("\\n"); break;
-        case '\r': m_text.append("\\r"); break;
-        default: m_text.push_back(c); break;
+        default: m_text.append("\\r"); break;
       }
+      at = special + 1;
     }
   }
   void Str(const char* text) { Str(std::string_view(text ? text : "")); }
   void Num(int64_t value) {
     m_text.push_back('\t');
-    m_text.append(std::to_string(value));
+    Digits(value);
   }
   // The next id and the released ids ("-" for none), comma-separated.
   void Ids(const C_UniqueIDGenerator& ids) {
@@ -98,7 +105,7 @@ class C_HubSnapshot::Writer {
     if (ids.Released().empty()) m_text.push_back('-');
     for (size_t i = 0; i < ids.Released().size(); ++i) {
       if (i) m_text.push_back(',');
-      m_text.append(std::to_string(ids.Released()[i]));
+      Digits(ids.Released()[i]);
     }
   }
   void End() { m_text.push_back('\n'); }
@@ -109,9 +116,20 @@ class C_HubSnapshot::Writer {
     Ids(ids);
     End();
   }
+  // Text that holds nothing to escape, and a number in decimal, both
+  // within the current field.
+  void Raw(std::string_view text) { m_text.append(text); }
+  void Raw(char c) { m_text.push_back(c); }
+  void Digits(int64_t value) {
+    char digits[24];
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;  // 24 characters hold every 64-bit number
+    m_text.append(digits, static_cast<size_t>(end - digits));
+  }
   std::string Take() { return std::move(m_text); }
 
  private:
+  static constexpr std::string_view kEscaped{"\\\t\n\r", 4};
   std::string m_text;
 };
 
@@ -333,10 +351,20 @@ std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& p
     out.End();
   }
 
-  // Each statistic's face -> "<list>:<id>", for the source-file lists.
-  std::map<const void*, std::string> names;
-  auto writeShared = [&out](auto* stat, int32_t list, std::map<const void*, std::string>& known) {
-    known[stat->Face()] = std::to_string(list) + ":" + std::to_string(stat->GetId());
+  // Each statistic's face -> its list and id ("<list>:<id>"), for the
+  // source-file lists.
+  struct S_Name {
+    int32_t list;
+    uint32_t id;
+  };
+  std::unordered_map<const void*, S_Name> names;
+  names.reserve(static_cast<size_t>(repo.ResInfos()->GetCount() + repo.ExtResInfos()->GetCount() +
+                                    repo.AudioEquInfos()->GetCount() +
+                                    repo.ExtAudioEquInfos()->GetCount() +
+                                    repo.LabelCalls()->GetCount() + repo.Sections()->GetCount() +
+                                    repo.RamAllocations()->GetCount()));
+  auto writeShared = [&out](auto* stat, int32_t list, std::unordered_map<const void*, S_Name>& known) {
+    known[stat->Face()] = S_Name{list, stat->GetId()};
     WriteShared(out, stat);
   };
   auto writeRefsAndRanges = [&out](auto* stat) {
@@ -438,17 +466,27 @@ std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& p
   auto writeElements = [&out, &names](auto* elements) {
     out.Num(elements->GetCount());
     out.Ids(elements->IdGenerator());
-    std::string items;
+    // The items hold digits, colons, commas and "?" alone: nothing to
+    // escape.
+    out.Raw('\t');
+    if (elements->GetCount() == 0) out.Raw('-');
     for (int32_t e = 0; e < elements->GetCount(); ++e) {
       uint32_t id = 0;
       auto value = elements->ValueAt(e);
       elements->GetAt(e, &value, &id);
       const void* stat = value;
       auto known = names.find(stat);
-      if (!items.empty()) items.push_back(',');
-      items += std::to_string(id) + ":" + (known == names.end() ? std::string("?") : known->second);
+      if (e) out.Raw(',');
+      out.Digits(id);
+      out.Raw(':');
+      if (known == names.end()) {
+        out.Raw('?');
+      } else {
+        out.Digits(known->second.list);
+        out.Raw(':');
+        out.Digits(known->second.id);
+      }
     }
-    out.Str(items.empty() ? std::string("-") : items);
   };
   for (int32_t i = 0; i < files->GetCount(); ++i) {
     C_PrjStatSrcFileInfo* file = static_cast<C_PrjStatSrcFileInfo*>(files->GetAt(i));
@@ -641,7 +679,11 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
   }
 
   // "<list>:<id>" -> the statistic's face, for the source-file lists.
-  std::map<std::string, void*, std::less<>> faces;
+  struct S_FaceNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, void*, S_FaceNameHash, std::equal_to<>> faces;
   // The source references and ranges after a statistic's own line.
   auto readRefsAndRanges = [&](auto* stat) {
     int32_t count = 0;

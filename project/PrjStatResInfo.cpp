@@ -190,11 +190,16 @@ void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
   }
   // The base's insertions reach each other virtually (FindOrAdd through
   // Insert, Insert through InsertBetween): a statistic is noted once.
-  std::vector<C_PrjStatResInfo*>& stats = m_byTitle[TitleOf(stat->FindKeyText())];
-  for (const C_PrjStatResInfo* known : stats) {
+  S_TitleStats& stats = m_byTitle[TitleOf(stat->FindKeyText())];
+  if (!stats.first) {
+    stats.first = stat;
+    return;
+  }
+  if (stats.first == stat) return;
+  for (const C_PrjStatResInfo* known : stats.more) {
     if (known == stat) return;
   }
-  stats.push_back(stat);
+  stats.more.push_back(stat);
 }
 
 void C_PrjStatResInfoList::NoteLeaving(C_PrjStatResInfo* stat, bool destroyed) {
@@ -214,14 +219,22 @@ void C_PrjStatResInfoList::NoteLeaving(C_PrjStatResInfo* stat, bool destroyed) {
 void C_PrjStatResInfoList::UnindexStat(const std::string& title, const C_PrjStatResInfo* stat) {
   auto bucket = m_byTitle.find(title);
   if (bucket == m_byTitle.end()) return;
-  std::vector<C_PrjStatResInfo*>& stats = bucket->second;
-  for (auto it = stats.begin(); it != stats.end(); ++it) {
+  S_TitleStats& stats = bucket->second;
+  if (stats.first == stat) {
+    if (stats.more.empty()) {
+      m_byTitle.erase(bucket);
+      return;
+    }
+    stats.first = stats.more.front();
+    stats.more.erase(stats.more.begin());
+    return;
+  }
+  for (auto it = stats.more.begin(); it != stats.more.end(); ++it) {
     if (*it == stat) {
-      stats.erase(it);
+      stats.more.erase(it);
       break;
     }
   }
-  if (stats.empty()) m_byTitle.erase(bucket);
 }
 
 int32_t C_PrjStatResInfoList::PositionOf(const C_PrjStatResInfo* stat) const {
@@ -242,21 +255,25 @@ int32_t C_PrjStatResInfoList::PositionOf(const C_PrjStatResInfo* stat) const {
 
 C_PrjStatResInfo* C_PrjStatResInfoList::FindByFile(const char* title) const {
   if (!title) return nullptr;
-  auto bucket = m_byTitle.find(FoldTitle(title));
+  // The index's keys are folded as FoldTitle folds (ASCII letters only),
+  // as the look-up's comparison does: the title needs no folded copy.
+  auto bucket = m_byTitle.find(std::string_view(title));
   if (bucket == m_byTitle.end()) return nullptr;
-  const std::vector<C_PrjStatResInfo*>& stats = bucket->second;
-  if (stats.size() == 1) return stats.front();
+  const S_TitleStats& stats = bucket->second;
+  if (stats.more.empty()) return stats.first;
   // Several files of the same title: the first in list order, as a walk
   // over the list would find it.
   C_PrjStatResInfo* first = nullptr;
   int32_t firstPos = -1;
-  for (C_PrjStatResInfo* stat : stats) {
+  auto consider = [&](C_PrjStatResInfo* stat) {
     int32_t pos = PositionOf(stat);
     if (pos >= 0 && (firstPos < 0 || pos < firstPos)) {
       first = stat;
       firstPos = pos;
     }
-  }
+  };
+  consider(stats.first);
+  for (C_PrjStatResInfo* stat : stats.more) consider(stat);
   return first;
 }
 

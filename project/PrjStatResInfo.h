@@ -173,8 +173,16 @@ class C_PrjStatResInfoList final
   // The statistic's position in the list (-1 when absent).
   int32_t PositionOf(const C_PrjStatResInfo* stat) const;
 
-  // Folded file title -> the statistics with that title (any order).
-  std::unordered_map<std::string, std::vector<C_PrjStatResInfo*>> m_byTitle;
+  // The statistics of one file title (any order): nearly always one, kept
+  // in the index's own node; the others, when several files share the
+  // title, beside it.
+  struct S_TitleStats {
+    C_PrjStatResInfo* first = nullptr;
+    std::vector<C_PrjStatResInfo*> more;
+  };
+  // Folded file title -> its statistics; looked up by a title in any case.
+  std::unordered_map<std::string, S_TitleStats, platform::NoCaseHash, platform::NoCaseEqual>
+      m_byTitle;
   IndexByKey m_earlierIndexes;
   // The events, ids and LED check that go with a code of m_earlierIndexes
   // handed on within the process, while no statistic of the key holds them.

@@ -149,6 +149,69 @@ TEST(SrcFileLineList, CursorStaysOnItsPairWhenOneGoesInBefore) {
   EXPECT_STREQ(prev->GetFileName(), "c.asm");
 }
 
+// A sorted add finds a pair and its place with one search while only
+// sorted adds made the list; each step must give what a walk over the list
+// gives: the pair refused when an equal one (any case) is there, else
+// placed before the first pair that does not compare below it.
+TEST(SrcFileLineList, SortedAddsPlaceAsAWalkOverTheListWould) {
+  C_SrcFileLineList list;
+  Pairs expected;
+  const std::pair<const char*, uint32_t> steps[] = {
+      {"m.asm", 5},  {"m.asm", 9},   {"M.ASM", 5},  {"b.asm", 1},  {"z.asm", 0},
+      {"m.asm", 7},  {"def.nres", C_SrcFileLineList::kNoLine},     {"Z.asm", 0},
+      {"m.asm", 10}, {"b.ASM", 0},   {"zz.asm", 3}, {"a.asm", 2},  {"M.asm", 10},
+      {"DEF.nres", C_SrcFileLineList::kNoLine},     {"m.asm", 6},  {"b.asm", 1}};
+  for (const auto& [name, line] : steps) {
+    const C_SrcFileLine pair(name, line);
+    size_t at = 0;
+    bool there = false;
+    for (; at < expected.size(); ++at) {
+      const int order = C_SrcFileLine::Compare(C_SrcFileLine(expected[at].first.c_str(), expected[at].second), pair);
+      there = order == 0;
+      if (order >= 0) break;
+    }
+    if (!there) expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), {name, line});
+    ASSERT_EQ(list.AddLine(name, line, 1), 1) << name << " " << line;
+    ASSERT_EQ(Contents(list), expected) << "after " << name << " " << line;
+  }
+  EXPECT_TRUE(list.HasLinedPair());
+}
+
+// A list with a pair that the caller placed itself out of order is no
+// longer taken to be in order: a sorted add there places as the halving
+// steps always did, not at the end for a pair above the last one.
+TEST(SrcFileLineList, SortedAddAfterACallerPlacedAPairSearchesAsBefore) {
+  struct Case {
+    const char* what;
+    void (*place)(C_SrcFileLineList&);
+    Pairs expected;
+  };
+  const Case cases[] = {
+      {"InsertAt",
+       [](C_SrcFileLineList& l) {
+         l.InsertAt(0, new C_SrcFileLine("z.asm", 1));
+         l.InsertAt(0, new C_SrcFileLine("y.asm", 1));
+         l.Add(new C_SrcFileLine("a.asm", 1));
+       },
+       {{"m.asm", 1}, {"y.asm", 1}, {"z.asm", 1}, {"a.asm", 1}}},
+      {"InsertBetween",
+       [](C_SrcFileLineList& l) {
+         l.AddLine("c.asm", 1, 1);
+         l.AddLine("x.asm", 1, 1);
+         l.AddLine("z.asm", 1, 1);
+         C_SrcFileLine* odd = new C_SrcFileLine("a.asm", 2);
+         l.InsertBetween(odd, 1, 2);  // between x.asm and z.asm
+       },
+       {{"c.asm", 1}, {"m.asm", 1}, {"x.asm", 1}, {"a.asm", 2}, {"z.asm", 1}}},
+  };
+  for (const Case& c : cases) {
+    C_SrcFileLineList list;
+    c.place(list);
+    ASSERT_EQ(list.AddLine("m.asm", 1, 1), 1) << c.what;
+    EXPECT_EQ(Contents(list), c.expected) << c.what;
+  }
+}
+
 TEST(SrcFileLineList, BinaryStepRefusesBoundsOutsideTheList) {
   C_SrcFileLineList list;
   list.AddLine("a.asm", 1, 1);

@@ -50,7 +50,8 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   const S_VaSourceDependencies& main = records.at("/p/main.asm");
   EXPECT_EQ(main.source, "/p/Main.asm");
   EXPECT_EQ(main.includedFiles, std::vector<std::string>{"/p/DEFS.INC"});
-  EXPECT_EQ(main.usedFiles, std::vector<std::string>{"/p/Sounds/Hello.wav"});
+  ASSERT_EQ(main.usedFiles.size(), 1u);
+  EXPECT_EQ(*main.usedFiles[0], "/p/Sounds/Hello.wav");
   EXPECT_EQ(main.statisticsFiles, (std::vector<std::string>{"/p/Main.asm", "/p/DEFS.INC"}));
   EXPECT_TRUE(records.at("/p/tables.asm").statisticsFiles.empty());
   // A key with a tab cannot be read back as written: it is left out.
@@ -69,6 +70,31 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
 // A record of the first form (written before the statistics lines) is
 // read; not saying which sources fed the hub, it notes each source as one
 // that did, so the next build translates them again.
+TEST(VaDependencyRecordTest, SourcesThatUseOneFileShareItsTextAndWriteItEach) {
+  const std::string record =
+      "VaCmd dependency record 3\n"
+      "source\t/p/A.asm\n"
+      "used\t/p/Sounds/Hello.wav\n"
+      "used\t/p/Sounds/Kick.wav\n"
+      "source\t/p/B.asm\n"
+      "used\t/p/Sounds/Hello.wav\n"
+      "used\t/p/Sounds/HELLO.wav\n"
+      "end\n";
+  VaDependencyMap records;
+  S_VaBuildMarks marks;
+  ASSERT_TRUE(ParseVaDependencyRecord(record, records, marks));
+  const auto& a = records.at("/p/A.asm").usedFiles;
+  const auto& b = records.at("/p/B.asm").usedFiles;
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(a[0].get(), b[0].get());
+  EXPECT_EQ(*a[1], "/p/Sounds/Kick.wav");
+  // A path is its text as given: another spelling is a path of its own.
+  EXPECT_NE(b[0].get(), b[1].get());
+  EXPECT_EQ(*b[1], "/p/Sounds/HELLO.wav");
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks), record);
+}
+
 TEST(VaDependencyRecordTest, ARecordOfTheFirstFormNotesEverySourceAsFeedingTheHub) {
   const std::string first =
       "VaCmd dependency record 1\n"
