@@ -92,6 +92,14 @@ int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) 
   // translator, the assembler, the converter) and free it after the call;
   // kept mapped for the build, each such load is a count, not a mapping.
   platform::LibraryKeepScope keepTools;
+  // The steps ask for the same files' information again and again (every
+  // sound by the two resource-information runs, the conversion checks and
+  // the object records; every object by the link's checks): each is read
+  // from the disk once for the whole build. What this process changes
+  // through the platform is forgotten as it is changed; a child process
+  // and a write by other means forget it themselves (see the pre-code
+  // tool and the clock object's trailer).
+  platform::FileInfoScope oneQueryPerFile;
   // 1. A CueWeave project is built from exactly one ".cwf" source.
   if (s.GetProjectMode() == 2) {
     if (s.CheckCueWeaveSource() != kStepDone) {

@@ -214,6 +214,9 @@ int32_t C_IDEBuildK640::GenerateSysClkSource() {
                                 static_cast<uint8_t>(clock >> 16), static_cast<uint8_t>(clock >> 24)};
       if (std::fseek(object, 0, SEEK_END) == 0) std::fwrite(bytes, 1, sizeof(bytes), object);
       std::fclose(object);
+      // Written past the platform: the object's size and time as read
+      // before are read again.
+      platform::ForgetFileInfo();
     }
   }
   void* settings = nullptr;

@@ -1,5 +1,7 @@
 #include "build/PipedProcess.h"
 
+#include "platform/File.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -220,6 +222,9 @@ int C_PipedProcess::Launch(const std::string& commandLine) {
   if (!Drain(&status) && WaitForChild(m_pid, &status, 0) != m_pid) status = 1 << 8;
   m_exitCode = ExitCodeOf(status);
   m_pid = 0;
+  // The child may have written any file: what this process remembers of
+  // files is read again.
+  platform::ForgetFileInfo();
   return 1;
 }
 

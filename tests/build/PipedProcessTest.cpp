@@ -2,6 +2,7 @@
 #include "common/CUStringList.h"
 #include "interfaces/tools/PackParamBlock.h"
 #include "outside/Asm720x/HeadTail.h"
+#include "platform/File.h"
 #include "platform/Module.h"
 
 #include "precode/ObjFixture.h"
@@ -132,6 +133,28 @@ TEST(PipedProcess, ReportsTheExitCodeAndASignalDeath) {
   EXPECT_EQ(crashed.ran, 1);
   EXPECT_EQ(crashed.exitCode, 128u + SIGSEGV);
   EXPECT_EQ(crashed.lines, std::vector<std::string>{"before"});
+}
+
+// A build remembers the information of the files it asked for (see
+// FileInfoScope); the pre-code tool runs as a child that writes files the
+// build then looks at, so after a child what was remembered is read again.
+TEST(PipedProcess, FilesTheChildWroteAreSeenAsTheyAreNow) {
+  const std::string folder = ::testing::TempDir() + "piped-child-files/";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string made = folder + "made.bin", grown = folder + "grown.bin";
+  ASSERT_TRUE(platform::WriteWholeFile(grown, "12"));
+  platform::FileInfoScope remembered;
+  uint64_t size = 0;
+  ASSERT_FALSE(platform::FileExists(made));
+  ASSERT_TRUE(platform::GetFileSize(grown, &size));
+  ASSERT_EQ(size, 2u);
+  Result r = RunCommand(Sh("printf abc > '" + made + "'; printf 3456 >> '" + grown + "'"));
+  ASSERT_EQ(r.exitCode, 0u);
+  EXPECT_TRUE(platform::FileExists(made));
+  ASSERT_TRUE(platform::GetFileSize(grown, &size));
+  EXPECT_EQ(size, 6u);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(PipedProcess, AProgramThatCannotBeStartedGivesNothing) {
