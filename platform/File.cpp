@@ -22,6 +22,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <map>
 #include <unordered_map>
@@ -31,13 +32,95 @@ namespace {
 
 // ---- What the checks of this thread have read ----
 //
-// Each change this process makes through this library counts one up; a
-// thread's memory of file information belongs to one count and is dropped
-// by the first query that sees another.
+// Each change this process makes through this library counts one up and,
+// while any thread has a scope open, is logged under the changed file's
+// final name (folded to lower case, so that every spelling of the name
+// meets it). A thread's memory catches up with the log at its next query:
+// it drops what it read of files of the changed names, and everything when
+// the log cannot tell (a folder operation, a forgetting of everything, a
+// log that has dropped changes the memory has not seen yet).
 
 std::atomic<uint64_t> fileChanges{0};
+std::atomic<int> openScopes{0};  // the scopes open in every thread
 
-void NoteFileChange() { fileChanges.fetch_add(1, std::memory_order_release); }
+struct NamedChange {
+  uint64_t count = 0;  // the count of the name's latest change
+  std::string name;
+};
+
+struct ChangeLog {
+  std::mutex lock;
+  std::deque<NamedChange> recent;  // by count, oldest first
+  // A memory that has seen fewer changes than this forgets everything.
+  uint64_t forgetAllBelow = 0;
+};
+
+ChangeLog& Changes() {
+  // Never destroyed: a thread may still write at process exit.
+  static ChangeLog* log = new ChangeLog();
+  return *log;
+}
+
+constexpr size_t kChangeLogEntries = 4096;
+
+// The final name of a path as its changes are logged: after the last '/'
+// or '\\' (and a leading drive "X:"), ASCII folded to lower case. False for
+// a path without a plain final name ("", ".", "..", a trailing separator),
+// which a change cannot be logged by.
+bool FinalNameKey(std::string_view path, std::string* key) {
+  size_t start = path.find_last_of("/\\");
+  start = start == std::string_view::npos ? 0 : start + 1;
+  if (start == 0 && path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    start = 2;
+  const std::string_view name = path.substr(start);
+  if (name.empty() || name == "." || name == "..") return false;
+  key->resize(name.size());
+  for (size_t i = 0; i < name.size(); ++i) (*key)[i] = static_cast<char>(FoldAscii(static_cast<unsigned char>(name[i])));
+  return true;
+}
+
+// Counts a change; `path` names the file changed, or is null when every
+// file may have changed (folders made, removed or renamed, changes by
+// other means). With no scope open anywhere nothing needs its name: a
+// scope opened later starts with an empty memory.
+void NoteChange(const std::string_view* path) {
+  ChangeLog& log = Changes();
+  std::string name;
+  const bool named = path && openScopes.load(std::memory_order_acquire) > 0 && FinalNameKey(*path, &name);
+  std::lock_guard<std::mutex> hold(log.lock);
+  const uint64_t count = fileChanges.load(std::memory_order_relaxed) + 1;
+  if (!named) {
+    log.recent.clear();
+    log.forgetAllBelow = count;
+  } else if (!log.recent.empty() && log.recent.back().name == name) {
+    // The same file again (a write after a write): one entry, counted at
+    // its latest change, tells every memory what the two would.
+    log.recent.back().count = count;
+  } else {
+    log.recent.push_back(NamedChange{count, std::move(name)});
+    if (log.recent.size() > kChangeLogEntries) {
+      log.forgetAllBelow = log.recent.front().count;
+      log.recent.pop_front();
+    }
+  }
+  fileChanges.store(count, std::memory_order_release);
+}
+
+void NoteFileChange(std::string_view path) { NoteChange(&path); }
+void NoteEveryFileChange() { NoteChange(nullptr); }
+
+// A change made through `path` to what it names, links followed (times,
+// permissions, a write in place): when the path's final name is a link,
+// the file changed has another name, and every file is taken as changed.
+void NoteChangeThroughLinks(const std::string& native) {
+  struct stat st;
+  if (openScopes.load(std::memory_order_acquire) > 0 && lstat(native.c_str(), &st) == 0 &&
+      S_ISLNK(st.st_mode)) {
+    NoteEveryFileChange();
+  } else {
+    NoteFileChange(native);
+  }
+}
 
 struct RememberedInfo {
   bool found = false;
@@ -95,20 +178,34 @@ private:
 
 struct InfoMemo {
   int depth = 0;  // the thread's open scopes
-  uint64_t changes = 0;
+  uint64_t changes = 0;  // the changes seen
   std::unordered_map<std::string, RememberedInfo, PathTextHash, std::equal_to<>> entries;
+  // The entries by the final name of their path (see FinalNameKey), and
+  // those that no name can tell a change of: dropped at every change.
+  std::unordered_multimap<std::string, std::string> byName;
+  std::vector<std::string> anyChange;
   OpenFolders folders;
   void Forget() {
     // clear() zeroes every bucket the table ever grew to. After a check of
-    // thousands of files the table is large, while most forgets (one per
-    // change) find only the few entries read since the last: a table far
-    // larger than its entries is dropped instead.
+    // thousands of files the table is large, while most forgets find only
+    // the few entries read since the last: a table far larger than its
+    // entries is dropped instead.
     if (entries.bucket_count() > 4 * entries.size() + 64) {
       decltype(entries)().swap(entries);
+      decltype(byName)().swap(byName);
     } else {
       entries.clear();
+      byName.clear();
     }
+    anyChange.clear();
     folders.Close();
+  }
+  void ForgetName(const std::string& name) {
+    auto range = byName.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it) entries.erase(it->second);
+    byName.erase(range.first, range.second);
+    for (const std::string& key : anyChange) entries.erase(key);
+    anyChange.clear();
   }
 };
 
@@ -119,7 +216,8 @@ InfoMemo& ThreadMemo() {
 
 FileTime ToFileTime(const struct statx_timestamp& t) { return FileTime{t.tv_sec, t.tv_nsec}; }
 
-bool StatxPath(const std::string& native, struct statx* st, OpenFolders* folders = nullptr) {
+bool StatxPath(const std::string& native, struct statx* st, OpenFolders* folders = nullptr,
+               int flags = 0) {
   const size_t slash = native.rfind('/');
   // Only absolute paths: a relative one would follow a later change of the
   // working folder, which a held folder does not.
@@ -127,16 +225,33 @@ bool StatxPath(const std::string& native, struct statx* st, OpenFolders* folders
       slash + 1 < native.size()) {
     const int fd = folders->Get(std::string_view(native).substr(0, slash));
     if (fd >= 0) {
-      return statx(fd, native.c_str() + slash + 1, 0, STATX_BASIC_STATS | STATX_BTIME, st) == 0;
+      return statx(fd, native.c_str() + slash + 1, flags, STATX_BASIC_STATS | STATX_BTIME, st) == 0;
     }
   }
-  return statx(AT_FDCWD, native.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, st) == 0;
+  return statx(AT_FDCWD, native.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, st) == 0;
+}
+
+// The same, telling in `*named` whether the file is known by its path's
+// final name alone: false when that name is a symbolic link (the file
+// has another name) or the file has more than one name (a hard link);
+// a link costs a second query, a plain file none.
+bool StatxPathNamed(const std::string& native, struct statx* st, OpenFolders* folders,
+                    bool* named) {
+  if (!StatxPath(native, st, folders, AT_SYMLINK_NOFOLLOW)) return false;
+  if (S_ISLNK(st->stx_mode)) {
+    *named = false;
+    return StatxPath(native, st, folders);
+  }
+  *named = !S_ISREG(st->stx_mode) || st->stx_nlink <= 1;
+  return true;
 }
 
 // Most paths name their files in the case they have on disk: a plain stat
 // answers them in one call. Only when it fails is the path resolved without
 // regard to case (which stats again itself) and stated as resolved.
-bool ReadFileInfo(const std::string& path, FileInfo* info, OpenFolders* folders = nullptr) {
+// With `named`, tells as StatxPathNamed does.
+bool ReadFileInfo(const std::string& path, FileInfo* info, OpenFolders* folders = nullptr,
+                  bool* named = nullptr) {
   struct statx st;
   // A path in Linux form already is its native text.
   std::string converted;
@@ -144,9 +259,12 @@ bool ReadFileInfo(const std::string& path, FileInfo* info, OpenFolders* folders 
   if (!isNative) converted = ToNativePath(path);
   const std::string& native = isNative ? path : converted;
   if (native.empty()) return false;
-  if (!StatxPath(native, &st, folders)) {
+  const auto query = [&](const std::string& text, OpenFolders* held) {
+    return named ? StatxPathNamed(text, &st, held, named) : StatxPath(text, &st, held);
+  };
+  if (!query(native, folders)) {
     const std::string resolved = ResolveMissingPathCase(native);
-    if (resolved == native || !StatxPath(resolved, &st)) return false;
+    if (resolved == native || !query(resolved, nullptr)) return false;
   }
   info->isRegular = S_ISREG(st.stx_mode);
   info->isDirectory = S_ISDIR(st.stx_mode);
@@ -330,9 +448,9 @@ int RemoveStaleTemps(const std::string& folder, const std::vector<std::string>& 
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) {
       ++removed;
+      NoteFileChange(path);
     }
   }
-  if (!stale.empty()) NoteFileChange();
   return removed;
 }
 
@@ -389,7 +507,7 @@ std::string CreateTempBeside(const std::string& target, WriteKind kind, int* fdO
     }
     if (hasTarget) fchmod(fd, st.st_mode & 07777);
     *fdOut = fd;
-    NoteFileChange();
+    NoteFileChange(temp);
     LiveTemps().emplace(temp, target);
     return temp;
   }
@@ -406,15 +524,25 @@ bool SyncToDisk(const std::string& path) {
 }
 
 // Renames `from` to `file` with the injected rename fault applied; `named`
-// is the target as the caller named it (a fault may name either).
-bool RenameWithFaults(const std::string& from, const std::string& named, const std::string& file) {
+// is the target as the caller named it (a fault may name either). Unless
+// `fileOnly` (a temporary this library made), what was renamed may be a
+// folder, which changes the path of every file in it.
+bool RenameWithFaults(const std::string& from, const std::string& named, const std::string& file,
+                      bool fileOnly) {
   FileFaults faults;
   if ((FaultsFor(from, &faults) || FaultsFor(named, &faults)) && faults.failRename) {
     errno = EIO;
     return false;
   }
   const bool renamed = std::rename(from.c_str(), file.c_str()) == 0;
-  NoteFileChange();
+  struct stat st;
+  if (!fileOnly && renamed && lstat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    NoteEveryFileChange();
+  } else {
+    NoteFileChange(from);
+    NoteFileChange(named);
+    NoteFileChange(file);
+  }
   return renamed;
 }
 
@@ -430,21 +558,39 @@ bool CopyBytes(const std::string& from, AtomicFile* out) {
   return ok;
 }
 
+// Brings a memory up to the changes counted since it last looked.
+void CatchUp(InfoMemo* memo) {
+  ChangeLog& log = Changes();
+  std::lock_guard<std::mutex> hold(log.lock);
+  if (memo->changes < log.forgetAllBelow) {
+    memo->Forget();
+  } else {
+    for (auto it = log.recent.rbegin(); it != log.recent.rend() && it->count > memo->changes; ++it)
+      memo->ForgetName(it->name);
+  }
+  memo->changes = fileChanges.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 bool GetFileInfo(std::string_view path, FileInfo* info) {
   InfoMemo& memo = ThreadMemo();
   if (memo.depth == 0) return ReadFileInfo(std::string(path), info);
-  const uint64_t changes = fileChanges.load(std::memory_order_acquire);
-  if (memo.changes != changes) {
-    memo.Forget();
-    memo.changes = changes;
-  }
+  if (memo.changes != fileChanges.load(std::memory_order_acquire)) CatchUp(&memo);
   auto known = memo.entries.find(path);
   if (known == memo.entries.end()) {
     RememberedInfo read;
     std::string text(path);
-    read.found = ReadFileInfo(text, &read.info, &memo.folders);
+    bool named = true;
+    read.found = ReadFileInfo(text, &read.info, &memo.folders, &named);
+    // A folder's information changes with every file made or removed in
+    // it, under any name.
+    std::string name;
+    if (!named || (read.found && read.info.isDirectory) || !FinalNameKey(text, &name)) {
+      memo.anyChange.push_back(text);
+    } else {
+      memo.byName.emplace(std::move(name), text);
+    }
     known = memo.entries.emplace(std::move(text), read).first;
   }
   if (known->second.found) *info = known->second.info;
@@ -455,16 +601,23 @@ FileInfoScope::FileInfoScope() {
   InfoMemo& memo = ThreadMemo();
   if (memo.depth++ == 0) {
     memo.Forget();
-    memo.changes = fileChanges.load(std::memory_order_acquire);
+    // Counted open before the count is taken, under the log's lock: a
+    // change counted after it is logged by name for this memory.
+    openScopes.fetch_add(1, std::memory_order_acq_rel);
+    std::lock_guard<std::mutex> hold(Changes().lock);
+    memo.changes = fileChanges.load(std::memory_order_relaxed);
   }
 }
 
 FileInfoScope::~FileInfoScope() {
   InfoMemo& memo = ThreadMemo();
-  if (--memo.depth == 0) memo.Forget();
+  if (--memo.depth == 0) {
+    memo.Forget();
+    openScopes.fetch_sub(1, std::memory_order_acq_rel);
+  }
 }
 
-void ForgetFileInfo() { NoteFileChange(); }
+void ForgetFileInfo() { NoteEveryFileChange(); }
 
 bool PathFileExists(const std::string& path) {
   FileInfo info;
@@ -484,7 +637,7 @@ bool IsDirectory(const std::string& path) {
 bool CreateDirectory(const std::string& path) {
   std::string native = ResolvePathCase(path);
   if (mkdir(native.c_str(), 0777) == 0) {
-    NoteFileChange();
+    NoteEveryFileChange();
     return true;
   }
   return errno == EEXIST && IsDirectory(native);
@@ -502,7 +655,7 @@ bool CreateDirectories(const std::string& path) {
 
 bool RemoveDirectory(const std::string& path) {
   const bool removed = rmdir(ResolvePathCase(path).c_str()) == 0;
-  NoteFileChange();
+  NoteEveryFileChange();
   return removed;
 }
 
@@ -517,7 +670,7 @@ bool DeleteFile(const std::string& path) {
   }
   if (S_ISDIR(st.st_mode)) return false;
   const bool removed = unlink(native.c_str()) == 0;
-  NoteFileChange();
+  NoteFileChange(native);
   return removed;
 }
 
@@ -537,7 +690,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 bool MoveFile(const std::string& from, const std::string& to) {
   std::string source = ResolvePathCase(from);
   std::string target = ResolvePathCase(to);
-  if (RenameWithFaults(source, target, target)) return true;
+  if (RenameWithFaults(source, target, target, false)) return true;
   // Across file systems rename cannot work: copy, then remove the source.
   if (errno != EXDEV) return false;
   return CopyFile(source, target, false) && DeleteFile(source);
@@ -556,8 +709,9 @@ bool SetFileTime(const std::string& path, const FileTime& lastWrite) {
   times[0].tv_nsec = UTIME_OMIT;  // access time unchanged
   times[1].tv_sec = static_cast<time_t>(lastWrite.seconds);
   times[1].tv_nsec = static_cast<long>(lastWrite.nanoseconds);
-  const bool set = utimensat(AT_FDCWD, ResolvePathCase(path).c_str(), times, 0) == 0;
-  NoteFileChange();
+  const std::string native = ResolvePathCase(path);
+  const bool set = utimensat(AT_FDCWD, native.c_str(), times, 0) == 0;
+  NoteChangeThroughLinks(native);
   return set;
 }
 
@@ -580,7 +734,7 @@ bool SetReadOnly(const std::string& path, bool readOnly) {
   mode_t mode = st.st_mode & 07777;
   mode = readOnly ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
   const bool set = chmod(native.c_str(), mode) == 0;
-  NoteFileChange();
+  NoteChangeThroughLinks(native);
   return set;
 }
 
@@ -661,7 +815,7 @@ std::string GetPrivateTempFolder() {
   // link or file of the user's own.
   for (int round = 0; round < 2; ++round) {
     if (mkdir(folder.c_str(), 0700) == 0) {
-      NoteFileChange();
+      NoteEveryFileChange();
     } else if (errno != EEXIST) {
       return std::string();
     }
@@ -676,7 +830,7 @@ std::string GetPrivateTempFolder() {
     // A link (never followed) or a file of the user's own: the folder
     // takes its place.
     if (unlink(folder.c_str()) != 0) return std::string();
-    NoteFileChange();
+    NoteEveryFileChange();
   }
   return std::string();
 }
@@ -687,7 +841,7 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
   int fd = mkstemp(pattern.data());
   if (fd < 0) return std::string();
   close(fd);
-  NoteFileChange();
+  NoteFileChange(pattern);
   return pattern;
 }
 
@@ -769,7 +923,10 @@ bool OutFile::Open(const std::string& path, bool append) {
   written_ = 0;
   failed_ = false;
   file_ = std::fopen(path_.c_str(), append ? "ab" : "wb");
-  NoteFileChange();
+  // The bytes go to the file a link at the path names, under that name.
+  changed_ = FollowLinks(path_);
+  if (changed_.empty()) changed_ = path_;
+  NoteFileChange(changed_);
   if (!file_) failed_ = true;
   return file_ != nullptr;
 }
@@ -777,6 +934,7 @@ bool OutFile::Open(const std::string& path, bool append) {
 bool OutFile::Adopt(int fd, const std::string& path) {
   if (file_) Close();
   path_ = path;
+  changed_ = path;
   written_ = 0;
   failed_ = false;
   file_ = fdopen(fd, "wb");
@@ -789,7 +947,7 @@ bool OutFile::Adopt(int fd, const std::string& path) {
 
 bool OutFile::Write(const void* data, size_t size) {
   if (!file_ || failed_) return false;
-  NoteFileChange();
+  NoteFileChange(changed_);
   FileFaults faults;
   if (FaultsFor(path_, &faults) && faults.failWriteAfterBytes >= 0 &&
       written_ + static_cast<int64_t>(size) > faults.failWriteAfterBytes) {
@@ -818,7 +976,7 @@ bool OutFile::Close() {
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  NoteFileChange();
+  NoteFileChange(changed_);
   FileFaults faults;
   if (FaultsFor(path_, &faults) && faults.failClose) ok = false;
   if (!ok) failed_ = true;
@@ -865,7 +1023,7 @@ bool AtomicFile::CommitWithTime(const FileTime* lastWrite) {
   // Both names are exact already (the target was resolved when opened).
   if (ok) {
     std::string file = FileToReplace(target_, kind_);
-    ok = !file.empty() && RenameWithFaults(temp_, target_, file);
+    ok = !file.empty() && RenameWithFaults(temp_, target_, file, true);
   }
   if (!ok) {
     Discard();
@@ -880,7 +1038,7 @@ void AtomicFile::Discard() {
   if (out_.IsOpen()) out_.Close();
   if (!temp_.empty()) {
     unlink(temp_.c_str());
-    NoteFileChange();
+    NoteFileChange(temp_);
     ForgetTemp(temp_);
   }
   temp_.clear();
@@ -899,7 +1057,7 @@ bool RenameReplace(const std::string& from, const std::string& to, WriteKind kin
   std::string file = FileToReplace(ResolvePathCase(to), kind);
   if (file.empty()) return false;
   if (kind == WriteKind::kUserFile && !SyncToDisk(source)) return false;
-  return RenameWithFaults(source, to, file);
+  return RenameWithFaults(source, to, file, false);
 }
 
 }  // namespace platform

@@ -58,11 +58,28 @@ PLATFORM_API bool GetFileInfo(std::string_view path, FileInfo* info);
 // from several places (the build, the host, the file-attribute library),
 // costs one look-up a path. The memory is keyed by the path text as given.
 // It is forgotten when the outermost scope ends, so that a later check
-// sees every change, and whenever this process changes a file through
-// this library (writes, deletions, renames, times, folders) or shows a
-// message box (the user may change files meanwhile), so that a check
-// never answers from a state it has changed itself. Scopes nest; other
-// threads are not affected.
+// sees every change. Within a scope, a change this process makes through
+// this library forgets what a query may have read of the changed file, so
+// that a check never answers from a state it has changed itself, while
+// the information of other files (the inputs of a build that writes its
+// outputs meanwhile) stays:
+// - a change to a file (a write, deletion, rename, new times or
+//   permissions) forgets the paths of its final name, whatever their
+//   folders and without regard to case: a path through a linked folder,
+//   or of another case, names the file by the same final name;
+// - a path whose final name is a symbolic link, a file with more than one
+//   name (a hard link), a folder (its times change with its entries), a
+//   path without a plain final name ("", ".", "..", a trailing separator):
+//   these are forgotten at every change;
+// - a folder made, removed or renamed, a change through a link at the
+//   path's final name to times or permissions, a message box (the user may
+//   change files meanwhile) and ForgetFileInfo() forget everything, as does
+//   a long run of changes that the memory of an idle thread missed.
+// Limits: a change by other means (a child process, another process, a
+// write that does not go through this library) is seen only after
+// ForgetFileInfo() or when the outermost scope ends; a link or a second
+// hard link made by other means to a file already in memory is not seen.
+// Scopes nest; other threads are not affected.
 class PLATFORM_API FileInfoScope {
 public:
   FileInfoScope();
@@ -140,6 +157,7 @@ private:
 
   FILE* file_ = nullptr;
   std::string path_;
+  std::string changed_;  // the file the writes change: path_, or the file a link there names
   int64_t written_ = 0;
   bool failed_ = false;
 };

@@ -182,6 +182,165 @@ TEST_F(FileInfoScopeTest, ChangesMadeThroughThePlatformAreSeenAtOnce) {
   }
 }
 
+uint64_t SizeOf(const std::string& path) {
+  uint64_t size = 0;
+  return GetFileSize(path, &size) ? size : ~uint64_t{0};
+}
+
+// A change this process makes to one file keeps what the scope read of
+// every other file: the inputs of a build stay read once while it writes
+// its outputs. (The change from outside shows which answer came from
+// memory.)
+TEST_F(FileInfoScopeTest, AChangeToOneFileKeepsWhatWasReadOfOthers) {
+  FileInfoScope scope;
+  EXPECT_EQ(SecondsOf(file), kOld);
+  TouchFromOutside(file, kNew);
+  ASSERT_TRUE(WriteWholeFile(dir + "a.out", "output"));
+  ASSERT_TRUE(DeleteFile(dir + "a.out"));
+  EXPECT_EQ(SecondsOf(file), kOld);
+  // The file itself written, under another spelling of its name.
+  ASSERT_TRUE(WriteWholeFile(dir + "A.ASM", "abcdef"));
+  EXPECT_EQ(SizeOf(file), 6u);
+}
+
+// Whatever spelling the query and the change give the file (case,
+// separators, a drive, a linked folder), the change is seen.
+TEST_F(FileInfoScopeTest, AChangeIsSeenUnderEverySpellingOfThePath) {
+  ASSERT_TRUE(CreateDirectory(dir + "Real"));
+  ASSERT_EQ(symlink((dir + "Real").c_str(), (dir + "linked").c_str()), 0);
+  std::string windows = dir;
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  struct Case {
+    const char* asked;    // relative to the folder, or a whole path
+    const char* written;  // relative to the folder
+  };
+  const Case cases[] = {
+      {"Real/s.wav", "Real/s.wav"},
+      {"real/S.WAV", "Real/s.wav"},
+      {"Real/s.wav", "REAL/S.Wav"},
+      {"linked/s.wav", "Real/s.wav"},
+      {"Real/s.wav", "linked/s.wav"},
+      {"LINKED\\s.wav", "Real/s.wav"},
+      {"windows", "Real/s.wav"},
+      {"drive", "Real/s.wav"},
+      {"Real/./s.wav", "Real/s.wav"},
+      {"Real/../Real/s.wav", "Real/s.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.asked) + " / " + c.written);
+    ASSERT_TRUE(WriteWholeFile(dir + "Real/s.wav", "ab"));
+    const std::string asked = std::string(c.asked) == "windows" ? windows + "Real\\S.wav"
+                              : std::string(c.asked) == "drive" ? "C:" + windows + "real\\s.WAV"
+                                                                : dir + c.asked;
+    FileInfoScope scope;
+    EXPECT_EQ(SizeOf(asked), 2u);
+    ASSERT_TRUE(WriteWholeFile(dir + c.written, "abcde"));
+    EXPECT_EQ(SizeOf(asked), 5u);
+  }
+}
+
+// A file known by more than one name: a change under one name is seen
+// under the others, whichever name the change or the query gives.
+TEST_F(FileInfoScopeTest, AChangeIsSeenUnderEveryNameOfTheFile) {
+  const std::string real = dir + "s.wav", alias = dir + "alias.wav", second = dir + "second.wav";
+  struct Case {
+    const char* what;
+    std::string asked;
+    std::function<void()> change;
+    uint64_t size;
+    bool secondName = false;  // the file has a second hard link, "second.wav"
+  };
+  const Case cases[] = {
+      {"written by name, asked through a link", alias,
+       [&] { ASSERT_TRUE(WriteWholeFile(real, "abcde")); }, 5},
+      {"appended through a link, asked by name", real,
+       [&] {
+         OutFile out;
+         ASSERT_TRUE(out.Open(alias, true));
+         ASSERT_TRUE(out.Write("cde"));
+         ASSERT_TRUE(out.Close());
+       },
+       5},
+      {"new time through a link, asked by name", real,
+       [&] { ASSERT_TRUE(SetFileTime(alias, FileTime{kNew, 0})); }, 2},
+      {"appended under a second hard link", second,
+       [&] {
+         OutFile out;
+         ASSERT_TRUE(out.Open(real, true));
+         ASSERT_TRUE(out.Write("cde"));
+         ASSERT_TRUE(out.Close());
+       },
+       5, true},
+      {"a user's file written through a link, asked by name", real,
+       [&] { ASSERT_TRUE(WriteWholeFile(alias, "abcde", WriteKind::kUserFile)); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(alias.c_str());
+    unlink(second.c_str());
+    ASSERT_TRUE(WriteWholeFile(real, "ab"));
+    ASSERT_TRUE(SetFileTime(real, FileTime{kOld, 0}));
+    ASSERT_EQ(symlink(real.c_str(), alias.c_str()), 0);
+    if (c.secondName) {
+      ASSERT_EQ(link(real.c_str(), second.c_str()), 0);
+    }
+    FileInfoScope scope;
+    EXPECT_EQ(SizeOf(c.asked), 2u);
+    EXPECT_EQ(SecondsOf(c.asked), kOld);
+    c.change();
+    EXPECT_EQ(SizeOf(c.asked), c.size);
+    if (c.size == 2) {
+      EXPECT_EQ(SecondsOf(c.asked), kNew);
+    }
+  }
+}
+
+// Folders: a folder made, removed or renamed changes what the paths in it
+// name, and a folder's own information changes with its entries.
+TEST_F(FileInfoScopeTest, FolderChangesAreSeen) {
+  ASSERT_TRUE(CreateDirectory(dir + "one"));
+  ASSERT_TRUE(CreateDirectory(dir + "two"));
+  ASSERT_TRUE(WriteWholeFile(dir + "one/x.wav", "a"));
+  ASSERT_TRUE(WriteWholeFile(dir + "two/x.wav", "abc"));
+  ASSERT_TRUE(SetFileTime(dir + "two", FileTime{kOld, 0}));
+  FileInfoScope scope;
+  EXPECT_EQ(SizeOf(dir + "one/x.wav"), 1u);
+  EXPECT_EQ(SecondsOf(dir + "two"), kOld);
+  ASSERT_TRUE(WriteWholeFile(dir + "two/y.wav", "new entry"));
+  EXPECT_NE(SecondsOf(dir + "two"), kOld);
+  ASSERT_TRUE(MoveFile(dir + "one", dir + "three"));
+  ASSERT_TRUE(MoveFile(dir + "two", dir + "one"));
+  EXPECT_EQ(SizeOf(dir + "one/x.wav"), 3u);
+  EXPECT_FALSE(PathFileExists(dir + "two/x.wav"));
+  ASSERT_TRUE(DeleteFile(dir + "one/x.wav"));
+  ASSERT_TRUE(DeleteFile(dir + "one/y.wav"));
+  EXPECT_FALSE(PathFileExists(dir + "one/x.wav"));
+  ASSERT_TRUE(RemoveDirectory(dir + "one"));
+  EXPECT_FALSE(IsDirectory(dir + "one"));
+}
+
+// Changes made by another thread are seen by this thread's scope, and a
+// run of changes longer than the kept record of them forgets everything,
+// the file read before it among them.
+TEST_F(FileInfoScopeTest, ChangesOfOtherThreadsAndLongRunsOfChangesAreSeen) {
+  FileInfoScope scope;
+  EXPECT_EQ(SizeOf(file), 3u);
+  std::thread writer([&] { ASSERT_TRUE(WriteWholeFile(file, "abcd")); });
+  writer.join();
+  EXPECT_EQ(SizeOf(file), 4u);
+  std::thread many([&] {
+    ASSERT_TRUE(WriteWholeFile(file, "abcde"));
+    for (int i = 0; i < 5000; ++i) {
+      OutFile out;
+      ASSERT_TRUE(out.Open(dir + "n" + std::to_string(i)));
+      ASSERT_TRUE(out.Close());
+    }
+  });
+  many.join();
+  EXPECT_EQ(SizeOf(file), 5u);
+}
+
 TEST_F(FileInfoScopeTest, OtherThreadsReadTheDisk) {
   FileInfoScope scope;
   EXPECT_EQ(SecondsOf(file), kOld);
