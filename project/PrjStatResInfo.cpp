@@ -137,6 +137,7 @@ C_PrjStatResInfo* C_PrjStatResInfoList::RemoveAt(int32_t index) {
   if (stat) {
     NoteLeaving(stat, false);
     UnindexStat(TitleOf(stat->FindKeyText()), stat);
+    stat->m_titleIndexed = false;
   }
   return stat;
 }
@@ -189,7 +190,10 @@ void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
     }
   }
   // The base's insertions reach each other virtually (FindOrAdd through
-  // Insert, Insert through InsertBetween): a statistic is noted once.
+  // Insert, Insert through InsertBetween): a statistic is noted once, and
+  // its title is worked out only the first time.
+  if (stat->m_titleIndexed) return;
+  stat->m_titleIndexed = true;
   S_TitleStats& stats = m_byTitle[TitleOf(stat->FindKeyText())];
   if (!stats.first) {
     stats.first = stat;

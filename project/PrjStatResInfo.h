@@ -88,6 +88,9 @@ class C_PrjStatResInfo final
   int32_t m_changed = 0;
   int32_t m_earlierIndex = 0;
   bool m_hasEarlierIndex = false;
+  // Whether the list that holds the statistic has it in its index by
+  // file title (a copy starts without).
+  bool m_titleIndexed = false;
   ResSettingsRecord m_settings;
   C_CUString m_replaceName;
   C_CUString m_sourceText;

@@ -75,6 +75,12 @@ TEST(PrjStatResTitleIndex, AnswersAsTheListWalkThroughChanges) {
        }},
       {"RemoveAt of the first entry",
        [](C_PrjStatResInfoList& l) { delete l.RemoveAt(0); }},
+      {"an entry taken out and put back",
+       [](C_PrjStatResInfoList& l) {
+         C_PrjStatResInfo* out = l.RemoveAt(l.GetCount() - 1);
+         ASSERT_NE(out, nullptr);
+         EXPECT_EQ(l.Insert(out), 1);
+       }},
       {"Insert of a statistic made outside",
        [](C_PrjStatResInfoList& l) {
          EXPECT_EQ(l.Insert(new C_PrjStatResInfo("A/Voice.wav", nullptr)), 1);
