@@ -10,7 +10,11 @@
 #include "interfaces/outside/ExtObjConverter.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "interfaces/tools/LinkParamBlock.h"
+#include "platform/File.h"
+#include "platform/FileFacts.h"
+#include "platform/Module.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -175,8 +179,49 @@ void C_IDEBuildK640::Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) 
 // ---- The build --------------------------------------------------------------
 
 int32_t C_IDEBuildK640::RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions) {
+  // What the sound checks made of each sound (its sample rate, a tune's
+  // ticks and tempo) is kept beside the intermediate files, so that the
+  // next build reads only the sounds that changed since. The facts hold
+  // while the tool libraries that made them are the same files.
+  const std::string facts = SoundFactsPath();
+  const std::string stamp = facts.empty() ? std::string() : ToolLibrariesStamp();
+  if (!stamp.empty()) platform::LoadFileFacts(facts, stamp);
   C_BuildObjectPipelineSteps steps(*this);
-  return C_BuildPipeline(steps).Run(rebuildAll, packOptions);
+  const int32_t result = C_BuildPipeline(steps).Run(rebuildAll, packOptions);
+  // A record that cannot be written costs the next build the reads.
+  if (!stamp.empty()) platform::SaveFileFacts(facts, stamp);
+  return result;
+}
+
+std::string C_IDEBuildK640::SoundFactsPath() {
+  I_BuildProject* project = GetBuildProject();
+  const char* folder = project ? project->GetIntermediateFolder() : nullptr;
+  if (!folder || !*folder || m_projectPath.empty()) return std::string();
+  std::string path = folder;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  return path + C_CUFilePath(m_projectPath.GetText()).GetName().GetText() + ".facts";
+}
+
+std::string C_IDEBuildK640::ToolLibrariesStamp() {
+  // Each library beside this one by its name, size, last-write time and
+  // identity; "" when this library's folder is unknown.
+  const std::string module = platform::GetModuleFileName(
+      platform::ModuleFromAddress(reinterpret_cast<const void*>(&K640StartsWithNoCase)));
+  const size_t slash = module.find_last_of('/');
+  if (slash == std::string::npos) return std::string();
+  const std::string folder = module.substr(0, slash + 1);
+  std::string stamp;
+  char numbers[128];
+  for (const std::string& name : platform::ListDirectory(folder, "*.so", platform::ListKind::Files)) {
+    platform::FileInfo info;
+    if (!platform::GetFileInfo(folder + name, &info)) continue;
+    snprintf(numbers, sizeof numbers, " %llu %lld %lld %llu %llu;", static_cast<unsigned long long>(info.size),
+             static_cast<long long>(info.lastWrite.seconds), static_cast<long long>(info.lastWrite.nanoseconds),
+             static_cast<unsigned long long>(info.device), static_cast<unsigned long long>(info.inode));
+    stamp += name;
+    stamp += numbers;
+  }
+  return stamp.empty() ? std::string() : folder + ' ' + stamp;
 }
 
 int32_t C_IDEBuildK640::Build(int32_t rebuildAll, PackOptionRecord* packOptions) {

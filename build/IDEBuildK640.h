@@ -729,6 +729,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
 
   // The whole build of the open project (the pipeline of its steps).
   int32_t RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions);
+  // The file of the sound facts kept between builds ("" without an
+  // intermediate folder), and the stamp of the libraries that make them.
+  std::string SoundFactsPath();
+  static std::string ToolLibrariesStamp();
   // The chip name, followed by "-" and the variant when the two differ.
   C_CUString GetChipText() const;
   // Construction steps that load outside libraries.

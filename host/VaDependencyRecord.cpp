@@ -148,6 +148,11 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
     return !path.empty() && path.find_first_of("\t\r\n") == std::string::npos;
   };
   std::string text = std::string(kHeader) + "\n";
+  // A line appended in place: a record of thousands of sources has a
+  // line for each file that each of them uses.
+  auto line = [&text](std::string_view tag, const std::string& path) {
+    text.append(tag).append(path).push_back('\n');
+  };
   if (marks.reassemble) text += "mark\treassemble\n";
   if (marks.relink) text += "mark\trelink\n";
   for (const auto* entry : VaDependenciesInOrder(records)) {
@@ -161,12 +166,10 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
         std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
                     writable);
     if (!allWritable) continue;
-    text += "source\t" + source + "\n";
-    for (const std::string& file : dependencies.includedFiles) text += "include\t" + file + "\n";
-    for (const VaSharedPath& file : dependencies.usedFiles) text += "used\t" + *file + "\n";
-    for (const std::string& file : dependencies.statisticsFiles) {
-      text += "statistics\t" + file + "\n";
-    }
+    line("source\t", source);
+    for (const std::string& file : dependencies.includedFiles) line("include\t", file);
+    for (const VaSharedPath& file : dependencies.usedFiles) line("used\t", *file);
+    for (const std::string& file : dependencies.statisticsFiles) line("statistics\t", file);
   }
   for (size_t i = 0; binaries && i < binaries->size(); ++i) {
     const S_VaResourceBinary& binary = (*binaries)[i];

@@ -39,4 +39,20 @@ PLATFORM_API void KeepFileFacts(std::string_view topic, std::string_view path,
 // Forgets everything kept.
 PLATFORM_API void ForgetFileFacts();
 
+// Facts that outlive the process: a build writes the facts it used to a
+// file beside its outputs and reads them back when it starts again, so
+// that a file is read again only when it changed. The file names a stamp,
+// the caller's text for what made the facts (the readers' code): facts of
+// another stamp are not taken.
+//
+// Takes the facts of the file that SaveFileFacts wrote under the same
+// stamp; a missing file, another stamp or a damaged file gives none. Facts
+// already in memory stay. Starts a new round: SaveFileFacts then writes
+// what was recalled or kept from here on. True when facts were taken.
+PLATFORM_API bool LoadFileFacts(const std::string& path, std::string_view stamp);
+// Writes the facts recalled or kept since the last LoadFileFacts, when any
+// was kept since (otherwise the file already holds them). True when there
+// was nothing to write or the write succeeded.
+PLATFORM_API bool SaveFileFacts(const std::string& path, std::string_view stamp);
+
 }  // namespace platform
