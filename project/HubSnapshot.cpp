@@ -17,7 +17,6 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,9 +56,18 @@ struct S_IdState {
 // Whether ids in use fit the generator state: none is 0, none reaches the
 // next id, none is used twice or waits among the released ones.
 bool IdsFit(const std::vector<uint32_t>& ids, const S_IdState& state) {
-  std::unordered_set<uint32_t> seen(state.released.begin(), state.released.end());
-  for (uint32_t id : ids) {
-    if (id == 0 || id >= state.next || !seen.insert(id).second) return false;
+  // Sorted, the ids show a repeat as two neighbours; a released id is
+  // looked for among them by halving. (A statistic's references are few:
+  // one small sorted copy costs less than a set of them.)
+  std::vector<uint32_t> sorted(ids);
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted[i] == 0 || sorted[i] >= state.next || (i > 0 && sorted[i] == sorted[i - 1])) {
+      return false;
+    }
+  }
+  for (uint32_t id : state.released) {
+    if (std::binary_search(sorted.begin(), sorted.end(), id)) return false;
   }
   return true;
 }
@@ -78,20 +86,21 @@ class C_HubSnapshot::Writer {
   void Str(std::string_view text) {
     m_text.push_back('\t');
     // The runs between the characters that are escaped go in whole.
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t special = text.find_first_of(kEscaped, at);
-      if (special == std::string_view::npos) special = text.size();
-      m_text.append(text.substr(at, special - at));
-      if (special == text.size()) break;
-      switch (text[special]) {
-        case '\\': m_text.append("\\\\"); break;
-        case '\t': m_text.append("\\t"); break;
-        case '\n': m_text.append("\\n"); break;
-        default: m_text.append("\\r"); break;
-      }
-      at = special + 1;
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c > '\r' && c != '\\') continue;
+      const char* escaped = c == '\\'   ? "\\\\"
+                            : c == '\t' ? "\\t"
+                            : c == '\n' ? "\\n"
+                            : c == '\r' ? "\\r"
+                                        : nullptr;
+      if (!escaped) continue;
+      m_text.append(text.data() + run, i - run);
+      m_text.append(escaped, 2);
+      run = i + 1;
     }
+    m_text.append(text.data() + run, text.size() - run);
   }
   void Str(const char* text) { Str(std::string_view(text ? text : "")); }
   void Num(int64_t value) {
@@ -129,7 +138,6 @@ class C_HubSnapshot::Writer {
   std::string Take() { return std::move(m_text); }
 
  private:
-  static constexpr std::string_view kEscaped{"\\\t\n\r", 4};
   std::string m_text;
 };
 

@@ -184,13 +184,25 @@ class C_PrjStatSeq {
 
   // The leaf that holds the value at index (in [0, size)), and the index
   // of its first value.
+  // Each inner node is walked from the end nearer to the index: the last
+  // value (a sorted list's usual place for a new key) is reached straight
+  // down the right edge.
   S_Leaf* LeafOf(size_t index, size_t* base) const {
     void* node = m_root;
     size_t first = 0;
+    size_t below = m_size;  // values under the node
     for (int level = m_height; level > 0; --level) {
       S_Inner* inner = AsInner(node);
       int c = 0;
-      while (c < inner->n - 1 && index - first >= inner->counts[c]) first += inner->counts[c++];
+      if (index - first < below / 2) {
+        while (c < inner->n - 1 && index - first >= inner->counts[c]) first += inner->counts[c++];
+      } else {
+        c = inner->n - 1;
+        size_t end = first + below;  // one past the last value of kid c
+        while (c > 0 && index < end - inner->counts[c]) end -= inner->counts[c--];
+        first = end - inner->counts[c];
+      }
+      below = inner->counts[c];
       node = inner->kids[c];
     }
     *base = first;

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -225,6 +226,12 @@ class C_PrjStatInfoListBase
  protected:
   // Index of the first statistic whose sort key is not below the text.
   int32_t LowerBoundBySortKey(const char* text) const;
+  // The same for a list in order (no neighbours out of order): the index
+  // of the last statistic found or placed, and the one after it, are tried
+  // first, so that keys taken in key order (a list made again, or emptied,
+  // from the first key to the last) are placed and found with a compare or
+  // two instead of a search.
+  int32_t LowerBoundInOrder(const char* text) const;
   int32_t IndexOfKey(const char* key) const;
   // Takes the statistic at index out (its id given back) and destroys it.
   void DestroyAt(int32_t index) { delete this->RemoveAt(index); }
@@ -253,8 +260,18 @@ class C_PrjStatInfoListBase
   // The first statistic of the key, from the hash; for a list in order.
   T* FirstOfKey(const char* key) const;
 
+  // Whether index (in [0, count]) is the lower bound of the text in a
+  // list in order: the entry before it is below the text, its own not.
+  bool IsLowerBound(int32_t index, const char* text) const {
+    return (index == 0 || platform::CompareNoCase(SortKeyAt(index - 1), text) < 0) &&
+           (index == this->GetCount() || platform::CompareNoCase(SortKeyAt(index), text) >= 0);
+  }
+
   // Neighbours out of order, for the kinds found by sort key.
   int32_t m_outOfOrder = 0;
+  // The index LowerBoundInOrder gave last (a guess for the next one: any
+  // change may have moved it).
+  mutable int32_t m_lastBound = 0;
   // Key -> the first statistic of that key in list order; the keys are
   // views of the statistics' own keys. Left empty and marked stale while
   // the list is out of order.
@@ -364,12 +381,23 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::LowerBoundBySortKey(const char* text) 
 }
 
 template <typename IL, typename T, typename TI>
+int32_t C_PrjStatInfoListBase<IL, T, TI>::LowerBoundInOrder(const char* text) const {
+  const int32_t count = this->GetCount();
+  for (int32_t guess : {m_lastBound, m_lastBound + 1}) {
+    if (guess >= 0 && guess <= count && IsLowerBound(guess, text)) return m_lastBound = guess;
+  }
+  return m_lastBound = LowerBoundBySortKey(text);
+}
+
+template <typename IL, typename T, typename TI>
 int32_t C_PrjStatInfoListBase<IL, T, TI>::IndexOfKey(const char* key) const {
   if (!key) return -1;
   if constexpr (T::kFindBySortKey) {
     // A key that the list in order does not hold needs no search.
     if (m_outOfOrder == 0 && !FirstOfKey(key)) return -1;
-    int32_t index = LowerBoundBySortKey(key);
+    // In order, the lower bound is one; out of order, the halving's answer
+    // is kept as it always was.
+    int32_t index = m_outOfOrder == 0 ? LowerBoundInOrder(key) : LowerBoundBySortKey(key);
     if (index < this->GetCount() &&
         platform::CompareNoCase(this->m_entries[static_cast<size_t>(index)]->FindKeyText(), key) == 0) {
       return index;
@@ -442,6 +470,15 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::Insert(T* stat) {
   }
   if (platform::CompareNoCase(key, this->m_entries.back()->SortKeyText()) > 0) {
     return this->Add(stat) != 0;
+  }
+  if constexpr (T::kFindBySortKey) {
+    // In order, the halving between the first and the last entry ends at
+    // the lower bound, which is inside (0, count) here: the halving is
+    // asked for that step alone.
+    if (m_outOfOrder == 0) {
+      const int32_t at = LowerBoundInOrder(key);
+      return InsertBetween(stat, at - 1, at);
+    }
   }
   return InsertBetween(stat, 0, count - 1);
 }

@@ -2,6 +2,7 @@
 // levels: random insertions and erasures against a vector, copies, and the
 // lists built on it holding thousands of statistics with equal keys,
 // removed in a scrambled order.
+#include "platform/Path.h"
 #include "project/PrjStatResInfo.h"
 #include "project/PrjStatSectionInfo.h"
 #include "project/PrjStatSortedSeq.h"
@@ -200,6 +201,102 @@ TEST(PrjStatSeqLists, LongListsKeepEqualKeysNewestFirstThroughRemovals) {
   }
   EXPECT_EQ(Keys(sections), left);
   EXPECT_EQ(sections.GetCount(), static_cast<int32_t>(left.size()));
+}
+
+// Keys taken in key order (a list made again or emptied from its first key
+// to its last) are placed and found with a guess next to the last place;
+// every order of steps must still place each statistic before the first
+// that is not below it (a newer equal key first) and find and remove the
+// first of its key, as a walk over the list would.
+TEST(PrjStatSeqLists, KeysTakenInKeyOrderArePlacedAndFoundAsInAnyOrder) {
+  const int count = 40;
+  auto keyOf = [](int k) { return "sec" + std::to_string(100 + k); };
+  auto twinOf = [](int k) { return "SEC" + std::to_string(100 + k); };
+  struct Step {
+    enum { kFindOrAdd, kInsert, kRemove } kind;
+    std::string key;
+  };
+  auto ascending = [&](auto kind, auto name) {
+    std::vector<Step> steps;
+    for (int k = 0; k < count; ++k) steps.push_back({kind, name(k)});
+    return steps;
+  };
+  auto descending = [&](auto kind, auto name) {
+    std::vector<Step> steps = ascending(kind, name);
+    std::reverse(steps.begin(), steps.end());
+    return steps;
+  };
+  auto join = [](std::vector<std::vector<Step>> parts) {
+    std::vector<Step> steps;
+    for (auto& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+  };
+  std::vector<Step> pairsInOrder;  // each key, then its twin right after it
+  for (int k = 0; k < count; ++k) {
+    pairsInOrder.push_back({Step::kFindOrAdd, keyOf(k)});
+    pairsInOrder.push_back({Step::kInsert, twinOf(k)});
+  }
+  std::vector<Step> skipping;  // every third key, then the rest in order
+  for (int start : {0, 1, 2}) {
+    for (int k = start; k < count; k += 3) skipping.push_back({Step::kFindOrAdd, keyOf(k)});
+  }
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"ascending adds, ascending removals",
+       join({ascending(Step::kFindOrAdd, keyOf), ascending(Step::kRemove, keyOf)})},
+      {"descending adds, descending removals",
+       join({descending(Step::kFindOrAdd, keyOf), descending(Step::kRemove, keyOf)})},
+      {"twins inserted in order after their keys, removed twice in order",
+       join({ascending(Step::kFindOrAdd, keyOf), ascending(Step::kInsert, twinOf),
+             ascending(Step::kRemove, keyOf), descending(Step::kRemove, twinOf)})},
+      {"each key with its twin, then adds of keys already there",
+       join({pairsInOrder, ascending(Step::kFindOrAdd, twinOf), descending(Step::kRemove, keyOf)})},
+      {"keys in strides, twins in order, removals in strides",
+       join({skipping, ascending(Step::kInsert, twinOf), ascending(Step::kRemove, twinOf),
+             skipping})},
+  };
+  for (const auto& c : cases) {
+    C_PrjStatSrcFileInfoList files;
+    C_PrjStatSectionInfoList sections("Section Info", &files);
+    // The model: names in list order.
+    std::vector<std::string> model;
+    auto lowerBound = [&model](const std::string& key) {
+      size_t at = 0;
+      while (at < model.size() && platform::CompareNoCase(model[at].c_str(), key.c_str()) < 0) ++at;
+      return at;
+    };
+    auto equalAt = [&model](size_t at, const std::string& key) {
+      return at < model.size() && platform::CompareNoCase(model[at].c_str(), key.c_str()) == 0;
+    };
+    size_t stepNo = 0;
+    for (const Step& step : c.steps) {
+      const size_t at = lowerBound(step.key);
+      const std::string where =
+          std::string(c.what) + ", step " + std::to_string(stepNo++) + " " + step.key;
+      switch (step.kind) {
+        case Step::kFindOrAdd: {
+          I_PrjStatSectionInfo* stat = sections.FindOrAdd(step.key.c_str(), nullptr, 0);
+          ASSERT_NE(stat, nullptr) << where;
+          if (!equalAt(at, step.key)) {
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), step.key);
+          }
+          EXPECT_EQ(std::string(stat->GetName()), model[at]) << where;
+          break;
+        }
+        case Step::kInsert:
+          ASSERT_EQ(sections.Insert(new C_PrjStatSectionInfo(step.key.c_str(), &files)), 1) << where;
+          model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), step.key);
+          break;
+        case Step::kRemove:
+          ASSERT_EQ(sections.Remove(step.key.c_str()), equalAt(at, step.key) ? 1 : 0) << where;
+          if (equalAt(at, step.key)) model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+      }
+      ASSERT_EQ(Keys(sections), model) << where;
+    }
+  }
 }
 
 // A list that a caller put out of order is searched by halving, as it
