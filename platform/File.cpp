@@ -45,7 +45,7 @@ std::atomic<int> openScopes{0};  // the scopes open in every thread
 
 struct NamedChange {
   uint64_t count = 0;  // the count of the name's latest change
-  std::string name;
+  uint64_t name = 0;  // see FinalNameKey
 };
 
 struct ChangeLog {
@@ -63,19 +63,23 @@ ChangeLog& Changes() {
 
 constexpr size_t kChangeLogEntries = 4096;
 
-// The final name of a path as its changes are logged: after the last '/'
-// or '\\' (and a leading drive "X:"), ASCII folded to lower case. False for
-// a path without a plain final name ("", ".", "..", a trailing separator),
-// which a change cannot be logged by.
-bool FinalNameKey(std::string_view path, std::string* key) {
+// The final name of a path as its changes are logged: a hash of the text
+// after the last '/' or '\\' (and a leading drive "X:"), ASCII folded to
+// lower case. Two names of one hash only forget more than they must. False
+// for a path without a plain final name ("", ".", "..", a trailing
+// separator), which a change cannot be logged by.
+bool FinalNameKey(std::string_view path, uint64_t* key) {
   size_t start = path.find_last_of("/\\");
   start = start == std::string_view::npos ? 0 : start + 1;
-  if (start == 0 && path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+  if (start == 0 && path.size() >= 2 && path[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(path[0]))) {
     start = 2;
+  }
   const std::string_view name = path.substr(start);
   if (name.empty() || name == "." || name == "..") return false;
-  key->resize(name.size());
-  for (size_t i = 0; i < name.size(); ++i) (*key)[i] = static_cast<char>(FoldAscii(static_cast<unsigned char>(name[i])));
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : name) hash = (hash ^ FoldAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+  *key = hash;
   return true;
 }
 
@@ -85,8 +89,9 @@ bool FinalNameKey(std::string_view path, std::string* key) {
 // scope opened later starts with an empty memory.
 void NoteChange(const std::string_view* path) {
   ChangeLog& log = Changes();
-  std::string name;
-  const bool named = path && openScopes.load(std::memory_order_acquire) > 0 && FinalNameKey(*path, &name);
+  uint64_t name = 0;
+  const bool named =
+      path && openScopes.load(std::memory_order_acquire) > 0 && FinalNameKey(*path, &name);
   std::lock_guard<std::mutex> hold(log.lock);
   const uint64_t count = fileChanges.load(std::memory_order_relaxed) + 1;
   if (!named) {
@@ -97,7 +102,7 @@ void NoteChange(const std::string_view* path) {
     // its latest change, tells every memory what the two would.
     log.recent.back().count = count;
   } else {
-    log.recent.push_back(NamedChange{count, std::move(name)});
+    log.recent.push_back(NamedChange{count, name});
     if (log.recent.size() > kChangeLogEntries) {
       log.forgetAllBelow = log.recent.front().count;
       log.recent.pop_front();
@@ -182,7 +187,7 @@ struct InfoMemo {
   std::unordered_map<std::string, RememberedInfo, PathTextHash, std::equal_to<>> entries;
   // The entries by the final name of their path (see FinalNameKey), and
   // those that no name can tell a change of: dropped at every change.
-  std::unordered_multimap<std::string, std::string> byName;
+  std::unordered_multimap<uint64_t, std::string> byName;
   std::vector<std::string> anyChange;
   OpenFolders folders;
   void Forget() {
@@ -200,7 +205,7 @@ struct InfoMemo {
     anyChange.clear();
     folders.Close();
   }
-  void ForgetName(const std::string& name) {
+  void ForgetName(uint64_t name) {
     auto range = byName.equal_range(name);
     for (auto it = range.first; it != range.second; ++it) entries.erase(it->second);
     byName.erase(range.first, range.second);
@@ -539,8 +544,9 @@ bool RenameWithFaults(const std::string& from, const std::string& named, const s
   if (!fileOnly && renamed && lstat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     NoteEveryFileChange();
   } else {
+    // `named` needs no note of its own: it differs from `file` only in
+    // case or by a link, whose paths are forgotten at every change.
     NoteFileChange(from);
-    NoteFileChange(named);
     NoteFileChange(file);
   }
   return renamed;
@@ -585,11 +591,11 @@ bool GetFileInfo(std::string_view path, FileInfo* info) {
     read.found = ReadFileInfo(text, &read.info, &memo.folders, &named);
     // A folder's information changes with every file made or removed in
     // it, under any name.
-    std::string name;
+    uint64_t name = 0;
     if (!named || (read.found && read.info.isDirectory) || !FinalNameKey(text, &name)) {
       memo.anyChange.push_back(text);
     } else {
-      memo.byName.emplace(std::move(name), text);
+      memo.byName.emplace(name, text);
     }
     known = memo.entries.emplace(std::move(text), read).first;
   }

@@ -218,6 +218,36 @@ TEST(VaCmdProcessTest, AnEquationWithASilenceBuilds) {
   EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
 }
 
+// What a build's sound checks made of each sound is kept for the next build
+// in another process; a sound changed since is read again there, even with
+// its size kept and its time in the past.
+TEST(VaCmdProcessTest, ASoundChangedSinceTheLastBuildIsReadAgainByTheNext) {
+  ExampleCopy copy;
+  const std::string hello = copy.Folder() + "Sounds/Hello.wav";
+  const auto setAge = [](const std::string& path, int64_t secondsAgo) {
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    return platform::SetFileTime(path, platform::FileTime{now - secondsAgo, 0});
+  };
+  // Sounds written long enough ago for their facts to be kept.
+  for (const char* sound : {"Hello.wav", "Kick.wav"}) {
+    ASSERT_TRUE(setAge(copy.Folder() + "Sounds/" + sound, 3600)) << sound;
+  }
+  RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_NE(ReadFile(copy.Folder() + "Output/Demo.facts").find(hello + "\t"), std::string::npos);
+
+  std::string bytes = ReadFile(hello);
+  ASSERT_EQ(bytes.compare(0, 4, "RIFF"), 0);
+  bytes.replace(0, 4, "XXXX");
+  ASSERT_TRUE(platform::WriteWholeFile(hello, bytes));
+  ASSERT_TRUE(setAge(hello, 1800));  // another time, long past
+  run = RunVaCmd("rebuild '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("Get speech information fail. " + hello + ": not a RIFF/WAVE file"),
+            std::string::npos)
+      << run.err;
+}
+
 // The OTP example has no external ROM: its build makes no instrument table
 // (which is not a failure), links and packs the program, and the pre-code
 // converter cuts the OTP file to the part's 1 MiB less its 2 KiB tail.
