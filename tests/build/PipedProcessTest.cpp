@@ -5,6 +5,7 @@
 #include "platform/File.h"
 #include "platform/Module.h"
 
+#include "common/ScratchFolder.h"
 #include "precode/ObjFixture.h"
 #include "support/TestPaths.h"
 
@@ -139,9 +140,9 @@ TEST(PipedProcess, ReportsTheExitCodeAndASignalDeath) {
 // FileInfoScope); the pre-code tool runs as a child that writes files the
 // build then looks at, so after a child what was remembered is read again.
 TEST(PipedProcess, FilesTheChildWroteAreSeenAsTheyAreNow) {
-  const std::string folder = ::testing::TempDir() + "piped-child-files/";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string folder = scratch.Path();
   const std::string made = folder + "made.bin", grown = folder + "grown.bin";
   ASSERT_TRUE(platform::WriteWholeFile(grown, "12"));
   platform::FileInfoScope remembered;
@@ -154,7 +155,6 @@ TEST(PipedProcess, FilesTheChildWroteAreSeenAsTheyAreNow) {
   EXPECT_TRUE(platform::FileExists(made));
   ASSERT_TRUE(platform::GetFileSize(grown, &size));
   EXPECT_EQ(size, 6u);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(PipedProcess, AProgramThatCannotBeStartedGivesNothing) {

@@ -3,6 +3,7 @@
 // file written too recently to tell its next write apart.
 #include "platform/FileFacts.h"
 #include "platform/File.h"
+#include "common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -105,14 +106,11 @@ class KeptFactsFileTest : public FileFactsTest {
 protected:
   void SetUp() override {
     FileFactsTest::SetUp();
-    folder = ::testing::TempDir() + "kept-facts/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    // A folder of this test's own: ctest runs the tests of this fixture
+    // as processes side by side.
+    ASSERT_FALSE(scratch.Path().empty());
+    folder = scratch.Path();
     path = folder + "Demo.facts";
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(folder);
-    FileFactsTest::TearDown();
   }
   // Keeps two files' facts in a fresh round and saves them.
   void SaveTwo() {
@@ -124,6 +122,7 @@ protected:
     ASSERT_TRUE(SaveFileFacts(path, "stamp 1"));
     ForgetFileFacts();
   }
+  ScratchFolder scratch;
   std::string folder, path;
 };
 
