@@ -180,6 +180,29 @@ TEST_F(AssembleTest, SilencesAreLeftOutOfTheUsedFiles) {
   assembler.setUsed("/s/only.sil");
   ASSERT_EQ(Assemble("/p/b.asm", "/p/b.oc"), 1);
   EXPECT_EQ(env.results[1].used, "");
+
+  struct Case {
+    const char* used;    // as the assembler lists them
+    const char* handed;  // as the host is given them
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {" \t, ;\n", ""},
+      {"\t/s/a.wav \n;b", "/s/a.wav,b"},
+      {"/s/a.wav,", "/s/a.wav"},
+      {";;/s/a b.wav;;", "/s/a b.wav"},
+      // Only a silence's own extension makes one.
+      {"/s/x.sil.wav,/s/_MIDI_SIL.mid.wav,/s/sil,/s/.si", "/s/x.sil.wav,/s/_MIDI_SIL.mid.wav,/s/sil,/s/.si"},
+      {"/s/_Midi_Sil9.MID , /s/Z.Sil\t", ""},
+      {"a,/s/melody.MID", "a,/s/melody.MID"},
+  };
+  for (const Case& c : cases) {
+    env.results.clear();
+    assembler.setUsed(c.used);
+    ASSERT_EQ(Assemble("/p/c.asm", "/p/c.oc"), 1) << c.used;
+    ASSERT_EQ(env.results.size(), 1u) << c.used;
+    EXPECT_EQ(env.results[0].used, c.handed) << c.used;
+  }
 }
 
 TEST_F(AssembleTest, TheRunRenewsTheSourcesStatistics) {
