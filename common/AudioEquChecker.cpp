@@ -384,8 +384,7 @@ bool C_AudioEquChecker::CheckResource(const char* path, I_EquationItem* item, co
     }
     return true;
   }
-  C_CUFilePath split(path);
-  const bool midi = split.GetExt().CompareNoCase(".MID") == 0;
+  const bool midi = platform::CompareNoCase(FilePathExtension(path), ".MID") == 0;
   uint32_t rate = 0;
   MidiInfo info = {};
   if (!midi && !ReadSpeech(path, &rate, error)) return false;
@@ -666,7 +665,7 @@ int32_t C_AudioEquChecker::CheckSynthesis(platform::HWND owner, const char* chip
                                                               : previousChannel.GetText());
     } else if (ok) {
       const char* path = item->GetFilePath();
-      const bool midi = C_CUFilePath(path).GetExt().CompareNoCase(".MID") == 0;
+      const bool midi = platform::CompareNoCase(FilePathExtension(path), ".MID") == 0;
       C_CUString error;
       uint32_t rate = 0;
       MidiInfo info = {};
