@@ -946,7 +946,16 @@ void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies
                             : m_env->GetIncludedFiles(source, buffer, size);
   });
   // The buffer ends in NULs past what the host may write, so the walk
-  // stops within it.
+  // stops within it. The list's text, to its closing empty item, names it:
+  // sources that play one equation hand the same list.
+  const char* end = text.data();
+  while (*end) end += std::strlen(end) + 1;
+  const std::string_view list(text.data(), static_cast<size_t>(end - text.data()));
+  if (dataDependencies && m_currentDataLists.count(list) != 0) {
+    m_dependencyText = std::move(text);
+    if (source) m_currentDataSources.emplace(source);
+    return;
+  }
   bool allCurrent = true;
   for (const char* file = text.data(); *file; file += std::strlen(file) + 1) {
     if (!dataDependencies) {
@@ -962,8 +971,11 @@ void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies
       allCurrent = false;
     }
   }
+  if (dataDependencies && allCurrent) {
+    m_currentDataLists.emplace(list);
+    if (source) m_currentDataSources.emplace(source);
+  }
   m_dependencyText = std::move(text);
-  if (dataDependencies && allCurrent && source) m_currentDataSources.emplace(source);
 }
 
 int32_t C_BuildBase::CollectStaleFiles(int32_t all, I_BuildFolder* folder, I_CUStringList* files,

@@ -305,6 +305,7 @@ class C_BuildBase : public I_Build3 {
     m_resolvedFiles.clear();
     m_resolvedFolders.clear();
     m_currentDataFiles.clear();
+    m_currentDataLists.clear();
     m_currentDataSources.clear();
   }
   // Hands a translation's include and used-file lists to the host; the
@@ -373,6 +374,10 @@ class C_BuildBase : public I_Build3 {
   // The data files that CheckDependencyTimes found current in this build;
   // forgotten with the resolved files.
   std::unordered_set<std::string, S_TextHash, std::equal_to<>> m_currentDataFiles;
+  // The used-file lists (their whole text) whose files that check found all
+  // current, so that the sources handing one list have it walked once: the
+  // same as a walk that finds each file among the current ones.
+  std::unordered_set<std::string, S_TextHash, std::equal_to<>> m_currentDataLists;
   // The sources whose used files that check found all current: a build
   // checks each source's list several times (whether it is up to date,
   // which sources to assemble, whether to link), and a source plays a

@@ -7,8 +7,10 @@
 //
 // The definition passes compile through the resource companion (the
 // resource-locate processor), which also writes the sentence list.
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "build/BuildObjectSteps.h"
 #include "build/BuildStrings.h"
@@ -52,6 +54,38 @@ void SplitItems(const char* text, C_CUStringList& list) {
       item += *p;
     }
   }
+}
+
+// Calls `take` with each item of a text split at ',' and ';', trimmed of
+// blanks, tabs and line ends, leaving out empty ones (as SplitItems does).
+template <typename Take>
+void ForEachUsedItem(const char* text, Take take) {
+  if (!text) return;
+  constexpr std::string_view kBlanks = " \t\n";
+  std::string_view rest(text);
+  while (true) {
+    const size_t end = rest.find_first_of(",;");
+    std::string_view item = rest.substr(0, end);
+    const size_t first = item.find_first_not_of(kBlanks);
+    if (first != std::string_view::npos) {
+      item = item.substr(first, item.find_last_not_of(kBlanks) - first + 1);
+      take(item);
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+}
+
+// Whether the path ends in ".sil" or ".mid", ignoring case: only such a
+// path can be one of the build's own silences.
+bool MayBeBuildSilence(std::string_view path) {
+  if (path.size() < 4) return false;
+  char ext[4];
+  for (size_t i = 0; i < 4; ++i) {
+    ext[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[path.size() - 4 + i])));
+  }
+  const std::string_view folded(ext, 4);
+  return folded == ".sil" || folded == ".mid";
 }
 
 // A used file that is not handed on: silences (".sil") and the generated
@@ -381,15 +415,19 @@ void C_IDEBuildK640::BeforeAsmRun(AsmParamBlock* block, const C_CUString&) {
 }
 
 void C_IDEBuildK640::HandAsmResults(AsmParamBlock* block) {
-  C_CUStringList used;
-  SplitItems(block->dependencyList, used);
-  C_CUStringList kept;
-  for (int32_t i = 0; i < used.GetCount(); ++i) {
-    if (!IsBuildSilence(used.GetAt(i))) kept.Add(used.GetAt(i));
-  }
-  const size_t size = StringListToCommaText(&kept, nullptr, 0);
-  std::string text(size + 2, '\0');
-  if (size > 0) StringListToCommaText(&kept, text.data(), text.size());
+  // The used files, split at ',' and ';', trimmed, without empty items and
+  // the build's own silences, joined by ',': a source that plays an
+  // equation uses every sound of it, so this is done per used file.
+  std::string text;
+  std::string item;
+  ForEachUsedItem(block->dependencyList, [&](std::string_view used) {
+    if (MayBeBuildSilence(used)) {
+      item.assign(used);
+      if (IsBuildSilence(item.c_str())) return;
+    }
+    text.append(used).push_back(',');
+  });
+  if (!text.empty()) text.pop_back();
   HandDependencyLists(block->sourcePath, block->includeList, text.c_str());
 }
 

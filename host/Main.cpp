@@ -3,6 +3,7 @@
 // one command on one project (VaSession.h).
 #include "common/ModuleHandle.h"
 #include "host/VaCmdLine.h"
+#include "host/VaHeap.h"
 #include "host/VaHost.h"
 #include "host/VaMessageBoxPolicy.h"
 #include "host/VaSession.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     std::printf("VaCmd %s\n", VA_VERSION);
     return kVaExitOk;
   }
+  SetUpVaHeap(argv);
   InitCommonLibrary();
   InstallInterruptHandler();
   platform::SetMessageBoxAnswerer(MakeVaMessageBoxAnswerer(options.answer, stderr));

@@ -40,6 +40,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
@@ -254,10 +255,15 @@ std::vector<LocateRule> PlacementRules(const LinkParamBlock& block) {
   std::vector<LocateRule> rules;
   I_ModuleStatInfoMgr* hub = block.options ? block.options->projectData : nullptr;
   if (!hub) return rules;
-  if (I_PrjStatResInfoList* resources = hub->GetResInfoList()) {
+  // Most resources and equations hold one placed range.
+  I_PrjStatResInfoList* resourceList = hub->GetResInfoList();
+  I_PrjStatAudioEquInfoList* equationList = hub->GetAudioEquInfoList();
+  rules.reserve(static_cast<size_t>(std::max(0, resourceList ? resourceList->GetCount() : 0)) +
+                static_cast<size_t>(std::max(0, equationList ? equationList->GetCount() : 0)));
+  if (I_PrjStatResInfoList* resources = resourceList) {
     for (int32_t i = 0; i < resources->GetCount(); ++i) AddPlacementRules(resources->GetAt(i), &rules);
   }
-  if (I_PrjStatAudioEquInfoList* equations = hub->GetAudioEquInfoList()) {
+  if (I_PrjStatAudioEquInfoList* equations = equationList) {
     for (int32_t i = 0; i < equations->GetCount(); ++i) AddPlacementRules(equations->GetAt(i), &rules);
   }
   return rules;

@@ -3,8 +3,9 @@
 #include "platform/Path.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -13,16 +14,66 @@ constexpr uint64_t kRamKey = uint64_t(1) << 40;
 // Larger joined sections cannot fit any bank; the limit keeps sizes in 32 bits.
 constexpr uint64_t kMaxSectionSize = 0x1000000;
 
+// The process keeps the "C" locale, where only a-z have upper cases.
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text) c = UpperChar(c);
   return text;
+}
+
+// An address as "%X%04XH" prints it: the bank in hex, the offset in four
+// hex digits, then "H"; written at the end of `text`.
+std::string_view HexText(uint32_t address, char (&text)[16]) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char* p = text + sizeof text;
+  *--p = 'H';
+  uint32_t offset = address & 0xFFFF;
+  for (int i = 0; i < 4; ++i, offset >>= 4) *--p = kDigits[offset & 15];
+  uint32_t bank = address >> 16;
+  do {
+    *--p = kDigits[bank & 15];
+    bank >>= 4;
+  } while (bank);
+  return std::string_view(p, static_cast<size_t>(text + sizeof text - p));
 }
 
 std::string Hex(uint32_t address) {
   char text[16];
-  std::snprintf(text, sizeof text, "%X%04XH", address >> 16, address & 0xFFFF);
-  return text;
+  return std::string(HexText(address, text));
 }
+
+// A line of the map laid out as printf's "%-Ns" and "%-Nu" fields lay it
+// out, and cut to 255 bytes as a 256-byte line buffer would cut it.
+class MapLine {
+ public:
+  MapLine& Text(std::string_view text) {
+    m_line += text;
+    return *this;
+  }
+  MapLine& Field(std::string_view text, size_t width) {
+    m_line += text;
+    if (text.size() < width) m_line.append(width - text.size(), ' ');
+    return *this;
+  }
+  MapLine& HexField(uint32_t address, size_t width) {
+    char text[16];
+    return Field(HexText(address, text), width);
+  }
+  MapLine& NumberField(uint32_t value, size_t width) {
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return Field(std::string_view(text, static_cast<size_t>(end - text)), width);
+  }
+  void AppendTo(std::string& map) {
+    m_line += '\n';
+    map.append(m_line, 0, std::min<size_t>(m_line.size(), 255));
+    m_line.clear();
+  }
+
+ private:
+  std::string m_line;
+};
 
 uint32_t Bank(uint32_t address) { return address >> 16; }
 uint32_t Offset(uint32_t address) { return address & 0xFFFF; }
@@ -30,13 +81,41 @@ uint32_t Address(uint32_t bank, uint32_t offset) { return (bank << 16) | (offset
 
 }  // namespace
 
-struct C_Linker::Input {
-  std::string name;
-  C_ObjReader reader;
-  std::vector<int64_t> outSection;     // per section index: output section, -1 for none
-  std::vector<uint32_t> pieceOffset;   // per section index: where its bytes start in the output section
-  std::set<std::string> unresolved;    // externals already reported
-};
+size_t C_Linker::NoCaseHash::operator()(std::string_view text) const {
+  size_t hash = 14695981039346656037ull;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(UpperChar(c))) * 1099511628211ull;
+  return hash;
+}
+
+bool C_Linker::NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view C_Linker::TextPool::Keep(std::string_view text) {
+  constexpr size_t kBlock = 16384;
+  if (text.empty()) return {};
+  char* at = nullptr;
+  if (text.size() > kBlock / 4) {
+    // A long text gets a block of its own; the open block stays open.
+    m_blocks.push_back(std::make_unique<char[]>(text.size()));
+    at = m_blocks.back().get();
+  } else {
+    if (text.size() > m_room) {
+      m_blocks.push_back(std::make_unique<char[]>(kBlock));
+      m_free = m_blocks.back().get();
+      m_room = kBlock;
+    }
+    at = m_free;
+    m_free += text.size();
+    m_room -= text.size();
+  }
+  std::memcpy(at, text.data(), text.size());
+  return std::string_view(at, text.size());
+}
 
 C_Linker::C_Linker(const LinkChip& chip, I_LinkSink& sink) : m_chip(chip), m_sink(sink) {}
 C_Linker::~C_Linker() = default;
@@ -51,22 +130,39 @@ std::string C_Linker::Where(const OutSection& s) const {
 }
 
 bool C_Linker::AddObject(const std::string& name, const std::string& bytes) {
-  auto input = std::make_unique<Input>();
-  input->name = name;
-  if (!input->reader.ReadBuffer(bytes.data(), bytes.size(), name)) {
-    Fail(name, 0, input->reader.Error());
+  if (!m_reader.ReadBuffer(bytes.data(), bytes.size(), name)) {
+    Fail(name, 0, m_reader.Error());
     return false;
   }
-  m_inputs.push_back(std::move(input));
+  const auto& sections = m_reader.Sections();
+  const auto& symbols = m_reader.Symbols();
+  Input in{name, static_cast<uint32_t>(m_pieces.size()), static_cast<uint32_t>(m_symbols.size()),
+           static_cast<uint32_t>(symbols.size()), static_cast<uint32_t>(m_expressions.size())};
+  for (const C_ObjReader::Section& s : sections) {
+    const bool code = s.type == C_ObjReader::kTypeCode;
+    m_pieces.push_back(Piece{-1, 0, code ? m_text.Keep(s.name) : std::string_view()});
+  }
+  for (const C_ObjReader::Symbol& sym : symbols) {
+    m_symbols.push_back(Symbol{m_text.Keep(sym.name), sym.value, sym.sectionIndex, sym.info, false});
+  }
+  m_expressions.insert(m_expressions.end(), m_reader.Expressions().begin(), m_reader.Expressions().end());
+  for (const C_ObjReader::Relocation& r : m_reader.Relocations()) m_relocations.push_back(Relocation{m_inputs.size(), r});
+  if (m_joinFailText.empty()) Join(in);
+  m_inputs.push_back(std::move(in));
   return true;
 }
 
 void C_Linker::AddRules(std::vector<LocateRule> rules) {
+  if (m_rules.empty()) {
+    m_rules = std::move(rules);
+    return;
+  }
+  m_rules.reserve(m_rules.size() + rules.size());
   for (LocateRule& r : rules) m_rules.push_back(std::move(r));
 }
 
 bool C_Linker::Link() {
-  JoinSections();
+  if (!m_joinFailText.empty()) Fail(m_joinFailFile, 0, m_joinFailText);
   if (!m_failed) AttachRules();
   if (!m_failed) PlaceSections();
   if (!m_failed) CheckPlacement();
@@ -78,26 +174,26 @@ bool C_Linker::Link() {
 
 // ---- Joining ----------------------------------------------------------------
 
-void C_Linker::JoinSections() {
-  for (size_t n = 0; n < m_inputs.size(); ++n) {
-    Input& in = *m_inputs[n];
-    const auto& sections = in.reader.Sections();
-    in.outSection.assign(sections.size(), -1);
-    in.pieceOffset.assign(sections.size(), 0);
-    for (uint32_t i = 1; i < sections.size(); ++i) {
-      if (sections[i].type != C_ObjReader::kTypeCode) continue;
-      const auto [it, made] = m_sectionByName.emplace(Upper(sections[i].name), m_sections.size());
-      if (made) m_sections.push_back(OutSection{sections[i].name, 0, false, false, 0, nullptr, {}, {}});
-      OutSection& out = m_sections[it->second];
-      if (uint64_t(out.size) + sections[i].size > kMaxSectionSize) {
-        Fail(in.name, 0, "section " + out.name + " grows past " + std::to_string(kMaxSectionSize) + " bytes");
-        return;
-      }
-      in.pieceOffset[i] = out.size;
-      out.size += sections[i].size;
-      out.bytes += in.reader.Body(i);
-      in.outSection[i] = static_cast<int64_t>(it->second);
+void C_Linker::Join(Input& in) {
+  const auto& sections = m_reader.Sections();
+  for (uint32_t i = 1; i < sections.size(); ++i) {
+    if (sections[i].type != C_ObjReader::kTypeCode) continue;
+    Piece& piece = m_pieces[in.firstPiece + i];
+    auto it = m_sectionByName.find(piece.name);
+    if (it == m_sectionByName.end()) {
+      it = m_sectionByName.emplace(piece.name, m_sections.size()).first;
+      m_sections.push_back(OutSection{sections[i].name, 0, false, false, 0, nullptr, {}, {}});
     }
+    OutSection& out = m_sections[it->second];
+    if (uint64_t(out.size) + sections[i].size > kMaxSectionSize) {
+      m_joinFailFile = in.name;
+      m_joinFailText = "section " + out.name + " grows past " + std::to_string(kMaxSectionSize) + " bytes";
+      return;
+    }
+    piece.offset = out.size;
+    out.size += sections[i].size;
+    out.bytes += m_reader.Body(i);
+    piece.out = static_cast<int32_t>(it->second);
   }
 }
 
@@ -105,7 +201,7 @@ void C_Linker::JoinSections() {
 
 void C_Linker::AttachRules() {
   for (const LocateRule& rule : m_rules) {
-    const auto it = m_sectionByName.find(Upper(rule.section));
+    const auto it = m_sectionByName.find(rule.section);
     if (it == m_sectionByName.end()) continue;  // an optional table that this program lacks
     OutSection& s = m_sections[it->second];
     if (s.rule) {
@@ -114,7 +210,7 @@ void C_Linker::AttachRules() {
       continue;
     }
     if (rule.kind == LocateRule::kAfter) {
-      const auto target = m_sectionByName.find(Upper(rule.after));
+      const auto target = m_sectionByName.find(rule.after);
       if (target == m_sectionByName.end()) {
         Fail(rule.file, rule.line, "section " + s.name + " is to follow " + rule.after + ", which no input holds");
         continue;
@@ -246,7 +342,7 @@ void C_Linker::PlaceSections() {
     OutSection& s = m_sections[i];
     if (s.placed || s.rule) continue;
     const auto range = std::find_if(m_chip.ram.begin(), m_chip.ram.end(),
-                                    [&](const LinkChip::RamRange& r) { return Upper(r.name) == Upper(s.name); });
+                                    [&](const LinkChip::RamRange& r) { return NoCaseEqual()(r.name, s.name); });
     const bool ram = range != m_chip.ram.end();
     if (!(ram ? PlaceInRange(i, range->first, range->last, true) : PlaceInRange(i, start, end, false))) {
       Fail("", 0, "section " + s.name + " (" + std::to_string(GroupSize(i)) + " bytes) does not fit in the " +
@@ -305,55 +401,61 @@ void C_Linker::CheckPlacement() {
 
 void C_Linker::CollectGlobals() {
   for (size_t n = 0; n < m_inputs.size(); ++n) {
-    const Input& in = *m_inputs[n];
-    const auto& symbols = in.reader.Symbols();
-    for (uint32_t i = 1; i < symbols.size(); ++i) {
-      const C_ObjReader::Symbol& sym = symbols[i];
+    const Input& in = m_inputs[n];
+    for (uint32_t i = 1; i < in.symbolCount; ++i) {
+      Symbol& sym = m_symbols[in.firstSymbol + i];
       if (sym.sectionIndex != 0 && sym.sectionIndex != C_ObjReader::kAbsoluteIndex &&
-          in.outSection[sym.sectionIndex] < 0) {
-        Fail(in.name, 0, "symbol " + sym.name + " names section " + std::to_string(sym.sectionIndex) +
+          m_pieces[in.firstPiece + sym.sectionIndex].out < 0) {
+        Fail(in.name, 0, "symbol " + std::string(sym.name) + " names section " + std::to_string(sym.sectionIndex) +
                              ", which holds no code");
         continue;
       }
       if (sym.Binding() != 1 || sym.sectionIndex == 0 || sym.name.empty()) continue;
-      const auto [it, made] = m_globals.emplace(Upper(sym.name), Global{n, i});
+      const auto [it, made] = m_globals.emplace(sym.name, Global{n, i});
+      sym.entered = made;
       if (!made) {
-        Fail(in.name, 0, "global " + sym.name + " is defined twice: in " + m_inputs[it->second.input]->name +
-                             " and in " + in.name);
+        Fail(in.name, 0, "global " + std::string(sym.name) + " is defined twice: in " +
+                             m_inputs[it->second.input].name + " and in " + in.name);
       }
     }
   }
 }
 
 bool C_Linker::SymbolValue(size_t input, uint32_t record, uint32_t* value) const {
-  const Input& in = *m_inputs[input];
-  const C_ObjReader::Symbol& sym = in.reader.Symbols()[record];
+  const Input& in = m_inputs[input];
+  const Symbol& sym = m_symbols[in.firstSymbol + record];
   if (sym.sectionIndex == C_ObjReader::kAbsoluteIndex) {
     *value = sym.value;
     return true;
   }
   if (sym.sectionIndex == 0) {
-    const auto it = record ? m_globals.find(Upper(sym.name)) : m_globals.end();
+    const auto it = record ? m_globals.find(sym.name) : m_globals.end();
     if (it == m_globals.end()) return false;
     return SymbolValue(it->second.input, it->second.record, value);
   }
-  const OutSection& out = m_sections[static_cast<size_t>(in.outSection[sym.sectionIndex])];
-  *value = out.address + in.pieceOffset[sym.sectionIndex] + sym.value;
+  const Piece& piece = m_pieces[in.firstPiece + sym.sectionIndex];
+  *value = m_sections[static_cast<size_t>(piece.out)].address + piece.offset + sym.value;
   return true;
 }
 
-void C_Linker::Evaluate(size_t input, const C_ObjReader::Relocation& r) {
-  Input& in = *m_inputs[input];
-  const auto& expressions = in.reader.Expressions();
-  std::vector<uint32_t> stack;
-  const std::string where = "field at offset " + std::to_string(r.offset) + " of section " +
-                            in.reader.Sections()[r.target].name;
+void C_Linker::Evaluate(const Relocation& relocation) {
+  const size_t input = relocation.input;
+  const C_ObjReader::Relocation& r = relocation.record;
+  const Input& in = m_inputs[input];
+  const Piece& target = m_pieces[in.firstPiece + r.target];
+  const auto where = [&] {
+    return "field at offset " + std::to_string(r.offset) + " of section " + std::string(target.name);
+  };
+  std::vector<uint32_t>& stack = m_stack;
+  stack.clear();
   for (uint32_t k = r.first; k <= r.last; ++k) {
-    const C_ObjReader::Expression& e = expressions[k];
+    const C_ObjReader::Expression& e = m_expressions[in.firstExpression + k];
     uint32_t v = e.operand;
     if (e.operation == 13 && !SymbolValue(input, e.operand, &v)) {
-      const std::string& name = in.reader.Symbols()[e.operand].name;
-      if (in.unresolved.insert(Upper(name)).second) Fail(in.name, 0, "unresolved external " + name + " (" + where + ")");
+      const std::string name(m_symbols[in.firstSymbol + e.operand].name);
+      if (m_unresolved.emplace(input, Upper(name)).second) {
+        Fail(in.name, 0, "unresolved external " + name + " (" + where() + ")");
+      }
       m_failed = true;
       return;
     }
@@ -367,18 +469,16 @@ void C_Linker::Evaluate(size_t input, const C_ObjReader::Relocation& r) {
     stack.back() = e.operation == 1 ? stack.back() + top : top >= 32 ? 0 : stack.back() >> top;
   }
   if (stack.size() != 1) {
-    Fail(in.name, 0, "the expression of the " + where + " is malformed");
+    Fail(in.name, 0, "the expression of the " + where() + " is malformed");
     return;
   }
-  OutSection& out = m_sections[static_cast<size_t>(in.outSection[r.target])];
-  const size_t at = size_t(in.pieceOffset[r.target]) + r.offset;
+  OutSection& out = m_sections[static_cast<size_t>(target.out)];
+  const size_t at = size_t(target.offset) + r.offset;
   for (uint32_t b = 0; b < r.FieldBytes(); ++b) out.bytes[at + b] = static_cast<char>((stack[0] >> (8 * b)) & 0xFF);
 }
 
 void C_Linker::Patch() {
-  for (size_t n = 0; n < m_inputs.size(); ++n) {
-    for (const C_ObjReader::Relocation& r : m_inputs[n]->reader.Relocations()) Evaluate(n, r);
-  }
+  for (const Relocation& r : m_relocations) Evaluate(r);
 }
 
 // ---- Images -----------------------------------------------------------------
@@ -449,30 +549,35 @@ void C_Linker::BuildImages() {
 // removes exactly that character.
 std::string C_Linker::MapText(const std::string& output, bool withSymbols) const {
   std::string map = "Link map of " + output + "\nChip " + m_chip.name + "\n\nSections\n";
+  // Room for a line of about 80 bytes per section and per listed symbol,
+  // so that a large map is not copied as it grows.
+  size_t lines = m_sections.size() + 8;
+  if (withSymbols) lines += m_globals.size();
+  map.reserve(map.size() + 84 * lines);
   char line[256];
   std::snprintf(line, sizeof line, "  %-32s %-10s %-10s %-10s %s\n", "Name", "Start", "End", "Size", "Memory");
   map += line;
   std::vector<const OutSection*> external;
+  MapLine entry;
   for (const OutSection& s : m_sections) {
     const uint32_t last = s.size ? s.address + s.size - 1 : s.address;
     const char* memory = s.ram ? "RAM" : IsInternal(s.address) ? "internal ROM" : "external ROM";
-    std::snprintf(line, sizeof line, "  %-32s %-10s %-10s %-10u %s\n", s.name.c_str(), Hex(s.address).c_str(),
-                  Hex(last).c_str(), s.size, memory);
-    map += line;
+    entry.Text("  ").Field(s.name, 32).Text(" ").HexField(s.address, 10).Text(" ").HexField(last, 10).Text(" ");
+    entry.NumberField(s.size, 10).Text(" ").Text(memory).AppendTo(map);
     if (!s.ram && s.size && !IsInternal(s.address)) external.push_back(&s);
   }
   if (withSymbols) {
     map += "\nSymbols\n";
     for (size_t n = 0; n < m_inputs.size(); ++n) {
-      const auto& symbols = m_inputs[n]->reader.Symbols();
-      for (uint32_t i = 1; i < symbols.size(); ++i) {
-        const auto it = m_globals.find(Upper(symbols[i].name));
-        if (it == m_globals.end() || it->second.input != n || it->second.record != i) continue;
+      const Input& in = m_inputs[n];
+      std::string file;
+      for (uint32_t i = 1; i < in.symbolCount; ++i) {
+        const Symbol& sym = m_symbols[in.firstSymbol + i];
+        if (!sym.entered) continue;
+        if (file.empty()) file = platform::PathFileName(in.name);
         uint32_t value = 0;
         SymbolValue(n, i, &value);
-        std::snprintf(line, sizeof line, "  %-32s %-10s %s\n", symbols[i].name.c_str(), Hex(value).c_str(),
-                      platform::PathFileName(m_inputs[n]->name).c_str());
-        map += line;
+        entry.Text("  ").Field(sym.name, 32).Text(" ").HexField(value, 10).Text(" ").Text(file).AppendTo(map);
       }
     }
   }

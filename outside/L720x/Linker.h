@@ -45,9 +45,12 @@
 #include "outside/ObjReader/ObjReader.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -103,7 +106,52 @@ class C_Linker {
   std::string MapText(const std::string& output, bool withSymbols) const;
 
  private:
-  struct Input;
+  // What the link keeps of an object once it is read: its section pieces,
+  // symbols, expressions and relocations go into the linker's shared lists,
+  // and its code bytes straight into their output sections, so that the
+  // reader and its buffers serve every object in turn.
+  struct Input {
+    std::string name;
+    uint32_t firstPiece;       // into m_pieces: one per section index of the object
+    uint32_t firstSymbol;      // into m_symbols: one per symbol record, record 0 included
+    uint32_t symbolCount;
+    uint32_t firstExpression;  // into m_expressions
+  };
+  struct Piece {
+    int32_t out;          // output section; -1 for a section that is no code
+    uint32_t offset;      // where its bytes start in the output section
+    std::string_view name;  // the section's own spelling (code sections)
+  };
+  struct Symbol {
+    std::string_view name;
+    uint32_t value;
+    uint16_t sectionIndex;
+    uint8_t info;
+    bool entered;  // the global that its name stands for
+    uint8_t Binding() const { return info >> 4; }
+  };
+  struct Relocation {
+    size_t input;
+    C_ObjReader::Relocation record;
+  };
+  // Names compared and hashed as the upper-cased names are.
+  struct NoCaseHash {
+    size_t operator()(std::string_view text) const;
+  };
+  struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // Text kept for the whole link in blocks that never move, so that views
+  // into it stay valid while more is added.
+  class TextPool {
+   public:
+    std::string_view Keep(std::string_view text);
+
+   private:
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_free = nullptr;  // the open block's free bytes
+    size_t m_room = 0;
+  };
   struct OutSection {
     std::string name;
     uint32_t size = 0;
@@ -118,7 +166,9 @@ class C_Linker {
     uint32_t record;
   };
 
-  void JoinSections();
+  // Joins the code sections of the object that the reader holds; a section
+  // that grows too large is kept for Link to report.
+  void Join(Input& in);
   void AttachRules();
   void PlaceSections();
   bool PlaceInRange(size_t s, uint32_t from, uint32_t to, bool ram);
@@ -134,7 +184,7 @@ class C_Linker {
   void CollectGlobals();
   bool SymbolValue(size_t input, uint32_t record, uint32_t* value) const;
   void Patch();
-  void Evaluate(size_t input, const C_ObjReader::Relocation& r);
+  void Evaluate(const Relocation& r);
   void BuildImages();
   // Image offsets: -1 when the address lies in no bank of that ROM.
   int64_t InternalOffset(uint32_t address) const;
@@ -147,11 +197,24 @@ class C_Linker {
   LinkChip m_chip;
   I_LinkSink& m_sink;
   bool m_failed = false;
-  std::vector<std::unique_ptr<Input>> m_inputs;
+  C_ObjReader m_reader;  // reads each object in turn
+  // The lists that grow with every object are deques: growing one moves
+  // nothing, so that each byte of them is written once.
+  std::deque<Input> m_inputs;
+  std::deque<Piece> m_pieces;
+  std::deque<Symbol> m_symbols;
+  std::vector<C_ObjReader::Expression> m_expressions;
+  std::vector<Relocation> m_relocations;
+  TextPool m_text;
+  // The first section that grew too large: its object and the error text.
+  std::string m_joinFailFile, m_joinFailText;
+  std::set<std::pair<size_t, std::string>> m_unresolved;  // input, upper-cased external already reported
+  std::vector<uint32_t> m_stack;  // the expression stack, kept between fields
   std::vector<LocateRule> m_rules;
-  std::vector<OutSection> m_sections;
-  std::unordered_map<std::string, size_t> m_sectionByName;  // upper-cased name
-  std::unordered_map<std::string, Global> m_globals;        // upper-cased name
+  std::deque<OutSection> m_sections;
+  // Keyed by names that m_text keeps, compared without regard to case.
+  std::unordered_map<std::string_view, size_t, NoCaseHash, NoCaseEqual> m_sectionByName;
+  std::unordered_map<std::string_view, Global, NoCaseHash, NoCaseEqual> m_globals;
   // Taken places, start -> end (included); RAM keys carry kRamKey.
   std::map<uint64_t, uint64_t> m_occupied;
   std::string m_internal, m_external;

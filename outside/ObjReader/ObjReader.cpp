@@ -241,14 +241,14 @@ bool C_ObjReader::ReadSymbols() {
     sym.info = static_cast<uint8_t>(m_bytes[at + 12]);
     sym.other = static_cast<uint8_t>(m_bytes[at + 13]);
     sym.sectionIndex = U16(at + 14);
-    const std::string where = Describe(index) + ": symbol " + Num(n);
+    const auto where = [&] { return Describe(index) + ": symbol " + Num(n); };
     if (sym.nameOffset >= names.size) {
-      return Fail(where + ": name offset " + Num(sym.nameOffset) + " lies outside its string table (" +
+      return Fail(where() + ": name offset " + Num(sym.nameOffset) + " lies outside its string table (" +
                   Num(names.size) + " bytes)");
     }
     if (sym.sectionIndex != 0 && sym.sectionIndex != kAbsoluteIndex &&
         sym.sectionIndex >= m_sections.size()) {
-      return Fail(where + ": section index " + Num(sym.sectionIndex) + " names no section");
+      return Fail(where() + ": section index " + Num(sym.sectionIndex) + " names no section");
     }
     sym.name = StringAt(s.link, sym.nameOffset);
   }
@@ -269,13 +269,13 @@ bool C_ObjReader::ReadExpressions() {
     Expression& e = m_expressions[n];
     e.operation = U32(s.offset + size_t(8) * n);
     e.operand = U32(s.offset + size_t(8) * n + 4);
-    const std::string where = Describe(index) + ": record " + Num(n);
+    const auto where = [&] { return Describe(index) + ": record " + Num(n); };
     if (e.operation == 13 && e.operand >= m_symbols.size()) {
-      return Fail(where + ": symbol index " + Num(e.operand) + " outside the symbol table (" +
+      return Fail(where() + ": symbol index " + Num(e.operand) + " outside the symbol table (" +
                   Num(m_symbols.size()) + " records)");
     }
     if (e.operation != 1 && e.operation != 12 && e.operation != 13 && e.operation != 14) {
-      return Fail(where + ": unknown operation " + Num(e.operation));
+      return Fail(where() + ": unknown operation " + Num(e.operation));
     }
   }
   return true;
@@ -302,16 +302,16 @@ bool C_ObjReader::ReadRelocations(uint32_t index) {
   for (uint32_t n = 0; n < count; ++n) {
     const size_t at = s.offset + size_t(20) * n;
     Relocation r{index, s.info, U32(at), U16(at + 10), U32(at + 12), U32(at + 16)};
-    const std::string where = Describe(index) + ": record " + Num(n);
+    const auto where = [&] { return Describe(index) + ": record " + Num(n); };
     if (r.fieldKind != 7 && r.fieldKind != 15 && r.fieldKind != 23) {
-      return Fail(where + ": field kind " + Num(r.fieldKind) + " is not 7, 15 or 23");
+      return Fail(where() + ": field kind " + Num(r.fieldKind) + " is not 7, 15 or 23");
     }
     if (uint64_t(r.offset) + r.FieldBytes() > codeSize) {
-      return Fail(where + ": patched field at " + Num(r.offset) + " lies outside " + Describe(s.info) +
+      return Fail(where() + ": patched field at " + Num(r.offset) + " lies outside " + Describe(s.info) +
                   " (" + Num(codeSize) + " bytes)");
     }
     if (r.first > r.last || r.last >= m_expressions.size()) {
-      return Fail(where + ": expression records " + Num(r.first) + ".." + Num(r.last) +
+      return Fail(where() + ": expression records " + Num(r.first) + ".." + Num(r.last) +
                   " outside the expression table (" + Num(m_expressions.size()) + " records)");
     }
     m_relocations.push_back(r);
@@ -329,12 +329,12 @@ bool C_ObjReader::ReadLines(uint32_t index) {
   for (uint32_t n = 0; n < count; ++n) {
     const size_t at = s.offset + size_t(12) * n;
     Line l{index, s.info, U32(at), U32(at + 4), U32(at + 8), std::string()};
-    const std::string where = Describe(index) + ": record " + Num(n);
+    const auto where = [&] { return Describe(index) + ": record " + Num(n); };
     if (l.codeOffset > m_sections[s.info].size) {
-      return Fail(where + ": code offset " + Num(l.codeOffset) + " lies outside " + Describe(s.info));
+      return Fail(where() + ": code offset " + Num(l.codeOffset) + " lies outside " + Describe(s.info));
     }
     if (l.fileName >= m_sections[s.link].size) {
-      return Fail(where + ": file name offset " + Num(l.fileName) + " lies outside " + Describe(s.link));
+      return Fail(where() + ": file name offset " + Num(l.fileName) + " lies outside " + Describe(s.link));
     }
     l.file = StringAt(s.link, l.fileName);
     m_lines.push_back(std::move(l));

@@ -180,6 +180,29 @@ TEST_F(AssembleTest, SilencesAreLeftOutOfTheUsedFiles) {
   assembler.setUsed("/s/only.sil");
   ASSERT_EQ(Assemble("/p/b.asm", "/p/b.oc"), 1);
   EXPECT_EQ(env.results[1].used, "");
+
+  struct Case {
+    const char* used;    // as the assembler lists them
+    const char* handed;  // as the host is given them
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {" \t, ;\n", ""},
+      {"\t/s/a.wav \n;b", "/s/a.wav,b"},
+      {"/s/a.wav,", "/s/a.wav"},
+      {";;/s/a b.wav;;", "/s/a b.wav"},
+      // Only a silence's own extension makes one.
+      {"/s/x.sil.wav,/s/_MIDI_SIL.mid.wav,/s/sil,/s/.si", "/s/x.sil.wav,/s/_MIDI_SIL.mid.wav,/s/sil,/s/.si"},
+      {"/s/_Midi_Sil9.MID , /s/Z.Sil\t", ""},
+      {"a,/s/melody.MID", "a,/s/melody.MID"},
+  };
+  for (const Case& c : cases) {
+    env.results.clear();
+    assembler.setUsed(c.used);
+    ASSERT_EQ(Assemble("/p/c.asm", "/p/c.oc"), 1) << c.used;
+    ASSERT_EQ(env.results.size(), 1u) << c.used;
+    EXPECT_EQ(env.results[0].used, c.handed) << c.used;
+  }
 }
 
 TEST_F(AssembleTest, TheRunRenewsTheSourcesStatistics) {
@@ -683,6 +706,35 @@ TEST_F(AssembleTest, ASourceWhoseSoundsWereAllFoundIsWalkedAgainOnlyWithNewLists
   build->CheckUpToDate();  // a new build's check
   env.dataDependencies = {temp.path + "snd/kept.wav"};
   EXPECT_EQ(check(), std::make_pair(true, none));
+}
+
+// Sources that hand the same used-file list have it walked once while its
+// files are all found; a list that only begins alike, or holds a missing
+// file, is walked for itself, and a new build's check walks every list.
+TEST_F(AssembleTest, SourcesThatShareAListOfFoundSoundsHaveItWalkedOnce) {
+  const std::string a = temp.Write("src/a.asm"), b = temp.Write("src/b.asm"),
+                    c = temp.Write("src/c.asm"), d = temp.Write("src/d.asm");
+  env.Kind(0).files = {a, b, c, d};
+  const std::string kept = temp.Write("snd/kept.wav"), other = temp.Write("snd/other.wav");
+  const std::string missing = temp.path + "snd/missing.wav";
+  env.dataDependenciesOf = {{a, {kept, other}}, {b, {kept}}, {c, {kept, other, missing}}, {d, {kept, other}}};
+  auto check = [this] {
+    host.window.lines.clear();
+    C_CUStringList out;
+    build->IsFolderUpToDate(1, &env.Kind(0), &out);
+    return host.window.Texts(OUTPUT_ERROR);
+  };
+  const std::string missingLine = "Error: File [" + missing + "] does not exist.";
+  EXPECT_EQ(check(), std::vector<std::string>{missingLine});
+  EXPECT_EQ(check(), std::vector<std::string>{missingLine});
+  // Found once, the shared files are not looked at again in this build.
+  ASSERT_TRUE(platform::DeleteFile(other));
+  EXPECT_EQ(check(), std::vector<std::string>{missingLine});
+  // A new build's check walks each list again: every source that names the
+  // deleted file hears of it.
+  build->CheckUpToDate();
+  const std::string otherLine = "Error: File [" + other + "] does not exist.";
+  EXPECT_EQ(check(), (std::vector<std::string>{otherLine, otherLine, missingLine, otherLine}));
 }
 
 // ---- Definition passes --------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,9 +256,10 @@ class Environment : public I_BuildEnv {
   int32_t GetIncludedFiles(const char*, char* buffer, int32_t size) override {
     return WriteMulti({}, buffer, size);
   }
-  int32_t GetDataDependencies(const char*, char* buffer, int32_t size) override {
+  int32_t GetDataDependencies(const char* source, char* buffer, int32_t size) override {
     ++dataDependencyAsks;
-    return WriteMulti(dataDependencies, buffer, size);
+    const auto own = dataDependenciesOf.find(source ? source : "");
+    return WriteMulti(own != dataDependenciesOf.end() ? own->second : dataDependencies, buffer, size);
   }
   int32_t IsListed(const char*, int32_t) override { return 0; }
   int32_t WithdrawFile(const char*, int32_t, int32_t) override { return 1; }
@@ -276,6 +278,8 @@ class Environment : public I_BuildEnv {
   std::vector<AsmResults> results;
   int32_t outOfDate = 1;
   std::vector<std::string> dataDependencies;
+  // A source's own used files, in place of dataDependencies.
+  std::map<std::string, std::vector<std::string>> dataDependenciesOf;
   int dataDependencyAsks = 0;
   C_CUStringList outputFiles;  // the project's file list, given when asked to
   bool giveOutputFiles = false;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -82,6 +84,95 @@ TEST(Linker, RefusesWhatTheChipCannotHold) {
     ASSERT_FALSE(sink.errors.empty());
     EXPECT_NE(sink.errors[0].find(c.phrase), std::string::npos) << sink.errors[0];
   }
+}
+
+// The lines of a text, each without its line end.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Objects are read one after another: each keeps its own pieces of the
+// joined sections and its own symbols, a smaller object after a larger one
+// included, and the map lays its columns out as before.
+TEST(Linker, ObjectsReadInTurnKeepTheirOwnPiecesAndSymbols) {
+  ScratchFolder dir;
+  const std::string longName = "A_SECTION_NAME_LONGER_THAN_ITS_COLUMN";
+  const std::string a = MakeObject(dir / "a.oc", [&](C_ConvertToObjFile& w) {
+    w.WriteSection("CODE");
+    Bytes(w, {0xEA, 0xEA});
+    w.WriteLabel("BIG");
+    Bytes(w, {0x60});
+    w.WriteSection("DATA");
+    Bytes(w, {1, 2, 3, 4});
+    w.WriteSection(longName.c_str());
+    Bytes(w, {7});
+    w.WriteSection("FAR");
+    Bytes(w, {8, 9});
+  });
+  // Fewer sections and symbols than a, read after it.
+  const std::string b = MakeObject(dir / "b.oc", [](C_ConvertToObjFile& w) {
+    w.WriteExtern("big");
+    w.WriteSection("code");
+    w.WriteLabel("Small");
+    Bytes(w, {0x4C});
+    w.WriteAddrByte("", "big", 0, 1);
+    w.WriteAddrByte("", "big", 1, 2);
+  });
+  RecordingSink sink;
+  C_Linker linker(SmallChip(0x200), sink);
+  ASSERT_TRUE(linker.AddObject(a, ScratchFolder::Read(a)));
+  ASSERT_TRUE(linker.AddObject(b, ScratchFolder::Read(b)));
+  std::vector<LocateRule> rules;
+  std::vector<LocateError> errors;
+  ASSERT_TRUE(C_LocateFile::Parse("LOCATE : FAR AT 808000H\n", "s.loc", &rules, &errors));
+  linker.AddRules(rules);
+  ASSERT_TRUE(linker.Link()) << sink.errors[0];
+  // b's piece of CODE follows a's; its jump takes BIG of a.
+  EXPECT_EQ(linker.InternalImage(), std::string("\xEA\xEA\x60\x4C\x02\x80\x01\x02\x03\x04\x07", 11));
+  EXPECT_EQ(linker.ExternalImage(), std::string("\x08\x09", 2));
+  const std::vector<std::string> map = Lines(linker.MapText("int.bin", true));
+  const std::vector<std::string> expected = {
+      "  Name                             Start      End        Size       Memory",
+      "  CODE                             08000H     08005H     6          internal ROM",
+      "  DATA                             08006H     08009H     4          internal ROM",
+      "  " + longName + " 0800AH     0800AH     1          internal ROM",
+      "  FAR                              808000H    808001H    2          external ROM",
+      "  BIG                              08002H     a.oc",
+      "  Small                            08003H     b.oc",
+  };
+  for (const std::string& line : expected) {
+    EXPECT_NE(std::find(map.begin(), map.end(), line), map.end()) << line;
+  }
+  EXPECT_EQ(std::count_if(map.begin(), map.end(), [](const std::string& l) { return l.find(".oc") != std::string::npos; }), 2);
+}
+
+// A joined section too large for any bank is reported by the link, after
+// the objects that could not be read, naming the object that made it grow.
+TEST(Linker, ASectionGrownTooLargeIsReportedByTheLink) {
+  ScratchFolder dir;
+  const auto half = [&](const char* name) {
+    return MakeObject(dir / name, [](C_ConvertToObjFile& w) {
+      w.WriteSection("CODE");
+      const std::vector<uint8_t> bytes(0x800001, 0xEA);
+      ASSERT_EQ(w.WriteData(bytes.data(), 0x800001, 0x800001), 1);
+    });
+  };
+  const std::string first = half("first.oc"), second = half("second.oc");
+  RecordingSink sink;
+  C_Linker linker(SmallChip(0x200), sink);
+  ASSERT_TRUE(linker.AddObject(first, ScratchFolder::Read(first)));
+  ASSERT_TRUE(linker.AddObject(second, ScratchFolder::Read(second)));
+  EXPECT_FALSE(linker.AddObject("cut.oc", ScratchFolder::Read(first).substr(0, 100)));
+  EXPECT_FALSE(linker.Link());
+  ASSERT_EQ(sink.errors.size(), 2u);
+  EXPECT_EQ(sink.errors[0].rfind("cut.oc(0): cut.oc: ", 0), 0u) << sink.errors[0];
+  EXPECT_EQ(sink.errors[1], second + "(0): section CODE grows past 16777216 bytes");
 }
 
 }  // namespace

@@ -139,6 +139,57 @@ TEST(ObjReader, DamagedFilesAreRefusedNamingTheField) {
   }
 }
 
+// One reader serves a link's objects in turn: what it reads from a smaller
+// object, or after a refused one, is what a fresh reader reads, with nothing
+// left over from the object before.
+TEST(ObjReader, AReaderReadsEachObjectAsAFreshOneWould) {
+  ScratchFolder dir;
+  const std::string full = FullObject(dir);
+  C_ElfWriter w;
+  ASSERT_EQ(w.Init(0, "small.oc", 1, 1), 0);
+  w.AddCodeSection("TABLE", 0, 1, 0);
+  w.CodeSection(0)->Add("\x09", 1);
+  w.SetSymbol(1, "T", 0, 0, 4);
+  ASSERT_EQ(w.Write((dir / "small.oc").c_str()), 0);
+  const std::string small = ScratchFolder::Read(dir / "small.oc");
+  const std::string cut = full.substr(0, full.size() - 1);
+  const auto same = [](const C_ObjReader& a, const C_ObjReader& b) {
+    ASSERT_EQ(a.Sections().size(), b.Sections().size());
+    for (size_t i = 0; i < a.Sections().size(); ++i) {
+      EXPECT_EQ(a.Sections()[i].name, b.Sections()[i].name);
+      EXPECT_EQ(a.Sections()[i].size, b.Sections()[i].size);
+      EXPECT_EQ(a.Body(static_cast<uint32_t>(i)), b.Body(static_cast<uint32_t>(i)));
+    }
+    ASSERT_EQ(a.Symbols().size(), b.Symbols().size());
+    for (size_t i = 0; i < a.Symbols().size(); ++i) {
+      EXPECT_EQ(a.Symbols()[i].name, b.Symbols()[i].name);
+      EXPECT_EQ(a.Symbols()[i].sectionIndex, b.Symbols()[i].sectionIndex);
+    }
+    EXPECT_EQ(a.Expressions().size(), b.Expressions().size());
+    EXPECT_EQ(a.Relocations().size(), b.Relocations().size());
+    EXPECT_EQ(a.Lines().size(), b.Lines().size());
+    EXPECT_EQ(a.FileSize(), b.FileSize());
+    EXPECT_EQ(a.SymbolSection(), b.SymbolSection());
+    EXPECT_EQ(a.FirstGlobal(), b.FirstGlobal());
+  };
+  C_ObjReader fullAlone, smallAlone;
+  ASSERT_TRUE(fullAlone.ReadBuffer(full.data(), full.size(), "full.oc"));
+  ASSERT_TRUE(smallAlone.ReadBuffer(small.data(), small.size(), "small.oc"));
+  ASSERT_LT(small.size(), full.size());
+  ASSERT_TRUE(smallAlone.Lines().empty() && smallAlone.Relocations().empty() && smallAlone.Expressions().empty());
+
+  C_ObjReader reused;
+  ASSERT_TRUE(reused.ReadBuffer(full.data(), full.size(), "full.oc"));
+  ASSERT_TRUE(reused.ReadBuffer(small.data(), small.size(), "small.oc")) << reused.Error();
+  same(reused, smallAlone);
+  EXPECT_EQ(reused.Error(), "");
+  EXPECT_FALSE(reused.ReadBuffer(cut.data(), cut.size(), "cut.oc"));
+  EXPECT_TRUE(reused.Sections().empty() && reused.Symbols().empty() && reused.Relocations().empty());
+  ASSERT_TRUE(reused.ReadBuffer(full.data(), full.size(), "full.oc")) << reused.Error();
+  same(reused, fullAlone);
+  EXPECT_EQ(reused.Error(), "");
+}
+
 TEST(ObjReader, MissingFile) {
   ScratchFolder dir;
   C_ObjReader r;
