@@ -106,6 +106,14 @@ void KeepSoundFacts(std::string_view topic, const std::string& native,
                           std::string_view(reinterpret_cast<const char*>(&value), sizeof(T)));
 }
 
+// What the parser libraries made of the equations this library's checks
+// parsed: every PLAY of a build checks its equation, and thousands of
+// sources play the same few hundred equations.
+C_EquationParseMemo& CheckedEquationParses() {
+  static C_EquationParseMemo memo;
+  return memo;
+}
+
 bool HasInvalidNameCharacter(const C_CUString& name) {
   static const char kInvalid[] = " ~`!#%^&()-=[]";
   return name.find_first_of(kInvalid) != std::string::npos;
@@ -228,6 +236,7 @@ int32_t C_AudioEquChecker::CheckEquation(platform::HWND owner, const char* chipN
   manager.SetOption3(0);
   manager.SetOption4(0);
   manager.SetOption6(0);
+  manager.SetParseMemo(&CheckedEquationParses());
   // A null text goes to the manager too, which refuses it with its code.
   I_EquationItemList* list = ParseWith(manager, text, folders);
   if (out) *out = list;
@@ -375,8 +384,7 @@ bool C_AudioEquChecker::CheckResource(const char* path, I_EquationItem* item, co
     }
     return true;
   }
-  C_CUFilePath split(path);
-  const bool midi = split.GetExt().CompareNoCase(".MID") == 0;
+  const bool midi = platform::CompareNoCase(FilePathExtension(path), ".MID") == 0;
   uint32_t rate = 0;
   MidiInfo info = {};
   if (!midi && !ReadSpeech(path, &rate, error)) return false;
@@ -657,7 +665,7 @@ int32_t C_AudioEquChecker::CheckSynthesis(platform::HWND owner, const char* chip
                                                               : previousChannel.GetText());
     } else if (ok) {
       const char* path = item->GetFilePath();
-      const bool midi = C_CUFilePath(path).GetExt().CompareNoCase(".MID") == 0;
+      const bool midi = platform::CompareNoCase(FilePathExtension(path), ".MID") == 0;
       C_CUString error;
       uint32_t rate = 0;
       MidiInfo info = {};

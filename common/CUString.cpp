@@ -208,6 +208,21 @@ C_CUString operator+(const char* a, const C_CUString& b) {
 
 C_CUFilePath::C_CUFilePath(const char* path) { SetPath(path); }
 
+const char* FilePathExtension(const char* path) {
+  if (!path || !*path) return "";
+  // As SetPath splits: without a drive letter, a device-style prefix up to
+  // the first colon (no separator before it) is not part of the rest.
+  const char* rest = path;
+  if (path[1] != ':') {
+    if (const char* colon = std::strchr(path, ':')) {
+      bool separatorBefore = false;
+      for (const char* p = path; p < colon; ++p) separatorBefore |= platform::IsSeparator(*p);
+      if (!separatorBefore) rest = colon + 1;
+    }
+  }
+  return platform::PathExtensionOf(rest);
+}
+
 void C_CUFilePath::SetPath(const char* path) {
   m_drive.clear();
   m_dir.clear();

@@ -117,3 +117,8 @@ class C_CUFilePath : public C_CUString {
   std::string m_name;
   std::string m_ext;
 };
+
+// The extension that C_CUFilePath(path).GetExt() gives (with its dot; "" for
+// none or a null path), as a pointer into the path: for a check that runs
+// for every sound of every PLAY and needs no other part.
+const char* FilePathExtension(const char* path);

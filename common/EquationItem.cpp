@@ -30,9 +30,6 @@ bool HasPrefix(const char* chipName, const char* token) {
   return chipName && platform::CompareNoCaseN(chipName, token, std::strlen(token)) == 0;
 }
 
-// The extension of a path (with its dot), or empty text.
-C_CUString ExtensionOf(const char* path) { return C_CUFilePath(path).GetExt(); }
-
 // Every name that a search tried: "a.APM, a.MPM, or a.SRC"; "a.MID" for
 // one extension, the bare name for none.
 C_CUString TriedNames(const char* name, I_CUStringList* extensions) {
@@ -367,9 +364,9 @@ int32_t C_R630EquationItemList::ResolveItem(I_EquationItem* item, I_EquationProj
   C_CUString path;
   if (!FindItemFile(item, context, folders, selector, path)) return 0;
 
-  const C_CUString extension = ExtensionOf(path.c_str());
-  const bool audioFile = IsAudioExtension(extension.c_str());
-  const bool midiFile = IsMidiExtension(extension.c_str());
+  const char* extension = FilePathExtension(path.c_str());
+  const bool audioFile = IsAudioExtension(extension);
+  const bool midiFile = IsMidiExtension(extension);
   if (audioFile && item->GetTempo() > 0 && item->GetSampleRate() <= 0) {
     Report(EQL_ERR_TEMPO, item->GetResourceName());
     return 0;

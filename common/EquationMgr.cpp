@@ -5,9 +5,12 @@
 #include "common/CUUtil.h"
 #include "common/PartfactsLoader.h"
 #include "interfaces/outside/EquationParserApi.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 
+#include <chrono>
 #include <cstdarg>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +45,28 @@ class EquationChipScope {
  private:
   I_ChipItem* m_item;
 };
+
+// A kept parse handed to the list builders as a parser's result would be.
+class KeptResultList final : public I_EquationResultList {
+ public:
+  explicit KeptResultList(std::shared_ptr<const C_EquationParseMemo::Items> items)
+      : m_items(std::move(items)) {}
+  void Release() override {}
+  int32_t GetCount() override { return static_cast<int32_t>(m_items->size()); }
+  // The builders only read the items: they copy what they take.
+  I_EquationItem* GetItem(int32_t index) override {
+    if (index < 0 || index >= GetCount()) return nullptr;
+    return const_cast<C_EquationItem*>(&(*m_items)[static_cast<size_t>(index)]);
+  }
+
+ private:
+  std::shared_ptr<const C_EquationParseMemo::Items> m_items;
+};
+
+template <typename T>
+void AppendBytes(std::string* to, const T& value) {
+  to->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
 
 // Releases the parser and its result list when the parse ends, on every
 // path: both come from the parser library and must not outlive it.
@@ -93,6 +118,67 @@ bool GetEquationParserPath(const char* chipName, C_CUString& path) {
   return true;
 }
 
+// ---- C_EquationParseMemo ------------------------------------------------------------------
+
+bool C_EquationParseMemo::MakeKey(const std::string& libraryPath, const char* chipName,
+                                  std::string_view settings, const char* text,
+                                  std::string* key) {
+  key->clear();
+  platform::FileInfo library;
+  if (!chipName || !text || !platform::GetFileInfo(libraryPath, &library) || !library.isRegular)
+    return false;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const int64_t written = library.lastWrite.seconds * 1'000'000'000 + library.lastWrite.nanoseconds;
+  if (now - written < 2'000'000'000) return false;
+  // Each text part ends in a NUL, which none of them holds.
+  key->reserve(libraryPath.size() + std::strlen(chipName) + settings.size() + std::strlen(text) +
+               64);
+  key->append(libraryPath).push_back('\0');
+  AppendBytes(key, library.size);
+  AppendBytes(key, library.lastWrite.seconds);
+  AppendBytes(key, library.lastWrite.nanoseconds);
+  AppendBytes(key, library.device);
+  AppendBytes(key, library.inode);
+  key->append(chipName).push_back('\0');
+  AppendBytes(key, settings.size());
+  key->append(settings);
+  key->append(text);
+  return true;
+}
+
+std::shared_ptr<const C_EquationParseMemo::Items> C_EquationParseMemo::Recall(
+    const std::string& key) const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  auto found = m_entries.find(key);
+  return found == m_entries.end() ? nullptr : found->second;
+}
+
+void C_EquationParseMemo::Keep(const std::string& key, I_EquationResultList* result) {
+  auto items = std::make_shared<Items>();
+  const int32_t count = result ? result->GetCount() : 0;
+  items->reserve(static_cast<size_t>(count > 0 ? count : 0));
+  for (int32_t i = 0; i < count; ++i) {
+    I_EquationItem* parsed = result->GetItem(i);
+    if (!parsed) return;  // a result with a hole is not kept
+    items->emplace_back(parsed);
+    items->back().SetFilePath(parsed->GetFilePath());
+  }
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (m_items + items->size() > kMaxItems) {
+    m_entries.clear();
+    m_items = 0;
+  }
+  m_items += items->size();
+  m_entries.insert_or_assign(key, std::move(items));
+}
+
+size_t C_EquationParseMemo::GetCount() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_entries.size();
+}
+
 // ---- C_EquationMgr ----------------------------------------------------------------------
 
 C_EquationMgr::C_EquationMgr(I_EquationProjectContext* context) : m_context(context) {}
@@ -139,6 +225,16 @@ I_EquationItemList* C_EquationMgr::ParseEquation(platform::HWND owner, const cha
   }
   if (!LoadParserLibrary(owner, chipName)) return nullptr;
 
+  // A text that this library parsed before with the same settings is built
+  // from what it made of it then.
+  std::string memoKey;
+  if (auto kept = RecallParse(chipName, text, &memoKey)) {
+    KeptResultList result(std::move(kept));
+    I_EquationItemList* list = BuildList(&result, chipName, folders, withChipInfo);
+    if (list) ApplyDefaultRateAndTempo(list);
+    return list;
+  }
+
   ParserScope scope;
   scope.parser = CreateParser(owner);
   if (!scope.parser) {
@@ -162,6 +258,7 @@ I_EquationItemList* C_EquationMgr::ParseEquation(platform::HWND owner, const cha
     Report(EQM_ERR_PARSE);
     return nullptr;
   }
+  if (!memoKey.empty()) m_memo->Keep(memoKey, scope.result);
   I_EquationItemList* list = BuildList(scope.result, chipName, folders, withChipInfo);
   scope.Release();
   if (!list) return nullptr;
@@ -199,20 +296,17 @@ I_EquationParser* C_EquationMgr::CreateParser(platform::HWND owner) {
   return parser;
 }
 
-void C_EquationMgr::ConfigureParser(I_EquationParser* parser, const char* chipName) {
-  parser->SetChipName(chipName);
+C_EquationMgr::S_ParserOptions C_EquationMgr::WorkOutParserOptions(const char* chipName) {
+  S_ParserOptions told;
   EquationChipScope chip(chipName);
   if (I_ChipInfo* info = chip.Info()) {
-    const int32_t option = info->GetEquationOption();
-    parser->SetOption2(option);
-    parser->SetOption3(option);
-    parser->SetOption6(option);
+    told.chipOptionKnown = true;
+    told.chipOption = info->GetEquationOption();
   }
-  // The manager's own options override the chip's where they are set.
-  if (m_options[0] != -1) parser->SetOption2(m_options[0]);
-  if (m_options[1] != -1) parser->SetOption3(m_options[1]);
-  if (m_options[3] != -1) parser->SetOption5(m_options[3]);
-  if (m_options[4] != -1) parser->SetOption6(m_options[4]);
+  told.own[0] = m_options[0];
+  told.own[1] = m_options[1];
+  told.own[2] = m_options[3];
+  told.own[3] = m_options[4];
 
   // Default texts not set by the caller come from the chip information.
   if (I_ChipInfo* info = chip.Info()) {
@@ -222,6 +316,40 @@ void C_EquationMgr::ConfigureParser(I_EquationParser* parser, const char* chipNa
   if (I_ChipInfo2* info2 = chip.Info2()) {
     if (m_defaultTexts[2].empty()) m_defaultTexts[2] = info2->GetDefaultText3();
   }
+  return told;
+}
+
+void C_EquationMgr::ConfigureParser(I_EquationParser* parser, const char* chipName) {
+  parser->SetChipName(chipName);
+  const S_ParserOptions told = WorkOutParserOptions(chipName);
+  if (told.chipOptionKnown) {
+    parser->SetOption2(told.chipOption);
+    parser->SetOption3(told.chipOption);
+    parser->SetOption6(told.chipOption);
+  }
+  // The manager's own options override the chip's where they are set.
+  if (told.own[0] != -1) parser->SetOption2(told.own[0]);
+  if (told.own[1] != -1) parser->SetOption3(told.own[1]);
+  if (told.own[2] != -1) parser->SetOption5(told.own[2]);
+  if (told.own[3] != -1) parser->SetOption6(told.own[3]);
+}
+
+std::shared_ptr<const C_EquationParseMemo::Items> C_EquationMgr::RecallParse(
+    const char* chipName, const char* text, std::string* key) {
+  key->clear();
+  if (!m_memo || !m_module) return nullptr;
+  // Working the options out fills the default texts as configuring a parser
+  // does (only those still empty, from the same chip information), so that a
+  // parse from memory builds its list with the same ones.
+  const S_ParserOptions told = WorkOutParserOptions(chipName);
+  std::string settings;
+  AppendBytes(&settings, told.chipOptionKnown);
+  AppendBytes(&settings, told.chipOption);
+  AppendBytes(&settings, told.own);
+  if (!C_EquationParseMemo::MakeKey(platform::GetModuleFileName(m_module), chipName, settings,
+                                    text, key))
+    return nullptr;
+  return m_memo->Recall(*key);
 }
 
 I_EquationItemList* C_EquationMgr::BuildList(I_EquationResultList* result, const char* chipName,

@@ -23,6 +23,12 @@
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class I_CUErrHandler;
 class I_EquationParser;
@@ -66,6 +72,39 @@ class I_EquationMgr {
   virtual ~I_EquationMgr() = default;  // 12
 };
 
+// What a parser library made of the texts it parsed, for a caller that
+// parses the same texts again and again (every PLAY of a build checks its
+// equation, and thousands of sources play the same few hundred). A parse is
+// answered from memory when the same library file (same path, size,
+// last-write time, device and inode), told the same chip and options,
+// parsed the same text before. Only parses that succeeded are kept, so a
+// text the parser refuses is parsed, and reported, each time. A library
+// written less than two seconds before it is looked at is not trusted (a
+// file system that keeps coarse times could hide a second write of the same
+// size). Thread-safe; past a bound on the items kept, it starts afresh.
+class C_EquationParseMemo {
+ public:
+  using Items = std::vector<C_EquationItem>;
+
+  // The key of a parse of `text` by the library file at `libraryPath`, told the
+  // chip and `settings` (the other things the parser is told, as bytes);
+  // false when the library cannot be trusted, so that nothing is kept or
+  // recalled.
+  static bool MakeKey(const std::string& libraryPath, const char* chipName,
+                      std::string_view settings, const char* text, std::string* key);
+  // The items kept under the key, or null.
+  std::shared_ptr<const Items> Recall(const std::string& key) const;
+  // Keeps a copy of the result's items under the key.
+  void Keep(const std::string& key, I_EquationResultList* result);
+  size_t GetCount() const;
+
+ private:
+  static constexpr size_t kMaxItems = 1u << 20;
+  mutable std::mutex m_lock;
+  std::unordered_map<std::string, std::shared_ptr<const Items>> m_entries;
+  size_t m_items = 0;
+};
+
 class C_EquationMgr : public I_EquationMgr {
  public:
   // The context goes to the item lists built with chip information (the
@@ -87,6 +126,10 @@ class C_EquationMgr : public I_EquationMgr {
   void SetOption6(int32_t value) override { m_options[5] = value; }
   void SetDefaultName2(const char* text) override { m_defaultTexts[1] = text; }
   void SetErrHandler(I_CUErrHandler* errHandler) override { m_errHandler = errHandler; }
+  // Not owned; null (the default) has the parser parse every text. A parse
+  // answered from the memo still loads the library (whose file the memo
+  // checks) but makes no parser.
+  void SetParseMemo(C_EquationParseMemo* memo) { m_memo = memo; }
 
   // The common body of ParseForChip and Parse: the list, or null with one
   // code in the error handler.
@@ -103,7 +146,22 @@ class C_EquationMgr : public I_EquationMgr {
   // Steps of a parse, each reporting its own failure.
   bool LoadParserLibrary(platform::HWND owner, const char* chipName);
   I_EquationParser* CreateParser(platform::HWND owner);
+  // What the parser is told besides the chip: the chip information's
+  // equation option (for options 2, 3 and 6), then the manager's own
+  // options where set. Working them out fills the default texts that the
+  // caller left empty from the chip information.
+  struct S_ParserOptions {
+    bool chipOptionKnown = false;
+    int32_t chipOption = 0;
+    int32_t own[4] = {-1, -1, -1, -1};  // options 2, 3, 5 and 6; -1 not set
+  };
+  S_ParserOptions WorkOutParserOptions(const char* chipName);
   void ConfigureParser(I_EquationParser* parser, const char* chipName);
+  // The parse that the memo kept for the text, or null; `key` receives the
+  // memo key (empty when there is no memo or the library is not trusted).
+  std::shared_ptr<const C_EquationParseMemo::Items> RecallParse(const char* chipName,
+                                                                const char* text,
+                                                                std::string* key);
   I_EquationItemList* BuildList(I_EquationResultList* result, const char* chipName,
                                 I_CUStringList* folders, int withChipInfo);
   void ApplyDefaultRateAndTempo(I_EquationItemList* list);
@@ -111,6 +169,7 @@ class C_EquationMgr : public I_EquationMgr {
   int32_t m_tableSize = 7;
   I_EquationProjectContext* m_context;
   I_CUErrHandler* m_errHandler = nullptr;
+  C_EquationParseMemo* m_memo = nullptr;
   platform::HMODULE m_module = nullptr;
   C_CUString m_chipName;
   C_CUString m_secondText;

@@ -62,7 +62,12 @@ int64_t NanosecondsOf(const FileTime& time) { return time.seconds * 1'000'000'00
 bool RecallFileFacts(std::string_view topic, std::string_view path, const FileInfo& now,
                      std::string* facts) {
   FactsMemory& memory = Facts();
-  const std::string key = FactsKey(topic, path);
+  // A check asks once for each (source, played sound) pair of a build: the
+  // key is made in a buffer of the thread's that keeps its room, rather
+  // than in a new string each time.
+  thread_local std::string key;
+  key.assign(topic).push_back('\0');
+  key.append(path);
   std::lock_guard<std::mutex> hold(memory.lock);
   auto found = memory.entries.find(key);
   if (found == memory.entries.end()) return false;

@@ -109,6 +109,13 @@ class AssembleTest : public ::testing::Test {
   int32_t AssembleResourceSources(I_CUStringList* internal, I_CUStringList* external) {
     return build->AssembleResourceSources("/out/", "/out/ext/", internal, external);
   }
+  // The error lines of one up-to-date check of the first folder kind.
+  std::vector<std::string> FolderCheckErrors() {
+    host.window.lines.clear();
+    C_CUStringList out;
+    build->IsFolderUpToDate(1, &env.Kind(0), &out);
+    return host.window.Texts(OUTPUT_ERROR);
+  }
   uint32_t StateFlags() { return Pipeline(*build).GetStateFlags(); }
   void SetStateFlags(uint32_t flags) { Pipeline(*build).SetStateFlags(flags); }
   void CountErrors(int n) {
@@ -660,12 +667,7 @@ TEST_F(AssembleTest, ASoundFoundIsLookedAtOnceABuildAMissingOneEveryTime) {
   const std::string gone = temp.Write("snd/gone.wav");
   const std::string missing = temp.path + "snd/missing.wav";
   env.dataDependencies = {temp.Write("snd/kept.wav"), gone, missing};
-  auto check = [this] {
-    host.window.lines.clear();
-    C_CUStringList out;
-    build->IsFolderUpToDate(1, &env.Kind(0), &out);
-    return host.window.Texts(OUTPUT_ERROR);
-  };
+  auto check = [this] { return FolderCheckErrors(); };
   const std::string missingLine = "Error: File [" + missing + "] does not exist.";
   const std::string goneLine = "Error: File [" + gone + "] does not exist.";
   EXPECT_EQ(check(), (std::vector<std::string>{missingLine, missingLine}));
@@ -718,12 +720,7 @@ TEST_F(AssembleTest, SourcesThatShareAListOfFoundSoundsHaveItWalkedOnce) {
   const std::string kept = temp.Write("snd/kept.wav"), other = temp.Write("snd/other.wav");
   const std::string missing = temp.path + "snd/missing.wav";
   env.dataDependenciesOf = {{a, {kept, other}}, {b, {kept}}, {c, {kept, other, missing}}, {d, {kept, other}}};
-  auto check = [this] {
-    host.window.lines.clear();
-    C_CUStringList out;
-    build->IsFolderUpToDate(1, &env.Kind(0), &out);
-    return host.window.Texts(OUTPUT_ERROR);
-  };
+  auto check = [this] { return FolderCheckErrors(); };
   const std::string missingLine = "Error: File [" + missing + "] does not exist.";
   EXPECT_EQ(check(), std::vector<std::string>{missingLine});
   EXPECT_EQ(check(), std::vector<std::string>{missingLine});

@@ -27,6 +27,8 @@ TEST(CUFilePathTest, SplitsIntoDriveDirNameExt) {
       {"ROM:data\\voice.wav", "ROM:", "data\\", "voice", ".wav"},
       {"ROM:voice.wav", "ROM:", "", "voice", ".wav"},
       {"ROM:", "ROM:", "", "", ""},
+      {"R.M:voice", "R.M:", "", "voice", ""},
+      {"C:.wav", "C:", "", "", ".wav"},
       // A colon after a separator belongs to the directory.
       {"/tmp/a:b/c.wav", "", "/tmp/a:b/", "c", ".wav"},
       {"data\\a:b.wav", "", "data\\", "a:b", ".wav"},
@@ -38,6 +40,8 @@ TEST(CUFilePathTest, SplitsIntoDriveDirNameExt) {
     EXPECT_EQ(p.GetDir(), c.dir) << c.path;
     EXPECT_EQ(p.GetName(), c.name) << c.path;
     EXPECT_EQ(p.GetExt(), c.ext) << c.path;
+    // The extension alone, without splitting the path into parts.
+    EXPECT_STREQ(FilePathExtension(c.path), c.ext) << c.path;
     // The parts always join back to the whole path.
     EXPECT_EQ(p.GetFolder() + p.GetFileName(), c.path);
   }
@@ -67,6 +71,8 @@ TEST(CUFilePathTest, EmptyOrNullPathEmptiesEverything) {
   EXPECT_EQ(p.GetDrive(), "");
   EXPECT_EQ(p.GetName(), "");
   EXPECT_EQ(C_CUFilePath().GetFileName(), "");
+  EXPECT_STREQ(FilePathExtension(nullptr), "");
+  EXPECT_STREQ(FilePathExtension(""), "");
 }
 
 TEST(CUFilePathTest, LongPartsAreKeptWhole) {

@@ -568,6 +568,108 @@ TEST_F(EquationMgrChipTest, TheProjectContextNamesTheFile) {
   EXPECT_EQ(list->GetAt(1)->GetFilePath(), folder_ / "Voice.WAV");
 }
 
+// ---- The parse memo ---------------------------------------------------------------------
+
+TEST_F(EquationMgrChipTest, AParseMemoAnswersTheSameParseAndParsesAnyOtherAgain) {
+  C_EquationParseMemo memo;
+  mgr_.SetParseMemo(&memo);
+  const auto parse = [&](const char* chip, const char* text, bool withChip = true) {
+    const int before = r630_.Record().createdParsers;
+    Owned<I_EquationItemList> list(withChip ? mgr_.ParseForChip(nullptr, chip, text, &folders_)
+                                            : mgr_.Parse(nullptr, chip, text));
+    std::string seen = r630_.Record().createdParsers > before ? "parsed" : "kept";
+    if (!list.p) return seen + " | failed " + std::to_string(errors_.GetCount());
+    for (const std::string& item : DescribeAll(list.p)) seen += " | " + item;
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+      if (*list->GetAt(i)->GetFilePath()) seen += " @" + std::string(list->GetAt(i)->GetFilePath());
+    return seen;
+  };
+  const char* text = "Voice+[9000msec]+2*Song<1,-1,-1,0,TEMPO=100>";
+  const std::string first = parse("R630A", text);
+  ASSERT_EQ(first.substr(0, 7), "parsed ") << first;
+  EXPECT_EQ(memo.GetCount(), 1u);
+  // The same text with the same settings: the list the parser's items give,
+  // built afresh (files resolved, silences cut), with the library loaded.
+  EXPECT_EQ(parse("R630A", text), "kept" + first.substr(6));
+  EXPECT_TRUE(mgr_.IsParserLoaded());
+  ExpectAllReleased(r630_);
+
+  // Everything the parser is told, or reads, makes another parse.
+  EXPECT_EQ(parse("R630A", "Voice+[9000msec]").substr(0, 6), "parsed");
+  EXPECT_EQ(parse("r630a", text).substr(0, 6), "parsed");  // the chip as the parser is told it
+  mgr_.SetOption1(1);
+  EXPECT_EQ(parse("R630A", text).substr(0, 6), "parsed");
+  mgr_.SetOption4(2);
+  EXPECT_EQ(parse("R630A", text).substr(0, 6), "parsed");
+  EXPECT_EQ(parse("R630A", text).substr(0, 4), "kept");
+
+  // What the manager does with the items itself is done again each time:
+  // the default sample rate, and the files of the search folders.
+  mgr_.SetOption3(16000);
+  const std::string rated = parse("R630A", "Voice");
+  EXPECT_NE(rated.find("rate=16000"), std::string::npos) << rated;
+  mgr_.SetOption3(11025);
+  const std::string again = parse("R630A", "Voice");
+  EXPECT_EQ(again.substr(0, 4), "kept");
+  EXPECT_NE(again.find("rate=11025"), std::string::npos) << again;
+  ASSERT_TRUE(platform::DeleteFile(folder_ / "Voice.WAV"));
+  EXPECT_EQ(parse("R630A", "Voice"), "kept | failed 1");
+
+  // A refused text is parsed, and reported, each time.
+  const size_t kept = memo.GetCount();
+  for (int time = 0; time < 2; ++time) {
+    EXPECT_EQ(parse("R630A", "Voice+", false), "parsed | failed 1") << time;
+    EXPECT_EQ(HandlerLines(errors_), Strings{"7: Parser parse equation fail!"});
+  }
+  EXPECT_EQ(memo.GetCount(), kept);
+}
+
+TEST(EquationParseMemo, AKeyNamesTheLibraryFileAsItIsAndOnlyOneWrittenAWhileAgo) {
+  ScratchFolder folder;
+  const std::string library = folder.Write("Parser.so", "code");
+  const int32_t options[2] = {0, -1};
+  const std::string_view settings(reinterpret_cast<const char*>(options), sizeof options);
+  const auto key = [&](const char* chip, std::string_view told, const char* text) {
+    std::string made = "stale";
+    if (!C_EquationParseMemo::MakeKey(library, chip, told, text, &made)) {
+      EXPECT_EQ(made, "");
+      return std::string("none");
+    }
+    return made;
+  };
+  // A library written just now is not trusted: a second write within the
+  // file system's time step could leave the same time.
+  EXPECT_EQ(key("R630A", settings, "A"), "none");
+  const platform::FileTime past{1600000000, 0};
+  ASSERT_TRUE(platform::SetFileTime(library, past));
+  const std::string base = key("R630A", settings, "A");
+  ASSERT_NE(base, "none");
+  EXPECT_EQ(key("R630A", settings, "A"), base);
+  EXPECT_NE(key("R630B", settings, "A"), base);
+  EXPECT_NE(key("R630A", settings.substr(4), "A"), base);
+  EXPECT_NE(key("R630A", settings, "B"), base);
+  // Parts that run into each other make other keys.
+  EXPECT_NE(key("R630A", "", "xy"), key("R630A", "x", "y"));
+  EXPECT_EQ(key(nullptr, settings, "A"), "none");
+  EXPECT_EQ(key("R630A", settings, nullptr), "none");
+
+  // The library file as it is: another size, time or file in its place.
+  folder.Write("Parser.so", "other code");
+  ASSERT_TRUE(platform::SetFileTime(library, past));
+  const std::string resized = key("R630A", settings, "A");
+  EXPECT_NE(resized, base);
+  ASSERT_TRUE(platform::SetFileTime(library, platform::FileTime{1600000000, 5}));
+  EXPECT_NE(key("R630A", settings, "A"), resized);
+  ASSERT_TRUE(platform::SetFileTime(library, past));
+  EXPECT_EQ(key("R630A", settings, "A"), resized);
+  const std::string other = folder.Write("Other.so", "other code");
+  ASSERT_TRUE(platform::SetFileTime(other, past));
+  ASSERT_TRUE(platform::MoveFile(other, library));
+  EXPECT_NE(key("R630A", settings, "A"), resized);
+  ASSERT_TRUE(platform::DeleteFile(library));
+  EXPECT_EQ(key("R630A", settings, "A"), "none");
+}
+
 TEST_F(EquationMgrChipTest, DestructorFreesTheLibrary) {
   CountsSince counts("Sndeqreader.so");
   {
