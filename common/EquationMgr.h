@@ -99,7 +99,7 @@ class C_EquationParseMemo {
   size_t GetCount() const;
 
  private:
-  static constexpr size_t kMaxItems = 1u << 20;
+  static constexpr size_t kMaxItems = 1u << 17;
   mutable std::mutex m_lock;
   std::unordered_map<std::string, std::shared_ptr<const Items>> m_entries;
   size_t m_items = 0;

@@ -670,6 +670,39 @@ TEST(EquationParseMemo, AKeyNamesTheLibraryFileAsItIsAndOnlyOneWrittenAWhileAgo)
   EXPECT_EQ(key("R630A", settings, "A"), "none");
 }
 
+TEST(EquationParseMemo, KeepsAtMostABoundOfItemsAndStartsAfreshPastIt) {
+  // A result of many copies of one item.
+  class Many final : public I_EquationResultList {
+   public:
+    explicit Many(int32_t count) : count_(count) { item_.SetResourceName("Voice"); }
+    void Release() override {}
+    int32_t GetCount() override { return count_; }
+    I_EquationItem* GetItem(int32_t index) override {
+      return index >= 0 && index < count_ ? &item_ : nullptr;
+    }
+
+   private:
+    int32_t count_;
+    C_EquationItem item_;
+  };
+  C_EquationParseMemo memo;
+  Many small(3), half(1 << 16);
+  memo.Keep("small", &small);
+  memo.Keep("half", &half);
+  ASSERT_EQ(memo.GetCount(), 2u);
+  auto kept = memo.Recall("small");
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(kept->size(), 3u);
+  EXPECT_EQ(C_EquationItem((*kept)[2]).GetResourceName(), std::string("Voice"));
+  // Another half would pass the bound: what was kept goes, and a list
+  // handed out before stays whole for its holder.
+  memo.Keep("other half", &half);
+  EXPECT_EQ(memo.GetCount(), 1u);
+  EXPECT_EQ(memo.Recall("small"), nullptr);
+  EXPECT_NE(memo.Recall("other half"), nullptr);
+  EXPECT_EQ(kept->size(), 3u);
+}
+
 TEST_F(EquationMgrChipTest, DestructorFreesTheLibrary) {
   CountsSince counts("Sndeqreader.so");
   {
