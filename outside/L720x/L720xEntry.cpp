@@ -180,7 +180,7 @@ void ReadEachInput(const BlockTexts& texts, C_BlockSink& sink, Take take) {
     std::string path, bytes;
     // An input named by its path (every object of a build) is read at once;
     // only a failed read asks whether it is there.
-    const bool named = platform::PathFileName(name) != name;
+    const bool named = C_Linker::FileNameStart(name) != 0;
     if (named && platform::ReadWholeFile(name, &bytes)) {
       path = name;
     } else if (!FindInput(name, texts.folders, &path)) {

@@ -117,6 +117,14 @@ std::string_view C_Linker::TextPool::Keep(std::string_view text) {
   return std::string_view(at, text.size());
 }
 
+size_t C_Linker::FileNameStart(std::string_view path) {
+  const size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  for (size_t i = path.size(); i > start; --i) {
+    if (platform::IsSeparator(path[i - 1])) return i;
+  }
+  return start;
+}
+
 C_Linker::C_Linker(const LinkChip& chip, I_LinkSink& sink) : m_chip(chip), m_sink(sink) {}
 C_Linker::~C_Linker() = default;
 
@@ -574,7 +582,7 @@ std::string C_Linker::MapText(const std::string& output, bool withSymbols) const
       for (uint32_t i = 1; i < in.symbolCount; ++i) {
         const Symbol& sym = m_symbols[in.firstSymbol + i];
         if (!sym.entered) continue;
-        if (file.empty()) file = platform::PathFileName(in.name);
+        if (file.empty()) file = in.name.substr(FileNameStart(in.name));
         uint32_t value = 0;
         SymbolValue(n, i, &value);
         entry.Text("  ").Field(sym.name, 32).Text(" ").HexField(value, 10).Text(" ").Text(file).AppendTo(map);

@@ -105,6 +105,10 @@ class C_Linker {
   // figures (see Linker.cpp).
   std::string MapText(const std::string& output, bool withSymbols) const;
 
+  // Where the file name of a path starts, as platform::PathFileName cuts it
+  // (behind a drive and the last separator): 0 for a bare name.
+  static size_t FileNameStart(std::string_view path);
+
  private:
   // What the link keeps of an object once it is read: its section pieces,
   // symbols, expressions and relocations go into the linker's shared lists,

@@ -3,6 +3,7 @@
 // the chip table's consistent chips cannot show.
 #include "LinkerTestSupport.h"
 #include "outside/L720x/Linker.h"
+#include "platform/Path.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,15 @@ TEST(Linker, ObjectsReadInTurnKeepTheirOwnPiecesAndSymbols) {
     EXPECT_NE(std::find(map.begin(), map.end(), line), map.end()) << line;
   }
   EXPECT_EQ(std::count_if(map.begin(), map.end(), [](const std::string& l) { return l.find(".oc") != std::string::npos; }), 2);
+}
+
+// The linker cuts input paths where the platform's path functions cut them.
+TEST(Linker, FileNamesStartWhereThePlatformCutsThem) {
+  for (const std::string path : {"a.oc", "/p/Output/a.oc", "Output\\a.oc", "C:a.oc", "C:\\p\\a.oc", "/p/", "",
+                                 "x", "/:a.oc", "a/b.c/d", "..", "/"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(path.substr(C_Linker::FileNameStart(path)), platform::PathFileName(path));
+  }
 }
 
 // A joined section too large for any bank is reported by the link, after
