@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <initializer_list>
 #include <new>
 #include <string_view>
@@ -58,16 +59,26 @@ struct S_IdState {
 bool IdsFit(const std::vector<uint32_t>& ids, const S_IdState& state) {
   // Sorted, the ids show a repeat as two neighbours; a released id is
   // looked for among them by halving. (A statistic's references are few:
-  // one small sorted copy costs less than a set of them.)
-  std::vector<uint32_t> sorted(ids);
-  std::sort(sorted.begin(), sorted.end());
-  for (size_t i = 0; i < sorted.size(); ++i) {
+  // one small sorted copy, on the stack while it fits there, costs less
+  // than a set of them.)
+  uint32_t few[16];
+  std::vector<uint32_t> many;
+  uint32_t* sorted = few;
+  if (ids.size() > std::size(few)) {
+    many = ids;
+    sorted = many.data();
+  } else {
+    std::copy(ids.begin(), ids.end(), few);
+  }
+  const size_t count = ids.size();
+  std::sort(sorted, sorted + count);
+  for (size_t i = 0; i < count; ++i) {
     if (sorted[i] == 0 || sorted[i] >= state.next || (i > 0 && sorted[i] == sorted[i - 1])) {
       return false;
     }
   }
   for (uint32_t id : state.released) {
-    if (std::binary_search(sorted.begin(), sorted.end(), id)) return false;
+    if (std::binary_search(sorted, sorted + count, id)) return false;
   }
   return true;
 }
@@ -82,6 +93,11 @@ bool IdsFit(const std::vector<uint32_t>& ids, const S_IdState& state) {
 
 class C_HubSnapshot::Writer {
  public:
+  Writer() = default;
+  // A writer that keeps no text: it checks what it is given against
+  // `expected` a few kilobytes at a time.
+  explicit Writer(std::string_view expected) : m_expected(expected), m_checking(true) {}
+
   void Begin(std::string_view tag) { m_text.append(tag); }
   void Str(std::string_view text) {
     m_text.push_back('\t');
@@ -117,7 +133,10 @@ class C_HubSnapshot::Writer {
       Digits(ids.Released()[i]);
     }
   }
-  void End() { m_text.push_back('\n'); }
+  void End() {
+    m_text.push_back('\n');
+    if (m_checking && m_text.size() >= kCheckedPiece) CheckPiece();
+  }
   // The head line of a list of records: their count and the list's ids.
   void Head(std::string_view tag, int32_t count, const C_UniqueIDGenerator& ids) {
     Begin(tag);
@@ -136,9 +155,26 @@ class C_HubSnapshot::Writer {
     m_text.append(digits, static_cast<size_t>(end - digits));
   }
   std::string Take() { return std::move(m_text); }
+  // For a checking writer: whether it was given exactly the expected text.
+  bool Matches() {
+    CheckPiece();
+    return m_matches && m_checked == m_expected.size();
+  }
 
  private:
+  static constexpr size_t kCheckedPiece = 4096;
+  void CheckPiece() {
+    m_matches = m_matches && m_expected.size() - m_checked >= m_text.size() &&
+                m_expected.compare(m_checked, m_text.size(), m_text) == 0;
+    if (m_matches) m_checked += m_text.size();
+    m_text.clear();
+  }
+
   std::string m_text;
+  std::string_view m_expected;
+  bool m_checking = false;
+  bool m_matches = true;
+  size_t m_checked = 0;  // the length of the expected text matched so far
 };
 
 class C_HubSnapshot::Reader {
@@ -166,11 +202,19 @@ class C_HubSnapshot::Reader {
     return m_fields.size() == fields + 1 && m_fields[0] == tag;
   }
   bool AtEnd() const { return m_pos == m_text.size(); }
+  // The place of the next field on the line, to read from it again.
+  size_t NextField() const { return m_next; }
+  void ReadFieldsFrom(size_t next) { m_next = next; }
   size_t LineNo() const { return m_lineNo; }
 
   bool Str(std::string* out) {
     if (m_next >= m_fields.size()) return false;
     std::string_view field = m_fields[m_next++];
+    // Most texts hold nothing escaped: they are taken whole.
+    if (field.find('\\') == std::string_view::npos) {
+      out->assign(field);
+      return true;
+    }
     out->clear();
     for (size_t i = 0; i < field.size(); ++i) {
       if (field[i] != '\\') {
@@ -296,8 +340,14 @@ void WriteShared(Writer& out, Stat* stat) {
 
 std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& project,
                                   const std::string& chip) {
-  C_ResInfoRepository& repo = hub.m_repository;
   Writer out;
+  Write(hub, project, chip, out);
+  return out.Take();
+}
+
+void C_HubSnapshot::Write(C_ModuleStatInfoMgr& hub, const std::string& project,
+                          const std::string& chip, Writer& out) {
+  C_ResInfoRepository& repo = hub.m_repository;
   out.Begin(kHeader);
   out.End();
   out.Begin("project");
@@ -514,7 +564,6 @@ std::string C_HubSnapshot::Format(C_ModuleStatInfoMgr& hub, const std::string& p
   }
   out.Begin("end");
   out.End();
-  return out.Take();
 }
 
 // ---- Reading ------------------------------------------------------------------
@@ -558,9 +607,13 @@ bool C_HubSnapshot::Load(const std::string& text, const std::string& project,
   // What the hub holds now must be what the text says, to the last id: a
   // text that passes every line's check but describes something the lists
   // would not hold (out of order, a pair twice) is refused too.
-  if (filled && Format(hub, project, chip) != text) {
-    filled = false;
-    why = "it does not describe statistics the lists can hold";
+  if (filled) {
+    Writer check(text);
+    Write(hub, project, chip, check);
+    if (!check.Matches()) {
+      filled = false;
+      why = "it does not describe statistics the lists can hold";
+    }
   }
   if (filled) return true;
   Empty(hub);
@@ -692,17 +745,20 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
   std::unordered_map<std::string, void*, S_FaceNameHash, std::equal_to<>> faces;
+  // Texts and ids read for one statistic after another: their room is
+  // made once.
+  std::string refFile, rangeName, rangeSection, key, equName, replaceName, sourceText;
+  std::vector<uint32_t> ids;
   // The source references and ranges after a statistic's own line.
   auto readRefsAndRanges = [&](auto* stat) {
     int32_t count = 0;
     S_IdState state;
     if (!in.Head("refs", &count, &state)) return false;
-    std::vector<uint32_t> ids;
+    ids.clear();
     for (int32_t r = 0; r < count; ++r) {
       uint32_t id = 0, line = 0;
-      std::string file;
-      if (!in.Line("ref", 3) || !in.Num(&id) || !in.Num(&line) || !in.Str(&file)) return false;
-      stat->AddSourceRef(file.c_str(), line);
+      if (!in.Line("ref", 3) || !in.Num(&id) || !in.Num(&line) || !in.Str(&refFile)) return false;
+      stat->AddSourceRef(refFile.c_str(), line);
       ids.push_back(id);
     }
     if (!takeIds(*stat->GetSourceRefs(), ids, state)) return false;
@@ -710,14 +766,13 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
     ids.clear();
     for (int32_t r = 0; r < count; ++r) {
       uint32_t id = 0, startBank = 0, startAddress = 0, endBank = 0, endAddress = 0;
-      std::string name, section;
-      if (!in.Line("range", 7) || !in.Num(&id) || !in.Str(&name) || !in.Str(&section) ||
+      if (!in.Line("range", 7) || !in.Num(&id) || !in.Str(&rangeName) || !in.Str(&rangeSection) ||
           !in.Num(&startBank) || !in.Num(&startAddress) || !in.Num(&endBank) ||
           !in.Num(&endAddress) ||
-          !stat->CreateAddrRange(name.c_str(), startBank, startAddress, endBank, endAddress)) {
+          !stat->CreateAddrRange(rangeName.c_str(), startBank, startAddress, endBank, endAddress)) {
         return false;
       }
-      stat->m_ranges.GetAt(stat->m_ranges.GetCount() - 1)->SetSectionName(section.c_str());
+      stat->m_ranges.GetAt(stat->m_ranges.GetCount() - 1)->SetSectionName(rangeSection.c_str());
       ids.push_back(id);
     }
     return takeIds(stat->m_ranges, ids, state);
@@ -731,13 +786,13 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
         !in.Ids(&state) || count < 0) {
       return false;
     }
-    std::vector<uint32_t> ids;
+    std::vector<uint32_t> listIds;
     for (int32_t i = 0; i < count; ++i) {
       uint32_t id = 0;
       if (!in.Line(tag, 9 + ownFields) || !in.Num(&id)) return false;
       // The shared fields come first on the line but are set once the
       // statistic is made from its own fields, which follow them.
-      Reader shared = in;
+      const size_t shared = in.NextField();
       for (int32_t skip = 0; skip < 8; ++skip) {
         std::string_view ignored;
         if (!in.Raw(&ignored)) return false;
@@ -745,17 +800,17 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
       auto* stat = make(in);
       if (!stat) return false;
       list->Add(stat);
-      if (!ReadShared(shared, stat)) return false;
+      in.ReadFieldsFrom(shared);
+      if (!ReadShared(in, stat)) return false;
       faces[std::to_string(no) + ":" + std::to_string(id)] = stat->Face();
-      ids.push_back(id);
+      listIds.push_back(id);
       if (!readRefsAndRanges(stat)) return false;
     }
-    return takeIds(*list, ids, state);
+    return takeIds(*list, listIds, state);
   };
 
   C_PrjStatSrcFileInfoList* srcFiles = files;
-  auto makeRes = [srcFiles](Reader& line) -> C_PrjStatResInfo* {
-    std::string key, replaceName, sourceText;
+  auto makeRes = [&](Reader& line) -> C_PrjStatResInfo* {
     int32_t resType = 0, index = 0, changed = 0, nscSwitch = 0;
     uint32_t powerSaving = 0, powerRatio = 0, powerCompare = 0, nscLevel = 0, velLevel = 0;
     if (!line.Str(&key) || !line.Num(&resType) || !line.Num(&index) || !line.Num(&changed) ||
@@ -780,12 +835,11 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
     stat->m_settings.VelLevel = static_cast<uint8_t>(velLevel);
     return stat;
   };
-  auto makeEqu = [srcFiles](Reader& line) -> C_PrjStatAudioEquInfo* {
-    std::string key, name, replaceName;
-    if (!line.Str(&key) || !line.Str(&name) || !line.Str(&replaceName)) return nullptr;
+  auto makeEqu = [&](Reader& line) -> C_PrjStatAudioEquInfo* {
+    if (!line.Str(&key) || !line.Str(&equName) || !line.Str(&replaceName)) return nullptr;
     auto* stat = new (std::nothrow) C_PrjStatAudioEquInfo(key.c_str(), srcFiles);
     if (!stat) return nullptr;
-    stat->SetName(name.c_str());
+    stat->SetName(equName.c_str());
     stat->SetReplaceName(replaceName.c_str());
     return stat;
   };

@@ -62,4 +62,7 @@ class C_HubSnapshot {
                    C_ModuleStatInfoMgr& hub, std::string* why);
   class Reader;
   class Writer;
+  // Format's work: the text of the hub's statistics, handed to `out`.
+  static void Write(C_ModuleStatInfoMgr& hub, const std::string& project, const std::string& chip,
+                    Writer& out);
 };

@@ -11,7 +11,8 @@ C_PrjStatResInfo::C_PrjStatResInfo(const C_PrjStatResInfo& other)
       m_index(other.m_index),
       m_sourceText(other.m_sourceText) {
   if (other.m_extras) {
-    m_extras.reset(new S_Extras{C_ActionEventMgr(other.m_extras->events), {}, {}});
+    m_extras = std::make_unique<S_Extras>();
+    if (other.m_extras->events) m_extras->events = std::make_unique<C_ActionEventMgr>(*other.m_extras->events);
     m_extras->ids.AddList(&other.m_extras->ids);
   }
 }
@@ -19,6 +20,16 @@ C_PrjStatResInfo::C_PrjStatResInfo(const C_PrjStatResInfo& other)
 C_PrjStatResInfo::S_Extras& C_PrjStatResInfo::Extras() {
   if (!m_extras) m_extras = std::make_unique<S_Extras>();
   return *m_extras;
+}
+
+C_ActionEventMgr& C_PrjStatResInfo::S_Extras::Events() {
+  if (!events) events = std::make_unique<C_ActionEventMgr>();
+  return *events;
+}
+
+C_FlashFrequencyCheck& C_PrjStatResInfo::S_Extras::FlashCheck() {
+  if (!flashCheck) flashCheck = std::make_unique<C_FlashFrequencyCheck>();
+  return *flashCheck;
 }
 
 uint32_t C_PrjStatResInfo::AddID(uint32_t id) {
@@ -39,14 +50,14 @@ int32_t C_PrjStatResInfo::SetIndex(int32_t value) {
 
 bool C_PrjStatResInfo::HasEventsOrIds() const {
   if (!m_extras) return false;
-  C_ActionEventMgr& events = m_extras->events;
-  return m_extras->ids.GetCount() > 0 || events.GetEventList()->GetCount() > 0 ||
-         events.GetSilenceRegionList()->GetCount() > 0;
+  if (m_extras->ids.GetCount() > 0) return true;
+  C_ActionEventMgr* events = m_extras->events.get();
+  return events && (events->GetEventList()->GetCount() > 0 || events->GetSilenceRegionList()->GetCount() > 0);
 }
 
 void C_PrjStatResInfo::ResetEvents() {
   if (!m_extras) return;
-  m_extras->events.RemoveAllEvents();
+  if (m_extras->events) m_extras->events->RemoveAllEvents();
   m_extras->ids.RemoveAll();
 }
 

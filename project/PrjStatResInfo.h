@@ -42,7 +42,7 @@ class C_PrjStatResInfo final
   const char* FindKeyText() const { return m_key.GetText(); }
 
   const char* GetKey() override { return m_key.GetText(); }
-  I_ActionEventMgr* GetActionEventMgr() override { return &Extras().events; }
+  I_ActionEventMgr* GetActionEventMgr() override { return &Extras().Events(); }
   uint32_t AddID(uint32_t id) override;
   int32_t GetResType() override { return m_resType; }
   int32_t SetResType(int32_t value) override { return m_resType = value; }
@@ -59,7 +59,7 @@ class C_PrjStatResInfo final
   int32_t GetChanged() override { return m_changed; }
   int32_t SetChanged(int32_t value) override { return m_changed = value; }
   ResSettingsRecord* GetSettingsRecord() override { return &m_settings; }
-  I_FlashFrequencyCheck* GetFlashFrequencyCheck() override { return &Extras().flashCheck; }
+  I_FlashFrequencyCheck* GetFlashFrequencyCheck() override { return &Extras().FlashCheck(); }
 
   // The type code that an earlier process (a host that does not keep the
   // hub between builds) last made the resource's binary for: until the
@@ -99,12 +99,16 @@ class C_PrjStatResInfo final
   // few hundred bytes instead of well over a thousand, so that the walks
   // over thousands of them reach fewer pages.
   // The instruments and drums of one resource are few: a vector holds
-  // them.
+  // them. The build's instrument check asks every resource for its id
+  // list, so the events and the LED check, about a kilobyte together, are
+  // made only when asked for themselves.
   using IdList = C_PrjStatElementList<uint32_t, std::vector<S_CUElement<uint32_t>>>;
   struct S_Extras {
-    C_ActionEventMgr events;
     IdList ids;
-    C_FlashFrequencyCheck flashCheck;
+    std::unique_ptr<C_ActionEventMgr> events;
+    std::unique_ptr<C_FlashFrequencyCheck> flashCheck;
+    C_ActionEventMgr& Events();
+    C_FlashFrequencyCheck& FlashCheck();
   };
   S_Extras& Extras();
   std::unique_ptr<S_Extras> m_extras;

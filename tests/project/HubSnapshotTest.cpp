@@ -277,6 +277,49 @@ TEST(HubSnapshot, ATextThatDoesNotFitIsRefusedWholeAndTheHubStaysEmpty) {
   }
 }
 
+// A hub whose text runs to many kilobytes is checked against its text
+// throughout: a number written with a leading zero, which reads as the
+// same number but is not the text the hub gives, is found in the first
+// statistic, in the last and in the text's last list, and a good text
+// still loads.
+TEST(HubSnapshot, ALongTextIsCheckedToItsEnd) {
+  C_ModuleStatInfoMgr written;
+  for (int i = 0; i < 400; ++i) {
+    const std::string key = "/s/sound" + std::to_string(1000 + i) + ".wav";
+    written.AddResInfo(key.c_str(), "/p/Main.asm", 10);
+  }
+  const std::string good = C_HubSnapshot::Format(written, kProject, kChip);
+  ASSERT_GT(good.size(), 40000u);
+  const auto padded = [&good](size_t at, const std::string& from, const std::string& to) {
+    std::string text = good;
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  // A resource's power ratio; the count of the one source file's RAM list.
+  const std::string ratio = "\t100\t", ram = "items\t0\t4\t0\t";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"first statistic", padded(good.find(ratio), ratio, "\t0100\t")},
+      {"last statistic", padded(good.rfind(ratio), ratio, "\t0100\t")},
+      {"last list", padded(good.rfind(ram), ram, "items\t0\t4\t00\t")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    C_ModuleStatInfoMgr hub;
+    std::string reason;
+    EXPECT_FALSE(C_HubSnapshot::Load(c.text, kProject, kChip, hub, &reason));
+    EXPECT_EQ(reason, "it does not describe statistics the lists can hold");
+    EXPECT_TRUE(C_HubSnapshot::IsEmpty(hub));
+  }
+  C_ModuleStatInfoMgr hub;
+  std::string reason;
+  ASSERT_TRUE(C_HubSnapshot::Load(good, kProject, kChip, hub, &reason)) << reason;
+  EXPECT_EQ(C_HubSnapshot::Format(hub, kProject, kChip), good);
+}
+
 TEST(HubSnapshot, AHubThatHoldsStatisticsIsLeftAlone) {
   C_ModuleStatInfoMgr written;
   Fill(written);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -160,6 +162,50 @@ TEST(PrjStatResInfo, AStatisticThatNeverHadEventsCopiesAndResetsEmpty) {
   EXPECT_EQ(Values(c->GetIDList()), (std::vector<uint32_t>{5}));
   EXPECT_EQ(stat->GetIDList()->GetCount(), 0);
   copy->Release();
+}
+
+// The id list, the events and the LED check are made as each is asked
+// for: whatever was asked for, a statistic tells the events and ids it
+// holds, and its copy holds the same.
+TEST(PrjStatResInfo, EventsAndIdsCountWhicheverWasAskedForFirst) {
+  struct Case {
+    const char* what;
+    std::function<void(I_PrjStatResInfo*)> use;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"nothing asked", [](I_PrjStatResInfo*) {}, false},
+      {"the id list read", [](I_PrjStatResInfo* s) { s->GetIDList()->GetCount(); }, false},
+      {"the check asked", [](I_PrjStatResInfo* s) { s->GetFlashFrequencyCheck(); }, false},
+      {"an id", [](I_PrjStatResInfo* s) { s->AddID(6); }, true},
+      {"an id after the check", [](I_PrjStatResInfo* s) {
+         s->GetFlashFrequencyCheck();
+         s->AddID(6);
+       }, true},
+      {"the events asked", [](I_PrjStatResInfo* s) { s->GetActionEventMgr()->GetEventList(); }, false},
+      {"an event after the id list", [](I_PrjStatResInfo* s) {
+         s->GetIDList()->GetCount();
+         s->GetActionEventMgr()->AddEvent(1, 10, "e", 2);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    C_PrjStatResInfoList list("Resource Info", nullptr);
+    I_PrjStatResInfo* stat = list.FindOrAdd("a.mid", nullptr, 0);
+    c.use(stat);
+    EXPECT_EQ(static_cast<C_PrjStatResInfo*>(stat)->HasEventsOrIds(), c.holds);
+    I_PrjStatResInfoList* copy = list.Clone();
+    ASSERT_NE(copy, nullptr);
+    auto* twin = static_cast<C_PrjStatResInfo*>(copy->GetAt(0));
+    EXPECT_EQ(twin->HasEventsOrIds(), c.holds);
+    EXPECT_EQ(Values(twin->GetIDList()), Values(stat->GetIDList()));
+    EXPECT_EQ(twin->GetActionEventMgr()->GetEventList()->GetCount(),
+              stat->GetActionEventMgr()->GetEventList()->GetCount());
+    EXPECT_NE(twin->GetActionEventMgr(), stat->GetActionEventMgr());
+    copy->Release();
+    stat->ResetEvents();
+    EXPECT_FALSE(static_cast<C_PrjStatResInfo*>(stat)->HasEventsOrIds());
+  }
 }
 
 TEST(PrjStatResInfoList, FindsByFileTitleReplaceNameAndCollectsKeys) {
