@@ -53,8 +53,9 @@ bool C_ObjReader::ReadBuffer(const void* data, size_t size, const std::string& n
   m_name = name;
   m_bytes.assign(static_cast<const char*>(data), size);
   m_error.clear();
-  m_sections.clear();
-  m_symbols.clear();
+  // The section and symbol records of the object before stay, so that their
+  // names' room serves this object's names: every record is written again
+  // or dropped by the read.
   m_expressions.clear();
   m_relocations.clear();
   m_lines.clear();
@@ -104,7 +105,7 @@ bool C_ObjReader::Parse() {
       return Fail("section " + Num(i) + ": name offset " + Num(s.nameOffset) +
                   " lies outside the section-name table (" + Num(m_sections[1].size) + " bytes)");
     }
-    s.name = StringAt(1, s.nameOffset);
+    s.name.assign(TextAt(1, s.nameOffset));
   }
   if (!CheckRecordSizes() || !ReadSymbols() || !ReadExpressions()) return false;
   for (uint32_t i = 1; i < m_sections.size(); ++i) {
@@ -147,6 +148,7 @@ bool C_ObjReader::ReadSectionHeaders() {
                 Num(m_bytes.size()) + " bytes)");
   }
   m_sections.resize(count);
+  m_sections[0].name.clear();
   for (uint32_t i = 0; i < count; ++i) {
     const size_t at = m_tableOffset + kSectionHeaderSize * i;
     Section& s = m_sections[i];
@@ -216,7 +218,10 @@ bool C_ObjReader::FindSingleSection(uint32_t type, const char* what, int& found)
 
 bool C_ObjReader::ReadSymbols() {
   if (!FindSingleSection(kTypeSymbols, "symbol table", m_symbolSection)) return false;
-  if (m_symbolSection < 0) return true;
+  if (m_symbolSection < 0) {
+    m_symbols.clear();
+    return true;
+  }
   const uint32_t index = static_cast<uint32_t>(m_symbolSection);
   const Section& s = m_sections[index];
   const uint32_t count = s.size / 16;
@@ -250,7 +255,7 @@ bool C_ObjReader::ReadSymbols() {
         sym.sectionIndex >= m_sections.size()) {
       return Fail(where() + ": section index " + Num(sym.sectionIndex) + " names no section");
     }
-    sym.name = StringAt(s.link, sym.nameOffset);
+    sym.name.assign(TextAt(s.link, sym.nameOffset));
   }
   return true;
 }
@@ -336,7 +341,7 @@ bool C_ObjReader::ReadLines(uint32_t index) {
     if (l.fileName >= m_sections[s.link].size) {
       return Fail(where() + ": file name offset " + Num(l.fileName) + " lies outside " + Describe(s.link));
     }
-    l.file = StringAt(s.link, l.fileName);
+    l.file.assign(TextAt(s.link, l.fileName));
     m_lines.push_back(std::move(l));
   }
   return true;
@@ -357,10 +362,14 @@ std::string_view C_ObjReader::Body(uint32_t index) const {
 // A checked string table ends with a NUL, so the string found at any offset
 // inside it ends inside it too.
 std::string C_ObjReader::StringAt(uint32_t index, uint32_t offset) const {
+  return std::string(TextAt(index, offset));
+}
+
+std::string_view C_ObjReader::TextAt(uint32_t index, uint32_t offset) const {
   const std::string_view body = Body(index);
-  if (offset >= body.size()) return std::string();
+  if (offset >= body.size()) return {};
   const std::string_view rest = body.substr(offset);
-  return std::string(rest.substr(0, rest.find('\0')));
+  return rest.substr(0, rest.find('\0'));
 }
 
 uint32_t C_ObjReader::FirstGlobal() const {

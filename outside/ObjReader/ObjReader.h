@@ -96,6 +96,8 @@ class C_ObjReader {
   bool ReadRelocations(uint32_t index);
   bool ReadLines(uint32_t index);
   bool Fail(const std::string& text);
+  // StringAt's text, within the file's bytes.
+  std::string_view TextAt(uint32_t index, uint32_t offset) const;
   std::string Describe(uint32_t index) const;
   uint32_t U32(size_t at) const;
   uint16_t U16(size_t at) const;

@@ -153,6 +153,12 @@ TEST(ObjReader, AReaderReadsEachObjectAsAFreshOneWould) {
   ASSERT_EQ(w.Write((dir / "small.oc").c_str()), 0);
   const std::string small = ScratchFolder::Read(dir / "small.oc");
   const std::string cut = full.substr(0, full.size() - 1);
+  // The small object with its symbol table made a section of a type the
+  // reader passes over: an object without symbols.
+  std::string bare = small;
+  C_ObjReader layout;
+  ASSERT_TRUE(layout.ReadBuffer(small.data(), small.size(), "small.oc"));
+  Put32(bare, layout.TableOffset() + 40 * static_cast<size_t>(layout.SymbolSection()) + 4, 7);
   const auto same = [](const C_ObjReader& a, const C_ObjReader& b) {
     ASSERT_EQ(a.Sections().size(), b.Sections().size());
     for (size_t i = 0; i < a.Sections().size(); ++i) {
@@ -172,7 +178,9 @@ TEST(ObjReader, AReaderReadsEachObjectAsAFreshOneWould) {
     EXPECT_EQ(a.SymbolSection(), b.SymbolSection());
     EXPECT_EQ(a.FirstGlobal(), b.FirstGlobal());
   };
-  C_ObjReader fullAlone, smallAlone;
+  C_ObjReader fullAlone, smallAlone, bareAlone;
+  ASSERT_TRUE(bareAlone.ReadBuffer(bare.data(), bare.size(), "bare.oc")) << bareAlone.Error();
+  ASSERT_TRUE(bareAlone.Symbols().empty());
   ASSERT_TRUE(fullAlone.ReadBuffer(full.data(), full.size(), "full.oc"));
   ASSERT_TRUE(smallAlone.ReadBuffer(small.data(), small.size(), "small.oc"));
   ASSERT_LT(small.size(), full.size());
@@ -188,6 +196,8 @@ TEST(ObjReader, AReaderReadsEachObjectAsAFreshOneWould) {
   ASSERT_TRUE(reused.ReadBuffer(full.data(), full.size(), "full.oc")) << reused.Error();
   same(reused, fullAlone);
   EXPECT_EQ(reused.Error(), "");
+  ASSERT_TRUE(reused.ReadBuffer(bare.data(), bare.size(), "bare.oc")) << reused.Error();
+  same(reused, bareAlone);
 }
 
 TEST(ObjReader, MissingFile) {
