@@ -226,9 +226,13 @@ I_EquationItemList* C_EquationMgr::ParseEquation(platform::HWND owner, const cha
   if (!LoadParserLibrary(owner, chipName)) return nullptr;
 
   // A text that this library parsed before with the same settings is built
-  // from what it made of it then.
+  // from what it made of it then. With a memo the options (which fill the
+  // default texts the caller left empty) are worked out before the parser
+  // is made, for they are part of the key.
+  S_ParserOptions told;
+  if (m_memo) told = WorkOutParserOptions(chipName);
   std::string memoKey;
-  if (auto kept = RecallParse(chipName, text, &memoKey)) {
+  if (auto kept = m_memo ? RecallParse(chipName, told, text, &memoKey) : nullptr) {
     KeptResultList result(std::move(kept));
     I_EquationItemList* list = BuildList(&result, chipName, folders, withChipInfo);
     if (list) ApplyDefaultRateAndTempo(list);
@@ -241,7 +245,7 @@ I_EquationItemList* C_EquationMgr::ParseEquation(platform::HWND owner, const cha
     FreeParserLibrary();
     return nullptr;
   }
-  ConfigureParser(scope.parser, chipName);
+  ConfigureParser(scope.parser, chipName, m_memo ? &told : nullptr);
 
   // A refused text frees the library too: the next parse loads it afresh.
   if (!scope.parser->Parse(text)) {
@@ -319,9 +323,10 @@ C_EquationMgr::S_ParserOptions C_EquationMgr::WorkOutParserOptions(const char* c
   return told;
 }
 
-void C_EquationMgr::ConfigureParser(I_EquationParser* parser, const char* chipName) {
+void C_EquationMgr::ConfigureParser(I_EquationParser* parser, const char* chipName,
+                                    const S_ParserOptions* options) {
   parser->SetChipName(chipName);
-  const S_ParserOptions told = WorkOutParserOptions(chipName);
+  const S_ParserOptions told = options ? *options : WorkOutParserOptions(chipName);
   if (told.chipOptionKnown) {
     parser->SetOption2(told.chipOption);
     parser->SetOption3(told.chipOption);
@@ -335,13 +340,9 @@ void C_EquationMgr::ConfigureParser(I_EquationParser* parser, const char* chipNa
 }
 
 std::shared_ptr<const C_EquationParseMemo::Items> C_EquationMgr::RecallParse(
-    const char* chipName, const char* text, std::string* key) {
+    const char* chipName, const S_ParserOptions& told, const char* text, std::string* key) {
   key->clear();
   if (!m_memo || !m_module) return nullptr;
-  // Working the options out fills the default texts as configuring a parser
-  // does (only those still empty, from the same chip information), so that a
-  // parse from memory builds its list with the same ones.
-  const S_ParserOptions told = WorkOutParserOptions(chipName);
   std::string settings;
   AppendBytes(&settings, told.chipOptionKnown);
   AppendBytes(&settings, told.chipOption);

@@ -156,10 +156,13 @@ class C_EquationMgr : public I_EquationMgr {
     int32_t own[4] = {-1, -1, -1, -1};  // options 2, 3, 5 and 6; -1 not set
   };
   S_ParserOptions WorkOutParserOptions(const char* chipName);
-  void ConfigureParser(I_EquationParser* parser, const char* chipName);
+  // Tells the parser the chip and the options (worked out here when null).
+  void ConfigureParser(I_EquationParser* parser, const char* chipName,
+                       const S_ParserOptions* told);
   // The parse that the memo kept for the text, or null; `key` receives the
-  // memo key (empty when there is no memo or the library is not trusted).
+  // memo key (empty when the library is not trusted).
   std::shared_ptr<const C_EquationParseMemo::Items> RecallParse(const char* chipName,
+                                                                const S_ParserOptions& told,
                                                                 const char* text,
                                                                 std::string* key);
   I_EquationItemList* BuildList(I_EquationResultList* result, const char* chipName,

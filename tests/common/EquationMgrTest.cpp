@@ -601,6 +601,14 @@ TEST_F(EquationMgrChipTest, AParseMemoAnswersTheSameParseAndParsesAnyOtherAgain)
   EXPECT_EQ(parse("R630A", text).substr(0, 6), "parsed");
   mgr_.SetOption4(2);
   EXPECT_EQ(parse("R630A", text).substr(0, 6), "parsed");
+  // A parse after a miss tells the parser what it is told without a memo.
+  const S_EquationParserTestRecord told = r630_.Record();
+  EXPECT_STREQ(told.chipName, "R630A");
+  EXPECT_EQ(told.optionsSet, (1u << 2) | (1u << 3) | (1u << 5) | (1u << 6));
+  EXPECT_EQ(told.options[2], 1);
+  EXPECT_EQ(told.options[3], 0);
+  EXPECT_EQ(told.options[5], 2);
+  EXPECT_EQ(told.options[6], 0);
   EXPECT_EQ(parse("R630A", text).substr(0, 4), "kept");
 
   // What the manager does with the items itself is done again each time:
