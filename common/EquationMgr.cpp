@@ -6,9 +6,9 @@
 #include "common/PartfactsLoader.h"
 #include "interfaces/outside/EquationParserApi.h"
 #include "platform/File.h"
+#include "platform/FileFacts.h"
 #include "platform/MessageBox.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstring>
 
@@ -127,11 +127,7 @@ bool C_EquationParseMemo::MakeKey(const std::string& libraryPath, const char* ch
   platform::FileInfo library;
   if (!chipName || !text || !platform::GetFileInfo(libraryPath, &library) || !library.isRegular)
     return false;
-  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  const int64_t written = library.lastWrite.seconds * 1'000'000'000 + library.lastWrite.nanoseconds;
-  if (now - written < 2'000'000'000) return false;
+  if (!platform::IsWrittenLongAgo(library)) return false;
   // Each text part ends in a NUL, which none of them holds.
   key->reserve(libraryPath.size() + std::strlen(chipName) + settings.size() + std::strlen(text) +
                64);

@@ -11,9 +11,6 @@
 namespace platform {
 namespace {
 
-// A file written more recently than this before it was read is not kept
-// (two seconds: the coarsest time a common file system keeps).
-constexpr int64_t kFactsSettleNanoseconds = 2'000'000'000;
 // Past this many entries the memory starts afresh, so that a long-lived
 // process that meets ever new files keeps a bounded memory.
 constexpr size_t kFactsMaxEntries = 1u << 18;
@@ -80,13 +77,18 @@ bool RecallFileFacts(std::string_view topic, std::string_view path, const FileIn
   return true;
 }
 
-void KeepFileFacts(std::string_view topic, std::string_view path, const FileInfo& before,
-                   std::string_view facts) {
-  if (!before.isRegular) return;
+bool IsWrittenLongAgo(const FileInfo& info) {
+  // Two seconds: the coarsest time a common file system keeps.
+  constexpr int64_t kSettleNanoseconds = 2'000'000'000;
   const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  if (now - NanosecondsOf(before.lastWrite) < kFactsSettleNanoseconds) return;
+  return now - NanosecondsOf(info.lastWrite) >= kSettleNanoseconds;
+}
+
+void KeepFileFacts(std::string_view topic, std::string_view path, const FileInfo& before,
+                   std::string_view facts) {
+  if (!before.isRegular || !IsWrittenLongAgo(before)) return;
   KeptFacts kept;
   kept.size = before.size;
   kept.lastWrite = before.lastWrite;

@@ -26,13 +26,18 @@ namespace platform {
 PLATFORM_API bool RecallFileFacts(std::string_view topic, std::string_view path,
                                   const FileInfo& now, std::string* facts);
 
+// Whether the file that `info` describes was last written long enough ago
+// (two seconds) that its information tells its next write apart: a file
+// system that keeps times coarsely (whole seconds, two seconds, a clock
+// tick) could give a second write of the same size the same time, and that
+// change would go unseen. What is remembered of a file by its information
+// is remembered only of such a file.
+PLATFORM_API bool IsWrittenLongAgo(const FileInfo& info);
+
 // Keeps `facts` for (topic, path), made from the file that `before`
 // describes (its information read before its contents, so that a change
 // during the read shows as a change at the next ask). Only a regular file
-// whose last write lies at least two seconds in the past is kept: a file
-// system that keeps times coarsely (whole seconds, two seconds, a clock
-// tick) could give a second write of the same size the same time, and
-// that change would go unseen.
+// written long ago (IsWrittenLongAgo) is kept.
 PLATFORM_API void KeepFileFacts(std::string_view topic, std::string_view path,
                                 const FileInfo& before, std::string_view facts);
 
