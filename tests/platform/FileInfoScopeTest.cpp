@@ -251,27 +251,24 @@ TEST_F(FileInfoScopeTest, AChangeIsSeenUnderEveryNameOfTheFile) {
     uint64_t size;
     bool secondName = false;  // the file has a second hard link, "second.wav"
   };
+  // Appends "cde" to the file through the path given.
+  auto appendTo = [](const std::string& path) {
+    return [path] {
+      OutFile out;
+      ASSERT_TRUE(out.Open(path, true));
+      ASSERT_TRUE(out.Write("cde"));
+      ASSERT_TRUE(out.Close());
+    };
+  };
   const Case cases[] = {
       {"written by name, asked through a link", alias,
        [&] { ASSERT_TRUE(WriteWholeFile(real, "abcde")); }, 5},
       {"appended through a link, asked by name", real,
-       [&] {
-         OutFile out;
-         ASSERT_TRUE(out.Open(alias, true));
-         ASSERT_TRUE(out.Write("cde"));
-         ASSERT_TRUE(out.Close());
-       },
-       5},
+       appendTo(alias), 5},
       {"new time through a link, asked by name", real,
        [&] { ASSERT_TRUE(SetFileTime(alias, FileTime{kNew, 0})); }, 2},
       {"appended under a second hard link", second,
-       [&] {
-         OutFile out;
-         ASSERT_TRUE(out.Open(real, true));
-         ASSERT_TRUE(out.Write("cde"));
-         ASSERT_TRUE(out.Close());
-       },
-       5, true},
+       appendTo(real), 5, true},
       {"a user's file written through a link, asked by name", real,
        [&] { ASSERT_TRUE(WriteWholeFile(alias, "abcde", WriteKind::kUserFile)); }, 5},
   };
