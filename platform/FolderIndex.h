@@ -33,7 +33,8 @@ bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, s
 
 // The names in `folder` ("" is the current folder) that begin with
 // `prefix`, bytes compared exactly, in byte order. Empty when the folder
-// cannot be read.
+// cannot be read. Only a prefix that begins with '.' is answered from the
+// remembered names; any other reads the folder.
 std::vector<std::string> FolderEntriesWithPrefix(const std::string& folder, const std::string& prefix);
 
 // ResolvePathCase of a native path that was just found not to exist as
