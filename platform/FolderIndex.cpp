@@ -128,13 +128,37 @@ using FolderKey = std::pair<dev_t, ino_t>;
 
 class FolderIndex {
 public:
+  // With `prefixOf`, the names that begin with the prefix it makes of the
+  // name found (else of `name`) go to `*withPrefix` as WithPrefix gives
+  // them, from the same look at the folder.
   bool Find(const std::string& folder, const std::string& name, std::string* found,
-            bool* folderExists) {
+            bool* folderExists, PrefixOfName prefixOf = nullptr,
+            std::vector<std::string>* withPrefix = nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Listing* listing = Current(folder);
-    if (!listing) return ScanNoCase(folder, name, found, folderExists);
+    if (!listing) {
+      const bool any = ScanNoCase(folder, name, found, folderExists);
+      if (prefixOf && *folderExists) *withPrefix = ScanPrefix(folder, prefixOf(any ? *found : name));
+      return any;
+    }
     *folderExists = true;
-    auto same = listing->names.equal_range(name);
+    const bool any = FindIn(*listing, name, found);
+    if (prefixOf) *withPrefix = Prefixed(*listing, folder, prefixOf(any ? *found : name));
+    return any;
+  }
+
+  std::vector<std::string> WithPrefix(const std::string& folder, const std::string& prefix) {
+    // Only hidden names are kept in order: any other prefix reads the folder.
+    if (prefix.empty() || prefix[0] != '.') return ScanPrefix(folder, prefix);
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Listing* listing = Current(folder);
+    if (!listing) return ScanPrefix(folder, prefix);
+    return Prefixed(*listing, folder, prefix);
+  }
+
+private:
+  static bool FindIn(const Listing& listing, const std::string& name, std::string* found) {
+    auto same = listing.names.equal_range(name);
     if (same.first == same.second) return false;
     // The exact name wins, else the first in byte order, as a read of the
     // folder would choose.
@@ -150,20 +174,17 @@ public:
     return true;
   }
 
-  std::vector<std::string> WithPrefix(const std::string& folder, const std::string& prefix) {
+  static std::vector<std::string> Prefixed(const Listing& listing, const std::string& folder,
+                                           const std::string& prefix) {
     // Only hidden names are kept in order: any other prefix reads the folder.
     if (prefix.empty() || prefix[0] != '.') return ScanPrefix(folder, prefix);
-    std::lock_guard<std::mutex> lock(mutex_);
-    const Listing* listing = Current(folder);
-    if (!listing) return ScanPrefix(folder, prefix);
     std::vector<std::string> names;
-    for (auto it = listing->hidden.lower_bound(prefix);
-         it != listing->hidden.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
+    for (auto it = listing.hidden.lower_bound(prefix);
+         it != listing.hidden.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
       names.push_back(*it);
     return names;
   }
 
-private:
   // The up-to-date listing of `folder`, or null when none can be kept.
   const Listing* Current(const std::string& folder) {
     struct stat st;
@@ -340,6 +361,12 @@ bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, s
 bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found,
                            bool* folderExists) {
   return Index().Find(folder, name, found, folderExists);
+}
+
+bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found,
+                           bool* folderExists, PrefixOfName prefixOf,
+                           std::vector<std::string>* withPrefix) {
+  return Index().Find(folder, name, found, folderExists, prefixOf, withPrefix);
 }
 
 std::vector<std::string> FolderEntriesWithPrefix(const std::string& folder, const std::string& prefix) {
