@@ -295,8 +295,12 @@ I_PrjStatAudioEquInfo* C_ResSystematizer::Systematize(const char* name, const ch
     entry = nullptr;
   if (entry) text = *entry->GetReplaceName() ? entry->GetReplaceName() : entry->GetKey();
 
-  // 2. Parse and check; the checker records each new resource.
+  // 2. Parse and check; the checker records each new resource. Thousands
+  // of uses of the same equations within a build are answered by the
+  // check their first use made (the manipulator's look-ups change
+  // nothing).
   C_AudioEquChecker checker(m_hub);
+  checker.SetCheckMemo(&SystematizedEquationChecks());
   C_SystematizerResInfoManipulator manipulator(m_hub);
   I_EquationItemList* list = nullptr;
   if (!checker.CheckEquation(m_owner, m_chipName.GetText(), text.GetText(), file, line, folders,
