@@ -46,9 +46,14 @@ C_EquationCheckMemo::S_Lookup LookUpTitle(I_ModuleStatInfoMgr* hub, const char* 
   return answer;
 }
 
-bool SameAnswer(const C_EquationCheckMemo::S_Lookup& a, const C_EquationCheckMemo::S_Lookup& b) {
-  return a.found == b.found && a.withMainPart == b.withMainPart && a.key == b.key &&
-         a.typeCode == b.typeCode;
+// Whether the hub still answers the look-up as it did, without copying
+// the answer: a kept check asks this for every title of every use.
+bool StillAnswers(I_ModuleStatInfoMgr* hub, const C_EquationCheckMemo::S_Lookup& kept) {
+  I_PrjStatResInfo* entry = hub ? hub->FindResInfoByFile(kept.title.c_str()) : nullptr;
+  if (!entry) return !kept.found;
+  const char* key = entry->GetKey();
+  return kept.found && kept.withMainPart == (MainPartOf(entry) != nullptr) &&
+         kept.key == (key ? key : "") && kept.typeCode == entry->GetIndex();
 }
 
 // Notes the hub's answer to each title a check looks up (once a title: a
@@ -421,7 +426,7 @@ bool C_AudioEquChecker::MakeCheckKey(const char* text, I_CUStringList* folders, 
 
 I_EquationItemList* C_AudioEquChecker::ListFromKept(const C_EquationCheckMemo::S_Check& kept) {
   for (const C_EquationCheckMemo::S_Lookup& lookup : kept.lookups) {
-    if (!SameAnswer(LookUpTitle(m_hub, lookup.title.c_str()), lookup)) return nullptr;
+    if (!StillAnswers(m_hub, lookup)) return nullptr;
   }
   C_EquationItemList* list = CreateEquationItemList(m_chipName.GetText(), nullptr);
   if (!list) return nullptr;
