@@ -274,13 +274,14 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
     for (int32_t id : dropped) resources->DeleteById(id);
   }
 
-  // The sources' references go back to the statistics made again.
+  // The sources' references go back to the statistics made again: each
+  // statistic is found once, and takes its references itself, as adding
+  // each by the key would after finding it again.
   if (m_projectData) {
     for (const auto& [key, refs] : keptSourceRefs) {
-      if (!m_projectData->FindResInfo(key.c_str())) continue;
-      for (const auto& [file, line] : refs) {
-        m_projectData->AddResInfo(key.c_str(), file.c_str(), static_cast<int32_t>(line));
-      }
+      I_PrjStatResInfo* item = m_projectData->FindResInfo(key.c_str());
+      if (!item) continue;
+      for (const auto& [file, line] : refs) item->AddSourceRef(file.c_str(), line);
     }
   }
 

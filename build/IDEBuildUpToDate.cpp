@@ -62,6 +62,17 @@ void AddAt(I_CUStringList* list, const char* text, bool atFront) {
   }
 }
 
+// Puts the texts in front of the list, the last of them first: the list
+// as inserting each at the front in turn would leave it, without moving
+// the entries behind once per text.
+void PutInFront(C_CUStringList* list, const std::vector<std::string>& texts) {
+  if (!list || texts.empty()) return;
+  C_CUStringList joined;
+  for (auto text = texts.rbegin(); text != texts.rend(); ++text) joined.Add(text->c_str());
+  joined.AddList(list);
+  *list = joined;
+}
+
 void AddOnce(I_CUStringList* list, const char* text, bool atFront) {
   if (!list || !text || !*text || IsListedNoCase(list, text)) return;
   AddAt(list, text, atFront);
@@ -237,13 +248,20 @@ int32_t C_IDEBuildK640::AddResourceObjects(I_CUStringList* out, const char* targ
   names.GetInternalOutputFolder(internalFolder);
   names.GetExternalOutputFolder(externalFolder);
   // One object for each resource: what the list holds is looked up, not
-  // walked for each.
+  // walked for each. The objects that lead the list are gathered and put
+  // in front of it at the end, in one pass, each ahead of the one found
+  // before it, as if each had been inserted at the front in turn.
   C_CUStringListIndex listed(out);
+  std::vector<std::string> leading;
   auto compare = [&](const C_CUString& object, bool atFront) {
     if (IsFileNewer(object.GetText(), target)) newer = 1;
     const char* text = object.GetText();
     if (out && *text && UpToDateExists(text) && !listed.Contains(text)) {
-      AddAt(out, text, atFront);
+      if (atFront && dynamic_cast<C_CUStringList*>(out)) {
+        leading.emplace_back(text);
+      } else {
+        AddAt(out, text, atFront);
+      }
       listed.Note(text);
     }
   };
@@ -256,6 +274,7 @@ int32_t C_IDEBuildK640::AddResourceObjects(I_CUStringList* out, const char* targ
     const C_CUString& folder = main->GetMemory() != 0 ? externalFolder : internalFolder;
     compare(folder + C_CUFilePath(resource->GetKey()).GetFileName() + internalExt, true);
   }
+  PutInFront(dynamic_cast<C_CUStringList*>(out), leading);
 
   I_PrjStatAudioEquInfoList* equations =
       m_projectData ? m_projectData->GetAudioEquInfoList() : nullptr;

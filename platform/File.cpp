@@ -475,22 +475,32 @@ std::string FileToReplace(const std::string& target, WriteKind kind) {
   return kind == WriteKind::kUserFile ? FollowLinks(target) : target;
 }
 
+// The start of the names of the temporaries made for a file of this name,
+// ".<hash>-".
+std::string TempPrefix(const std::string& fileName) {
+  char hash[16];
+  std::snprintf(hash, sizeof hash, "%08x", NameHash(fileName));
+  return std::string(".") + hash + "-";
+}
+
 // A new file beside the file that writing `target` replaces (see
 // FileToReplace), created exclusively so that two writers never share one;
 // its permissions follow the umask, or the replaced file's. Stale
-// temporaries of the same target go first. The new file is handed back
-// open for writing in `*fd`.
+// temporaries of the same target go first: with `temps`, the names of the
+// target's folder that begin with its TempPrefix, as the look that resolved
+// the target found them. The new file is handed back open for writing in
+// `*fd`.
 std::string CreateTempBeside(const std::string& target, WriteKind kind, int* fdOut,
-                             const TargetLook* look) {
+                             const TargetLook* look, const std::vector<std::string>* temps) {
   static std::atomic<unsigned> counter{0};
   std::string file = FileToReplace(target, kind);
   if (file.empty()) return std::string();
   size_t slash = file.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-  char hash[16];
-  std::snprintf(hash, sizeof hash, "%08x", NameHash(file.substr(folder.size())));
-  std::string prefix = std::string(".") + hash + "-";
-  RemoveStaleTemps(folder, FolderEntriesWithPrefix(folder, prefix));
+  std::string prefix = TempPrefix(file.substr(folder.size()));
+  // A user's file may be a link to a file elsewhere: its temporaries are
+  // beside that file.
+  RemoveStaleTemps(folder, temps && file == target ? *temps : FolderEntriesWithPrefix(folder, prefix));
   // A link that a build output replaces lends the new file nothing, not
   // even the permissions of the file it names.
   struct stat st;
@@ -1011,10 +1021,19 @@ bool AtomicFile::Open(const std::string& target, WriteKind kind) {
   const std::string native = ToNativePath(target);
   TargetLook look;
   look.found = !native.empty() && lstat(native.c_str(), &look.st) == 0;
-  target_ = look.found ? native : ResolveMissingPathCase(native);
+  // A target still to be made is looked up in its folder's names, which
+  // tell the stale temporaries of its name too.
+  std::vector<std::string> temps;
+  bool tempsFound = false;
+  if (look.found) {
+    target_ = native;
+  } else {
+    tempsFound = ResolveMissingPathCase(native, &TempPrefix, &target_, &temps);
+  }
   kind_ = kind;
   int fd = -1;
-  temp_ = CreateTempBeside(target_, kind_, &fd, target_ == native ? &look : nullptr);
+  temp_ = CreateTempBeside(target_, kind_, &fd, target_ == native ? &look : nullptr,
+                           tempsFound ? &temps : nullptr);
   if (temp_.empty()) return false;
   if (out_.Adopt(fd, temp_)) return true;
   Discard();

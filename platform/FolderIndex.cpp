@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/magic.h>
 #include <pthread.h>
 #include <sys/inotify.h>
@@ -26,7 +27,9 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace platform {
@@ -36,21 +39,8 @@ namespace {
 constexpr size_t kMaxFolders = 64;
 constexpr uint32_t kWatchMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR;
-
-std::string FoldName(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return folded;
-}
-
-// The first of `names` in byte order.
-const std::string& FirstByBytes(const std::vector<std::string>& names) {
-  const std::string* first = &names.front();
-  for (const std::string& name : names)
-    if (name < *first) first = &name;
-  return *first;
-}
+// An event with the longest name a folder entry can have.
+constexpr size_t kLargestEvent = sizeof(inotify_event) + NAME_MAX + 1;
 
 std::string FolderText(const std::string& folder) { return folder.empty() ? "." : folder; }
 
@@ -100,23 +90,37 @@ std::vector<std::string> ScanPrefix(const std::string& folder, const std::string
   return names;
 }
 
-// The names of one folder: in byte order (for prefixes) and by folded name.
+// The names of one folder. Each name is one entry of a table that finds
+// the names equal to a text without regard to case without folding a copy
+// of it: a build that writes thousands of outputs into one folder makes
+// and renames a temporary name for each, three changes to apply a file.
+// The hidden names (beginning with '.', the temporaries among them) are
+// also kept in byte order, for the look-ups of a prefix that begins with
+// '.'; a folder holds few of them.
 struct Listing {
   int watch = -1;
   uint64_t lastUse = 0;
-  std::set<std::string> names;
-  std::unordered_map<std::string, std::vector<std::string>> byFolded;
+  std::unordered_multiset<std::string, NoCaseHash, NoCaseEqual> names;
+  std::set<std::string, std::less<>> hidden;
 
-  void Add(const std::string& name) {
-    if (names.insert(name).second) byFolded[FoldName(name)].push_back(name);
+  void Add(std::string_view name) {
+    auto same = names.equal_range(name);
+    for (auto it = same.first; it != same.second; ++it)
+      if (*it == name) return;
+    names.emplace_hint(same.first, name);
+    if (name[0] == '.') hidden.emplace(name);
   }
-  void Remove(const std::string& name) {
-    if (names.erase(name) == 0) return;
-    auto same = byFolded.find(FoldName(name));
-    if (same == byFolded.end()) return;
-    std::vector<std::string>& variants = same->second;
-    variants.erase(std::find(variants.begin(), variants.end(), name));
-    if (variants.empty()) byFolded.erase(same);
+  void Remove(std::string_view name) {
+    auto same = names.equal_range(name);
+    for (auto it = same.first; it != same.second; ++it) {
+      if (*it != name) continue;
+      names.erase(it);
+      if (name[0] == '.') {
+        auto kept = hidden.find(name);
+        if (kept != hidden.end()) hidden.erase(kept);
+      }
+      return;
+    }
   }
 };
 
@@ -124,31 +128,63 @@ using FolderKey = std::pair<dev_t, ino_t>;
 
 class FolderIndex {
 public:
+  // With `prefixOf`, the names that begin with the prefix it makes of the
+  // name found (else of `name`) go to `*withPrefix` as WithPrefix gives
+  // them, from the same look at the folder.
   bool Find(const std::string& folder, const std::string& name, std::string* found,
-            bool* folderExists) {
+            bool* folderExists, PrefixOfName prefixOf = nullptr,
+            std::vector<std::string>* withPrefix = nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Listing* listing = Current(folder);
-    if (!listing) return ScanNoCase(folder, name, found, folderExists);
+    if (!listing) {
+      const bool any = ScanNoCase(folder, name, found, folderExists);
+      if (prefixOf && *folderExists) *withPrefix = ScanPrefix(folder, prefixOf(any ? *found : name));
+      return any;
+    }
     *folderExists = true;
-    auto same = listing->byFolded.find(FoldName(name));
-    if (same == listing->byFolded.end()) return false;
-    const bool exact = std::find(same->second.begin(), same->second.end(), name) != same->second.end();
-    *found = exact ? name : FirstByBytes(same->second);
-    return true;
+    const bool any = FindIn(*listing, name, found);
+    if (prefixOf) *withPrefix = Prefixed(*listing, folder, prefixOf(any ? *found : name));
+    return any;
   }
 
   std::vector<std::string> WithPrefix(const std::string& folder, const std::string& prefix) {
+    // Only hidden names are kept in order: any other prefix reads the folder.
+    if (prefix.empty() || prefix[0] != '.') return ScanPrefix(folder, prefix);
     std::lock_guard<std::mutex> lock(mutex_);
     const Listing* listing = Current(folder);
     if (!listing) return ScanPrefix(folder, prefix);
+    return Prefixed(*listing, folder, prefix);
+  }
+
+private:
+  static bool FindIn(const Listing& listing, const std::string& name, std::string* found) {
+    auto same = listing.names.equal_range(name);
+    if (same.first == same.second) return false;
+    // The exact name wins, else the first in byte order, as a read of the
+    // folder would choose.
+    const std::string* first = &*same.first;
+    for (auto it = same.first; it != same.second; ++it) {
+      if (*it == name) {
+        first = &*it;
+        break;
+      }
+      if (*it < *first) first = &*it;
+    }
+    *found = *first;
+    return true;
+  }
+
+  static std::vector<std::string> Prefixed(const Listing& listing, const std::string& folder,
+                                           const std::string& prefix) {
+    // Only hidden names are kept in order: any other prefix reads the folder.
+    if (prefix.empty() || prefix[0] != '.') return ScanPrefix(folder, prefix);
     std::vector<std::string> names;
-    for (auto it = listing->names.lower_bound(prefix);
-         it != listing->names.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
+    for (auto it = listing.hidden.lower_bound(prefix);
+         it != listing.hidden.end() && it->compare(0, prefix.size(), prefix) == 0; ++it)
       names.push_back(*it);
     return names;
   }
 
-private:
   // The up-to-date listing of `folder`, or null when none can be kept.
   const Listing* Current(const std::string& folder) {
     struct stat st;
@@ -254,6 +290,10 @@ private:
         }
         Apply(*event);
       }
+      // A read hands over queued events until the queue is empty or the
+      // next one does not fit; with room left for the largest event, the
+      // queue was empty, and asking again would only be told so.
+      if (static_cast<size_t>(n) + kLargestEvent <= sizeof buffer_) return;
     }
   }
 
@@ -267,8 +307,11 @@ private:
     }
     auto listing = listings_.find(key);
     if (listing == listings_.end() || event.len == 0) return;
-    if (event.mask & (IN_CREATE | IN_MOVED_TO)) listing->second.Add(event.name);
-    if (event.mask & (IN_DELETE | IN_MOVED_FROM)) listing->second.Remove(event.name);
+    // The kernel pads the name with zeros.
+    const std::string_view name(event.name);
+    if (name.empty()) return;
+    if (event.mask & (IN_CREATE | IN_MOVED_TO)) listing->second.Add(name);
+    if (event.mask & (IN_DELETE | IN_MOVED_FROM)) listing->second.Remove(name);
   }
 
   void DropAll() {
@@ -318,6 +361,12 @@ bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, s
 bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found,
                            bool* folderExists) {
   return Index().Find(folder, name, found, folderExists);
+}
+
+bool FindFolderEntryNoCase(const std::string& folder, const std::string& name, std::string* found,
+                           bool* folderExists, PrefixOfName prefixOf,
+                           std::vector<std::string>* withPrefix) {
+  return Index().Find(folder, name, found, folderExists, prefixOf, withPrefix);
 }
 
 std::vector<std::string> FolderEntriesWithPrefix(const std::string& folder, const std::string& prefix) {

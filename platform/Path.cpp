@@ -125,7 +125,15 @@ std::string ResolvePathCase(const std::string& path) {
 }
 
 std::string ResolveMissingPathCase(const std::string& native) {
-  if (native.empty()) return native;
+  std::string resolved;
+  ResolveMissingPathCase(native, nullptr, &resolved, nullptr);
+  return resolved;
+}
+
+bool ResolveMissingPathCase(const std::string& native, PrefixOfName prefixOf, std::string* resolved,
+                            std::vector<std::string>* withPrefix) {
+  *resolved = native;
+  if (native.empty()) return false;
   // Most paths that do not exist as given name a file still to be made, or
   // one whose name alone differs in case, in a folder that exists as
   // given: only the last name is looked up then, instead of every folder
@@ -136,16 +144,20 @@ std::string ResolveMissingPathCase(const std::string& native) {
     const std::string folder = native.substr(0, slash + 1);
     const std::string last = native.substr(slash + 1);
     if (last.empty() || last == "." || last == "..") {
-      if (Exists(folder)) return native;
+      if (Exists(folder)) return false;
     } else {
       std::string found;
       bool folderExists = false;
-      if (FindFolderEntryNoCase(folder, last, &found, &folderExists)) return folder + found;
-      if (folderExists) return native;
+      if (FindFolderEntryNoCase(folder, last, &found, &folderExists, prefixOf, withPrefix)) {
+        *resolved = folder + found;
+        return prefixOf != nullptr;
+      }
+      if (folderExists) return prefixOf != nullptr;
     }
   }
   std::vector<std::string> parts = SplitComponents(native);
-  std::string result;  // what has been resolved so far, with a trailing '/'
+  std::string& result = *resolved;  // what has been resolved so far, with a trailing '/'
+  result.clear();
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
@@ -155,12 +167,12 @@ std::string ResolveMissingPathCase(const std::string& native) {
     } else if (!FindFolderEntryNoCase(result, part, &found)) {
       // Nothing matches: the rest stays as given, for a file to be created.
       for (size_t j = i; j < parts.size(); ++j) result += parts[j] + (j + 1 < parts.size() ? "/" : "");
-      return result;
+      return false;
     }
     result += found;
     if (!last) result += '/';
   }
-  return result;
+  return false;
 }
 
 bool PathIsAbsolute(const std::string& path) {

@@ -14,6 +14,12 @@ constexpr uint32_t kR720TypeNoHeader = 11;
 bool C_ResConverterR720::IsOutOfDate(const char* resourcePath, const char* outputPath,
                                      uint32_t kind) {
   if (kind == kR720TypeNoHeader) return !FileExists(outputPath);
+  // A missing output has no header: its tag is that of no kind. The test
+  // of its presence is the caller's own look at the output when that was
+  // made within the caller's file-information scope (the conversions of a
+  // build step look at each target first), so a missing output is not
+  // sought in its folder a second time to open it.
+  if (kind != 0 && !FileExists(outputPath)) return true;
   if (GetResTypeFromFileHeader(outputPath) != kind) return true;
   return IsFileNewer(resourcePath, outputPath);
 }

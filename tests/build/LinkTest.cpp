@@ -421,6 +421,50 @@ TEST_F(LinkTest, TheDependencyCheckListsTheFoldersObjects) {
   EXPECT_TRUE(host.window.lines.empty());
 }
 
+// The resource folder's check puts the objects of the resources marked for
+// the link in front of what the list held, the last resource first; an
+// object already listed (in any case), one of an unmarked resource and one
+// that is not there stay out, and any newer than the target asks for a
+// link.
+TEST_F(LinkTest, TheResourceObjectsLeadTheLinkListLastResourceFirst) {
+  host.outputFolder = root + "res/";
+  const struct {
+    const char* key;
+    bool marked;
+    bool objectThere;
+  } resources[] = {
+      {"/snd/a.wav", true, true},  {"/snd/b.wav", true, false}, {"/snd/c.wav", false, true},
+      {"/snd/d.wav", true, true},  {"/snd/e.wav", true, true},  {"/snd/f.wav", true, true},
+  };
+  for (const auto& r : resources) {
+    I_PrjStatResInfo* stat = host.projectData.AddResInfo(r.key, "/p/main.asm", 1);
+    void* part = nullptr;
+    ASSERT_TRUE(stat && stat->QueryInterface(3, &part) && part);
+    if (r.marked) static_cast<I_PrjStatResUIDInfo*>(part)->SetFlagsWord(2);
+    if (r.objectThere) Write("res/" + fs::path(r.key).filename().string() + ".oc");
+  }
+  const std::string linked = Write("out/T.bin");
+  C_CUStringList out;
+  out.Add((root + "src/main.oc").c_str());
+  out.Add((root + "RES/E.WAV.OC").c_str());
+  Folder& sounds = env.Kind(kFolderInternalResource);
+  EXPECT_EQ(build->CheckDependencies(0, &sounds, &out, linked.c_str(), nullptr), 0);
+  std::vector<std::string> listed;
+  for (int32_t i = 0; i < out.GetCount(); ++i) listed.emplace_back(out.GetAt(i));
+  const std::vector<std::string> expected = {root + "res/f.wav.oc", root + "res/d.wav.oc",
+                                             root + "res/a.wav.oc", root + "src/main.oc",
+                                             root + "RES/E.WAV.OC"};
+  EXPECT_EQ(listed, expected);
+  // An object newer than the target asks for the link; the list does not
+  // take it twice.
+  platform::FileTime later;
+  ASSERT_TRUE(platform::GetFileTime(linked, &later));
+  later.seconds += 10;
+  ASSERT_TRUE(platform::SetFileTime(root + "res/d.wav.oc", later));
+  EXPECT_EQ(build->CheckDependencies(0, &sounds, &out, linked.c_str(), nullptr), 1);
+  EXPECT_EQ(out.GetCount(), 5);
+}
+
 // ---- The steps around the link -------------------------------------------------
 
 class LinkStepsTest : public LinkTest {

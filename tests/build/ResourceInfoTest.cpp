@@ -407,6 +407,65 @@ TEST_F(ResourceInfoTest, TheFullGenerationKeepsTheSourcesUseOfTheListedResources
   EXPECT_EQ(manager.resources.Find("/p/snd/Gone.wav"), nullptr);
 }
 
+// A resource the definition still lists is made again with the lined
+// references the sources gave it (each source's file then lists it); one
+// the definition no longer lists goes with its references, and a
+// reference without a line is not carried over.
+TEST_F(ResourceInfoTest, TheFullGenerationCarriesTheSourcesLinedReferencesOfTheKeptResources) {
+  manager.resources.Add("/p/snd/Kept.wav", kVaResKindVoice);
+  manager.resources.Add("/p/snd/Also.wav", kVaResKindVoice);
+  const struct {
+    const char* key;
+    std::vector<std::pair<std::string, uint32_t>> refs;
+  } before[] = {
+      {"/p/snd/Kept.wav", {{"/p/Tables.asm", 9}, {"/p/Main.asm", 5}, {"/p/Main.asm", 2},
+                           {"/p/Other.asm", C_SrcFileLineList::kNoLine}}},
+      {"/p/snd/Also.wav", {{"/p/Main.asm", 7}}},
+      {"/p/snd/Dropped.wav", {{"/p/Main.asm", 6}, {"/p/Gone.asm", 1}}},
+  };
+  for (const auto& b : before) {
+    for (const auto& [file, line] : b.refs) {
+      ASSERT_NE(host.projectData.AddResInfo(b.key, file.c_str(), static_cast<int32_t>(line)),
+                nullptr);
+    }
+  }
+  int32_t ran = 0;
+  ASSERT_EQ(build->GenerateResourceInfo(1, &ran), 1);
+  ASSERT_EQ(ran, 1);
+  auto refsOf = [](I_PrjStatResInfo* item) {
+    std::vector<std::pair<std::string, uint32_t>> refs;
+    for (int32_t r = 0; r < item->GetSourceRefs()->GetCount(); ++r) {
+      const I_SrcFileLine* ref = item->GetSourceRefs()->GetAt(r);
+      if (ref->GetLineNo() != C_SrcFileLineList::kNoLine) refs.emplace_back(ref->GetFileName(), ref->GetLineNo());
+    }
+    return refs;
+  };
+  ASSERT_NE(Statistic("/p/snd/Kept.wav"), nullptr);
+  ASSERT_NE(Statistic("/p/snd/Also.wav"), nullptr);
+  EXPECT_EQ(Statistic("/p/snd/Dropped.wav"), nullptr);
+  using Refs = std::vector<std::pair<std::string, uint32_t>>;
+  EXPECT_EQ(refsOf(Statistic("/p/snd/Kept.wav")),
+            (Refs{{"/p/Main.asm", 2}, {"/p/Main.asm", 5}, {"/p/Tables.asm", 9}}));
+  EXPECT_EQ(refsOf(Statistic("/p/snd/Also.wav")), (Refs{{"/p/Main.asm", 7}}));
+  // The statistics each source's file lists.
+  auto keysOf = [&](const char* source) {
+    std::vector<std::string> keys;
+    I_PrjStatSrcFileInfo* file = host.projectData.FindSrcFileInfo(source);
+    if (!file) return keys;
+    I_CUElementList<I_PrjStatResInfo*>* items = file->GetResInfoList();
+    for (int32_t i = 0; i < items->GetCount(); ++i) {
+      I_PrjStatResInfo* item = nullptr;
+      if (items->GetAt(i, &item) && item) keys.emplace_back(item->GetKey());
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  EXPECT_EQ(keysOf("/p/Main.asm"), (std::vector<std::string>{"/p/snd/Also.wav", "/p/snd/Kept.wav"}));
+  EXPECT_EQ(keysOf("/p/Tables.asm"), std::vector<std::string>{"/p/snd/Kept.wav"});
+  EXPECT_EQ(keysOf("/p/Other.asm"), std::vector<std::string>{});
+  EXPECT_EQ(keysOf("/p/Gone.asm"), std::vector<std::string>{});
+}
+
 TEST_F(ResourceInfoTest, AutoAdjustAddsMarksDropsAndWarnsWithoutClosingQuote) {
   // Used by a source: state bit 1; kind 2 with an external location and NSC.
   I_PrjStatResInfo* used = host.projectData.AddResInfo("/p/snd/Used.wav", "Main.asm", 4);

@@ -631,6 +631,49 @@ TEST_F(FileTest, StaleTemporaryOfAnEndedWriterIsRemovedOnTheNextWrite) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"other.txt", "t.txt"}));
 }
 
+// A write in a child that ends before its commit, as a killed run would,
+// leaving its temporary beside `path`.
+void AbandonWrite(const std::string& path) {
+  pid_t child = fork();
+  if (child == 0) {
+    AtomicFile out;
+    _exit(out.Open(path) && out.Write(std::string("part")) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path;
+}
+
+// The write that sweeps a target's stale temporaries finds them by the
+// name the target has on disk, whatever the case it is written by, and
+// whether the target is there yet or not.
+TEST_F(FileTest, StaleTemporariesAreFoundByTheTargetsNameOnDisk) {
+  struct Case {
+    const char* made;  // the target before the writes, if any
+    const char* abandoned;
+    const char* written;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"Mixed.txt", "Mixed.txt", "MIXED.TXT", {"Mixed.txt"}},
+      {"Mixed.txt", "MIXED.TXT", "mixed.txt", {"Mixed.txt"}},
+      {nullptr, "new.txt", "new.txt", {"new.txt"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = dir + "c" + std::to_string(n++) + "/";
+    SCOPED_TRACE(folder + c.written);
+    ASSERT_TRUE(CreateDirectory(folder));
+    if (c.made) {
+      ASSERT_TRUE(WriteWholeFile(folder + c.made, "old"));
+    }
+    EXPECT_FALSE(FileExists(folder + "other.txt"));  // the folder's names are remembered
+    AbandonWrite(folder + c.abandoned);
+    ASSERT_EQ(ListDirectory(folder).size(), c.made ? 2u : 1u);
+    ASSERT_TRUE(WriteWholeFile(folder + c.written, "new"));
+    EXPECT_EQ(ListDirectory(folder), c.after);
+  }
+}
+
 // A sweep of a folder removes the temporaries of every target whose writer
 // has ended, and nothing else: not one whose writer runs or that this
 // process holds open, not a user's file that only looks like one, not a

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -264,6 +265,12 @@ TEST_F(ResolvePathCaseTest, ResolvesRelativePathsAgainstTheCurrentFolder) {
   EXPECT_EQ(resolved, "Proj/Src/Main.ASM");
 }
 
+// Made without the platform library, as another program would.
+bool Touch(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  return fd >= 0 && close(fd) == 0;
+}
+
 // The names of a folder are remembered between look-ups; every look-up must
 // still see what was made, renamed or removed since, at once (no waiting
 // for a folder time to change), whether by plain system calls of this
@@ -277,11 +284,6 @@ protected:
   }
   void TearDown() override {
     ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
-  }
-  // Made without the platform library, as another program would.
-  static bool Touch(const std::string& path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    return fd >= 0 && close(fd) == 0;
   }
   std::string root;
 };
@@ -302,8 +304,17 @@ TEST_F(ResolveChangingFolderTest, SeesEachChangeAtOnce) {
       {kMake, "notes.TXT", "", "NOTES.TXT", "Notes.Txt"},  // the first in byte order
       {kRemove, "Notes.Txt", "", "NOTES.TXT", "notes.TXT"},
       {kMoveAway, "notes.TXT", "", "NOTES.TXT", "NOTES.TXT"},
+      // Three names of one spelling, each removed by its exact name.
+      {kMake, "NOTES.Txt", "", "notes.txt", "NOTES.Txt"},
+      {kMake, "Notes.TXT", "", "notes.txt", "NOTES.Txt"},
+      {kMake, "nOtes.txt", "", "notes.txt", "NOTES.Txt"},
+      {kRemove, "Notes.TXT", "", "notes.txt", "NOTES.Txt"},
+      {kRemove, "NOTES.Txt", "", "notes.txt", "nOtes.txt"},
+      {kRemove, "nOtes.txt", "", "notes.txt", "notes.txt"},
       {kMakeFolder, "Sub", "", "SUB/new.asm", "Sub/new.asm"},
       {kRemoveFolder, "Sub", "", "SUB/new.asm", "SUB/new.asm"},
+      {kMakeFolder, "Sub", "", "SUB/new.asm", "Sub/new.asm"},  // made again at the same path
+      {kMake, "Sub/NEW.asm", "", "SUB/new.asm", "Sub/NEW.asm"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.lookup) + " after a change of " + s.name);
@@ -362,6 +373,56 @@ TEST_F(ResolveChangingFolderTest, APathNamingAnotherFolderFindsItsNames) {
   ASSERT_EQ(chdir(saved.c_str()), 0);
   EXPECT_EQ(inBox, "file.txt");
   EXPECT_EQ(inOld, "FILE.txt");
+}
+
+// Many changes between two look-ups, made by plain system calls as another
+// program would: a name made last and a name removed last are seen, and so
+// is the first name made.
+void MakeManyThenLookUp(const std::string& folder, size_t nameLength, unsigned long files) {
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(Touch(folder + "Gone.txt"));
+  ASSERT_EQ(ResolvePathCase(folder + "gone.TXT"), folder + "Gone.txt");
+  for (unsigned long i = 0; i < files; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(0, nameLength - name.size(), 'f');
+    ASSERT_TRUE(Touch(folder + name)) << name;
+  }
+  ASSERT_EQ(unlink((folder + "Gone.txt").c_str()), 0);
+  ASSERT_TRUE(Touch(folder + "Late.TXT"));
+  EXPECT_EQ(ResolvePathCase(folder + "late.txt"), folder + "Late.TXT");
+  EXPECT_EQ(ResolvePathCase(folder + "GONE.txt"), folder + "GONE.txt");
+  const std::string first = std::string(nameLength - 1, 'f') + "0";
+  EXPECT_EQ(ResolvePathCase(folder + std::string(nameLength - 1, 'F') + "0"), folder + first);
+}
+
+// More changes than one read of the change notifications hands over.
+TEST_F(ResolveChangingFolderTest, ALongRunOfChangesIsSeenToItsEnd) {
+  struct Case {
+    const char* folder;
+    size_t nameLength;
+    unsigned long files;  // each case's notifications fill a few reads
+  } cases[] = {
+      // The longest names make the largest notifications, which leave the
+      // least room at the end of a read.
+      {"Longest", 255, 800},
+      {"Short", 8, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    MakeManyThenLookUp(root + c.folder + "/", c.nameLength, c.files);
+  }
+}
+
+// More changes than the kernel queues: what was remembered is dropped and
+// the folder read again.
+TEST_F(ResolveChangingFolderTest, ChangesPastTheQueuedLimitAreSeen) {
+  unsigned long queueLimit = 0;
+  if (FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+    if (std::fscanf(f, "%lu", &queueLimit) != 1) queueLimit = 0;
+    std::fclose(f);
+  }
+  if (queueLimit == 0 || queueLimit > 100000) GTEST_SKIP() << "queue limit " << queueLimit;
+  MakeManyThenLookUp(root + "Overrun/", 8, queueLimit + 1);
 }
 
 // More folders than are remembered at once: each still answers for files

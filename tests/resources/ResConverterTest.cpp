@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,6 +265,48 @@ TEST_F(StandInConversion, CurrentOutputOnlyRefreshesTheStatistics) {
   const int insLoads = platform::GetLoadCounts("Insconv.so").loads;
   EXPECT_TRUE(ConvertEx(r630.get(), ins, 10));
   EXPECT_EQ(platform::GetLoadCounts("Insconv.so").loads, insLoads);
+}
+
+// An output is current when its header names the kind and it is newer than
+// the resource. Within a step's file-information scope the step's own look
+// at a missing output stands: an output that another process makes after
+// it is converted over, and is taken as current only by a later look.
+TEST_F(StandInConversion, AnOutputIsCurrentByItsHeaderAndTimeAsTheStepFirstSawIt) {
+  const std::string wav = dir.Write("Sounds/Hello.wav", Wave(1, 1, 16, 64));
+  const std::string output = dir / "out/Hello.wav.rbf";
+  auto made = Make("K640L330");
+  auto* converter = dynamic_cast<C_ResConverterR720*>(made.get());
+  ASSERT_NE(converter, nullptr);
+  // Written by other means than the platform, as another process would.
+  auto writeOutput = [&](const char* tag, int64_t seconds) {
+    std::ofstream(output, std::ios::binary) << tag << "rest of the binary";
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, output.c_str(), times, 0), 0);
+  };
+  platform::SetFileTime(wav, {2000, 0});
+  const struct {
+    const char* tag;  // null: no output
+    int64_t written;
+    uint32_t kind;
+    bool outOfDate;
+  } cases[] = {
+      {nullptr, 0, 40, true},  {"WS16", 3000, 40, false}, {"WS16", 3000, 39, true},
+      {"WS16", 1000, 40, true}, {"ws16", 3000, 40, false}, {"WS1", 3000, 40, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tag ? c.tag : "(none)") + " " + std::to_string(c.kind));
+    std::remove(output.c_str());
+    if (c.tag) writeOutput(c.tag, c.written);
+    EXPECT_EQ(converter->IsOutOfDate(wav.c_str(), output.c_str(), c.kind), c.outOfDate);
+  }
+  std::remove(output.c_str());
+  {
+    platform::FileInfoScope step;
+    ASSERT_FALSE(platform::FileExists(output));
+    writeOutput("WS16", 3000);
+    EXPECT_TRUE(converter->IsOutOfDate(wav.c_str(), output.c_str(), 40));
+  }
+  EXPECT_FALSE(converter->IsOutOfDate(wav.c_str(), output.c_str(), 40));
 }
 
 // A silence of an equation has no file: its name, as the equation checker
