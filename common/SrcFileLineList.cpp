@@ -2,6 +2,7 @@
 
 #include "platform/Path.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -14,6 +15,17 @@ int ComparePair(const char* nameA, uint32_t lineA, const char* nameB, uint32_t l
 }
 
 }  // namespace
+
+C_SrcFileLine::~C_SrcFileLine() {
+  if (m_name != m_inline) delete[] m_name;
+}
+
+void C_SrcFileLine::SetName(const char* fileName) {
+  const size_t length = fileName ? std::strlen(fileName) : 0;
+  m_name = length < kInlineName ? m_inline : new char[length + 1];
+  if (length) std::memcpy(m_name, fileName, length);
+  m_name[length] = '\0';
+}
 
 int C_SrcFileLine::Compare(const C_SrcFileLine& a, const C_SrcFileLine& b) {
   return ComparePair(a.GetFileName(), a.m_line, b.GetFileName(), b.m_line);

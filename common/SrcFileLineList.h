@@ -15,19 +15,21 @@
 #include "common/CUString.h"
 #include "interfaces/hub/PrjStat.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class C_SrcFileLine final : public I_SrcFileLine, public C_CUItem {
  public:
   // A null file name gives empty text.
-  C_SrcFileLine(const char* fileName, uint32_t line) : m_fileName(fileName), m_line(line) {}
+  C_SrcFileLine(const char* fileName, uint32_t line) : m_line(line) { SetName(fileName); }
   // Copies name and line; the id is 0 until a list adds the copy.
-  C_SrcFileLine(const C_SrcFileLine& other)
-      : I_SrcFileLine(), C_CUItem(), m_fileName(other.m_fileName), m_line(other.m_line) {}
+  C_SrcFileLine(const C_SrcFileLine& other) : I_SrcFileLine(), C_CUItem(), m_line(other.m_line) {
+    SetName(other.m_name);
+  }
   C_SrcFileLine& operator=(const C_SrcFileLine&) = delete;
-  ~C_SrcFileLine() = default;
+  ~C_SrcFileLine();
 
-  const char* GetFileName() const override { return m_fileName.GetText(); }
+  const char* GetFileName() const override { return m_name; }
   uint32_t GetLineNo() const override { return m_line; }
 
   // The file names without regard to case when they differ; otherwise -1,
@@ -35,8 +37,16 @@ class C_SrcFileLine final : public I_SrcFileLine, public C_CUItem {
   static int Compare(const C_SrcFileLine& a, const C_SrcFileLine& b);
 
  private:
-  C_CUString m_fileName;
+  void SetName(const char* fileName);
+
+  // A statistic keeps a pair for every source line that uses it, hundreds
+  // of thousands in a large project: a name that fits (as a source's path
+  // mostly does) is kept in the pair itself, which is then one allocation
+  // with its name beside its line; a longer one has storage of its own.
+  static constexpr size_t kInlineName = 96;
   uint32_t m_line;
+  char* m_name;
+  char m_inline[kInlineName];
 };
 
 class C_SrcFileLineList : public C_CUList<C_SrcFileLine, I_SrcFileLine, 1> {

@@ -15,6 +15,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -429,7 +431,12 @@ void C_PrjStatInfoReport::WriteAudioFiles(I_CUElementList<I_PrjStatResInfo*>* li
                                           std::string& out) {
   if (!list || list->GetCount() == 0) return;
   Line(out, "--> Audio Files:");
-  std::vector<std::string> texts;
+  // A source lists a file once for every sound it plays: the lines are
+  // views of the statistics' own keys, which stay put while the report is
+  // written, and only a replaced file's line is a text of its own.
+  std::vector<std::string_view> texts;
+  std::vector<std::unique_ptr<C_CUString>> replaced;
+  texts.reserve(static_cast<size_t>(list->GetCount()));
   for (int32_t i = 0; i < list->GetCount(); ++i) {
     I_PrjStatResInfo* info = nullptr;
     if (!list->GetAt(i, &info) || !info) continue;
@@ -438,13 +445,18 @@ void C_PrjStatInfoReport::WriteAudioFiles(I_CUElementList<I_PrjStatResInfo*>* li
     if (IsEmpty(replaceName)) {
       texts.emplace_back(key);
     } else {
-      C_CUString text;
-      text.Format("%s (Replace from %s)", replaceName, FileNameOf(key).GetText());
-      texts.push_back(text);
+      auto text = std::make_unique<C_CUString>();
+      text->Format("%s (Replace from %s)", replaceName, FileNameOf(key).GetText());
+      texts.emplace_back(*text);
+      replaced.push_back(std::move(text));
     }
   }
-  SortBytewise(texts);
-  for (const std::string& text : texts) Line(out, "    " + text);
+  // Byte-wise ascending; equal texts are alike, so their order is not seen.
+  std::sort(texts.begin(), texts.end());
+  for (std::string_view text : texts) {
+    out.append("    ").append(text);
+    out += '\n';
+  }
   Line(out, "");
 }
 

@@ -9,6 +9,7 @@
 #include "project/PrjStatSrcFileInfo.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,68 @@ bool IdsFit(const std::vector<uint32_t>& ids, const S_IdState& state) {
   }
   return true;
 }
+
+// Each statistic's face -> its list and id ("<list>:<id>"), for the
+// source-file lists, which name a statistic once for every source that
+// uses it. The faces sit in one open-addressed table, kept at most half
+// full and probed from a hash of the address, so that a look-up reads one
+// or two neighbouring slots instead of a bucket and a node apart.
+class C_FaceNames {
+ public:
+  struct S_Name {
+    int32_t list;
+    uint32_t id;
+  };
+
+  explicit C_FaceNames(size_t expected) { Resize(SlotsFor(expected)); }
+
+  // Names the face; a face named again keeps the later name.
+  void Put(const void* face, S_Name name) {
+    if (!face) return;
+    if (2 * (m_used + 1) > m_slots.size()) Resize(m_slots.size() * 2);
+    S_Slot& slot = m_slots[Probe(face)];
+    if (!slot.face) ++m_used;
+    slot = S_Slot{face, name};
+  }
+  // The face's name, or null for a face never named (or null).
+  const S_Name* Find(const void* face) const {
+    if (!face) return nullptr;
+    const S_Slot& slot = m_slots[Probe(face)];
+    return slot.face ? &slot.name : nullptr;
+  }
+
+ private:
+  struct S_Slot {
+    const void* face = nullptr;
+    S_Name name{};
+  };
+
+  static size_t SlotsFor(size_t count) {
+    size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    return slots;
+  }
+  // The slot that holds the face, or the empty one where it would go.
+  size_t Probe(const void* face) const {
+    const uint64_t bits = reinterpret_cast<uintptr_t>(face);
+    size_t at = static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> m_shift);
+    while (m_slots[at].face && m_slots[at].face != face) at = (at + 1) & (m_slots.size() - 1);
+    return at;
+  }
+  void Resize(size_t slots) {
+    std::vector<S_Slot> old = std::move(m_slots);
+    m_slots.assign(slots, S_Slot{});
+    m_shift = 64 - std::countr_zero(slots);
+    m_used = 0;
+    for (const S_Slot& slot : old) {
+      if (slot.face) Put(slot.face, slot.name);
+    }
+  }
+
+  std::vector<S_Slot> m_slots;
+  int m_shift = 64;
+  size_t m_used = 0;
+};
 
 }  // namespace
 
@@ -409,20 +472,14 @@ void C_HubSnapshot::Write(C_ModuleStatInfoMgr& hub, const std::string& project,
     out.End();
   }
 
-  // Each statistic's face -> its list and id ("<list>:<id>"), for the
-  // source-file lists.
-  struct S_Name {
-    int32_t list;
-    uint32_t id;
-  };
-  std::unordered_map<const void*, S_Name> names;
-  names.reserve(static_cast<size_t>(repo.ResInfos()->GetCount() + repo.ExtResInfos()->GetCount() +
-                                    repo.AudioEquInfos()->GetCount() +
-                                    repo.ExtAudioEquInfos()->GetCount() +
-                                    repo.LabelCalls()->GetCount() + repo.Sections()->GetCount() +
-                                    repo.RamAllocations()->GetCount()));
-  auto writeShared = [&out](auto* stat, int32_t list, std::unordered_map<const void*, S_Name>& known) {
-    known[stat->Face()] = S_Name{list, stat->GetId()};
+  // Each statistic's face -> its list and id, for the source-file lists.
+  C_FaceNames names(static_cast<size_t>(
+      repo.ResInfos()->GetCount() + repo.ExtResInfos()->GetCount() +
+      repo.AudioEquInfos()->GetCount() + repo.ExtAudioEquInfos()->GetCount() +
+      repo.LabelCalls()->GetCount() + repo.Sections()->GetCount() +
+      repo.RamAllocations()->GetCount()));
+  auto writeShared = [&out](auto* stat, int32_t list, C_FaceNames& known) {
+    known.Put(stat->Face(), C_FaceNames::S_Name{list, stat->GetId()});
     WriteShared(out, stat);
   };
   auto writeRefsAndRanges = [&out](auto* stat) {
@@ -532,17 +589,16 @@ void C_HubSnapshot::Write(C_ModuleStatInfoMgr& hub, const std::string& project,
       uint32_t id = 0;
       auto value = elements->ValueAt(e);
       elements->GetAt(e, &value, &id);
-      const void* stat = value;
-      auto known = names.find(stat);
+      const C_FaceNames::S_Name* known = names.Find(value);
       if (e) out.Raw(',');
       out.Digits(id);
       out.Raw(':');
-      if (known == names.end()) {
+      if (!known) {
         out.Raw('?');
       } else {
-        out.Digits(known->second.list);
+        out.Digits(known->list);
         out.Raw(':');
-        out.Digits(known->second.id);
+        out.Digits(known->id);
       }
     }
   };

@@ -35,12 +35,28 @@ class C_PrjStatElementList : public C_CUElementList<T, Storage> {
   // equal to the count appends. The cursor stays on the same element.
   // 1, or 0 for an index outside [0, count].
   int InsertAt(int32_t index, const T& value) {
-    if (index < 0 || index > this->GetCount()) return 0;
-    uint32_t id = this->m_ids.Allocate();
-    this->m_elements.insert(this->m_elements.begin() + index, {id, value});
-    if (index <= this->m_cursor) ++this->m_cursor;
-    return 1;
+    m_placedInOrderOnly = false;
+    return Place(index, value);
   }
+  // Appends the value with a new id (and every value of a list added,
+  // through this).
+  int Add(const T& value, uint32_t* id = nullptr) override {
+    m_placedInOrderOnly = false;
+    return Base::Add(value, id);
+  }
+  void RemoveAll() {
+    Base::RemoveAll();
+    m_placedInOrderOnly = true;
+  }
+
+  // InsertAt for an owner that keeps the list ascending by a key of its
+  // values and gives the index that order asks for.
+  int PlaceInOrder(int32_t index, const T& value) { return Place(index, value); }
+  // Whether every value came in through PlaceInOrder since the list was
+  // made or emptied: the list is then in its owner's order for certain
+  // (taking values out keeps that order), and holds no value twice when
+  // the owner places a value only when it is not there.
+  bool PlacedInOrderOnly() const { return m_placedInOrderOnly; }
 
   // Takes the element at index out and gives its id back. As in the object
   // lists, the cursor keeps its index, or goes to the tail when it is no
@@ -52,4 +68,17 @@ class C_PrjStatElementList : public C_CUElementList<T, Storage> {
     if (this->m_cursor >= this->GetCount()) this->ResetToTail();
     return 1;
   }
+
+ private:
+  using Base = C_CUElementList<T, Storage>;
+
+  int Place(int32_t index, const T& value) {
+    if (index < 0 || index > this->GetCount()) return 0;
+    uint32_t id = this->m_ids.Allocate();
+    this->m_elements.insert(this->m_elements.begin() + index, {id, value});
+    if (index <= this->m_cursor) ++this->m_cursor;
+    return 1;
+  }
+
+  bool m_placedInOrderOnly = true;
 };

@@ -37,20 +37,41 @@ int32_t IndexAmongEqualKeys(const C_PrjStatElementList<P*>& list, P* stat, int32
 // smaller, unless it is listed already. A kind whose find key stays as it
 // was made is listed, if at all, among the statistics of its key there;
 // an equation is looked for in the whole list.
+//
+// The statistic at either end of the list is known without a search: the
+// search would find the first one at the lower bound of its key, index 0;
+// and in a list that this placement alone made (so in key order, each
+// statistic once) the last one stands among the statistics of its key.
+// A source line adds its references one after another, and the
+// statistics of a resource made again leave in key order, so the
+// statistic asked for is mostly at one of the ends.
+template <typename P>
+int32_t IndexAtAnEnd(const C_PrjStatElementList<P*>& list, P* stat) {
+  const int32_t count = list.GetCount();
+  if (count == 0) return -1;
+  if (list.ValueAt(0) == stat) return 0;
+  if (list.PlacedInOrderOnly() && list.ValueAt(count - 1) == stat) return count - 1;
+  return -1;
+}
+
 template <typename P>
 int InsertByFindKey(C_PrjStatElementList<P*>& list, P* stat) {
   if (!stat) return 0;
   if (!kFixedFindKey<P> && list.IndexOf(stat) >= 0) return 1;
+  if (kFixedFindKey<P> && IndexAtAnEnd(list, stat) >= 0) return 1;
   const int32_t at = LowerBoundByFindKey(list, stat->GetFindKey());
   if (kFixedFindKey<P> && IndexAmongEqualKeys(list, stat, at) >= 0) return 1;
-  return list.InsertAt(at, stat);
+  return list.PlaceInOrder(at, stat);
 }
 
 template <typename P>
 void RemoveFromList(C_PrjStatElementList<P*>& list, P* stat) {
   if (!stat) return;
   int32_t index = -1;
-  if (kFixedFindKey<P>) index = IndexAmongEqualKeys(list, stat, LowerBoundByFindKey(list, stat->GetFindKey()));
+  if (kFixedFindKey<P>) {
+    index = IndexAtAnEnd(list, stat);
+    if (index < 0) index = IndexAmongEqualKeys(list, stat, LowerBoundByFindKey(list, stat->GetFindKey()));
+  }
   if (index < 0) index = list.IndexOf(stat);
   if (index >= 0) list.RemoveAt(index);
 }
@@ -102,24 +123,28 @@ void C_PrjStatSrcFileInfo::RemoveStat(I_PrjStatRamAllocateInfo* stat) {
 }
 
 uint32_t C_PrjStatSrcFileInfoList::Add(C_PrjStatSrcFileInfo* info) {
+  m_lastFound = nullptr;
   uint32_t id = Base::Add(info);
   if (id) m_byName[std::string_view(info->GetFileName())].push_back(info);
   return id;
 }
 
 int C_PrjStatSrcFileInfoList::InsertAt(int32_t index, C_PrjStatSrcFileInfo* info) {
+  m_lastFound = nullptr;
   int inserted = Base::InsertAt(index, info);
   if (inserted) m_byName[std::string_view(info->GetFileName())].push_back(info);
   return inserted;
 }
 
 C_PrjStatSrcFileInfo* C_PrjStatSrcFileInfoList::RemoveAt(int32_t index) {
+  m_lastFound = nullptr;
   C_PrjStatSrcFileInfo* info = Base::RemoveAt(index);
   if (info) Unindex(info);
   return info;
 }
 
 void C_PrjStatSrcFileInfoList::RemoveAll() {
+  m_lastFound = nullptr;
   Base::RemoveAll();
   m_byName.clear();
 }
@@ -166,9 +191,15 @@ int32_t C_PrjStatSrcFileInfoList::IndexOfFile(const char* fileName) const {
 
 C_PrjStatSrcFileInfo* C_PrjStatSrcFileInfoList::FindByFileName(const char* fileName) const {
   if (!fileName) return nullptr;
-  auto bucket = m_byName.find(std::string_view(fileName));
+  const std::string_view name(fileName);
+  if (m_lastFound && platform::NoCaseEqual()(name, m_lastFoundName)) return m_lastFound;
+  auto bucket = m_byName.find(name);
   if (bucket == m_byName.end()) return nullptr;
-  if (bucket->second.size() == 1) return bucket->second.front();
+  if (bucket->second.size() == 1) {
+    m_lastFound = bucket->second.front();
+    m_lastFoundName = bucket->first;
+    return m_lastFound;
+  }
   int32_t index = IndexOfFile(fileName);
   return index < 0 ? nullptr : m_entries[static_cast<size_t>(index)];
 }

@@ -129,4 +129,9 @@ class C_PrjStatSrcFileInfoList final
   std::unordered_map<std::string_view, std::vector<C_PrjStatSrcFileInfo*>, platform::NoCaseHash,
                      platform::NoCaseEqual>
       m_byName;
+  // The statistic FindByFileName found last, alone under its name, and
+  // that name: the references of one source are added one after another,
+  // and each asks for its file. Forgotten as the index changes.
+  mutable C_PrjStatSrcFileInfo* m_lastFound = nullptr;
+  mutable std::string_view m_lastFoundName;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,42 @@ std::vector<uint32_t> Ids(C_SrcFileLineList& list) {
     ids.push_back(static_cast<C_SrcFileLine*>(list.GetAt(i))->GetUniqueID());
   }
   return ids;
+}
+
+// A pair keeps its file name exactly, short or long (a path of any
+// length, the null name as empty text), and a copy keeps a name of its
+// own that outlives the pair it was copied from; a list finds, orders and
+// removes pairs of long and short names alike.
+TEST(SrcFileLine, KeepsItsNameWhateverItsLength) {
+  std::vector<std::string> names = {""};
+  for (size_t length : {1u, 15u, 16u, 94u, 95u, 96u, 97u, 255u, 4096u}) {
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += static_cast<char>('a' + (i * 7 + length) % 26);
+    names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    auto* pair = new C_SrcFileLine(name.c_str(), 12);
+    auto* copy = new C_SrcFileLine(*pair);
+    EXPECT_EQ(std::string(pair->GetFileName()), name) << name.size();
+    EXPECT_NE(copy->GetFileName(), pair->GetFileName()) << name.size();
+    delete pair;
+    EXPECT_EQ(std::string(copy->GetFileName()), name) << name.size();
+    EXPECT_EQ(copy->GetLineNo(), 12u);
+    delete copy;
+  }
+  EXPECT_STREQ(C_SrcFileLine(nullptr, 1).GetFileName(), "");
+
+  C_SrcFileLineList list;
+  const std::string longName = "/" + std::string(200, 'q') + "/Main.asm";
+  std::string upper = longName;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_EQ(list.AddLine(longName.c_str(), 3, 1), 1);
+  ASSERT_EQ(list.AddLine("/b.asm", 1, 1), 1);
+  ASSERT_EQ(list.AddLine(upper.c_str(), 3, 1), 1);  // the same pair in other case
+  EXPECT_EQ(Contents(list), (Pairs{{"/b.asm", 1}, {longName, 3}}));
+  EXPECT_TRUE(list.HasFile(upper.c_str()));
+  EXPECT_EQ(list.RemoveLine(upper.c_str(), 3), 1);
+  EXPECT_EQ(Contents(list), (Pairs{{"/b.asm", 1}}));
 }
 
 TEST(SrcFileLine, CompareByNameWithoutCaseThenByUnsignedLine) {

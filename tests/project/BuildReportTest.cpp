@@ -204,6 +204,34 @@ TEST(BuildReport, PowerSavingOnR840AndK840Only) {
   EXPECT_EQ(Report(hub, "R720D").find("Power Saving"), std::string::npos);
 }
 
+// A source's audio files are listed byte-wise (capitals before small
+// letters, whatever the order of the source's list), a replaced file as
+// its new name with the file it replaces, and the lines of one source do
+// not leak into the next.
+TEST(BuildReport, EachSourceListsItsAudioFilesBytewise) {
+  C_ModuleStatInfoMgr hub;
+  for (const char* key : {"C:\\snd\\b.wav", "C:\\snd\\a.wav", "C:\\SND\\z.wav",
+                          "C:\\snd\\B2.wav", "C:\\snd\\Old.wav", "C:\\snd\\_u.wav"}) {
+    AddResource(hub, key, 2, "main.src", 1);
+  }
+  hub.FindResInfo("C:\\snd\\Old.wav")->SetReplaceName("Mid.wav");
+  AddResource(hub, "C:\\snd\\a.wav", 2, "other.src", 4);
+  AddResource(hub, "C:\\snd\\Y.wav", 2, "other.src", 5);
+  const std::string text = Report(hub, "R720D");
+  EXPECT_NE(text.find("In main.src :\n--> Audio Files:\n"
+                      "    C:\\SND\\z.wav\n"
+                      "    C:\\snd\\B2.wav\n"
+                      "    C:\\snd\\_u.wav\n"
+                      "    C:\\snd\\a.wav\n"
+                      "    C:\\snd\\b.wav\n"
+                      "    Mid.wav (Replace from Old.wav)\n\n"
+                      "In other.src :\n--> Audio Files:\n"
+                      "    C:\\snd\\Y.wav\n"
+                      "    C:\\snd\\a.wav\n\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(BuildReport, SilenceDurationText) {
   struct Case {
     const char* name;

@@ -7,10 +7,13 @@
 #include "interfaces/hub/InstrumentIndexInfo.h"
 #include "project/ModuleStatInfoMgr.h"
 #include "project/PrjStatRamAllocateInfo.h"
+#include "project/PrjStatResInfo.h"
+#include "project/PrjStatSrcFileInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using hub_test::MainPart;
@@ -330,4 +333,68 @@ TEST(HubSnapshot, AHubThatHoldsStatisticsIsLeftAlone) {
   EXPECT_FALSE(C_HubSnapshot::Load(C_HubSnapshot::Format(written, kProject, kChip), kProject,
                                    kChip, hub, &reason));
   EXPECT_EQ(C_HubSnapshot::Format(hub, kProject, kChip), before);
+}
+
+// A source file's list names each statistic by its list and id: with
+// hundreds of statistics in the resource lists (far more than a small
+// table holds) every one is named right, one that the file names twice is
+// named the same both times, and one that no list holds is named "?".
+TEST(HubSnapshot, ASourceFileNamesEachOfItsStatisticsByListAndId) {
+  // Outlives the hub, whose file list points at it.
+  C_PrjStatResInfo loose("/s/loose.wav", nullptr);
+  C_ModuleStatInfoMgr hub;
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "/s/n" + std::to_string(i) + ".wav";
+    hub.AddResInfo(key.c_str(), "/p/Main.asm", static_cast<int32_t>(i + 1));
+  }
+  C_PrjStatResInfoList* ext = hub.Repository().ExtResInfos();
+  for (int i = 0; i < 40; ++i) {
+    const std::string key = "/s/x" + std::to_string(i) + ".wav";
+    ext->FindOrAdd(key.c_str(), "/p/Main.asm", static_cast<uint32_t>(i + 1));
+  }
+  // Removals leave released ids behind, so that ids and positions differ.
+  for (int i = 0; i < 300; i += 7) hub.RemoveResInfo(("/s/n" + std::to_string(i) + ".wav").c_str());
+  C_PrjStatSrcFileInfo* main = static_cast<C_PrjStatSrcFileInfo*>(
+      hub.Repository().SrcFiles()->FindByFileName("/p/Main.asm"));
+  ASSERT_NE(main, nullptr);
+  I_CUElementList<I_PrjStatResInfo*>* refs = main->GetResInfoList();
+  refs->Add(loose.Face());
+  refs->Add(hub.FindResInfo("/s/n1.wav"));
+
+  // What each element should read, from a walk over the lists.
+  const auto nameOf = [&hub, ext](const I_PrjStatResInfo* stat) -> std::string {
+    for (auto [no, list] : {std::pair<int, C_PrjStatResInfoList*>{0, hub.Repository().ResInfos()},
+                            std::pair<int, C_PrjStatResInfoList*>{5, ext}}) {
+      for (int32_t i = 0; i < list->GetCount(); ++i) {
+        I_PrjStatResInfo* known = list->GetAt(i);
+        if (known == stat) return std::to_string(no) + ":" + std::to_string(known->GetId());
+      }
+    }
+    return "?";
+  };
+  std::string expected;
+  int unnamed = 0;
+  for (int32_t e = 0; e < refs->GetCount(); ++e) {
+    I_PrjStatResInfo* stat = nullptr;
+    uint32_t id = 0;
+    ASSERT_TRUE(refs->GetAt(e, &stat, &id));
+    if (e) expected += ",";
+    const std::string name = nameOf(stat);
+    if (name == "?") ++unnamed;
+    expected += std::to_string(id) + ":" + name;
+  }
+  ASSERT_EQ(unnamed, 1);
+  ASSERT_GT(refs->GetCount(), 250);
+
+  const std::string text = C_HubSnapshot::Format(hub, kProject, kChip);
+  int32_t mainNo = -1;
+  for (int32_t i = 0; i < hub.Repository().SrcFiles()->GetCount(); ++i) {
+    if (hub.Repository().SrcFiles()->GetAt(i) == main) mainNo = i;
+  }
+  const std::string head = "\nitems\t" + std::to_string(mainNo) + "\t0\t";
+  const size_t at = text.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = text.find('\n', at + 1);
+  const std::string line = text.substr(at + 1, end - at - 1);
+  EXPECT_EQ(line.substr(line.rfind('\t') + 1), expected);
 }

@@ -4,7 +4,9 @@
 // register with, removal, free-standing statistics, interface queries,
 // address ranges and clones.
 #include "project/PrjStatAudioEquInfo.h"
+#include "project/PrjStatElementList.h"
 #include "project/PrjStatResInfo.h"
+#include "project/PrjStatSrcFileInfo.h"
 #include "project/PrjStatSectionInfo.h"
 
 #include "SectionTestSupport.h"
@@ -250,6 +252,95 @@ TEST_F(PrjStatListTest, SourceFilesListEachStatisticOnceAmongEqualKeys) {
   ASSERT_EQ(equation->RemoveSourceRef("main.asm", 6), 1);
   ASSERT_EQ(equation->RemoveSourceRef("main.asm", 8), 1);
   EXPECT_EQ(Registered(files.GetAt(0)->GetAudioEquInfoList()), (Strings{"(c)"}));
+}
+
+// A statistic asked for again at either end of its source file's list is
+// found there, each once, and leaves from wherever it stands; a list that
+// a caller appended to out of order is searched as it always was, even
+// where that lists a statistic twice.
+TEST_F(PrjStatListTest, SourceFilesFindAStatisticAtEitherEndAsTheirSearchWould) {
+  for (const char* key : {"b.wav", "c.wav", "d.wav"}) {
+    I_PrjStatResInfo* stat = resources.FindOrAdd(key, "main.asm", 1);
+    ASSERT_EQ(stat->AddSourceRef("main.asm", 2), 1);  // the last one, again
+  }
+  I_PrjStatResInfo* b = resources.FindByKey("b.wav");
+  ASSERT_EQ(b->AddSourceRef("MAIN.ASM", 3), 1);  // the first one, again
+  I_CUElementList<I_PrjStatResInfo*>* listed = files.GetAt(0)->GetResInfoList();
+  EXPECT_EQ(Registered(listed), (Strings{"b.wav", "c.wav", "d.wav"}));
+  EXPECT_EQ(resources.Remove("c.wav"), 1);
+  EXPECT_EQ(resources.Remove("d.wav"), 1);
+  EXPECT_EQ(Registered(listed), (Strings{"b.wav"}));
+  resources.FindOrAdd("a.wav", "main.asm", 4);
+  EXPECT_EQ(Registered(listed), (Strings{"a.wav", "b.wav"}));
+  EXPECT_EQ(resources.Remove("b.wav"), 1);
+  EXPECT_EQ(Registered(listed), (Strings{"a.wav"}));
+
+  I_PrjStatResInfo* z = resources.FindOrAdd("z.wav", "main.asm", 5);
+  I_PrjStatResInfo* e = resources.FindOrAdd("e.wav", nullptr, 0);
+  ASSERT_EQ(listed->Add(e), 1);  // after z.wav: out of order
+  EXPECT_EQ(Registered(listed), (Strings{"a.wav", "z.wav", "e.wav"}));
+  // The search stops at z.wav, above e.wav, and places e.wav again there.
+  ASSERT_EQ(e->AddSourceRef("main.asm", 6), 1);
+  EXPECT_EQ(Registered(listed), (Strings{"a.wav", "e.wav", "z.wav", "e.wav"}));
+  ASSERT_EQ(e->RemoveSourceRef("main.asm", 6), 1);
+  EXPECT_EQ(Registered(listed), (Strings{"a.wav", "z.wav", "e.wav"}));
+  ASSERT_EQ(z->RemoveSourceRef("main.asm", 5), 1);
+  EXPECT_EQ(Registered(listed), (Strings{"a.wav", "e.wav"}));
+}
+
+// Whether an element list holds only what its owner placed in order:
+// taking out keeps it, any other way in ends it, emptying starts afresh.
+TEST(PrjStatElementList, KnowsWhetherItsOwnerPlacedEveryValue) {
+  int values[4] = {};
+  C_PrjStatElementList<int*> list;
+  C_PrjStatElementList<int*> other;
+  other.PlaceInOrder(0, &values[3]);
+  struct Step {
+    const char* what;
+    void (*run)(C_PrjStatElementList<int*>&, int*, C_PrjStatElementList<int*>&);
+    bool placedOnly;
+  };
+  const Step steps[] = {
+      {"fresh", [](auto&, int*, auto&) {}, true},
+      {"placed", [](auto& l, int* v, auto&) { l.PlaceInOrder(0, &v[0]); l.PlaceInOrder(1, &v[1]); }, true},
+      {"taken out", [](auto& l, int*, auto&) { l.RemoveAt(0); }, true},
+      {"inserted", [](auto& l, int* v, auto&) { l.InsertAt(0, &v[2]); }, false},
+      {"placed after", [](auto& l, int* v, auto&) { l.PlaceInOrder(0, &v[0]); }, false},
+      {"emptied", [](auto& l, int*, auto&) { l.RemoveAll(); }, true},
+      {"appended", [](auto& l, int* v, auto&) { l.Add(&v[1]); }, false},
+      {"emptied again", [](auto& l, int*, auto&) { l.RemoveAll(); }, true},
+      {"list added", [](auto& l, int*, auto& o) { static_cast<I_CUElementList<int*>&>(l).AddList(&o); }, false},
+  };
+  for (const Step& step : steps) {
+    step.run(list, values, other);
+    EXPECT_EQ(list.PlacedInOrderOnly(), step.placedOnly) << step.what;
+  }
+  EXPECT_EQ(list.GetCount(), 1);
+}
+
+// The file found by name is the first of that name in list order, however
+// the list changed since the last look-up.
+TEST(PrjStatSrcFiles, FindByFileNameFollowsEveryChangeOfTheList) {
+  C_PrjStatSrcFileInfoList files;
+  auto* one = new C_PrjStatSrcFileInfo("x.asm");
+  files.Add(one);
+  EXPECT_EQ(files.FindByFileName("X.ASM"), one);
+  EXPECT_EQ(files.FindByFileName("y.asm"), nullptr);
+  auto* two = new C_PrjStatSrcFileInfo("X.asm");
+  files.Add(two);
+  EXPECT_EQ(files.FindByFileName("x.asm"), one);
+  delete files.RemoveAt(0);
+  EXPECT_EQ(files.FindByFileName("x.asm"), two);
+  auto* three = new C_PrjStatSrcFileInfo("x.ASM");
+  files.InsertAt(0, three);
+  EXPECT_EQ(files.FindByFileName("x.asm"), three);
+  delete files.RemoveAt(0);
+  EXPECT_EQ(files.FindByFileName("x.asm"), two);
+  files.RemoveAll();
+  EXPECT_EQ(files.FindByFileName("x.asm"), nullptr);
+  auto* four = new C_PrjStatSrcFileInfo("x.asm");
+  files.Add(four);
+  EXPECT_EQ(files.FindByFileName("x.asm"), four);
 }
 
 TEST_F(PrjStatListTest, RemoveAfterCursorWalkMovesCursorToTailAtTheEnd) {
