@@ -41,9 +41,20 @@ std::string ResolveInKnownFolder(const std::string& path,
 }
 
 void CopyFields(const char* text, std::vector<VaSharedPath>& list, C_VaEnvironment::PathMap& known,
-                std::unordered_map<std::string, std::string>& folders) {
+                std::unordered_map<std::string, std::string>& folders,
+                std::unordered_map<std::string, std::vector<VaSharedPath>>* lists = nullptr) {
   list.clear();
   if (!text) return;
+  // A list met before whose every path was known then gives the same
+  // paths now: known paths stay known for the build.
+  if (lists) {
+    auto met = lists->find(text);
+    if (met != lists->end()) {
+      list = met->second;
+      return;
+    }
+  }
+  bool allKnown = true;
   // Each field without the blanks (spaces, tabs, line ends) around it;
   // empty fields are left out.
   constexpr std::string_view kBlanks = " \t\n";
@@ -60,13 +71,17 @@ void CopyFields(const char* text, std::vector<VaSharedPath>& list, C_VaEnvironme
       } else {
         std::string path(field);
         auto resolved = std::make_shared<const std::string>(ResolveInKnownFolder(path, folders));
-        if (platform::FileExists(*resolved)) known.emplace(std::move(path), resolved);
+        if (platform::FileExists(*resolved))
+          known.emplace(std::move(path), resolved);
+        else
+          allKnown = false;
         list.push_back(std::move(resolved));
       }
     }
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
+  if (lists && allKnown) lists->emplace(text, list);
 }
 
 void CopyFields(const char* text, std::vector<std::string>& list, C_VaEnvironment::PathMap& known,
@@ -254,7 +269,7 @@ void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList
   results.source = source;
   m_recordChanged = true;
   CopyFields(includeList, results.includedFiles, m_knownPaths, m_knownFolders);
-  CopyFields(usedFiles, results.usedFiles, m_knownPaths, m_knownFolders);
+  CopyFields(usedFiles, results.usedFiles, m_knownPaths, m_knownFolders, &m_knownLists);
 }
 
 int32_t C_VaEnvironment::GetIncludedFiles(const char* source, char* buffer, int32_t bufferSize) {

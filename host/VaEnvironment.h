@@ -78,6 +78,7 @@ class C_VaEnvironment final : public I_BuildEnv {
     m_hubCheck = hub;
     m_knownPaths.clear();
     m_knownFolders.clear();
+    m_knownLists.clear();
   }
   // Notes for each recorded source which of its files (the source, its
   // includes) the hub holds statistics for. `exact` (after a good build,
@@ -139,4 +140,8 @@ class C_VaEnvironment final : public I_BuildEnv {
   // Their folders, likewise: the folder text as given, with the name the
   // disk gives it.
   std::unordered_map<std::string, std::string> m_knownFolders;
+  // Whole lists of this build whose every path named a file, as the
+  // library handed them, with their paths: the sources that play one
+  // equation hand the same list of its sounds.
+  std::unordered_map<std::string, std::vector<VaSharedPath>> m_knownLists;
 };

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -333,6 +334,34 @@ TEST(VaEnvironmentTest, DependencyPathsTakeTheNamesOnDisk) {
                         (upper(gen + "GONE.WAV") + "," + upper(p.Folder() + "New/x.wav")).c_str());
   EXPECT_EQ(UsedFiles(p, "/p/b.asm"),
             (std::vector<std::string>{gen + "gone.wav", p.Folder() + "new/X.wav"}));
+}
+
+// One list handed for many sources gives the same paths each time; a list
+// that named a file not there yet is resolved again when it comes back,
+// and the next build resolves every list afresh.
+TEST(VaEnvironmentTest, AListHandedAgainIsResolvedAsTheFirstTimeWhileItsFilesAreKnown) {
+  ScratchProject p;
+  p.scratch.Write("Kick.wav", "x");
+  const std::string dir = p.Folder();
+  const std::string known = dir + "KICK.WAV", later = dir + "LATER.WAV";
+  const std::string list = known + "," + later;
+  p.env->TakeAsmResults("/p/a.asm", "", list.c_str());
+  EXPECT_EQ(UsedFiles(p, "/p/a.asm"), (std::vector<std::string>{dir + "Kick.wav", later}));
+
+  p.scratch.Write("Later.wav", "x");
+  p.env->TakeAsmResults("/p/b.asm", "", list.c_str());
+  EXPECT_EQ(UsedFiles(p, "/p/b.asm"), (std::vector<std::string>{dir + "Kick.wav", dir + "Later.wav"}));
+
+  // Known now: the same list for another source, after the disk changed
+  // the name's case, still gives what this build met.
+  ASSERT_EQ(std::rename((dir + "Later.wav").c_str(), (dir + "later.WAV").c_str()), 0);
+  p.env->TakeAsmResults("/p/c.asm", "", list.c_str());
+  EXPECT_EQ(UsedFiles(p, "/p/c.asm"), (std::vector<std::string>{dir + "Kick.wav", dir + "Later.wav"}));
+
+  // A new build forgets what the last one met.
+  p.env->SetHubCheck(nullptr);
+  p.env->TakeAsmResults("/p/d.asm", "", list.c_str());
+  EXPECT_EQ(UsedFiles(p, "/p/d.asm"), (std::vector<std::string>{dir + "Kick.wav", dir + "later.WAV"}));
 }
 
 // The assembler library's lists: fields split at commas and semicolons,
