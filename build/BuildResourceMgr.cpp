@@ -10,6 +10,7 @@
 #include "interfaces/outside/ChipInfo.h"
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "platform/Path.h"
 #include "resources/instrument/IDTCheck720x.h"
 #include "resources/locator/ResourceLocatorK640H.h"
 #include "resources/locator/ResourceLocatorR640.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -575,6 +577,53 @@ bool C_BuildResourceMgr::ConvertResource(const char*, const char* source, const 
                                    typeCode);
 }
 
+namespace {
+
+// The object files found in a step's output folders by one look at each
+// folder, for a step that writes many objects: in a folder of thousands of
+// files every look at a missing name costs a search of the folder, and an
+// object that is not there is sought again when it is written. The first
+// few objects of a step are looked at one by one (a step that makes few
+// objects does not read a whole folder); from the next on, each folder is
+// read once, and an object whose name (in any case) it did not hold is
+// taken as missing. The objects the step writes join what was found.
+class C_FoundObjects {
+ public:
+  static constexpr int kLookedAtAlone = 16;
+
+  // Whether no object of the path can be there as far as the step knows.
+  bool IsMissing(const std::string& folder, const std::string& name) {
+    if (++m_asked <= kLookedAtAlone) return false;
+    auto known = m_folders.find(folder);
+    if (known == m_folders.end()) known = m_folders.emplace(folder, Read(folder)).first;
+    return known->second.listed && known->second.names.count(name) == 0;
+  }
+  // After the step wrote (or kept) the object.
+  void Note(const std::string& folder, const std::string& name) {
+    auto known = m_folders.find(folder);
+    if (known != m_folders.end()) known->second.names.insert(name);
+  }
+
+ private:
+  struct S_Folder {
+    bool listed = false;
+    std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual> names;
+  };
+  static S_Folder Read(const std::string& folder) {
+    S_Folder read;
+    std::vector<std::string> names = platform::ListDirectory(folder, "*.oc");
+    // An empty listing is an answer only for a folder that is there.
+    read.listed = !names.empty() || platform::IsDirectory(folder);
+    for (std::string& name : names) read.names.insert(std::move(name));
+    return read;
+  }
+
+  int m_asked = 0;
+  std::unordered_map<std::string, S_Folder> m_folders;
+};
+
+}  // namespace
+
 int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objectFolder,
                                         const char*, int32_t mode) {
   m_assembledFiles.RemoveAll();
@@ -586,6 +635,7 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
   const C_CUString chip = GetChipName();
   C_ObjectInputsRecord record;
   record.Load(m_objectRecordPath);
+  C_FoundObjects found;
   int32_t result = 1;
   for (int32_t i = 0; i < list->GetCount(); ++i) {
     I_PrjStatResInfo* resource = list->GetAt(i);
@@ -597,8 +647,9 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
     const char* sourceText = resource->GetSourceText();
     const char* source = (sourceText && *sourceText) ? sourceText : resource->GetKey();
     const std::string input = rbf + C_CUFilePath(source).GetFileName().GetText() + ".rbf";
-    const std::string output =
-        destination + C_CUFilePath(resource->GetKey()).GetFileName().GetText() + ".oc";
+    const std::string objectName =
+        std::string(C_CUFilePath(resource->GetKey()).GetFileName().GetText()) + ".oc";
+    const std::string output = destination + objectName;
     // An object made from this very binary and statistic, and still as it
     // was left, stays: making it again would give the same bytes.
     C_ObjectInputsRecord::S_Digest inputs;
@@ -609,7 +660,8 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
     if (recordable && record.KeepIfCurrent(output, inputs, resource)) {
       m_keptObjects.Add(output.c_str());
     } else if (!m_converters->AssembleBinary(chip.GetText(), m_owner, resource, input.c_str(),
-                                             output.c_str())) {
+                                             output.c_str(),
+                                             found.IsMissing(destination, objectName))) {
       record.Forget(output);
       SendLineF(OUTPUT_ERROR, "Assemble %s failed!!", input.c_str());
       result = 0;
@@ -619,6 +671,7 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
     } else {
       record.Forget(output);
     }
+    found.Note(destination, objectName);
     m_assembledFiles.Add(input.c_str());
     m_assembledFiles.Add(output.c_str());
   }

@@ -77,10 +77,13 @@ class I_ResourceFileConverters {
   // (the converter has reported why).
   virtual bool ConvertFile(const char* chipName, platform::HWND owner, I_ModuleStatInfoMgr* hub,
                            const char* source, const char* target, int32_t typeCode) = 0;
-  // One resource binary into its object; false on failure.
+  // One resource binary into its object; false on failure. outputMissing:
+  // the caller's own look at the object's folder found no file of the
+  // object's name, so there is no object there to keep and none is sought
+  // again.
   virtual bool AssembleBinary(const char* chipName, platform::HWND owner,
-                              I_PrjStatResInfo* resource, const char* input,
-                              const char* output) = 0;
+                              I_PrjStatResInfo* resource, const char* input, const char* output,
+                              bool outputMissing) = 0;
   // Whether AssembleBinary makes the resource's object from the binary and
   // the statistic alone (its key, kind and ranges), reading no other file:
   // only such an object may be kept by what the build recorded of its

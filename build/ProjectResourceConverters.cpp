@@ -65,7 +65,7 @@ E_BinaryFamily BinaryFamilyOf(const char* chip) {
 
 bool C_ProjectResourceConverters::AssembleBinary(const char* chipName, platform::HWND owner,
                                                  I_PrjStatResInfo* resource, const char* input,
-                                                 const char* output) {
+                                                 const char* output, bool outputMissing) {
   const char* chip = chipName ? chipName : "";
   std::unique_ptr<C_ResBinFileConverter> converter;
   switch (BinaryFamilyOf(chip)) {
@@ -84,6 +84,7 @@ bool C_ProjectResourceConverters::AssembleBinary(const char* chipName, platform:
       converter = std::make_unique<C_ResBinFileConverter>(owner);
       break;
   }
+  converter->TakeObjectAsMissing(outputMissing);
   // The binaries are 65C02 data whatever the chip.
   return converter->ToObj(resource, input, output, "65C02") == 1;
 }

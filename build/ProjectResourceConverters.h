@@ -17,8 +17,11 @@ class C_ProjectResourceConverters final : public I_ResourceFileConverters {
   // another name than the target is then moved to the target.
   bool ConvertFile(const char* chipName, platform::HWND owner, I_ModuleStatInfoMgr* hub,
                    const char* source, const char* target, int32_t typeCode) override;
+  // An object already there that holds the bytes it would write, and that
+  // is newer than the binary, is kept as it is (unless the caller found no
+  // object there).
   bool AssembleBinary(const char* chipName, platform::HWND owner, I_PrjStatResInfo* resource,
-                      const char* input, const char* output) override;
+                      const char* input, const char* output, bool outputMissing) override;
   // The family's converter writes the plain ranges of the binary for every
   // kind but those it makes from other files too: an instrument (its
   // instrument file), a sampled sound (its sound file), a frame list.

@@ -20,6 +20,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -30,17 +31,83 @@ constexpr uint32_t kSilenceType = 11;
 constexpr uint32_t kSpeechKind = 2;
 constexpr uint32_t kMaxSilenceTicks = 0x0FFFFFFF;
 
+// What the hub answers for a resource's file title, as a check sees it.
+C_EquationCheckMemo::S_Lookup LookUpTitle(I_ModuleStatInfoMgr* hub, const char* title) {
+  C_EquationCheckMemo::S_Lookup answer;
+  answer.title = title;
+  I_PrjStatResInfo* entry = hub ? hub->FindResInfoByFile(title) : nullptr;
+  if (entry) {
+    answer.found = true;
+    answer.withMainPart = MainPartOf(entry) != nullptr;
+    const char* key = entry->GetKey();
+    answer.key = key ? key : "";
+    answer.typeCode = entry->GetIndex();
+  }
+  return answer;
+}
+
+// Whether the hub still answers the look-up as it did, without copying
+// the answer: a kept check asks this for every title of every use.
+bool StillAnswers(I_ModuleStatInfoMgr* hub, const C_EquationCheckMemo::S_Lookup& kept) {
+  I_PrjStatResInfo* entry = hub ? hub->FindResInfoByFile(kept.title.c_str()) : nullptr;
+  if (!entry) return !kept.found;
+  const char* key = entry->GetKey();
+  return kept.found && kept.withMainPart == (MainPartOf(entry) != nullptr) &&
+         kept.key == (key ? key : "") && kept.typeCode == entry->GetIndex();
+}
+
+// Notes the hub's answer to each title a check looks up (once a title: a
+// check that records nothing changes no answer while it runs).
+class C_TitleLookupNotes {
+ public:
+  explicit C_TitleLookupNotes(I_ModuleStatInfoMgr* hub) : m_hub(hub) {}
+  void Note(const char* title) {
+    if (title && m_seen.insert(title).second) m_lookups.push_back(LookUpTitle(m_hub, title));
+  }
+  std::vector<C_EquationCheckMemo::S_Lookup>& Lookups() { return m_lookups; }
+
+ private:
+  I_ModuleStatInfoMgr* m_hub;
+  std::unordered_set<std::string> m_seen;
+  std::vector<C_EquationCheckMemo::S_Lookup> m_lookups;
+};
+
 // The project's resource of a title, for the item lists' file lookup.
 class C_HubProjectContext final : public I_EquationProjectContext {
  public:
-  explicit C_HubProjectContext(I_ModuleStatInfoMgr* hub) : m_hub(hub) {}
+  C_HubProjectContext(I_ModuleStatInfoMgr* hub, C_TitleLookupNotes* notes)
+      : m_hub(hub), m_notes(notes) {}
   const char* FindResourceKey(const char* title) override {
+    if (m_notes) m_notes->Note(title);
     I_PrjStatResInfo* entry = m_hub && title ? m_hub->FindResInfoByFile(title) : nullptr;
     return entry ? entry->GetKey() : nullptr;
   }
 
  private:
   I_ModuleStatInfoMgr* m_hub;
+  C_TitleLookupNotes* m_notes;
+};
+
+// Passes a check's look-ups and records on to the caller's manipulator,
+// noting the titles looked up and whether anything was recorded.
+class C_NotingManipulator final : public I_ResInfoManipulator {
+ public:
+  C_NotingManipulator(I_ResInfoManipulator* inner, C_TitleLookupNotes* notes)
+      : m_inner(inner), m_notes(notes) {}
+  int32_t Lookup(const char* resourceName, I_ResInfo* record) override {
+    m_notes->Note(resourceName);
+    return m_inner->Lookup(resourceName, record);
+  }
+  int32_t Apply(I_ResInfo* record, const char* sourceFile, int32_t line) override {
+    m_recorded = true;
+    return m_inner->Apply(record, sourceFile, line);
+  }
+  bool Recorded() const { return m_recorded; }
+
+ private:
+  I_ResInfoManipulator* m_inner;
+  C_TitleLookupNotes* m_notes;
+  bool m_recorded = false;
 };
 
 bool StartsWith(const char* text, const char* prefix) {
@@ -114,12 +181,56 @@ C_EquationParseMemo& CheckedEquationParses() {
   return memo;
 }
 
+template <typename T>
+void AppendValue(std::string* to, const T& value) {
+  to->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
 bool HasInvalidNameCharacter(const C_CUString& name) {
   static const char kInvalid[] = " ~`!#%^&()-=[]";
   return name.find_first_of(kInvalid) != std::string::npos;
 }
 
 }  // namespace
+
+// ---- C_EquationCheckMemo ----------------------------------------------------------------
+
+void C_EquationCheckMemo::StartScope(uint64_t scope) {
+  if (scope == m_scope) return;
+  m_entries.clear();
+  m_items = 0;
+  m_scope = scope;
+}
+
+std::shared_ptr<const C_EquationCheckMemo::S_Check> C_EquationCheckMemo::Recall(
+    const std::string& key, uint64_t scope) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  StartScope(scope);
+  auto found = m_entries.find(key);
+  return found == m_entries.end() ? nullptr : found->second;
+}
+
+void C_EquationCheckMemo::Keep(const std::string& key, uint64_t scope, S_Check check) {
+  auto kept = std::make_shared<const S_Check>(std::move(check));
+  std::lock_guard<std::mutex> hold(m_lock);
+  StartScope(scope);
+  if (m_items + kept->items.size() > kMaxItems) {
+    m_entries.clear();
+    m_items = 0;
+  }
+  m_items += kept->items.size();
+  m_entries.insert_or_assign(key, std::move(kept));
+}
+
+size_t C_EquationCheckMemo::GetCount() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_entries.size();
+}
+
+C_EquationCheckMemo& SystematizedEquationChecks() {
+  static C_EquationCheckMemo memo;
+  return memo;
+}
 
 bool WriteSilenceMidiFile(const std::string& templatePath, const std::string& path,
                           uint32_t lengthMs, uint32_t* size) {
@@ -153,6 +264,7 @@ C_AudioEquChecker::~C_AudioEquChecker() {
 }
 
 void C_AudioEquChecker::Send(int kind, const char* format, ...) {
+  ++m_messages;
   if (!m_owner) return;
   va_list args;
   va_start(args, format);
@@ -221,11 +333,31 @@ int32_t C_AudioEquChecker::CheckEquation(platform::HWND owner, const char* chipN
   m_sourceFile = sourceFile;
   m_line = line;
   m_chipName = chipName;
+  m_messages = 0;
   if (out) *out = nullptr;
+
+  // A check this memo kept within the scope is answered as it was.
+  uint64_t scope = 0;
+  std::string memoKey;
+  const bool memo = m_checkMemo && manipulator && MakeCheckKey(text, folders, &scope, &memoKey);
+  if (memo) {
+    if (auto kept = m_checkMemo->Recall(memoKey, scope)) {
+      if (I_EquationItemList* list = ListFromKept(*kept)) {
+        if (out)
+          *out = list;
+        else
+          list->Release();
+        return 1;
+      }
+    }
+  }
   SetUpForChip();  // a failure has been reported where it says why; the check goes on
 
+  C_TitleLookupNotes notes(m_hub);
+  C_NotingManipulator noting(manipulator, &notes);
+  if (memo) manipulator = &noting;
   C_CUErrHandler errors;
-  C_HubProjectContext context(m_hub);
+  C_HubProjectContext context(m_hub, memo ? &notes : nullptr);
   C_EquationMgr manager(&context);
   manager.SetErrHandler(&errors);
   manager.SetDefaultName1("");
@@ -248,8 +380,65 @@ int32_t C_AudioEquChecker::CheckEquation(platform::HWND owner, const char* chipN
     return 0;
   }
   int32_t result = manipulator ? WalkItems(list, folders, manipulator) : 1;
+  // Kept: a check that passed without a word and recorded nothing.
+  auto* built = dynamic_cast<C_EquationItemList*>(list);
+  if (memo && result == 1 && m_messages == 0 && errors.GetCount() == 0 && !noting.Recorded() &&
+      built) {
+    C_EquationCheckMemo::S_Check check;
+    check.items.reserve(static_cast<size_t>(list->GetCount()));
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      auto* item = dynamic_cast<C_EquationItem*>(list->GetAt(i));
+      if (!item) break;
+      check.items.push_back(*item);
+    }
+    for (int i = 0; i < 3; ++i) check.defaultTexts[i] = built->GetDefaultText(i);
+    check.lookups = std::move(notes.Lookups());
+    if (check.items.size() == static_cast<size_t>(list->GetCount()))
+      m_checkMemo->Keep(memoKey, scope, std::move(check));
+  }
   if (!out) list->Release();
   return result;
+}
+
+bool C_AudioEquChecker::MakeCheckKey(const char* text, I_CUStringList* folders, uint64_t* scope,
+                                     std::string* key) {
+  *scope = platform::FileInfoScopeNumber();
+  if (*scope == 0 || !text) return false;
+  // What the check depends on besides the hub's answers: the hub, the chip,
+  // the clock and synthesis library the limits and formats come from, the
+  // folders searched and the text. Each text part ends in a NUL.
+  I_CueWeaveInfoMgr2* cueWeave = CueWeaveOf(m_hub);
+  const char* library = cueWeave ? cueWeave->GetSynthesisLibrary() : nullptr;
+  key->clear();
+  AppendValue(key, m_hub);
+  AppendValue(key, cueWeave ? cueWeave->GetSystemClockFrequency() : 0);
+  key->append(m_chipName.GetText()).push_back('\0');
+  key->append(library ? library : "").push_back('\0');
+  const int32_t count = folders ? folders->GetCount() : -1;
+  AppendValue(key, count);
+  for (int32_t i = 0; i < count; ++i) {
+    const char* folder = folders->GetAt(i);
+    key->append(folder ? folder : "").push_back('\0');
+  }
+  key->append(text);
+  return true;
+}
+
+I_EquationItemList* C_AudioEquChecker::ListFromKept(const C_EquationCheckMemo::S_Check& kept) {
+  for (const C_EquationCheckMemo::S_Lookup& lookup : kept.lookups) {
+    if (!StillAnswers(m_hub, lookup)) return nullptr;
+  }
+  C_EquationItemList* list = CreateEquationItemList(m_chipName.GetText(), nullptr);
+  if (!list) return nullptr;
+  list->SetDefaultTexts(kept.defaultTexts[0].c_str(), kept.defaultTexts[1].c_str(),
+                        kept.defaultTexts[2].c_str());
+  for (const C_EquationItem& item : kept.items) {
+    if (!list->AppendExactCopy(item)) {
+      list->Destroy();
+      return nullptr;
+    }
+  }
+  return list;
 }
 
 // ---- The item walk -----------------------------------------------------------------
@@ -631,7 +820,7 @@ int32_t C_AudioEquChecker::CheckSynthesis(platform::HWND owner, const char* chip
   }
 
   C_CUErrHandler errors;
-  C_HubProjectContext context(m_hub);
+  C_HubProjectContext context(m_hub, nullptr);
   C_EquationMgr manager(&context);
   manager.SetErrHandler(&errors);
   if (options) {

@@ -25,7 +25,11 @@
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class I_ModuleStatInfoMgr;
 class I_ChipSynthFormats;
@@ -75,6 +79,61 @@ class I_EquationResultReceiver {
 bool WriteSilenceMidiFile(const std::string& templatePath, const std::string& path,
                           uint32_t lengthMs, uint32_t* size);
 
+// What the checks of equations made of those they passed, for a caller
+// that checks the same equations again and again within one build (every
+// PLAY of thousands of sources checks its equation, of a few hundred).
+// A check is kept only when it passed without a message and recorded
+// nothing (every resource it met was known to the hub), together with
+// every answer the hub gave it: the resources it looked up by file title,
+// each with its key and type code or none. It is answered again, instead
+// of parsing and checking the text once more, only
+// - within the same file-information scope as it was made in
+//   (platform::FileInfoScopeNumber): the scope takes the sound files as
+//   unchanged, so their headers are not read again; a later scope, or one
+//   that forgot the files, starts afresh. A sound this process rewrote
+//   within the scope is not read again either: a build writes none of the
+//   sounds its equations play, save the MIDI silences a check makes, and a
+//   check that makes one records it and is not kept;
+// - for the same hub, chip, system clock, synthesis library, search
+//   folders and text;
+// - while the hub still answers every one of those look-ups as it did.
+// A check that failed or spoke is made again, and reports again, each
+// time. Thread-safe; past a bound on the items kept, it starts afresh.
+class C_EquationCheckMemo {
+ public:
+  // One look-up of a resource by its file title, and what the hub gave.
+  struct S_Lookup {
+    std::string title;
+    bool found = false;
+    bool withMainPart = false;
+    std::string key;
+    int32_t typeCode = 0;
+  };
+  struct S_Check {
+    std::vector<C_EquationItem> items;  // as the check left them
+    std::string defaultTexts[3];        // the list's
+    std::vector<S_Lookup> lookups;
+  };
+
+  // The check kept under `key` in the scope numbered `scope`, or null; a
+  // scope other than the kept checks' drops them all.
+  std::shared_ptr<const S_Check> Recall(const std::string& key, uint64_t scope);
+  void Keep(const std::string& key, uint64_t scope, S_Check check);
+  size_t GetCount() const;
+
+ private:
+  void StartScope(uint64_t scope);  // with the lock held
+
+  static constexpr size_t kMaxItems = 1u << 17;
+  mutable std::mutex m_lock;
+  uint64_t m_scope = 0;
+  std::unordered_map<std::string, std::shared_ptr<const S_Check>> m_entries;
+  size_t m_items = 0;
+};
+
+// The memo that the resource systematizer's checks of this library share.
+C_EquationCheckMemo& SystematizedEquationChecks();
+
 class C_AudioEquChecker {
  public:
   explicit C_AudioEquChecker(I_ModuleStatInfoMgr* hub);
@@ -91,6 +150,11 @@ class C_AudioEquChecker {
   virtual int32_t CheckEquation(platform::HWND owner, const char* chipName, const char* text,
                                 const char* sourceFile, int32_t line, I_CUStringList* folders,
                                 I_ResInfoManipulator* manipulator, I_EquationItemList** out);
+  // With a memo (not owned; null, the default, keeps nothing) CheckEquation
+  // answers a check kept there and keeps the checks it makes. Only for a
+  // caller whose manipulator's look-up changes nothing: a check answered
+  // from memory makes none of its calls.
+  void SetCheckMemo(C_EquationCheckMemo* memo) { m_checkMemo = memo; }
   // Slot 2: parses the equation (or the source text of the hub's equation
   // of that name) with the caller's parser settings and checks each sound
   // item's file and channel, recording nothing. The list goes to the
@@ -116,6 +180,13 @@ class C_AudioEquChecker {
   struct S_ReadResult;
 
   bool SetUpForChip();
+  // The memo key of a check of `text` along `folders`; false when no file
+  // scope is open, so that nothing is kept or recalled.
+  bool MakeCheckKey(const char* text, I_CUStringList* folders, uint64_t* scope,
+                    std::string* key);
+  // A new list of the chip's family holding the kept items, when the hub
+  // still answers every kept look-up as it did; null otherwise.
+  I_EquationItemList* ListFromKept(const C_EquationCheckMemo::S_Check& kept);
   void Send(int kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
   I_EquationItemList* ParseWith(C_EquationMgr& manager, const char* text,
                                 I_CUStringList* folders);
@@ -158,4 +229,6 @@ class C_AudioEquChecker {
   C_CUStringList m_speechChannels;
   C_CUStringList m_midiChannels;
   I_ChipSynthFormats* m_synthFormats = nullptr;  // the chip service's; not owned
+  C_EquationCheckMemo* m_checkMemo = nullptr;
+  int32_t m_messages = 0;  // messages sent (or meant for a window) by this check
 };

@@ -211,6 +211,16 @@ C_EquationItem* C_EquationItemList::AppendCopy(I_EquationItem* item) {
   return copy;
 }
 
+C_EquationItem* C_EquationItemList::AppendExactCopy(const C_EquationItem& item) {
+  auto* copy = new (std::nothrow) C_EquationItem(item);
+  if (!copy) {
+    Report(EQL_ERR_NO_MEMORY);
+    return nullptr;
+  }
+  Add(copy);
+  return copy;
+}
+
 bool C_EquationItemList::FindItemFile(I_EquationItem* item, I_EquationProjectContext* context,
                                       I_CUStringList* folders, uint32_t selector,
                                       C_CUString& path) {

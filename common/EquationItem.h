@@ -135,6 +135,10 @@ class C_EquationItemList
   int32_t BuildFromResult(I_EquationResultList* result, I_CUStringList* folders,
                           I_EquationProjectContext* context);
 
+  // Appends a copy of `item` with every field, its resolved path too; null
+  // (code 6) without memory.
+  C_EquationItem* AppendExactCopy(const C_EquationItem& item);
+
   // Looks a code up in the lists' message table and reports it with the
   // arguments to the error handler (nothing without one).
   void Report(uint32_t code, ...);

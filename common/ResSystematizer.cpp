@@ -259,12 +259,16 @@ void C_ResSystematizer::ItemResourceKey(I_EquationItem* item, C_CUString& key,
                                         int32_t* typeCode, I_PrjStatResInfo** entry) {
   // A silence is recorded by the checker under the title "{n}" (its key is
   // "C:\{n}.sil"); a sound by its resource name.
-  C_CUString lookup;
-  if (item->GetKind() == 0)
-    lookup = item->GetResourceName();
-  else
-    lookup.Format("{%lu}", static_cast<unsigned long>(item->GetSilenceLength()));
-  *entry = FindResource(lookup.GetText());
+  // A sound's name is looked up where it is, without a copy: every use of
+  // an equation looks up each of its items.
+  C_CUString silence;
+  const char* lookup = item->GetResourceName();
+  if (!lookup) lookup = "";
+  if (item->GetKind() != 0) {
+    silence.Format("{%lu}", static_cast<unsigned long>(item->GetSilenceLength()));
+    lookup = silence.GetText();
+  }
+  *entry = FindResource(lookup);
   if (*entry) {
     key = (*entry)->GetKey();
     *typeCode = (*entry)->GetIndex();
@@ -295,8 +299,12 @@ I_PrjStatAudioEquInfo* C_ResSystematizer::Systematize(const char* name, const ch
     entry = nullptr;
   if (entry) text = *entry->GetReplaceName() ? entry->GetReplaceName() : entry->GetKey();
 
-  // 2. Parse and check; the checker records each new resource.
+  // 2. Parse and check; the checker records each new resource. Thousands
+  // of uses of the same equations within a build are answered by the
+  // check their first use made (the manipulator's look-ups change
+  // nothing).
   C_AudioEquChecker checker(m_hub);
+  checker.SetCheckMemo(&SystematizedEquationChecks());
   C_SystematizerResInfoManipulator manipulator(m_hub);
   I_EquationItemList* list = nullptr;
   if (!checker.CheckEquation(m_owner, m_chipName.GetText(), text.GetText(), file, line, folders,

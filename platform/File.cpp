@@ -42,6 +42,7 @@ namespace {
 
 std::atomic<uint64_t> fileChanges{0};
 std::atomic<int> openScopes{0};  // the scopes open in every thread
+std::atomic<uint64_t> scopeNumbers{0};  // the last FileInfoScopeNumber handed out
 
 struct NamedChange {
   uint64_t count = 0;  // the count of the name's latest change
@@ -184,6 +185,7 @@ private:
 struct InfoMemo {
   int depth = 0;  // the thread's open scopes
   uint64_t changes = 0;  // the changes seen
+  uint64_t number = 0;  // see FileInfoScopeNumber
   std::unordered_map<std::string, RememberedInfo, PathTextHash, std::equal_to<>> entries;
   // The entries by the final name of their path (see FinalNameKey), and
   // those that no name can tell a change of: dropped at every change.
@@ -580,6 +582,7 @@ void CatchUp(InfoMemo* memo) {
   std::lock_guard<std::mutex> hold(log.lock);
   if (memo->changes < log.forgetAllBelow) {
     memo->Forget();
+    memo->number = scopeNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
   } else {
     for (auto it = log.recent.rbegin(); it != log.recent.rend() && it->count > memo->changes; ++it)
       memo->ForgetName(it->name);
@@ -620,6 +623,7 @@ FileInfoScope::FileInfoScope() {
     // Counted open before the count is taken, under the log's lock: a
     // change counted after it is logged by name for this memory.
     openScopes.fetch_add(1, std::memory_order_acq_rel);
+    memo.number = scopeNumbers.fetch_add(1, std::memory_order_relaxed) + 1;
     std::lock_guard<std::mutex> hold(Changes().lock);
     memo.changes = fileChanges.load(std::memory_order_relaxed);
   }
@@ -629,11 +633,19 @@ FileInfoScope::~FileInfoScope() {
   InfoMemo& memo = ThreadMemo();
   if (--memo.depth == 0) {
     memo.Forget();
+    memo.number = 0;
     openScopes.fetch_sub(1, std::memory_order_acq_rel);
   }
 }
 
 void ForgetFileInfo() { NoteEveryFileChange(); }
+
+uint64_t FileInfoScopeNumber() {
+  InfoMemo& memo = ThreadMemo();
+  if (memo.depth == 0) return 0;
+  if (memo.changes != fileChanges.load(std::memory_order_acquire)) CatchUp(&memo);
+  return memo.number;
+}
 
 bool PathFileExists(const std::string& path) {
   FileInfo info;

@@ -90,6 +90,14 @@ public:
 // Forgets what the scopes of every thread have read: for a caller that
 // changed files by other means (its own writes, a child process).
 PLATFORM_API void ForgetFileInfo();
+// A number that names what the calling thread's open scopes take as the
+// state of the files: new for each outermost scope, and new whenever that
+// scope's memory forgets everything (ForgetFileInfo(), a folder made,
+// removed or renamed, a message box); 0 while no scope is open. A caller
+// that keeps what it learnt of files for as long as the scope takes them
+// as unchanged keeps it under this number and drops it when the number
+// moves on.
+PLATFORM_API uint64_t FileInfoScopeNumber();
 
 // Names (not paths) of the entries of a folder whose names match the
 // pattern ('*' and '?', without regard to case), sorted by name without

@@ -682,6 +682,10 @@ void C_AppBase::AddDependency(const C_CUString& path) {
   if (m_dependencyKeys.insert(Upper(path)).second) m_dependencies.push_back(path);
 }
 
+void C_AppBase::AddUpperCaseDependency(const std::string& upper) {
+  if (m_dependencyKeys.insert(upper).second) m_dependencies.emplace_back(upper);
+}
+
 void C_AppBase::WriteAudioExternals() {
   WriteText(";**The following is audio external**\n");
   for (const C_CUString& name : m_audioExternals) WriteText(".EXTERNAL " + name + "\n");

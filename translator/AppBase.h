@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,8 @@ class C_AppBase {
 
   // Lists that the family's statements fill and the trailers write.
   void AddDependency(const C_CUString& path);   // once, without regard to case
+  // AddDependency of a path already in upper case (ASCII letters).
+  void AddUpperCaseDependency(const std::string& upper);
   std::vector<C_CUString> m_dependencies;
   std::vector<C_CUString> m_audioExternals;
   std::vector<C_CUString> m_sentenceLabels;
@@ -250,5 +253,5 @@ class C_AppBase {
 
   std::vector<int> m_conditions;   // 0 false, 1 true, 2 decided by the assembler
   std::set<std::string> m_symbols; // defined names, upper-cased, in byte order
-  std::set<std::string> m_dependencyKeys;  // m_dependencies upper-cased, for AddDependency
+  std::unordered_set<std::string> m_dependencyKeys;  // m_dependencies upper-cased, for AddDependency
 };

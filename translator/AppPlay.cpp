@@ -81,7 +81,7 @@ bool C_App::WritePlay(const C_CUString& operand, bool e, int tailMode) {
   } else {
     WriteText(start + label + "\n");
   }
-  for (const std::string& file : files) AddDependency(UpperCase(file));
+  for (const std::string& file : files) AddUpperCaseDependency(UpperCase(file));
   RecordPlayedFileIndexes(files);
   return true;
 }

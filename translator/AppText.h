@@ -11,8 +11,12 @@ inline std::string TrimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The text with its ASCII letters upper-cased.
+// The text with its ASCII letters upper-cased (what toupper does in the
+// "C" locale, which this library never leaves), without a library call for
+// each character: every sound file of every PLAY is upper-cased.
 inline std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return text;
 }

@@ -31,7 +31,8 @@ class SmallBinaries : public I_ResourceFileConverters {
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
   }
-  bool AssembleBinary(const char*, platform::HWND, I_PrjStatResInfo*, const char*, const char*) override {
+  bool AssembleBinary(const char*, platform::HWND, I_PrjStatResInfo*, const char*, const char*,
+                      bool) override {
     return false;
   }
 };

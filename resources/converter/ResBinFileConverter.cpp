@@ -92,8 +92,9 @@ int C_ResBinFileConverter::ToObj(I_PrjStatResInfo* res, const char* binaryPath,
   if (!stream) return 0;
   C_ConvertToObjFile writer(objectPath, 0);
   // An object that already holds these bytes and is newer than its binary
-  // is current: it is not written again, so that it keeps its time.
-  writer.KeepSameObjectNewerThan(binaryPath);
+  // is current: it is not written again, so that it keeps its time. An
+  // object the caller found missing is not sought.
+  if (!m_objectMissing) writer.KeepSameObjectNewerThan(binaryPath);
   return WriteAndCommit(res, stream.get(), &writer, chip);
 }
 

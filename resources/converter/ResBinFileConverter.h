@@ -50,8 +50,14 @@ class C_ResBinFileConverter {
   // Slot 2 for every resource of the hub; 0 at the first failure.
   virtual int ToAsmAll(I_ModuleStatInfoMgr* hub, const char* folder, const char* binaryExt,
                        const char* asmExt, const char* thirdExt, const char* chip);
+  // An object already at the path that holds the bytes ToObj would write,
+  // and is newer than the binary, is kept as it is (1), unless the caller
+  // took the object as missing.
   virtual int ToObj(I_PrjStatResInfo* res, const char* binaryPath, const char* objectPath,
                     const char* chip);
+  // The caller's own look found no file at the object's path: ToObj writes
+  // it without seeking an object there to keep.
+  void TakeObjectAsMissing(bool missing) { m_objectMissing = missing; }
   virtual int ToObjIfNewer(I_PrjStatResInfo* res, const char* folder, const char* binaryExt,
                            const char* objectExt, const char* chip);
   virtual int ToObjAll(I_ModuleStatInfoMgr* hub, const char* folder, const char* binaryExt,
@@ -108,6 +114,8 @@ class C_ResBinFileConverter {
   // CopyBytes into an object writer: the bytes are referred to where they
   // lie in the stream's file; -1 when the stream is no regular file.
   int ReferBytes(FILE* stream, C_ConvertToObjFile* writer, uint32_t size);
+
+  bool m_objectMissing = false;
 };
 
 // True when the text begins with the prefix, compared without regard to

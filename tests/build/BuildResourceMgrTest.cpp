@@ -42,8 +42,10 @@ class FakeConverters : public I_ResourceFileConverters {
     return platform::WriteWholeFile(target, std::string(size, 'c'));
   }
   bool AssembleBinary(const char*, platform::HWND, I_PrjStatResInfo*, const char* input,
-                      const char* output) override {
+                      const char* output, bool outputMissing) override {
     assembled.push_back({input, output});
+    takenAsMissing.push_back(outputMissing);
+    if (onAssemble) onAssemble(output);
     return !refuse.count(C_CUFilePath(input).GetFileName().GetText());
   }
   size_t size = 100;
@@ -51,6 +53,8 @@ class FakeConverters : public I_ResourceFileConverters {
   std::vector<std::string> converted;
   std::vector<int32_t> types;
   std::vector<std::pair<std::string, std::string>> assembled;
+  std::vector<bool> takenAsMissing;
+  std::function<void(const std::string&)> onAssemble;
 };
 
 std::unique_ptr<C_ChipFacts> MakeChip(const char* name, uint32_t bank0First, uint32_t bank0Last) {
@@ -726,6 +730,50 @@ TEST(BuildResourceMgr, ReservedSizeMatrix) {
   C_CUStringList names;
   names.Add(wav.c_str());
   EXPECT_EQ(w.manager->ConvertRbfResources((w.root + "out/").c_str(), &names, nullptr, 0), 1);
+}
+
+// A step that makes many objects reads each object folder once: past the
+// first objects, which are looked at one by one, an object whose name (in
+// any case) the folder did not hold is made without a look for one to
+// keep; one that was there, or that the step made itself, is looked at. An
+// object that another process makes after the folder was read is made over.
+TEST(BuildResourceMgr, AStepOfManyObjectsTakesThoseItsFolderLacksAsMissing) {
+  ResourceWorld w;
+  constexpr int kAlone = 16;
+  auto nameOf = [](int i) {
+    char name[32];
+    snprintf(name, sizeof name, "S%02d.wav", i);
+    return std::string(name);
+  };
+  for (int i = 1; i <= kAlone + 8; ++i) w.Add("/snd/" + nameOf(i), kWave, 4, 1);
+  // A second resource of one file name, after the first in key order.
+  w.Add("/x/" + nameOf(24), kWave, 4, 1);
+  w.Write("obj/S02.wav.oc", "o");
+  w.Write("obj/s18.WAV.OC", "o");
+  w.Write("obj/S20.wav.oc", "o");
+  w.converters->onAssemble = [&](const std::string& output) {
+    if (output.ends_with("S17.wav.oc")) w.Write("obj/S19.wav.oc", "made meanwhile");
+  };
+  ASSERT_EQ(w.manager->AssembleRbf((w.root + "rbf/").c_str(), (w.root + "obj/").c_str(), nullptr, 1),
+            1);
+  std::vector<std::pair<std::string, bool>> calls, expected;
+  for (size_t i = 0; i < w.converters->assembled.size(); ++i) {
+    calls.emplace_back(w.converters->assembled[i].second.substr(w.root.size()),
+                       w.converters->takenAsMissing[i]);
+  }
+  for (int i = 1; i <= kAlone + 8; ++i) {
+    const bool there = i == 2 || i == 18 || i == 20;
+    expected.emplace_back("obj/" + nameOf(i) + ".oc", i > kAlone && !there);
+  }
+  expected.emplace_back("obj/" + nameOf(24) + ".oc", false);
+  EXPECT_EQ(calls, expected);
+  // A folder that is not there is no answer: each object is looked at.
+  ResourceWorld nowhere;
+  for (int i = 1; i <= kAlone + 2; ++i) nowhere.Add("/snd/" + nameOf(i), kWave, 4, 1);
+  ASSERT_EQ(nowhere.manager->AssembleRbf((nowhere.root + "rbf/").c_str(),
+                                         (nowhere.root + "none/").c_str(), nullptr, 1),
+            1);
+  EXPECT_EQ(nowhere.converters->takenAsMissing, std::vector<bool>(kAlone + 2, false));
 }
 
 TEST(BuildResourceMgr, AssembleRbfFoldersByModeAndMemory) {

@@ -99,7 +99,8 @@ class SizeConverters : public I_ResourceFileConverters {
     m_targets->push_back(target);
     return platform::WriteWholeFile(target, std::string(m_size, 'r'));
   }
-  bool AssembleBinary(const char*, platform::HWND, I_PrjStatResInfo*, const char*, const char*) override {
+  bool AssembleBinary(const char*, platform::HWND, I_PrjStatResInfo*, const char*, const char*,
+                      bool) override {
     return false;
   }
 

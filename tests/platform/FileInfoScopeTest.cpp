@@ -400,4 +400,33 @@ TEST_F(FileInfoScopeTest, FilesOverManyFoldersAnswerTheirOwnInformation) {
   EXPECT_EQ(openDescriptors(), before);
 }
 
+TEST_F(FileInfoScopeTest, AScopeNumberNamesOneStateOfTheFilesWithinOneOutermostScope) {
+  EXPECT_EQ(FileInfoScopeNumber(), 0u);
+  uint64_t first = 0;
+  {
+    FileInfoScope scope;
+    first = FileInfoScopeNumber();
+    EXPECT_NE(first, 0u);
+    {
+      FileInfoScope inner;
+      EXPECT_EQ(FileInfoScopeNumber(), first);
+    }
+    // A change the scope follows by the file's name keeps the number.
+    ASSERT_TRUE(WriteWholeFile(file, "abcd"));
+    EXPECT_EQ(SecondsOf(file) > 0, true);
+    EXPECT_EQ(FileInfoScopeNumber(), first);
+    // Forgetting everything starts a new number.
+    ForgetFileInfo();
+    const uint64_t forgotten = FileInfoScopeNumber();
+    EXPECT_NE(forgotten, first);
+    EXPECT_NE(forgotten, 0u);
+    EXPECT_TRUE(CreateDirectory(dir + "sub"));
+    EXPECT_NE(FileInfoScopeNumber(), forgotten);
+  }
+  EXPECT_EQ(FileInfoScopeNumber(), 0u);
+  FileInfoScope next;
+  EXPECT_NE(FileInfoScopeNumber(), first);
+  EXPECT_NE(FileInfoScopeNumber(), 0u);
+}
+
 }  // namespace

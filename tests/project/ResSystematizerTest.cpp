@@ -1,8 +1,10 @@
 // The resource systematizer on a small project: equations and resource
 // files turned into statistics, kept in step when a source changes.
 #include "SystematizerTestSupport.h"
+#include "common/EquationTestSupport.h"
 #include "common/PartfactsLoader.h"
 #include "common/ResSystematizer.h"
+#include "platform/File.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -647,6 +649,148 @@ TEST_F(ResSystematizerTest, AFrameFileWithoutItsReaderLibraryRecordsNothing) {
                          "3 (0): Error: Slabscan.Dll not found !!",
                          "3 main.cw(7): Error: Error! <dir>/run.LFM not found, or format error"}));
   EXPECT_EQ(Statistics(), std::vector<std::string>{});
+}
+
+// Within one file-information scope (one build) the uses of an equation
+// after the first are answered by the first one's check.
+class KeptEquationCheckTest : public ResSystematizerTest {
+ protected:
+  // What a use of the equation at `line` gave: its items with their files,
+  // or "failed".
+  std::vector<std::string> Use(const char* text, int32_t line, const char* chip = "R720") {
+    C_ResSystematizer systematizer(&window_, chip, &hub_);
+    C_ResInfo info;
+    I_EquationItemList* list = nullptr;
+    I_PrjStatAudioEquInfo* entry =
+        systematizer.Systematize(text, "main.cw", line, &info, 3, &folders_, &list, nullptr);
+    std::vector<std::string> items;
+    for (int32_t i = 0; list && i < list->GetCount(); ++i)
+      items.push_back(Describe(list->GetAt(i)) + " file=" + Relative(list->GetAt(i)->GetFilePath()));
+    if (list) list->Release();
+    if (!entry) items.push_back("failed");
+    return items;
+  }
+};
+
+TEST_F(KeptEquationCheckTest, ASoundChangedBetweenTwoBuildsIsReadAgain) {
+  const char* equation = "voice<CH1>+[500msec]";
+  {
+    platform::FileInfoScope build;
+    ASSERT_EQ(Use(equation, 10).front(),
+              "1*voice<ch=CH1 rate=8000 tempo=0 vol=-1/-1/-1 pan=-1/-1 fmt=2 trig=-1 f3=-1> "
+              "file=<dir>/voice.WAV");
+    // The second use adds its own references as the first did.
+    EXPECT_EQ(Use(equation, 20), Use(equation, 10));
+    const std::vector<std::string> rows = Statistics();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 2),
+              (std::vector<std::string>{
+                  "<dir>/voice.WAV type=2 state=0 fixed=0 size=-1 refs=main.cw:10,main.cw:20",
+                  "C:\\{500}.sil type=11 state=0 fixed=0 size=-1 refs=main.cw:10,main.cw:20"}));
+  }
+  Wave("voice.wav", 16000);
+  platform::FileInfoScope next;
+  EXPECT_EQ(Use(equation, 10).front(),
+            "1*voice<ch=CH1 rate=16000 tempo=0 vol=-1/-1/-1 pan=-1/-1 fmt=2 trig=-1 f3=-1> "
+            "file=<dir>/voice.WAV");
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+TEST_F(KeptEquationCheckTest, AUseWhoseCheckSpokeOrFailedIsCheckedAndReportedAgain) {
+  Wave("fast.wav", 30000);
+  struct Case {
+    const char* what;
+    const char* chip;
+    const char* equation;
+    bool passes;
+    std::string line;  // what one use reports, "N" standing for its line
+  };
+  const std::vector<Case> cases = {
+      {"a warning", "R210A", "voice<CH1,VOL=200>", true,
+       "2 main.cw(N): (N)200 volume over size for R210A 0-127"},
+      {"a rate warning", "R210A", "fast<CH1>", true,
+       "2 main.cw(N): (N)fast sample rate over 22528Hz in system clock 8192000Hz. "},
+      {"a failed check", "R720", "voice<CH9>", false,
+       "3 main.cw(N): Error: Channel (8) of resource 'voice' out of range!"},
+      {"a failed sound check", "R370A", "voice<CH2>", false, "3 main.cw(N): (N)Set speech channel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_.lines.clear();
+    platform::FileInfoScope build;
+    for (int32_t line : {10, 20, 30}) {
+      const std::vector<std::string> items = Use(c.equation, line, c.chip);
+      EXPECT_EQ(items.back() == "failed", !c.passes) << line;
+    }
+    std::vector<std::string> expected;
+    for (const char* line : {"10", "20", "30"}) {
+      std::string text = c.line;
+      for (size_t at = text.find('N'); at != std::string::npos; at = text.find('N', at))
+        text.replace(at, 1, line);
+      expected.push_back(text);
+    }
+    EXPECT_EQ(Lines(), expected);
+  }
+}
+
+TEST_F(KeptEquationCheckTest, AKeptCheckAnswersOnlyItsOwnChipAndClock) {
+  Wave("fast.wav", 30000);
+  struct Case {
+    const char* what;
+    const char* firstChip;
+    int32_t firstClock;
+    const char* secondChip;
+    int32_t secondClock;
+    std::vector<std::string> secondLines;
+  };
+  const std::vector<Case> cases = {
+      {"another chip", "R720", 8192000, "R210A", 8192000,
+       {"2 main.cw(20): (20)fast sample rate over 22528Hz in system clock 8192000Hz. "}},
+      {"another clock", "R210A", 32768000, "R210A", 8192000,
+       {"2 main.cw(20): (20)fast sample rate over 22528Hz in system clock 8192000Hz. "}},
+      {"the same chip and clock", "R720", 8192000, "R720", 8192000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FileInfoScope build;
+    CueWeave()->SetSystemClockFrequency(c.firstClock);
+    // The first use records the sound; the second, which records nothing,
+    // is the one kept.
+    ASSERT_NE(Use("fast<CH1>", 5, c.firstChip).back(), "failed");
+    ASSERT_NE(Use("fast<CH1>", 10, c.firstChip).back(), "failed");
+    EXPECT_EQ(Lines(), std::vector<std::string>{});
+    CueWeave()->SetSystemClockFrequency(c.secondClock);
+    ASSERT_NE(Use("fast<CH1>", 20, c.secondChip).back(), "failed");
+    EXPECT_EQ(Lines(), c.secondLines);
+    window_.lines.clear();
+  }
+}
+
+TEST_F(KeptEquationCheckTest, AResourceTheHubNoLongerKnowsIsRecordedAgain) {
+  platform::FileInfoScope build;
+  ASSERT_NE(Use("voice<CH1>", 10).back(), "failed");
+  ASSERT_NE(Use("voice<CH1>", 15).back(), "failed");
+  // The source's uses go, and with them the resource only it used.
+  ASSERT_EQ(hub_.RemoveSrcFile("main.cw"), 1);
+  ASSERT_EQ(Statistics(), std::vector<std::string>{});
+  ASSERT_NE(Use("voice<CH1>", 20).back(), "failed");
+  EXPECT_EQ(Statistics().front(), "<dir>/voice.WAV type=2 state=0 fixed=0 size=-1 refs=main.cw:20");
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+TEST_F(KeptEquationCheckTest, AResourceWhoseTypeCodeChangedIsCheckedWithItsNewCode) {
+  platform::FileInfoScope build;
+  ASSERT_NE(Use("voice<CH1>", 10).back(), "failed");
+  ASSERT_EQ(Use("voice<CH1>", 15).front(),
+            "1*voice<ch=CH1 rate=8000 tempo=0 vol=-1/-1/-1 pan=-1/-1 fmt=2 trig=-1 f3=-1> "
+            "file=<dir>/voice.WAV");
+  I_PrjStatResInfo* voice = hub_.FindResInfoByFile("voice");
+  ASSERT_NE(voice, nullptr);
+  voice->SetIndex(3);
+  EXPECT_EQ(Use("voice<CH1>", 20).front(),
+            "1*voice<ch=CH1 rate=8000 tempo=0 vol=-1/-1/-1 pan=-1/-1 fmt=3 trig=-1 f3=-1> "
+            "file=<dir>/voice.WAV");
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
 }
 
 }  // namespace

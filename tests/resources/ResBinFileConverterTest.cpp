@@ -232,18 +232,22 @@ TEST(ResBinFileConverter, ObjIfNewerMarksTheStartLabelOfACurrentObject) {
 
 // An object that already holds the bytes the converter would write and
 // is newer than its binary is left as it is, time included; one older than
-// (or as old as) its binary, or with other bytes, is written again.
+// (or as old as) its binary, or with other bytes, is written again. So is
+// one that the caller's look took as missing (made after that look).
 TEST(ResBinFileConverter, AnIdenticalObjectNewerThanItsBinaryIsNotWrittenAgain) {
   struct Case {
     const char* what;
     const char* binaryThen;   // the binary's bytes at the second run
     int64_t binarySeconds;    // the binary's time at the second run
+    bool takenAsMissing;
     bool kept;
   } cases[] = {
-      {"same bytes, object newer", "AB", 1000, true},
-      {"same bytes, binary newer", "AB", 3000, false},
-      {"same bytes, same time", "AB", 2000, false},
-      {"other bytes, object newer", "AC", 1000, false},
+      {"same bytes, object newer", "AB", 1000, false, true},
+      {"same bytes, binary newer", "AB", 3000, false, false},
+      {"same bytes, same time", "AB", 2000, false, false},
+      {"other bytes, object newer", "AC", 1000, false, false},
+      {"same bytes, object newer, taken as missing", "AB", 1000, true, false},
+      {"other bytes, object newer, taken as missing", "AC", 1000, true, false},
   };
   for (const Case& c : cases) {
     ScratchFolder dir;
@@ -258,6 +262,7 @@ TEST(ResBinFileConverter, AnIdenticalObjectNewerThanItsBinaryIsNotWrittenAgain) 
     platform::FileInfo before, after;
     ASSERT_TRUE(platform::GetFileInfo(object, &before));
 
+    converter.TakeObjectAsMissing(c.takenAsMissing);
     ASSERT_EQ(converter.ToObj(entry.get(), binary.c_str(), object.c_str(), "65C02"), 1) << c.what;
     ASSERT_TRUE(platform::GetFileInfo(object, &after));
     EXPECT_EQ(after.lastWrite.seconds == 2000 && after.inode == before.inode, c.kept) << c.what;
