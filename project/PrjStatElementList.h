@@ -57,6 +57,10 @@ class C_PrjStatElementList : public C_CUElementList<T, Storage> {
   // (taking values out keeps that order), and holds no value twice when
   // the owner places a value only when it is not there.
   bool PlacedInOrderOnly() const { return m_placedInOrderOnly; }
+  // Where the owner last placed or took out a value: a guess for its next
+  // place, which any change may have moved (always in [0, count]).
+  int32_t LastPlace() const { return m_lastPlace < this->GetCount() ? m_lastPlace : this->GetCount(); }
+  void NoteLastPlace(int32_t index) { m_lastPlace = index; }
 
   // Takes the element at index out and gives its id back. As in the object
   // lists, the cursor keeps its index, or goes to the tail when it is no
@@ -81,4 +85,5 @@ class C_PrjStatElementList : public C_CUElementList<T, Storage> {
   }
 
   bool m_placedInOrderOnly = true;
+  int32_t m_lastPlace = 0;
 };

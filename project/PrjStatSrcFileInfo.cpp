@@ -54,13 +54,34 @@ int32_t IndexAtAnEnd(const C_PrjStatElementList<P*>& list, P* stat) {
   return -1;
 }
 
+// The lower bound of the key in a list in key order, where the placement
+// rule gives it too. A resource's statistics are made again one after
+// another in key order, each taken out of its source files' lists and put
+// back at the same place: the place last used, or the one after it, is
+// tried with two comparisons before the halving.
+template <typename P>
+int32_t LowerBoundInOrder(const C_PrjStatElementList<P*>& list, const char* key) {
+  const int32_t count = list.GetCount();
+  for (int32_t guess : {list.LastPlace(), list.LastPlace() + 1}) {
+    if (guess > count) break;
+    if ((guess == 0 || platform::CompareNoCase(list.ValueAt(guess - 1)->GetFindKey(), key) < 0) &&
+        (guess == count || platform::CompareNoCase(list.ValueAt(guess)->GetFindKey(), key) >= 0)) {
+      return guess;
+    }
+  }
+  return LowerBoundByFindKey(list, key);
+}
+
 template <typename P>
 int InsertByFindKey(C_PrjStatElementList<P*>& list, P* stat) {
   if (!stat) return 0;
   if (!kFixedFindKey<P> && list.IndexOf(stat) >= 0) return 1;
   if (kFixedFindKey<P> && IndexAtAnEnd(list, stat) >= 0) return 1;
-  const int32_t at = LowerBoundByFindKey(list, stat->GetFindKey());
+  const bool inOrder = kFixedFindKey<P> && list.PlacedInOrderOnly();
+  const int32_t at = inOrder ? LowerBoundInOrder(list, stat->GetFindKey())
+                             : LowerBoundByFindKey(list, stat->GetFindKey());
   if (kFixedFindKey<P> && IndexAmongEqualKeys(list, stat, at) >= 0) return 1;
+  list.NoteLastPlace(at);
   return list.PlaceInOrder(at, stat);
 }
 
@@ -70,10 +91,22 @@ void RemoveFromList(C_PrjStatElementList<P*>& list, P* stat) {
   int32_t index = -1;
   if (kFixedFindKey<P>) {
     index = IndexAtAnEnd(list, stat);
+    // In key order each statistic is listed once: where it stands is the
+    // answer.
+    if (index < 0 && list.PlacedInOrderOnly()) {
+      for (int32_t guess : {list.LastPlace(), list.LastPlace() + 1}) {
+        if (guess < list.GetCount() && list.ValueAt(guess) == stat) {
+          index = guess;
+          break;
+        }
+      }
+    }
     if (index < 0) index = IndexAmongEqualKeys(list, stat, LowerBoundByFindKey(list, stat->GetFindKey()));
   }
   if (index < 0) index = list.IndexOf(stat);
-  if (index >= 0) list.RemoveAt(index);
+  if (index < 0) return;
+  list.NoteLastPlace(index);
+  list.RemoveAt(index);
 }
 
 // The source references of a label call or section, through its main part.

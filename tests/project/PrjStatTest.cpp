@@ -288,6 +288,42 @@ TEST_F(PrjStatListTest, SourceFilesFindAStatisticAtEitherEndAsTheirSearchWould) 
   EXPECT_EQ(Registered(listed), (Strings{"a.wav", "e.wav"}));
 }
 
+// A source file's list stays in key order, each statistic once, however
+// its statistics are made again: in key order (each put back where the
+// last one went), backwards, or by strides, with other sources' keys in
+// between.
+TEST_F(PrjStatListTest, SourceFilesKeepKeyOrderAsTheirStatisticsAreMadeAgain) {
+  Strings keys;
+  for (int i = 0; i < 40; ++i) {
+    keys.push_back("s" + std::to_string(100 + i) + ".wav");
+    resources.FindOrAdd(keys.back().c_str(), "defs.nres", static_cast<uint32_t>(i + 1));
+    resources.FindOrAdd(keys.back().c_str(), i % 2 ? "odd.asm" : "even.asm", 1);
+  }
+  const auto remake = [this](const std::string& key, uint32_t line) {
+    const bool odd = (key[3] - '0') % 2 == 1;
+    ASSERT_EQ(resources.Remove(key.c_str()), 1) << key;
+    resources.FindOrAdd(key.c_str(), "defs.nres", line);
+    resources.FindOrAdd(key.c_str(), odd ? "odd.asm" : "even.asm", 1);
+  };
+  const struct {
+    const char* what;
+    std::vector<size_t> order;
+  } cases[] = {
+      {"in key order", [] { std::vector<size_t> o; for (size_t i = 0; i < 40; ++i) o.push_back(i); return o; }()},
+      {"backwards", [] { std::vector<size_t> o; for (size_t i = 40; i-- > 0;) o.push_back(i); return o; }()},
+      {"by strides", [] { std::vector<size_t> o; for (size_t s = 0; s < 7; ++s) for (size_t i = s; i < 40; i += 7) o.push_back(i); return o; }()},
+  };
+  for (const auto& c : cases) {
+    for (size_t i : c.order) remake(keys[i], static_cast<uint32_t>(i + 1));
+    ASSERT_EQ(SrcFiles(files), (Strings{"defs.nres", "even.asm", "odd.asm"})) << c.what;
+    EXPECT_EQ(Registered(files.GetAt(0)->GetResInfoList()), keys) << c.what;
+    Strings even, odd;
+    for (size_t i = 0; i < keys.size(); ++i) (i % 2 ? odd : even).push_back(keys[i]);
+    EXPECT_EQ(Registered(files.GetAt(1)->GetResInfoList()), even) << c.what;
+    EXPECT_EQ(Registered(files.GetAt(2)->GetResInfoList()), odd) << c.what;
+  }
+}
+
 // Whether an element list holds only what its owner placed in order:
 // taking out keeps it, any other way in ends it, emptying starts afresh.
 TEST(PrjStatElementList, KnowsWhetherItsOwnerPlacedEveryValue) {
