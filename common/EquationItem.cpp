@@ -201,24 +201,21 @@ void C_EquationItemList::Report(uint32_t code, ...) {
   va_end(args);
 }
 
-C_EquationItem* C_EquationItemList::AppendCopy(I_EquationItem* item) {
-  auto* copy = new (std::nothrow) C_EquationItem(item);
-  if (!copy) {
+C_EquationItem* C_EquationItemList::AppendMade(C_EquationItem* made) {
+  if (!made) {
     Report(EQL_ERR_NO_MEMORY);
     return nullptr;
   }
-  Add(copy);
-  return copy;
+  Add(made);
+  return made;
+}
+
+C_EquationItem* C_EquationItemList::AppendCopy(I_EquationItem* item) {
+  return AppendMade(new (std::nothrow) C_EquationItem(item));
 }
 
 C_EquationItem* C_EquationItemList::AppendExactCopy(const C_EquationItem& item) {
-  auto* copy = new (std::nothrow) C_EquationItem(item);
-  if (!copy) {
-    Report(EQL_ERR_NO_MEMORY);
-    return nullptr;
-  }
-  Add(copy);
-  return copy;
+  return AppendMade(new (std::nothrow) C_EquationItem(item));
 }
 
 bool C_EquationItemList::FindItemFile(I_EquationItem* item, I_EquationProjectContext* context,

@@ -153,6 +153,8 @@ class C_EquationItemList
                     I_CUStringList* folders, uint32_t selector, C_CUString& path);
   // A new item copied from `item` and appended; null (code 6) without memory.
   C_EquationItem* AppendCopy(I_EquationItem* item);
+  // Appends a new item, or reports code 6 when there was no memory for it.
+  C_EquationItem* AppendMade(C_EquationItem* made);
 
   int32_t m_tableSize = 7;
   C_CUString m_chipName;
