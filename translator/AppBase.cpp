@@ -1,4 +1,5 @@
 #include "translator/AppBase.h"
+#include "translator/AppText.h"
 
 #include "common/CUUtil.h"
 #include "common/LineEnds.h"
@@ -52,12 +53,6 @@ class C_WordReader {
 
 // The line up to its first ';'.
 std::string CutComment(const std::string& line) { return line.substr(0, line.find(';')); }
-
-std::string Upper(std::string text) {
-  C_CUString upper(text);
-  upper.MakeUpper();
-  return upper;
-}
 
 bool SameWord(const std::string& a, const char* b) {
   return platform::CompareNoCase(a.c_str(), b) == 0;
@@ -153,7 +148,7 @@ bool C_AppBase::Init(AsmParamBlock* block, platform::HMODULE module) {
   m_symbols.clear();
   C_CUStringList names;
   if (block) SplitToStringList(GetPredefinedNames(block), &names);
-  for (int32_t i = 0; i < names.GetCount(); ++i) m_symbols.insert(Upper(names.GetAt(i)));
+  for (int32_t i = 0; i < names.GetCount(); ++i) m_symbols.insert(UpperCase(names.GetAt(i)));
   return true;
 }
 
@@ -441,9 +436,9 @@ void C_AppBase::PreprocessCopiedLine() {
     m_conditions.push_back(2);
   } else if (!InFalseBlock()) {
     if (SameWord(first, "external") || SameWord(first, "extern")) {
-      while (words.Next(kExternSeparators, &next)) m_symbols.insert(Upper(next));
+      while (words.Next(kExternSeparators, &next)) m_symbols.insert(UpperCase(next));
     } else if (words.Next(kWordSeparators, &next) && SameWord(next, "equ")) {
-      m_symbols.insert(Upper(first));
+      m_symbols.insert(UpperCase(first));
     }
   }
 }
@@ -479,13 +474,13 @@ void C_AppBase::PreprocessStatementLine() {
     }
     return;
   }
-  if ((m_kind & kKindLabelBit) && hasWord) m_symbols.insert(Upper(first));
+  if ((m_kind & kKindLabelBit) && hasWord) m_symbols.insert(UpperCase(first));
 }
 
 size_t C_AppBase::GetIncludeDepth() const { return m_includes.size(); }
 
 bool C_AppBase::IsDefined(const char* name) const {
-  return name && m_symbols.count(Upper(name)) != 0;
+  return name && m_symbols.count(UpperCase(name)) != 0;
 }
 
 // ---- Statements ------------------------------------------------------------------
@@ -679,7 +674,7 @@ bool C_AppBase::PopInclude() {
 // ---- Trailers and messages -----------------------------------------------------------
 
 void C_AppBase::AddDependency(const C_CUString& path) {
-  if (m_dependencyKeys.insert(Upper(path)).second) m_dependencies.push_back(path);
+  if (m_dependencyKeys.insert(UpperCase(path)).second) m_dependencies.push_back(path);
 }
 
 void C_AppBase::AddUpperCaseDependency(const std::string& upper) {
