@@ -40,6 +40,17 @@ bool ParseBinary(std::string_view text, S_VaResourceBinary& binary) {
   return true;
 }
 
+// A path that is not empty and holds no tab, CR or LF: one that a line of
+// the record can carry. Every character is looked at with plain compares,
+// without an early way out, so that the loop runs many characters at a
+// time: the record checks each used path of every source, hundreds of
+// thousands of them in a large project.
+bool IsWritablePath(std::string_view path) {
+  bool bad = false;
+  for (const char c : path) bad |= (c == '\t') | (c == '\r') | (c == '\n');
+  return !path.empty() && !bad;
+}
+
 }  // namespace
 
 std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMap& records) {
@@ -144,9 +155,7 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
                                      const VaResourceBinaries* binaries) {
   // A path that holds a line break or a tab cannot be written; its source
   // is left out and so counts as out of date.
-  auto writable = [](const std::string& path) {
-    return !path.empty() && path.find_first_of("\t\r\n") == std::string::npos;
-  };
+  auto writable = [](const std::string& path) { return IsWritablePath(path); };
   std::string text = std::string(kHeader) + "\n";
   // A line appended in place: a record of thousands of sources has a
   // line for each file that each of them uses.

@@ -182,6 +182,36 @@ TEST(VaDependencyRecordTest, APathThatCannotBeWrittenLeavesItsSourceOut) {
   EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}), "VaCmd dependency record 3\nend\n");
 }
 
+// Every list of a source, with a tab, a CR or an LF anywhere in a path, or
+// an empty path: that source is left out, the others are written.
+TEST(VaDependencyRecordTest, EachCharacterThatCannotBeWrittenLeavesItsSourceOutFromEveryList) {
+  const std::string kept =
+      "VaCmd dependency record 3\nsource\t/p/b.asm\nused\t/p/one.wav\nend\n";
+  const std::string bads[] = {"\t/p/x.wav", "/p/x\r.wav", "/p/x.wav\n", "/p/x\t\r\n.wav", ""};
+  for (int list = 0; list < 4; ++list) {
+    for (const std::string& bad : bads) {
+      SCOPED_TRACE(testing::Message() << "list " << list << ": " << testing::PrintToString(bad));
+      VaDependencyMap records;
+      records["/p/b.asm"] = {"/p/b.asm", {}, {std::make_shared<const std::string>("/p/one.wav")}, {}};
+      S_VaSourceDependencies& a = records["/p/a.asm"];
+      a = {"/p/a.asm", {"/p/a.inc"}, {std::make_shared<const std::string>("/p/two.wav")}, {"/p/a.asm"}};
+      switch (list) {
+        case 0: a.source = bad; break;
+        case 1: a.includedFiles.push_back(bad); break;
+        case 2: a.usedFiles.push_back(std::make_shared<const std::string>(bad)); break;
+        default: a.statisticsFiles.push_back(bad); break;
+      }
+      const std::string text = FormatVaDependencyRecord(records, S_VaBuildMarks{});
+      // An empty source text stands for the key, which can be written.
+      if (list == 0 && bad.empty()) {
+        EXPECT_NE(text.find("source\t/p/a.asm\n"), std::string::npos);
+      } else {
+        EXPECT_EQ(text, kept);
+      }
+    }
+  }
+}
+
 // ---- VaCmd on a copy of the example ----------------------------------------------
 
 void SetTime(const std::string& path, int64_t seconds) {
