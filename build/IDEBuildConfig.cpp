@@ -215,8 +215,8 @@ int32_t C_IDEBuildK640::GenerateSysClkSource() {
       if (std::fseek(object, 0, SEEK_END) == 0) std::fwrite(bytes, 1, sizeof(bytes), object);
       std::fclose(object);
       // Written past the platform: the object's size and time as read
-      // before are read again.
-      platform::ForgetFileInfo();
+      // before are read again (what was read of other files stays).
+      platform::ForgetFileInfo(objectPath.GetText());
     }
   }
   void* settings = nullptr;

@@ -425,8 +425,16 @@ bool C_AudioEquChecker::MakeCheckKey(const char* text, I_CUStringList* folders, 
 }
 
 I_EquationItemList* C_AudioEquChecker::ListFromKept(const C_EquationCheckMemo::S_Check& kept) {
-  for (const C_EquationCheckMemo::S_Lookup& lookup : kept.lookups) {
-    if (!StillAnswers(m_hub, lookup)) return nullptr;
+  // The uses of one equation far outnumber the hub's changes between them:
+  // a hub that counts its changes is asked again only when its count
+  // moved since the look-ups last answered as kept.
+  const auto* changes = dynamic_cast<const I_ResLookupChanges*>(m_hub);
+  const uint64_t count = changes ? changes->GetResLookupChangeCount() : 0;
+  if (count == 0 || kept.answeredAt.count.load(std::memory_order_relaxed) != count) {
+    for (const C_EquationCheckMemo::S_Lookup& lookup : kept.lookups) {
+      if (!StillAnswers(m_hub, lookup)) return nullptr;
+    }
+    if (count != 0) kept.answeredAt.count.store(count, std::memory_order_relaxed);
   }
   C_EquationItemList* list = CreateEquationItemList(m_chipName.GetText(), nullptr);
   if (!list) return nullptr;

@@ -24,6 +24,7 @@
 #include "platform/Module.h"
 #include "platform/Window.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -96,7 +97,10 @@ bool WriteSilenceMidiFile(const std::string& templatePath, const std::string& pa
 //   check that makes one records it and is not kept;
 // - for the same hub, chip, system clock, synthesis library, search
 //   folders and text;
-// - while the hub still answers every one of those look-ups as it did.
+// - while the hub still answers every one of those look-ups as it did. A
+//   hub that counts the changes of its answers (I_ResLookupChanges) is
+//   asked them all again only when its count moved since they last
+//   answered as kept.
 // A check that failed or spoke is made again, and reports again, each
 // time. Thread-safe; past a bound on the items kept, it starts afresh.
 class C_EquationCheckMemo {
@@ -109,10 +113,22 @@ class C_EquationCheckMemo {
     std::string key;
     int32_t typeCode = 0;
   };
+  // The hub's change count at which the look-ups last all answered as
+  // kept (0: not yet); a copy takes the value.
+  struct S_AnsweredAt {
+    S_AnsweredAt() = default;
+    S_AnsweredAt(const S_AnsweredAt& other) : count(other.count.load()) {}
+    S_AnsweredAt& operator=(const S_AnsweredAt& other) {
+      count.store(other.count.load());
+      return *this;
+    }
+    std::atomic<uint64_t> count{0};
+  };
   struct S_Check {
     std::vector<C_EquationItem> items;  // as the check left them
     std::string defaultTexts[3];        // the list's
     std::vector<S_Lookup> lookups;
+    mutable S_AnsweredAt answeredAt;
   };
 
   // The check kept under `key` in the scope numbered `scope`, or null; a

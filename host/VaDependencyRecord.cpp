@@ -1,6 +1,7 @@
 #include "host/VaDependencyRecord.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
@@ -39,6 +40,53 @@ bool ParseBinary(std::string_view text, S_VaResourceBinary& binary) {
   binary.key = text.substr(tab + 1);
   return true;
 }
+
+// A path that is not empty and holds no tab, CR or LF: one that a line of
+// the record can carry. Every character is looked at with plain compares,
+// without an early way out, so that the loop runs many characters at a
+// time: the record checks each used path of every source, hundreds of
+// thousands of them in a large project.
+bool IsWritablePath(std::string_view path) {
+  bool bad = false;
+  for (const char c : path) bad |= (c == '\t') | (c == '\r') | (c == '\n');
+  return !path.empty() && !bad;
+}
+
+// The used-file lists of a record being written, each list once by the
+// identity of its paths, with whether every path can be written and where
+// its "used" lines first went. The sources that play one equation share
+// one list of the same shared paths: its lines are copied from where they
+// were first written instead of being checked and put together again path
+// by path, which reads every path's text from wherever it lies in memory.
+class C_UsedLines {
+ public:
+  struct S_List {
+    const std::vector<VaSharedPath>* files;
+    bool writable;
+    size_t at = std::string::npos;  // where its lines start in the text; npos: not written yet
+    size_t size = 0;
+  };
+
+  explicit C_UsedLines(size_t sources) { m_lists.reserve(sources); }
+
+  S_List& Find(const std::vector<VaSharedPath>& files) {
+    uint64_t hash = files.size();
+    for (const VaSharedPath& file : files) {
+      hash = (hash ^ reinterpret_cast<uintptr_t>(file.get())) * 0x9E3779B97F4A7C15ull;
+    }
+    auto [first, last] = m_lists.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      if (*it->second.files == files) return it->second;
+    }
+    const bool writable = std::all_of(files.begin(), files.end(), [](const VaSharedPath& file) {
+      return IsWritablePath(*file);
+    });
+    return m_lists.emplace(hash, S_List{&files, writable})->second;
+  }
+
+ private:
+  std::unordered_multimap<uint64_t, S_List> m_lists;
+};
 
 }  // namespace
 
@@ -144,9 +192,7 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
                                      const VaResourceBinaries* binaries) {
   // A path that holds a line break or a tab cannot be written; its source
   // is left out and so counts as out of date.
-  auto writable = [](const std::string& path) {
-    return !path.empty() && path.find_first_of("\t\r\n") == std::string::npos;
-  };
+  auto writable = [](const std::string& path) { return IsWritablePath(path); };
   std::string text = std::string(kHeader) + "\n";
   // A line appended in place: a record of thousands of sources has a
   // line for each file that each of them uses.
@@ -155,20 +201,27 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
   };
   if (marks.reassemble) text += "mark\treassemble\n";
   if (marks.relink) text += "mark\trelink\n";
+  C_UsedLines usedLines(records.size());
   for (const auto* entry : VaDependenciesInOrder(records)) {
     const auto& [key, dependencies] = *entry;
     const std::string& source = dependencies.source.empty() ? key : dependencies.source;
-    const bool allWritable =
-        writable(source) &&
-        std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(), writable) &&
-        std::all_of(dependencies.usedFiles.begin(), dependencies.usedFiles.end(),
-                    [&writable](const VaSharedPath& file) { return writable(*file); }) &&
-        std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
-                    writable);
-    if (!allWritable) continue;
+    if (!writable(source) ||
+        !std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(), writable) ||
+        !std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
+                     writable)) {
+      continue;
+    }
+    C_UsedLines::S_List& used = usedLines.Find(dependencies.usedFiles);
+    if (!used.writable) continue;
     line("source\t", source);
     for (const std::string& file : dependencies.includedFiles) line("include\t", file);
-    for (const VaSharedPath& file : dependencies.usedFiles) line("used\t", *file);
+    if (used.at == std::string::npos) {
+      used.at = text.size();
+      for (const VaSharedPath& file : dependencies.usedFiles) line("used\t", *file);
+      used.size = text.size() - used.at;
+    } else {
+      text.append(text, used.at, used.size);
+    }
     for (const std::string& file : dependencies.statisticsFiles) line("statistics\t", file);
   }
   for (size_t i = 0; binaries && i < binaries->size(); ++i) {

@@ -260,14 +260,20 @@ int C_VaSession::RunBuildIfNeeded() {
   m_window.ResetCounts();
   const int32_t needed = m_build->CheckUpToDate();
   AfterCall();
-  m_openingLooks.reset();
   if (needed != 1 && m_window.GetErrorLines() == 0) {
+    m_openingLooks.reset();
     m_window.Print(OUTPUT_INFO,
                    std::string(C_CUFilePath(m_project.GetProjectPath().c_str()).GetName().GetText()) +
                        ": up to date.");
     return kVaExitOk;
   }
-  return RunBuild(0) == 1 ? kVaExitOk : kVaExitFailed;
+  // The build goes on with what the opening and the check read: every
+  // sound's time, for one, is asked again by the resource manager's
+  // refresh. The files this process writes are forgotten as they are
+  // written; the next command reads everything again.
+  const int32_t built = RunBuild(0);
+  m_openingLooks.reset();
+  return built == 1 ? kVaExitOk : kVaExitFailed;
 }
 
 int32_t C_VaSession::RunBuild(int32_t rebuildAll) {

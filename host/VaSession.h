@@ -120,9 +120,10 @@ class C_VaSession {
   // The record on disk carries marks that the state's do not: it is
   // written again whatever changed.
   bool m_recordMarkedAhead = false;
-  // From the opening of a project to build to the check whether the build
-  // is needed, each file's information is read from the disk once: the
-  // opening looks at every sound and the check at them again.
+  // From the opening of a project to build to the end of the build (or of
+  // the check that finds none needed), each file's information is read
+  // from the disk once: the opening looks at every sound, and the check and
+  // the build at them again.
   std::unique_ptr<platform::FileInfoScope> m_openingLooks;
 };
 

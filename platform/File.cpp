@@ -663,6 +663,8 @@ FileInfoScope::~FileInfoScope() {
 
 void ForgetFileInfo() { NoteEveryFileChange(); }
 
+void ForgetFileInfo(const std::string& path) { NoteChangeThroughLinks(ResolvePathCase(path)); }
+
 uint64_t FileInfoScopeNumber() {
   InfoMemo& memo = ThreadMemo();
   if (memo.depth == 0) return 0;

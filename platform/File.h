@@ -91,6 +91,10 @@ public:
 // Forgets what the scopes of every thread have read: for a caller that
 // changed files by other means (its own writes, a child process).
 PLATFORM_API void ForgetFileInfo();
+// Forgets what the scopes have read of the one file that the path names,
+// as a change through this library would (see above): for a caller that
+// wrote that file by other means. The information of other files stays.
+PLATFORM_API void ForgetFileInfo(const std::string& path);
 // A number that names what the calling thread's open scopes take as the
 // state of the files: new for each outermost scope, and new whenever that
 // scope's memory forgets everything (ForgetFileInfo(), a folder made,

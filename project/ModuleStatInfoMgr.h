@@ -65,7 +65,9 @@ class C_SrcEventIndexInfo final : public I_SrcEventIndexInfo {
   int32_t m_maxIndexNo = -1;
 };
 
-class C_ModuleStatInfoMgr final : public I_ModuleStatInfoMgr, public I_ModuleStatInfoMgr2 {
+class C_ModuleStatInfoMgr final : public I_ModuleStatInfoMgr,
+                                  public I_ModuleStatInfoMgr2,
+                                  public I_ResLookupChanges {
  public:
   C_ModuleStatInfoMgr();
   ~C_ModuleStatInfoMgr();
@@ -116,6 +118,10 @@ class C_ModuleStatInfoMgr final : public I_ModuleStatInfoMgr, public I_ModuleSta
   }
   int32_t GetFlag2() override { return m_flag2; }
   int32_t SetFlag2(int32_t value) override { return m_flag2 = value; }
+
+  // The resource list's change count (the list that FindResInfoByFile
+  // searches).
+  uint64_t GetResLookupChangeCount() const override { return m_resInfos->GetChangeCount(); }
 
   // I_ModuleStatInfoMgr2
   I_PrjStatAudioEquInfo* AddAudioEquInfoWithName(const char* key, const char* name,

@@ -44,6 +44,7 @@ uint32_t C_PrjStatResInfo::AddID(uint32_t id) {
 
 int32_t C_PrjStatResInfo::SetIndex(int32_t value) {
   if (value != m_index && !(m_hasEarlierIndex && value == m_earlierIndex)) m_changed = 1;
+  if (value != m_index && m_listChanges) ++*m_listChanges;
   m_hasEarlierIndex = false;
   return m_index = value;
 }
@@ -149,6 +150,7 @@ C_PrjStatResInfo* C_PrjStatResInfoList::RemoveAt(int32_t index) {
     NoteLeaving(stat, false);
     UnindexStat(TitleOf(stat->FindKeyText()), stat);
     stat->m_titleIndexed = false;
+    stat->m_listChanges = nullptr;
   }
   return stat;
 }
@@ -200,6 +202,7 @@ void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
       }
     }
   }
+  stat->m_listChanges = &m_changes;
   // The base's insertions reach each other virtually (FindOrAdd through
   // Insert, Insert through InsertBetween): a statistic is noted once, and
   // its title is worked out only the first time.

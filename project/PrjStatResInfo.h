@@ -91,6 +91,9 @@ class C_PrjStatResInfo final
   // Whether the list that holds the statistic has it in its index by
   // file title (a copy starts without).
   bool m_titleIndexed = false;
+  // The change count of the list that holds the statistic (null outside
+  // a list): a new type code changes what the list answers by title.
+  uint64_t* m_listChanges = nullptr;
   ResSettingsRecord m_settings;
   C_CUString m_replaceName;
   C_CUString m_sourceText;

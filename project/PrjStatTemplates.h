@@ -39,6 +39,7 @@
 #include "project/PrjStatSrcFileInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -190,6 +191,15 @@ int32_t C_PrjStatInfoBase<I, kFaceId, M>::RemoveAllSourceRefs() {
   return 1;
 }
 
+// The first value of a list's change count (C_PrjStatInfoListBase::
+// GetChangeCount): each list starts its count in a range of its own, so
+// that no two lists of a process, one destroyed and one made after it at
+// the same address included, ever show the same count.
+inline uint64_t PrjStatFirstChangeCount() {
+  static std::atomic<uint64_t> lists{0};
+  return (lists.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 template <typename IL, typename T, typename TI>
 class C_PrjStatInfoListBase
     : public C_CUCustomList<IL, T, TI, 1, std::allocator<T*>, C_PrjStatSeq<T*>> {
@@ -197,7 +207,7 @@ class C_PrjStatInfoListBase
 
  public:
   C_PrjStatInfoListBase(const char* name, C_PrjStatSrcFileInfoList* srcFiles)
-      : m_srcFiles(srcFiles), m_name(name) {}
+      : m_srcFiles(srcFiles), m_name(name), m_changes(PrjStatFirstChangeCount()) {}
 
   const char* GetListName() const { return m_name.GetText(); }
   C_PrjStatSrcFileInfoList* GetSrcFileList() const { return m_srcFiles; }
@@ -215,6 +225,10 @@ class C_PrjStatInfoListBase
   // has no source reference left (the hub's source-file removal); returns
   // how many went.
   int32_t RemoveUnreferenced();
+
+  // A count that moves on with every change of the list's members or
+  // their order: while it stays, every look-up answers as before.
+  uint64_t GetChangeCount() const { return m_changes; }
 
   // The list's own ways in and out, which keep the look-up by hash up to
   // date; they hide the plain list's.
@@ -242,6 +256,10 @@ class C_PrjStatInfoListBase
 
   C_PrjStatSrcFileInfoList* m_srcFiles;
   C_CUString m_name;
+  // Goes up with every statistic that comes into the list or leaves it
+  // (every insertion and removal passes the four ways above), and with
+  // whatever a kind counts besides (GetChangeCount).
+  uint64_t m_changes;
 
  private:
   using KeyIndex = std::unordered_map<std::string_view, T*, platform::NoCaseHash,
@@ -283,26 +301,36 @@ template <typename IL, typename T, typename TI>
 uint32_t C_PrjStatInfoListBase<IL, T, TI>::Add(T* stat) {
   const int32_t index = this->GetCount();
   uint32_t id = Entries::Add(stat);
-  if (id) NoteEntered(index);
+  if (id) {
+    ++m_changes;
+    NoteEntered(index);
+  }
   return id;
 }
 
 template <typename IL, typename T, typename TI>
 int C_PrjStatInfoListBase<IL, T, TI>::InsertAt(int32_t index, T* stat) {
   int inserted = Entries::InsertAt(index, stat);
-  if (inserted) NoteEntered(index);
+  if (inserted) {
+    ++m_changes;
+    NoteEntered(index);
+  }
   return inserted;
 }
 
 template <typename IL, typename T, typename TI>
 T* C_PrjStatInfoListBase<IL, T, TI>::RemoveAt(int32_t index) {
-  if (index >= 0 && index < this->GetCount()) NoteLeaving(index);
+  if (index >= 0 && index < this->GetCount()) {
+    ++m_changes;
+    NoteLeaving(index);
+  }
   return Entries::RemoveAt(index);
 }
 
 template <typename IL, typename T, typename TI>
 void C_PrjStatInfoListBase<IL, T, TI>::RemoveAll() {
   Entries::RemoveAll();
+  ++m_changes;
   m_byKey.clear();
   m_outOfOrder = 0;
   m_byKeyStale = false;

@@ -113,6 +113,7 @@ class C_AppOutput {
 // The including file's state while an included file is read.
 struct C_AppBase::IncludeLevel {
   FILE* source;
+  long sourceOffset;
   std::unique_ptr<C_AppOutput> output;
   C_CUString fileName;
   int32_t lineNumber;
@@ -239,6 +240,7 @@ bool C_AppBase::OpenScript() {
     return false;
   }
   m_source = OpenScriptFile(m_sourcePath);
+  m_sourceOffset = 0;
   if (!m_source) {
     ReportFileMessage(kLevelFile, m_sourcePath, "file not found!");
     return false;
@@ -298,6 +300,7 @@ bool C_AppBase::ReadPhysicalLine(std::string* text, bool* loneCr) {
   }
   text->assign(buffer, static_cast<size_t>(length));
   std::free(buffer);
+  m_sourceOffset += static_cast<long>(length);
   *loneCr = FindLoneCr(*text) != std::string::npos;
   if (text->ends_with("\r\n")) {
     text->erase(text->size() - 2, 1);
@@ -322,18 +325,18 @@ bool C_AppBase::ReadLogicalLine() {
   m_line.clear();
   m_physicalLines = 0;
   m_loneCrLine = 0;
-  m_lineOffset = std::ftell(m_source);
+  m_lineOffset = m_sourceOffset;
   std::string text;
   bool loneCr = false;
   if (!ReadPhysicalLine(&text, &loneCr)) return false;
   m_line = text;
   CountPhysicalLine(loneCr);
   while (text.size() > 1 && text.ends_with("\\\n") && IsContinuable(text)) {
-    const long mark = std::ftell(m_source);
+    const long mark = m_sourceOffset;
     std::string next;
-    if (mark < 0 || !ReadPhysicalLine(&next, &loneCr)) break;
+    if (!ReadPhysicalLine(&next, &loneCr)) break;
     if (next.size() < 2) {
-      std::fseek(m_source, mark, SEEK_SET);
+      if (std::fseek(m_source, mark, SEEK_SET) == 0) m_sourceOffset = mark;
       break;
     }
     m_line.erase(m_line.size() - 2);
@@ -361,6 +364,7 @@ bool C_AppBase::IsContinuable(const std::string& text) {
 
 void C_AppBase::UnreadLine() {
   if (!m_source || m_lineOffset < 0 || std::fseek(m_source, m_lineOffset, SEEK_SET) != 0) return;
+  m_sourceOffset = m_lineOffset;
   if (!m_lineFrozen) m_lineNumber -= m_physicalLines;
   m_lineOffset = -1;
 }
@@ -648,8 +652,10 @@ bool C_AppBase::Include(const C_CUString& name) {
   m_includedPaths.push_back(path);
   AppendListItem(g_includeList, path);
   WriteText("\tINCLUDE\t\"" + outputPath + "\"\n");
-  m_includes.push_back({m_source, std::move(m_output), m_fileName, m_lineNumber, m_physicalLines});
+  m_includes.push_back(
+      {m_source, m_sourceOffset, std::move(m_output), m_fileName, m_lineNumber, m_physicalLines});
   m_source = source;
+  m_sourceOffset = 0;
   m_output = std::move(output);
   m_fileName = path;
   m_lineNumber = 0;
@@ -664,6 +670,7 @@ bool C_AppBase::PopInclude() {
   std::fclose(m_source);
   std::unique_ptr<C_AppOutput> done = std::move(m_output);
   m_source = level.source;
+  m_sourceOffset = level.sourceOffset;
   m_output = std::move(level.output);
   m_fileName = level.fileName;
   m_lineNumber = level.lineNumber;

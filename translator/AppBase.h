@@ -233,6 +233,10 @@ class C_AppBase {
   int32_t m_physicalLines = 0;   // physical lines in the current logical line
   int32_t m_loneCrLine = 0;      // the line number of its first lone CR, 0: none
   long m_lineOffset = -1;        // where the current logical line starts
+  // Where the next line of m_source starts: counted from the bytes each
+  // read takes, so that marking a line's place asks the system nothing
+  // (a position asked of the stream costs a seek call, once per line).
+  long m_sourceOffset = 0;
   bool m_lineFrozen = false;
   bool m_readFailed = false;
   C_CUString m_operand;

@@ -43,6 +43,22 @@ enum E_ModuleStatInfoId : int32_t {
   kHubIRProtocols = 12,         // I_IRProtocolInfoMgr (C_IRProtocolInfoMgr)
 };
 
+// A hub that also answers this counts the changes of its resource list
+// that can change what FindResInfoByFile answers: a resource in or out of
+// the list, the list's order, a resource's type code. A caller that kept
+// the hub's answers by file title may take them as still given while the
+// count stays where it was when it last asked them all again. The count
+// is not shared with another hub, nor with an earlier one at the same
+// address. Found with dynamic_cast from the hub's faces; a hub without it
+// is asked every time.
+class I_ResLookupChanges {
+ public:
+  virtual uint64_t GetResLookupChangeCount() const = 0;
+
+ protected:
+  ~I_ResLookupChanges() = default;
+};
+
 // Where a family of indexes is defined in the project's sources: the
 // command indexes ("UserCmd") and the instrument indexes ("Instrument").
 // Operations in slot order; only the hub changes a record.

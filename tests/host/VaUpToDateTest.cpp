@@ -182,6 +182,72 @@ TEST(VaDependencyRecordTest, APathThatCannotBeWrittenLeavesItsSourceOut) {
   EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}), "VaCmd dependency record 3\nend\n");
 }
 
+// Sources that share the paths of their used files each get the lines of
+// exactly their own list: the same paths in another order, a shorter
+// list, one other path in its place, or the same texts held apart all
+// write what they hold; a shared list that cannot be written leaves out
+// each of its sources, and one first met by a source left out for another
+// path is still written for the next.
+TEST(VaDependencyRecordTest, SourcesThatShareTheirUsedPathsEachWriteTheirOwnList) {
+  auto path = [](const char* text) { return std::make_shared<const std::string>(text); };
+  const VaSharedPath x = path("/p/x.wav"), y = path("/p/y.wav"), z = path("/p/z.wav");
+  const std::vector<VaSharedPath> shared{x, y, z};
+  VaDependencyMap records;
+  records["/p/a.asm"] = {"/p/a.asm", {"/p/bad\t.inc"}, shared, {}};  // left out: its include
+  records["/p/b.asm"] = {"/p/b.asm", {}, shared, {}};
+  records["/p/c.asm"] = {"/p/c.asm", {}, shared, {"/p/c.asm"}};
+  records["/p/d.asm"] = {"/p/d.asm", {}, {z, y, x}, {}};
+  records["/p/e.asm"] = {"/p/e.asm", {}, {x, y}, {}};
+  records["/p/f.asm"] = {"/p/f.asm", {}, {x, path("/p/q.wav"), z}, {}};
+  records["/p/g.asm"] = {"/p/g.asm", {}, {path("/p/x.wav"), path("/p/y.wav"), path("/p/z.wav")}, {}};
+  records["/p/h.asm"] = {"/p/h.asm", {"/p/h.inc"}, {}, {}};
+  const std::vector<VaSharedPath> bad{x, path("/p/line\nbreak.wav")};
+  records["/p/i.asm"] = {"/p/i.asm", {}, bad, {}};
+  records["/p/j.asm"] = {"/p/j.asm", {}, bad, {}};
+  records["/p/k.asm"] = {"/p/k.asm", {}, {y}, {}};
+  EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}),
+            "VaCmd dependency record 3\n"
+            "source\t/p/b.asm\nused\t/p/x.wav\nused\t/p/y.wav\nused\t/p/z.wav\n"
+            "source\t/p/c.asm\nused\t/p/x.wav\nused\t/p/y.wav\nused\t/p/z.wav\nstatistics\t/p/c.asm\n"
+            "source\t/p/d.asm\nused\t/p/z.wav\nused\t/p/y.wav\nused\t/p/x.wav\n"
+            "source\t/p/e.asm\nused\t/p/x.wav\nused\t/p/y.wav\n"
+            "source\t/p/f.asm\nused\t/p/x.wav\nused\t/p/q.wav\nused\t/p/z.wav\n"
+            "source\t/p/g.asm\nused\t/p/x.wav\nused\t/p/y.wav\nused\t/p/z.wav\n"
+            "source\t/p/h.asm\ninclude\t/p/h.inc\n"
+            "source\t/p/k.asm\nused\t/p/y.wav\n"
+            "end\n");
+}
+
+// Every list of a source, with a tab, a CR or an LF anywhere in a path, or
+// an empty path: that source is left out, the others are written.
+TEST(VaDependencyRecordTest, EachCharacterThatCannotBeWrittenLeavesItsSourceOutFromEveryList) {
+  const std::string kept =
+      "VaCmd dependency record 3\nsource\t/p/b.asm\nused\t/p/one.wav\nend\n";
+  const std::string bads[] = {"\t/p/x.wav", "/p/x\r.wav", "/p/x.wav\n", "/p/x\t\r\n.wav", ""};
+  for (int list = 0; list < 4; ++list) {
+    for (const std::string& bad : bads) {
+      SCOPED_TRACE(testing::Message() << "list " << list << ": " << testing::PrintToString(bad));
+      VaDependencyMap records;
+      records["/p/b.asm"] = {"/p/b.asm", {}, {std::make_shared<const std::string>("/p/one.wav")}, {}};
+      S_VaSourceDependencies& a = records["/p/a.asm"];
+      a = {"/p/a.asm", {"/p/a.inc"}, {std::make_shared<const std::string>("/p/two.wav")}, {"/p/a.asm"}};
+      switch (list) {
+        case 0: a.source = bad; break;
+        case 1: a.includedFiles.push_back(bad); break;
+        case 2: a.usedFiles.push_back(std::make_shared<const std::string>(bad)); break;
+        default: a.statisticsFiles.push_back(bad); break;
+      }
+      const std::string text = FormatVaDependencyRecord(records, S_VaBuildMarks{});
+      // An empty source text stands for the key, which can be written.
+      if (list == 0 && bad.empty()) {
+        EXPECT_NE(text.find("source\t/p/a.asm\n"), std::string::npos);
+      } else {
+        EXPECT_EQ(text, kept);
+      }
+    }
+  }
+}
+
 // ---- VaCmd on a copy of the example ----------------------------------------------
 
 void SetTime(const std::string& path, int64_t seconds) {

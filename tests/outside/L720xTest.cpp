@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,46 @@ TEST_F(L720x, LinksAndSizesAnObjectWithBytesAfterItsTable) {
   // No LOCATE: CODE goes to the program start, 100H into bank 0.
   const std::string image = ScratchFolder::Read(dir / "int.bin");
   EXPECT_EQ(image.substr(0x100), "\x01\x02\x03");
+}
+
+// A build looks at its objects before it links them, and the link reads an
+// object named by its path in the size that look saw. An object written
+// again since by other means (the look does not know) is linked as it is
+// now, whatever its size; one removed since fails the link.
+TEST_F(L720x, AnObjectWrittenAgainSinceTheBuildLookedAtItIsLinkedAsItIsNow) {
+  auto objectOf = [&](size_t count, uint8_t fill) {
+    const std::string made = dir / "made.oc";
+    MakeObject(made, [&](C_ConvertToObjFile& w) {
+      w.WriteSection("CODE");
+      const std::vector<uint8_t> bytes(count, fill);
+      ASSERT_EQ(w.WriteData(bytes.data(), static_cast<uint32_t>(count), static_cast<uint32_t>(count)), 1);
+    });
+    return ScratchFolder::Read(made);
+  };
+  const struct {
+    const char* what;
+    size_t before, after;  // section bytes; 0 after: removed
+  } cases[] = {{"longer", 3, 700}, {"shorter", 700, 3}, {"same size", 5, 5}, {"removed", 5, 0}};
+  const std::string object = dir / "code.oc";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.lines.clear();
+    dir.Write("code.oc", objectOf(c.before, 0x11));
+    platform::FileInfoScope build;
+    platform::FileInfo seen;
+    ASSERT_TRUE(platform::GetFileInfo(object, &seen));
+    if (c.after == 0) {
+      ASSERT_TRUE(std::remove(object.c_str()) == 0);
+      EXPECT_EQ(Link({object}), 0);
+      EXPECT_NE(Errors().find("code.oc"), std::string::npos) << Errors();
+      continue;
+    }
+    const std::string now = objectOf(c.after, 0x22);
+    ASSERT_EQ(c.before == c.after, now.size() == seen.size);
+    dir.Write("code.oc", now);
+    ASSERT_EQ(Link({object}), 1) << Errors();
+    EXPECT_EQ(ScratchFolder::Read(dir / "int.bin").substr(0x100), std::string(c.after, '\x22'));
+  }
 }
 
 // An external reference to an equate named like a hexadecimal number.

@@ -203,6 +203,25 @@ TEST_F(FileInfoScopeTest, AChangeToOneFileKeepsWhatWasReadOfOthers) {
   EXPECT_EQ(SizeOf(file), 6u);
 }
 
+// A file written by other means and forgotten by its path is read again;
+// what was read of every other file stays, and so does the scope's number.
+TEST_F(FileInfoScopeTest, AFileForgottenByItsPathIsReadAgainAndTheOthersAreKept) {
+  const std::string other = dir + "b.oc";
+  ASSERT_TRUE(WriteWholeFile(other, "xyz"));
+  ASSERT_TRUE(SetFileTime(other, FileTime{kOld, 0}));
+  FileInfoScope scope;
+  EXPECT_EQ(SecondsOf(file), kOld);
+  EXPECT_EQ(SecondsOf(other), kOld);
+  const uint64_t number = FileInfoScopeNumber();
+  TouchFromOutside(file, kNew);
+  TouchFromOutside(other, kNew);
+  // Another spelling of the same file.
+  ForgetFileInfo(dir + "A.ASM");
+  EXPECT_EQ(SecondsOf(file), kNew);
+  EXPECT_EQ(SecondsOf(other), kOld);
+  EXPECT_EQ(FileInfoScopeNumber(), number);
+}
+
 // Whatever spelling the query and the change give the file (case,
 // separators, a drive, a linked folder), the change is seen.
 TEST_F(FileInfoScopeTest, AChangeIsSeenUnderEverySpellingOfThePath) {

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+
 #include <string>
 #include <vector>
 
@@ -326,6 +329,51 @@ TEST_F(PrjStatListTest, SourceFilesKeepKeyOrderAsTheirStatisticsAreMadeAgain) {
 
 // Whether an element list holds only what its owner placed in order:
 // taking out keeps it, any other way in ends it, emptying starts afresh.
+// The resource list's change count moves with every change that can
+// change what the list answers by key or title, and no other list ever
+// shows the same count, a list made where a destroyed one stood included.
+TEST_F(PrjStatListTest, TheResourceChangeCountMovesWithEveryChangeOfItsAnswers) {
+  auto count = [this] { return resources.GetChangeCount(); };
+  I_PrjStatResInfo* kept = resources.FindOrAdd("c:/a/kept.wav", "main.cw", 1);
+  ASSERT_NE(kept, nullptr);
+  struct Case {
+    const char* what;
+    bool moves;
+    std::function<void()> change;
+  };
+  C_PrjStatResInfo* taken = nullptr;
+  const std::vector<Case> cases = {
+      {"a new statistic", true, [&] { resources.FindOrAdd("c:/a/new.wav", "main.cw", 2); }},
+      {"another use of a known key", false, [&] { resources.FindOrAdd("C:/A/NEW.WAV", "main.cw", 3); }},
+      {"a new type code", true, [&] { kept->SetIndex(7); }},
+      {"the same type code again", false, [&] { kept->SetIndex(7); }},
+      {"one of two uses removed", false, [&] { resources.RemoveSourceRef("c:/a/new.wav", "main.cw", 2); }},
+      {"the last use removed", true, [&] { resources.RemoveSourceRef("c:/a/new.wav", "main.cw", 3); }},
+      {"a statistic inserted", true,
+       [&] { resources.Insert(new C_PrjStatResInfo("c:/a/b.wav", &files)); }},
+      {"unreferenced ones removed", true, [&] { resources.RemoveUnreferenced(); }},
+      {"a statistic taken out alive", true, [&] { taken = resources.RemoveAt(0); }},
+      {"its type code changed outside the list", false, [&] { taken->SetIndex(9); }},
+      {"taken back in", true, [&] { resources.Add(taken); }},
+      {"removed by key", true, [&] { resources.Remove("c:/a/kept.wav"); }},
+      {"emptied", true, [&] { resources.RemoveAll(); }},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = count();
+    c.change();
+    EXPECT_EQ(count() != before, c.moves) << c.what;
+  }
+
+  alignas(C_PrjStatResInfoList) unsigned char place[sizeof(C_PrjStatResInfoList)];
+  auto* first = new (place) C_PrjStatResInfoList("Resource Info", &files);
+  const uint64_t firstCount = first->GetChangeCount();
+  EXPECT_NE(firstCount, count());
+  first->~C_PrjStatResInfoList();
+  auto* second = new (place) C_PrjStatResInfoList("Resource Info", &files);
+  EXPECT_NE(second->GetChangeCount(), firstCount);
+  second->~C_PrjStatResInfoList();
+}
+
 TEST(PrjStatElementList, KnowsWhetherItsOwnerPlacedEveryValue) {
   int values[4] = {};
   C_PrjStatElementList<int*> list;

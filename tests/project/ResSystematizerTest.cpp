@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace {
 
 class ResSystematizerTest : public SoundProjectTest {
@@ -790,6 +792,67 @@ TEST_F(KeptEquationCheckTest, AResourceWhoseTypeCodeChangedIsCheckedWithItsNewCo
   EXPECT_EQ(Use("voice<CH1>", 20).front(),
             "1*voice<ch=CH1 rate=8000 tempo=0 vol=-1/-1/-1 pan=-1/-1 fmt=3 trig=-1 f3=-1> "
             "file=<dir>/voice.WAV");
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+// A kept check whose look-ups once answered as kept is then answered
+// without asking them again, but only while the hub's resources stay as
+// they were: after each change below the next use gives what a use in a
+// new build gives.
+TEST_F(KeptEquationCheckTest, AChangeOfTheHubAfterAReuseIsSeenByTheNextUse) {
+  struct Case {
+    const char* what;
+    const char* sound;
+    void (*change)(C_ModuleStatInfoMgr& hub, const std::string& key);
+  };
+  const std::vector<Case> cases = {
+      {"a new type code", "coded",
+       [](C_ModuleStatInfoMgr& hub, const std::string& key) {
+         hub.FindResInfo(key.c_str())->SetIndex(3);
+       }},
+      {"the resource removed", "gone",
+       [](C_ModuleStatInfoMgr& hub, const std::string& key) {
+         ASSERT_EQ(hub.RemoveResInfo(key.c_str()), 1);
+       }},
+      {"removed and added again", "again",
+       [](C_ModuleStatInfoMgr& hub, const std::string& key) {
+         ASSERT_EQ(hub.RemoveResInfo(key.c_str()), 1);
+         ASSERT_NE(hub.AddResInfo(key.c_str(), "other.cw", 1), nullptr);
+       }},
+      {"a key equal but for case, placed before it", "twin",
+       [](C_ModuleStatInfoMgr& hub, const std::string& key) {
+         std::string upper = key;
+         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         ASSERT_NE(upper, key);
+         auto* twin = new C_PrjStatResInfo(upper.c_str(), hub.Repository().SrcFiles());
+         ASSERT_EQ(hub.Repository().ResInfos()->Insert(twin), 1);
+         twin->AddSourceRef("other.cw", 1);
+         ASSERT_STREQ(hub.FindResInfoByFile("twin")->GetKey(), upper.c_str());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Wave(std::string(c.sound) + ".wav");
+    const std::string equation = std::string(c.sound) + "<CH1>";
+    std::vector<std::string> kept;
+    {
+      platform::FileInfoScope build;
+      // The first use records the sound, the second is kept, the third is
+      // answered by it after asking the hub again.
+      ASSERT_NE(Use(equation.c_str(), 10).back(), "failed");
+      ASSERT_NE(Use(equation.c_str(), 15).back(), "failed");
+      ASSERT_NE(Use(equation.c_str(), 20).back(), "failed");
+      I_PrjStatResInfo* sound = hub_.FindResInfoByFile(c.sound);
+      ASSERT_NE(sound, nullptr);
+      c.change(hub_, sound->GetKey());
+      kept = Use(equation.c_str(), 30);
+      for (const std::string& row : Statistics()) kept.push_back(row);
+    }
+    platform::FileInfoScope next;
+    std::vector<std::string> afresh = Use(equation.c_str(), 30);
+    for (const std::string& row : Statistics()) afresh.push_back(row);
+    EXPECT_EQ(kept, afresh);
+  }
   EXPECT_EQ(Lines(), std::vector<std::string>{});
 }
 

@@ -261,6 +261,38 @@ TEST_F(FamilyStatementsTest, DataTablesCountTheirEntriesAndEndAtTheNextStatement
   EXPECT_EQ(Messages(), Lines({"3 main.cw(3) Error: (3)out of tempo range!"}));
 }
 
+// The line that ends a table is read again from where it starts, after
+// lines whose bytes differ from their text (CRLF ends), joined lines, and a
+// look past a continued line that found an empty one and went back.
+TEST_F(FamilyStatementsTest, TheLineThatEndsATableIsReadAgainWhereItStarts) {
+  const struct {
+    const char* script;
+    const char* output;
+    int32_t entries;
+    int32_t errorLine;  // of the SET_TEMPO 39 that the script ends with
+  } cases[] = {
+      {"COMMAND_ADDR_TABLE:\r\n\tDW a,b\r\n\tDW c\r\nSET_TEMPO 120\r\nSET_TEMPO 39\r\n",
+       "COMMAND_ADDR_TABLE:\n\tDW a,b\n\tDW c\n\tSET_TEMPO\t11H\n\tSET_TEMPO\t39\n", 3, 5},
+      {"COMMAND_ADDR_TABLE:\n\tDW a,\\\n b\nSET_TEMPO \\\n 120\nSET_TEMPO 39\n",
+       "COMMAND_ADDR_TABLE:\n\tDW a, b\n\tSET_TEMPO\t11H\n;reserve continue line space\n"
+       "\tSET_TEMPO\t39\n",
+       2, 6},
+      {"COMMAND_ADDR_TABLE:\n\tDW a \\\n\nSET_TEMPO 120\nSET_TEMPO 39\n",
+       "COMMAND_ADDR_TABLE:\n\tDW a \\\n\n\tSET_TEMPO\t11H\n\tSET_TEMPO\t39\n", 1, 5},
+      {"COMMAND_ADDR_TABLE:\r\n\tDW a,\\\r\n b\r\n\tDW c \\\r\n\r\nSET_TEMPO 120\r\nSET_TEMPO 39\r\n",
+       "COMMAND_ADDR_TABLE:\n\tDW a, b\n\tDW c \\\n\n\tSET_TEMPO\t11H\n\tSET_TEMPO\t39\n", 3, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    counts.userCmd.entryCount = 0;
+    window.lines.clear();
+    EXPECT_EQ(Run(c.script), c.output);
+    EXPECT_EQ(counts.userCmd.entryCount, c.entries);
+    const std::string at = std::to_string(c.errorLine);
+    EXPECT_EQ(Messages(), Lines({"3 main.cw(" + at + ") Error: (" + at + ")out of tempo range!"}));
+  }
+}
+
 // "else" and "endif" alone at a line's start read as labels to the
 // grammar; they still end their branch, so that the statements after a
 // false block are translated again.
