@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,17 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 FilePtr OpenBinary(const char* path) {
   if (!path || !*path) return nullptr;
-  return FilePtr(fopen(platform::ResolvePathCase(path).c_str(), "rb"));
+  // The name as given first: the build names its binaries as it wrote
+  // them, and a look-up of the name before the open would be a second
+  // walk of their (large) folder. Only a name not found that way is looked
+  // up without regard to case.
+  const std::string native = platform::ToNativePath(path);
+  FILE* file = fopen(native.c_str(), "rb");
+  if (!file && (errno == ENOENT || errno == ENOTDIR)) {
+    const std::string resolved = platform::ResolvePathCase(path);
+    if (resolved != native) file = fopen(resolved.c_str(), "rb");
+  }
+  return FilePtr(file);
 }
 
 // The chip names whose last range ends without an end label and whose end

@@ -134,6 +134,28 @@ TEST(ResBinFileConverter, ThreeRangesInListOrder) {
   }
 }
 
+// The binary is opened by its name as given, and found without regard to
+// case when no file has that name exactly; a missing binary fails.
+TEST(ResBinFileConverter, TheBinaryIsFoundWhateverTheCaseOfItsName) {
+  ScratchFolder dir;
+  dir.Write("Hello.wav.rbf", "\x01\x02\x03");
+  const struct {
+    const char* name;
+    int result;
+  } cases[] = {{"Hello.wav.rbf", 1}, {"HELLO.WAV.RBF", 1}, {"hello.wav.rbf", 1}, {"Missing.rbf", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto entry = Entry("Hello.wav", {{"Bank1", 1, 0x8000, 0x8003}});
+    C_ResBinFileConverter converter(nullptr);
+    const std::string object = dir / "h.oc";
+    std::remove(object.c_str());
+    ASSERT_EQ(converter.ToObj(entry.get(), (dir / c.name).c_str(), object.c_str(), "65C02"), c.result);
+    if (c.result) {
+      EXPECT_EQ(SectionBody(objtest::Read(dir / "h.oc"), "BANK1"), std::string("\x01\x02\x03\xFF", 4));
+    }
+  }
+}
+
 // Small ranges are copied from the binary's stream, large ones written by
 // reference to the file: one stream that mixes both gives every range its
 // own bytes, the last one running past the binary's end padded with 0xFF.
