@@ -27,21 +27,64 @@ namespace {
 // `folders`: the many sounds of one folder then cost a look-up of their
 // own names only, not of every folder from the root. (A folder renamed
 // meanwhile is still found: the kept text differs from it in case only.)
-std::string ResolveInKnownFolder(const std::string& path,
-                                 std::unordered_map<std::string, std::string>& folders) {
+// A folder of which more than kListedAfter names were looked up is listed
+// once: a name the listing holds in one case only is then taken from it,
+// with a look at that exact name alone. Asked for a name in another case first,
+// the disk would look through the whole folder for a name that is not
+// there, and then again for the one that is. Any other name (one made
+// since the listing, one held in several cases, one gone since) is
+// resolved as before.
+constexpr int kListedAfter = 16;
+
+// The path resolved as far as it goes; whether it names a file.
+bool ResolveAsGiven(const std::string& native, std::string* resolved) {
+  *resolved = platform::ResolvePathCase(native);
+  return platform::FileExists(*resolved);
+}
+
+std::string ResolveInKnownFolder(const std::string& path, C_VaEnvironment::FolderMap& folders,
+                                 bool* isFile) {
   const std::string native = platform::ToNativePath(path);
   const size_t slash = native.rfind('/');
-  if (slash == std::string::npos) return platform::ResolvePathCase(native);
+  std::string resolved;
+  if (slash == std::string::npos) {
+    *isFile = ResolveAsGiven(native, &resolved);
+    return resolved;
+  }
   const std::string folder = native.substr(0, slash + 1);
   auto known = folders.find(folder);
   // A folder that is not there stays as given, and the look-up of the
   // whole path below resolves it again from the root.
-  if (known == folders.end()) known = folders.emplace(folder, platform::ResolvePathCase(folder)).first;
-  return platform::ResolvePathCase(known->second + native.substr(slash + 1));
+  if (known == folders.end()) {
+    known = folders.emplace(folder, C_VaEnvironment::S_KnownFolder{}).first;
+    known->second.resolved = platform::ResolvePathCase(folder);
+  }
+  C_VaEnvironment::S_KnownFolder& entry = known->second;
+  const std::string_view name = std::string_view(native).substr(slash + 1);
+  if (entry.lookUps <= kListedAfter && ++entry.lookUps > kListedAfter) {
+    // Sorted without regard to case, then by bytes: the first of the names
+    // that are alike is the first in byte order.
+    for (std::string& listed : platform::ListDirectory(entry.resolved, "*", platform::ListKind::Both)) {
+      auto [it, added] = entry.names.try_emplace(listed, C_VaEnvironment::S_ListedName{listed});
+      if (!added) it->second.alike = true;
+    }
+  }
+  const auto listed = entry.names.find(name);
+  if (listed != entry.names.end() && !listed->second.alike) {
+    // Taken only while the disk holds a file of exactly that name (the
+    // platform's look-ups would find one in another case too).
+    std::string candidate = entry.resolved + listed->second.name;
+    if (platform::ResolvePathCase(candidate) == candidate && platform::FileExists(candidate)) {
+      *isFile = true;
+      return candidate;
+    }
+  }
+  *isFile = ResolveAsGiven(entry.resolved + std::string(name), &resolved);
+  return resolved;
 }
 
 void CopyFields(const char* text, std::vector<VaSharedPath>& list, C_VaEnvironment::PathMap& known,
-                std::unordered_map<std::string, std::string>& folders,
+                C_VaEnvironment::FolderMap& folders,
                 std::unordered_map<std::string, std::vector<VaSharedPath>>* lists = nullptr) {
   list.clear();
   if (!text) return;
@@ -70,8 +113,10 @@ void CopyFields(const char* text, std::vector<VaSharedPath>& list, C_VaEnvironme
         list.push_back(found->second);
       } else {
         std::string path(field);
-        auto resolved = std::make_shared<const std::string>(ResolveInKnownFolder(path, folders));
-        if (platform::FileExists(*resolved))
+        bool isFile = false;
+        auto resolved =
+            std::make_shared<const std::string>(ResolveInKnownFolder(path, folders, &isFile));
+        if (isFile)
           known.emplace(std::move(path), resolved);
         else
           allKnown = false;
@@ -85,7 +130,7 @@ void CopyFields(const char* text, std::vector<VaSharedPath>& list, C_VaEnvironme
 }
 
 void CopyFields(const char* text, std::vector<std::string>& list, C_VaEnvironment::PathMap& known,
-                std::unordered_map<std::string, std::string>& folders) {
+                C_VaEnvironment::FolderMap& folders) {
   std::vector<VaSharedPath> shared;
   CopyFields(text, shared, known, folders);
   list.clear();

@@ -46,6 +46,21 @@ class C_VaEnvironment final : public I_BuildEnv {
     }
   };
   using PathMap = std::unordered_map<std::string, VaSharedPath, S_PathTextHash, std::equal_to<>>;
+  // A name of a listed folder; `alike` when the folder held it in more
+  // than one case (`name` is then the first of them in byte order).
+  struct S_ListedName {
+    std::string name;
+    bool alike = false;
+  };
+  // A folder of dependency paths: the name the disk gives it, how many of
+  // its names were looked up, and once that passed a few, its listing, by
+  // name without regard to case.
+  struct S_KnownFolder {
+    std::string resolved;
+    int lookUps = 0;
+    std::unordered_map<std::string, S_ListedName, platform::NoCaseHash, platform::NoCaseEqual> names;
+  };
+  using FolderMap = std::unordered_map<std::string, S_KnownFolder>;
 
   // Reads the folders of the project file; the tools are looked up in
   // VaCmd's own folder (toolFolder, ending in a separator).
@@ -138,8 +153,8 @@ class C_VaEnvironment final : public I_BuildEnv {
   // every source that names it.
   PathMap m_knownPaths;
   // Their folders, likewise: the folder text as given, with the name the
-  // disk gives it.
-  std::unordered_map<std::string, std::string> m_knownFolders;
+  // disk gives it (and its listing, once many of its names were met).
+  FolderMap m_knownFolders;
   // Whole lists of this build whose every path named a file, as the
   // library handed them, with their paths: the sources that play one
   // equation hand the same list of its sounds.

@@ -253,6 +253,8 @@ bool StatxPathNamed(const std::string& native, struct statx* st, OpenFolders* fo
   return true;
 }
 
+void FillFileInfo(const struct statx& st, FileInfo* info);
+
 // Most paths name their files in the case they have on disk: a plain stat
 // answers them in one call. Only when it fails is the path resolved without
 // regard to case (which stats again itself) and stated as resolved.
@@ -273,6 +275,12 @@ bool ReadFileInfo(const std::string& path, FileInfo* info, OpenFolders* folders 
     const std::string resolved = ResolveMissingPathCase(native);
     if (resolved == native || !query(resolved, nullptr)) return false;
   }
+  FillFileInfo(st, info);
+  return true;
+}
+
+// What a query answers of a file whose statx is `st`.
+void FillFileInfo(const struct statx& st, FileInfo* info) {
   info->isRegular = S_ISREG(st.stx_mode);
   info->isDirectory = S_ISDIR(st.stx_mode);
   info->mode = st.stx_mode;
@@ -282,7 +290,6 @@ bool ReadFileInfo(const std::string& path, FileInfo* info, OpenFolders* folders 
   info->creation = (st.stx_mask & STATX_BTIME) ? ToFileTime(st.stx_btime) : info->lastWrite;
   info->device = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
   info->inode = st.stx_ino;
-  return true;
 }
 
 // ---- Fault injection ----
@@ -590,6 +597,22 @@ void CatchUp(InfoMemo* memo) {
   memo->changes = fileChanges.load(std::memory_order_relaxed);
 }
 
+// Takes `info`, the information of the file just renamed to `path` as its
+// open descriptor gave it, as what the calling thread's scope reads of the
+// path: the rename changed neither its times, size nor identity.
+void RememberCommitted(const std::string& path, const FileInfo& info) {
+  InfoMemo& memo = ThreadMemo();
+  uint64_t name = 0;
+  if (memo.depth == 0 || !FinalNameKey(path, &name)) return;
+  // The rename is counted already: what the memory held of the name goes
+  // first.
+  if (memo.changes != fileChanges.load(std::memory_order_acquire)) CatchUp(&memo);
+  RememberedInfo known;
+  known.found = true;
+  known.info = info;
+  if (memo.entries.insert_or_assign(path, known).second) memo.byName.emplace(name, path);
+}
+
 }  // namespace
 
 bool GetFileInfo(std::string_view path, FileInfo* info) {
@@ -844,13 +867,18 @@ std::string GetPrivateTempFolder() {
   // Twice at most: the second round finds the folder made in place of a
   // link or file of the user's own.
   for (int round = 0; round < 2; ++round) {
-    if (mkdir(folder.c_str(), 0700) == 0) {
-      NoteEveryFileChange();
-    } else if (errno != EEXIST) {
-      return std::string();
-    }
+    // Looked at first: the folder is there on every call but the first,
+    // and a making that fails because it is there would be a second call.
     struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) return std::string();
+    if (lstat(folder.c_str(), &st) != 0) {
+      if (errno != ENOENT) return std::string();
+      if (mkdir(folder.c_str(), 0700) == 0) {
+        NoteEveryFileChange();
+      } else if (errno != EEXIST) {
+        return std::string();
+      }
+      if (lstat(folder.c_str(), &st) != 0) return std::string();
+    }
     // Another user's entry is not ours to change, whatever it is.
     if (st.st_uid != me) return std::string();
     if (S_ISDIR(st.st_mode)) {
@@ -943,53 +971,94 @@ void SetFileFaults(const FileFaults* faults) {
   *InstalledFaults() = faults ? *faults : FileFaults();
 }
 
+namespace {
+constexpr size_t kOutBufferBytes = 64 * 1024;
+}  // namespace
+
 OutFile::~OutFile() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool OutFile::Open(const std::string& path, bool append) {
-  if (file_) Close();
+  if (IsOpen()) Close();
   path_ = ResolvePathCase(path);
   written_ = 0;
+  buffered_ = 0;
   failed_ = false;
-  file_ = std::fopen(path_.c_str(), append ? "ab" : "wb");
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
   // The bytes go to the file a link at the path names, under that name.
   changed_ = FollowLinks(path_);
   if (changed_.empty()) changed_ = path_;
   NoteFileChange(changed_);
-  if (!file_) failed_ = true;
-  return file_ != nullptr;
+  if (fd_ < 0) failed_ = true;
+  return fd_ >= 0;
 }
 
 bool OutFile::Adopt(int fd, const std::string& path) {
-  if (file_) Close();
+  if (IsOpen()) Close();
   path_ = path;
   changed_ = path;
   written_ = 0;
+  buffered_ = 0;
   failed_ = false;
-  file_ = fdopen(fd, "wb");
-  if (!file_) {
-    close(fd);
-    failed_ = true;
+  fd_ = fd;
+  return true;
+}
+
+bool OutFile::Flush() {
+  size_t done = 0;
+  while (done < buffered_) {
+    const ssize_t n = ::write(fd_, buffer_.get() + done, buffered_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      buffered_ = 0;
+      return false;
+    }
+    done += static_cast<size_t>(n);
   }
-  return file_ != nullptr;
+  buffered_ = 0;
+  return true;
+}
+
+bool OutFile::Put(const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  if (buffered_ + size <= kOutBufferBytes) {
+    if (size == 0) return true;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kOutBufferBytes);
+    std::memcpy(buffer_.get() + buffered_, bytes, size);
+    buffered_ += size;
+    return true;
+  }
+  if (!Flush()) return false;
+  if (size < kOutBufferBytes) return Put(data, size);
+  // Bytes that would fill the buffer go to the file at once.
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 bool OutFile::Write(const void* data, size_t size) {
-  if (!file_ || failed_) return false;
+  if (fd_ < 0 || failed_) return false;
   NoteFileChange(changed_);
   FileFaults faults;
   if (FaultsFor(path_, &faults) && faults.failWriteAfterBytes >= 0 &&
       written_ + static_cast<int64_t>(size) > faults.failWriteAfterBytes) {
     // As a full disk would: what fits is written, then the write fails.
     size_t fits = static_cast<size_t>(std::max<int64_t>(0, faults.failWriteAfterBytes - written_));
-    written_ += static_cast<int64_t>(std::fwrite(data, 1, fits, file_));
+    if (Put(data, fits)) written_ += static_cast<int64_t>(fits);
     failed_ = true;
     return false;
   }
-  size_t n = std::fwrite(data, 1, size, file_);
-  written_ += static_cast<int64_t>(n);
-  if (n != size) failed_ = true;
+  if (Put(data, size)) {
+    written_ += static_cast<int64_t>(size);
+  } else {
+    failed_ = true;
+  }
   return !failed_;
 }
 
@@ -1002,10 +1071,21 @@ bool OutFile::Printf(const char* format, ...) {
 }
 
 bool OutFile::Close() {
-  if (!file_) return false;
-  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
+  bool taken = false;
+  return CloseTakingInfo(nullptr, &taken);
+}
+
+bool OutFile::CloseTakingInfo(FileInfo* info, bool* taken) {
+  *taken = false;
+  if (fd_ < 0) return false;
+  bool ok = Flush();
+  if (ok && info) {
+    struct statx st;
+    *taken = statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
+    if (*taken) FillFileInfo(st, info);
+  }
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
   NoteFileChange(changed_);
   FileFaults faults;
   if (FaultsFor(path_, &faults) && faults.failClose) ok = false;
@@ -1050,24 +1130,36 @@ bool AtomicFile::Printf(const char* format, ...) {
   return Write(text);
 }
 
-bool AtomicFile::Commit() { return CommitWithTime(nullptr); }
+bool AtomicFile::Commit() { return Finish(nullptr, false); }
 
-bool AtomicFile::CommitWithTime(const FileTime* lastWrite) {
+bool AtomicFile::CommitWithTime(const FileTime* lastWrite) { return Finish(lastWrite, false); }
+
+bool AtomicFile::CommitKeepingInfo() { return Finish(nullptr, true); }
+
+bool AtomicFile::Finish(const FileTime* lastWrite, bool keepInfo) {
   if (temp_.empty()) return false;
-  bool ok = out_.Close();
+  // The information is taken only for a scope to keep, and only of a file
+  // whose time is not set after it is taken.
+  FileInfo info;
+  bool taken = false;
+  bool ok = keepInfo && !lastWrite && ThreadMemo().depth > 0 ? out_.CloseTakingInfo(&info, &taken)
+                                                              : out_.Close();
   if (ok && lastWrite) ok = SetFileTime(temp_, *lastWrite);
   // Only a user's file is forced to the disk: a build output lost to a
   // crash is made again by the next build.
   if (ok && kind_ == WriteKind::kUserFile) ok = SyncToDisk(temp_);
   // Both names are exact already (the target was resolved when opened).
+  bool renamedAsNamed = false;
   if (ok) {
     std::string file = FileToReplace(target_, kind_);
     ok = !file.empty() && RenameWithFaults(temp_, target_, file, true);
+    renamedAsNamed = ok && file == target_;
   }
   if (!ok) {
     Discard();
     return false;
   }
+  if (taken && renamedAsNamed) RememberCommitted(target_, info);
   ForgetTemp(temp_);
   temp_.clear();
   return true;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,7 +157,7 @@ public:
   bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Flushes and closes; false when any write or the close failed.
   bool Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   bool Failed() const { return failed_; }
   const std::string& Path() const { return path_; }
 
@@ -166,8 +167,19 @@ private:
   // not truncated again, which would cost a flush of it on some file
   // systems); false, with `fd` closed, when it cannot.
   bool Adopt(int fd, const std::string& path);
+  // Close, first taking the information of the file written, as a query
+  // of it would answer, into `*info` (`*taken` tells whether it could).
+  bool CloseTakingInfo(FileInfo* info, bool* taken);
+  // Writes the buffered bytes to the file; false when the file refused any.
+  bool Flush();
+  // Hands bytes to the file, through the buffer unless they fill it.
+  bool Put(const void* data, size_t size);
 
-  FILE* file_ = nullptr;
+  // The bytes go through a buffer of this library's own: a stdio stream
+  // would ask the file's mode and size class for every file it opens.
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  size_t buffered_ = 0;
   std::string path_;
   std::string changed_;  // the file the writes change: path_, or the file a link there names
   int64_t written_ = 0;
@@ -211,10 +223,20 @@ public:
   // The same, giving the new file this last-write time before it replaces
   // the target (a copy keeps its source's time).
   bool CommitWithTime(const FileTime* lastWrite);
+  // Commit; and while the calling thread has a FileInfoScope open, that
+  // scope's queries of the target (by its path as opened, resolved) answer
+  // the new file's information, taken from the open file before the
+  // rename, without looking the file up again: for a caller whose file is
+  // asked about right after it is written (an object whose stamp is
+  // recorded). A symbolic link that a user's file is written through is
+  // looked up as usual.
+  bool CommitKeepingInfo();
   void Discard();
   const std::string& Target() const { return target_; }
 
 private:
+  bool Finish(const FileTime* lastWrite, bool keepInfo);
+
   OutFile out_;
   std::string target_, temp_;
   WriteKind kind_ = WriteKind::kBuildOutput;

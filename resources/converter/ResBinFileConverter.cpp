@@ -18,6 +18,8 @@ namespace {
 // Ranges are copied in pieces of this size (a multiple of the text
 // writer's eight items a line, so the text is the same as in one piece).
 constexpr uint32_t kCopyChunk = 64 * 1024;
+// Ranges of at least this size go to an object by reference to the file.
+constexpr uint32_t kReferFrom = 64 * 1024;
 
 struct FileCloser {
   void operator()(FILE* file) const {
@@ -145,9 +147,13 @@ int C_ResBinFileConverter::ReferBytes(FILE* stream, C_ConvertToObjFile* writer, 
 }
 
 int C_ResBinFileConverter::CopyBytes(FILE* stream, C_ConvertToFile* writer, uint32_t size) {
-  // The object writer takes the bytes where they lie in the file and reads
-  // them as it writes the object; the stream only moves past them.
-  if (auto* object = dynamic_cast<C_ConvertToObjFile*>(writer)) {
+  // The object writer takes the bytes of a large range where they lie in
+  // the file and reads them as it writes the object; the stream only moves
+  // past them. A small range is copied: the stream holds it already, where
+  // referring to it would cost a look at the file, a second descriptor and
+  // a read of its own for each object.
+  auto* object = size >= kReferFrom ? dynamic_cast<C_ConvertToObjFile*>(writer) : nullptr;
+  if (object) {
     const int referred = ReferBytes(stream, object, size);
     if (referred >= 0) return referred;
   }

@@ -215,7 +215,10 @@ int C_ElfWriter::Write(const char* path) {
   if (!file.Open(path)) return -1;
   C_ElfFileSink sink(file);
   if (!Emit(sink, sections, offset)) return -1;
-  return file.Commit() ? 0 : -1;
+  // The build records the stamp of the object it has just written: the
+  // commit keeps it from the open file, so that the object need not be
+  // looked up in its (large) folder again.
+  return file.CommitKeepingInfo() ? 0 : -1;
 }
 
 bool C_ElfWriter::Emit(C_ElfSink& sink, const std::vector<C_ElfBase*>& sections,

@@ -364,6 +364,55 @@ TEST(VaEnvironmentTest, AListHandedAgainIsResolvedAsTheFirstTimeWhileItsFilesAre
   EXPECT_EQ(UsedFiles(p, "/p/d.asm"), (std::vector<std::string>{dir + "Kick.wav", dir + "later.WAV"}));
 }
 
+// A folder of many used files is listed once; each path still resolves as
+// the disk resolves it on its own: a name held in two cases (the exact one
+// when handed exactly), a file made after the listing, one removed after
+// it (kept as handed, not a file), and names in another case.
+TEST(VaEnvironmentTest, UsedFilesOfAListedFolderResolveAsEachPathAlone) {
+  ScratchProject p;
+  const std::string dir = p.Folder();
+  std::string many;
+  std::vector<std::string> manyResolved;
+  for (int i = 10; i < 40; ++i) {
+    const std::string name = "S" + std::to_string(i) + ".wav";
+    p.scratch.Write(name, "x");
+    many += (many.empty() ? "" : ",") + dir + "S" + std::to_string(i) + ".WAV";
+    manyResolved.push_back(dir + name);
+  }
+  p.scratch.Write("Twin.wav", "x");
+  p.scratch.Write("TWIN.wav", "x");
+  p.scratch.Write("Gone.wav", "x");
+  p.env->TakeAsmResults("/p/a.asm", "", many.c_str());
+  EXPECT_EQ(UsedFiles(p, "/p/a.asm"), manyResolved);
+
+  ASSERT_EQ(std::remove((dir + "Gone.wav").c_str()), 0);
+  p.scratch.Write("Late.wav", "x");
+  const struct {
+    std::string handed;
+    std::string resolved;
+  } cases[] = {
+      {dir + "Twin.wav", dir + "Twin.wav"},
+      {dir + "TWIN.WAV", dir + "TWIN.wav"},
+      {dir + "twin.wav", dir + "TWIN.wav"},
+      {dir + "LATE.WAV", dir + "Late.wav"},
+      {dir + "GONE.WAV", dir + "GONE.WAV"},
+      {dir + "NEVER.WAV", dir + "NEVER.WAV"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.handed);
+    // What the disk gives for the path alone, as the test's own check.
+    ASSERT_EQ(platform::ResolvePathCase(c.handed), c.resolved);
+    p.env->TakeAsmResults("/p/b.asm", "", c.handed.c_str());
+    EXPECT_EQ(UsedFiles(p, "/p/b.asm"), std::vector<std::string>{c.resolved});
+  }
+  // The file removed after the listing is no known file: made again in
+  // another case, it is found as it now is.
+  p.scratch.Write("gONE.wav", "x");
+  ASSERT_EQ(platform::ResolvePathCase(dir + "GONE.WAV"), dir + "gONE.wav");
+  p.env->TakeAsmResults("/p/c.asm", "", (dir + "GONE.WAV").c_str());
+  EXPECT_EQ(UsedFiles(p, "/p/c.asm"), std::vector<std::string>{dir + "gONE.wav"});
+}
+
 // The assembler library's lists: fields split at commas and semicolons,
 // the blanks around each dropped, empty and blank fields left out; a path
 // met again (here with other blanks) is the same path.

@@ -449,3 +449,67 @@ TEST_F(FileInfoScopeTest, AScopeNumberNamesOneStateOfTheFilesWithinOneOutermostS
 }
 
 }  // namespace
+
+// A commit that keeps the new file's information answers the scope's next
+// query of the target from what the open file told: the same as a reading
+// of the disk gives (the rename changes neither times, size nor identity),
+// without a look at the disk (a change from outside afterwards is not seen
+// until the scope ends). Over a target that is missing, a file, and a link
+// (a build output replaces the link; the file it named stays as it was).
+TEST_F(FileInfoScopeTest, ACommitThatKeepsTheInformationAnswersWhatTheDiskWould) {
+  // Another thread holds no scope: it reads the disk.
+  const auto onDisk = [](const std::string& path) {
+    FileInfo info;
+    bool found = false;
+    std::thread([&] { found = GetFileInfo(path, &info); }).join();
+    EXPECT_TRUE(found) << path;
+    return info;
+  };
+  const auto same = [](const FileInfo& a, const FileInfo& b) {
+    return a.isRegular == b.isRegular && a.isDirectory == b.isDirectory && a.mode == b.mode &&
+           a.size == b.size && a.lastWrite.seconds == b.lastWrite.seconds &&
+           a.lastWrite.nanoseconds == b.lastWrite.nanoseconds &&
+           a.creation.seconds == b.creation.seconds &&
+           a.creation.nanoseconds == b.creation.nanoseconds && a.device == b.device &&
+           a.inode == b.inode;
+  };
+  enum class Before { kMissing, kFile, kLink };
+  for (const Before before : {Before::kMissing, Before::kFile, Before::kLink}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    const std::string target = dir + "obj" + std::to_string(static_cast<int>(before)) + ".oc";
+    if (before == Before::kFile) {
+      ASSERT_TRUE(WriteWholeFile(target, "old bytes"));
+    }
+    if (before == Before::kLink) {
+      ASSERT_EQ(symlink(file.c_str(), target.c_str()), 0);
+    }
+    FileInfoScope scope;
+    FileInfo old;
+    EXPECT_EQ(GetFileInfo(target, &old), before != Before::kMissing);
+    AtomicFile out;
+    ASSERT_TRUE(out.Open(target));
+    // More than one buffer, then bytes still held at the commit.
+    ASSERT_TRUE(out.Write(std::string(100000, 'x')));
+    ASSERT_TRUE(out.Write("tail"));
+    ASSERT_TRUE(out.CommitKeepingInfo());
+    const FileInfo written = onDisk(target);
+    TouchFromOutside(target, kNew);
+    FileInfo kept;
+    ASSERT_TRUE(GetFileInfo(target, &kept));
+    EXPECT_TRUE(kept.isRegular);
+    EXPECT_EQ(kept.size, 100004u);
+    EXPECT_TRUE(same(kept, written));
+    EXPECT_EQ(onDisk(target).lastWrite.seconds, kNew);
+    if (before == Before::kLink) {
+      EXPECT_EQ(SecondsOf(file), kOld);
+      EXPECT_NE(kept.inode, onDisk(file).inode);
+    }
+  }
+  // Without a scope nothing is kept: the next query reads the disk.
+  AtomicFile out;
+  ASSERT_TRUE(out.Open(file));
+  ASSERT_TRUE(out.Write("new"));
+  ASSERT_TRUE(out.CommitKeepingInfo());
+  TouchFromOutside(file, kNew);
+  EXPECT_EQ(SecondsOf(file), kNew);
+}

@@ -134,6 +134,39 @@ TEST(ResBinFileConverter, ThreeRangesInListOrder) {
   }
 }
 
+// Small ranges are copied from the binary's stream, large ones written by
+// reference to the file: one stream that mixes both gives every range its
+// own bytes, the last one running past the binary's end padded with 0xFF.
+TEST(ResBinFileConverter, CopiedAndReferredRangesOfOneBinaryEachTakeTheirOwnBytes) {
+  ScratchFolder dir;
+  std::string bytes(140000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  const std::string binary = dir.Write("Long.wav.rbf", bytes);
+  struct Piece {
+    const char* range;  // its section is the name upper-cased
+    const char* section;
+    uint32_t size;
+  };
+  const Piece pieces[] = {{"r1", "R1", 3},     {"r2", "R2", 70000}, {"r3", "R3", 5},
+                          {"r4", "R4", 70000}, {"r5", "R5", 2}};
+  std::vector<RangeSpec> ranges;
+  for (const Piece& p : pieces) ranges.push_back({p.range, 0, 0x1000, 0x1000 + p.size - 1});
+  auto entry = Entry("Long.wav", ranges);
+  C_ResBinFileConverter converter(nullptr);
+  ASSERT_EQ(converter.ToObj(entry.get(), binary.c_str(), (dir / "l.oc").c_str(), "65C02"), 1);
+  const C_ObjReader r = objtest::Read(dir / "l.oc");
+  size_t at = 0;
+  for (const Piece& p : pieces) {
+    SCOPED_TRACE(p.section);
+    std::string expected = bytes.substr(std::min(at, bytes.size()), p.size);
+    expected.resize(p.size, '\xFF');
+    const std::string body = SectionBody(r, p.section);
+    EXPECT_EQ(body.size(), expected.size());
+    EXPECT_TRUE(body == expected);  // not printed: tens of kilobytes
+    at += p.size;
+  }
+}
+
 TEST(ResBinFileConverter, HalfEndChipDefinesTheEndLabelAtHalfTheTotal) {
   ScratchFolder dir;
   const std::string binary = dir.Write("a.bin.rbf", "0123456789");
