@@ -35,6 +35,7 @@
 #include "interfaces/hub/PrjStat.h"
 #include "platform/Path.h"
 #include "project/PrjStatAddrRange.h"
+#include "project/PrjStatKeyIndex.h"
 #include "project/PrjStatSortedSeq.h"
 #include "project/PrjStatSrcFileInfo.h"
 
@@ -46,7 +47,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 
 template <typename I, int32_t kFaceId, typename M = I_PrjStatResUIDInfo>
 class C_PrjStatInfoBase : public M, public C_CUItem, public I {
@@ -262,8 +262,7 @@ class C_PrjStatInfoListBase
   uint64_t m_changes;
 
  private:
-  using KeyIndex = std::unordered_map<std::string_view, T*, platform::NoCaseHash,
-                                      platform::NoCaseEqual>;
+  using KeyIndex = C_PrjStatKeyIndex<T>;
 
   const char* SortKeyAt(int32_t index) const {
     return this->m_entries[static_cast<size_t>(index)]->SortKeyText();
@@ -331,7 +330,7 @@ template <typename IL, typename T, typename TI>
 void C_PrjStatInfoListBase<IL, T, TI>::RemoveAll() {
   Entries::RemoveAll();
   ++m_changes;
-  m_byKey.clear();
+  m_byKey.Clear();
   m_outOfOrder = 0;
   m_byKeyStale = false;
 }
@@ -348,7 +347,7 @@ void C_PrjStatInfoListBase<IL, T, TI>::NoteEntered(int32_t index) {
     if (hasNext && OutOfOrder(index, index + 1)) ++m_outOfOrder;
     if (m_byKeyStale) return;
     if (m_outOfOrder > 0) {
-      m_byKey.clear();
+      m_byKey.Clear();
       m_byKeyStale = true;
       return;
     }
@@ -356,9 +355,7 @@ void C_PrjStatInfoListBase<IL, T, TI>::NoteEntered(int32_t index) {
     // one before it has the same key.
     if (hasPrev && platform::CompareNoCase(SortKeyAt(index - 1), SortKeyAt(index)) == 0) return;
     T* stat = this->m_entries[static_cast<size_t>(index)];
-    auto known = m_byKey.find(std::string_view(stat->SortKeyText()));
-    if (known != m_byKey.end()) m_byKey.erase(known);
-    m_byKey.emplace(std::string_view(stat->SortKeyText()), stat);
+    m_byKey.Put(std::string_view(stat->SortKeyText()), stat);
   }
 }
 
@@ -375,12 +372,10 @@ void C_PrjStatInfoListBase<IL, T, TI>::NoteLeaving(int32_t index) {
     // In order, the first of a key that goes hands over to the next entry
     // when that has the same key.
     T* stat = this->m_entries[static_cast<size_t>(index)];
-    auto known = m_byKey.find(std::string_view(stat->SortKeyText()));
-    if (known == m_byKey.end() || known->second != stat) return;
-    m_byKey.erase(known);
+    if (!m_byKey.EraseIfGives(std::string_view(stat->SortKeyText()), stat)) return;
     if (hasNext && platform::CompareNoCase(SortKeyAt(index + 1), stat->SortKeyText()) == 0) {
       T* next = this->m_entries[static_cast<size_t>(index + 1)];
-      m_byKey.emplace(std::string_view(next->SortKeyText()), next);
+      m_byKey.Put(std::string_view(next->SortKeyText()), next);
     }
   }
 }
@@ -389,16 +384,15 @@ template <typename IL, typename T, typename TI>
 T* C_PrjStatInfoListBase<IL, T, TI>::FirstOfKey(const char* key) const {
   if (m_byKeyStale) {
     // Back in order after a caller disturbed it: index every key afresh.
-    m_byKey.clear();
+    m_byKey.Clear();
     for (int32_t i = 0; i < this->GetCount(); ++i) {
       if (i > 0 && platform::CompareNoCase(SortKeyAt(i - 1), SortKeyAt(i)) == 0) continue;
       T* stat = this->m_entries[static_cast<size_t>(i)];
-      m_byKey.emplace(std::string_view(stat->SortKeyText()), stat);
+      m_byKey.Put(std::string_view(stat->SortKeyText()), stat);
     }
     m_byKeyStale = false;
   }
-  auto found = m_byKey.find(std::string_view(key));
-  return found == m_byKey.end() ? nullptr : found->second;
+  return m_byKey.Find(std::string_view(key));
 }
 
 template <typename IL, typename T, typename TI>

@@ -5,6 +5,7 @@
 // address ranges and clones.
 #include "project/PrjStatAudioEquInfo.h"
 #include "project/PrjStatElementList.h"
+#include "project/PrjStatKeyIndex.h"
 #include "project/PrjStatResInfo.h"
 #include "project/PrjStatSrcFileInfo.h"
 #include "project/PrjStatSectionInfo.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <map>
 #include <new>
 
 #include <string>
@@ -372,6 +375,78 @@ TEST_F(PrjStatListTest, TheResourceChangeCountMovesWithEveryChangeOfItsAnswers) 
   auto* second = new (place) C_PrjStatResInfoList("Resource Info", &files);
   EXPECT_NE(second->GetChangeCount(), firstCount);
   second->~C_PrjStatResInfoList();
+}
+
+// The look-up table by key, against a plain map of folded keys: keys that
+// differ only in case are one key, a key put again under another text is
+// found by either, and removals from runs that wrap round the table's end
+// leave every other key found.
+TEST(PrjStatKeyIndex, FindsWhatAPlainMapOfFoldedKeysFinds) {
+  // Each family's 512 keys fill a table of 1,024 slots to its bound: long
+  // runs, some of them wrapping round the end.
+  for (int family = 0; family < 32; ++family) {
+    SCOPED_TRACE(family);
+    std::vector<std::string> keys;  // the texts stay in place while indexed
+    for (int i = 0; i < 512; ++i) {
+      keys.push_back("C:/Sounds/F" + std::to_string(family) + "/S" +
+                     std::to_string(i * 7919 % 1000) + ".wav");
+    }
+    std::vector<int> stats(keys.size());
+    C_PrjStatKeyIndex<int> index;
+    std::map<std::string, int*> expected;
+    auto fold = [](std::string text) {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+    };
+    auto check = [&](const char* when) {
+      EXPECT_EQ(index.Size(), expected.size()) << when;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        std::string upper = keys[i];
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        auto found = expected.find(fold(keys[i]));
+        int* want = found == expected.end() ? nullptr : found->second;
+        ASSERT_EQ(index.Find(keys[i]), want) << when << " " << keys[i];
+        ASSERT_EQ(index.Find(upper), want) << when << " " << upper;
+      }
+    };
+    for (size_t i = 0; i < keys.size(); ++i) {
+      index.Put(keys[i], &stats[i]);
+      expected[fold(keys[i])] = &stats[i];
+    }
+    check("all put");
+    // Every third key out, then a removal that names another statistic
+    // than the key gives, which takes nothing out.
+    for (size_t i = 0; i < keys.size(); i += 3) {
+      auto found = expected.find(fold(keys[i]));
+      const bool gives = found != expected.end() && found->second == &stats[i];
+      EXPECT_EQ(index.EraseIfGives(keys[i], &stats[i]), gives) << keys[i];
+      if (gives) expected.erase(found);
+    }
+    check("a third out");
+    EXPECT_FALSE(index.EraseIfGives(keys[1], &stats[0]));
+    check("a wrong removal");
+    // Back in, under upper-case texts of their own.
+    std::vector<std::string> upperKeys;
+    for (size_t i = 0; i < keys.size(); i += 3) {
+      std::string upper = keys[i];
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      upperKeys.push_back(upper);
+    }
+    for (size_t i = 0, u = 0; i < keys.size(); i += 3, ++u) {
+      index.Put(upperKeys[u], &stats[i]);
+      expected[fold(keys[i])] = &stats[i];
+    }
+    check("back in");
+    for (size_t i = 0; i < keys.size(); ++i) {
+      auto found = expected.find(fold(keys[i]));
+      if (found != expected.end() && found->second == &stats[i]) {
+        EXPECT_TRUE(index.EraseIfGives(keys[i], &stats[i]));
+        expected.erase(found);
+      }
+    }
+    check("all out");
+    EXPECT_EQ(index.Size(), 0u);
+  }
 }
 
 TEST(PrjStatElementList, KnowsWhetherItsOwnerPlacedEveryValue) {
