@@ -164,21 +164,21 @@ TEST(ResBinFileConverter, CopiedAndReferredRangesOfOneBinaryEachTakeTheirOwnByte
   std::string bytes(140000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
   const std::string binary = dir.Write("Long.wav.rbf", bytes);
-  struct Piece {
+  struct Slice {
     const char* range;  // its section is the name upper-cased
     const char* section;
     uint32_t size;
   };
-  const Piece pieces[] = {{"r1", "R1", 3},     {"r2", "R2", 70000}, {"r3", "R3", 5},
+  const Slice slices[] = {{"r1", "R1", 3},     {"r2", "R2", 70000}, {"r3", "R3", 5},
                           {"r4", "R4", 70000}, {"r5", "R5", 2}};
   std::vector<RangeSpec> ranges;
-  for (const Piece& p : pieces) ranges.push_back({p.range, 0, 0x1000, 0x1000 + p.size - 1});
+  for (const Slice& p : slices) ranges.push_back({p.range, 0, 0x1000, 0x1000 + p.size - 1});
   auto entry = Entry("Long.wav", ranges);
   C_ResBinFileConverter converter(nullptr);
   ASSERT_EQ(converter.ToObj(entry.get(), binary.c_str(), (dir / "l.oc").c_str(), "65C02"), 1);
   const C_ObjReader r = objtest::Read(dir / "l.oc");
   size_t at = 0;
-  for (const Piece& p : pieces) {
+  for (const Slice& p : slices) {
     SCOPED_TRACE(p.section);
     std::string expected = bytes.substr(std::min(at, bytes.size()), p.size);
     expected.resize(p.size, '\xFF');
