@@ -613,6 +613,18 @@ void RememberCommitted(const std::string& path, const FileInfo& info) {
   if (memo.entries.insert_or_assign(path, known).second) memo.byName.emplace(name, path);
 }
 
+// The size of the regular file at `path` as the calling thread's scope has
+// read it, without asking the disk; false when it has read none.
+bool RememberedRegularSize(const std::string& path, uint64_t* size) {
+  InfoMemo& memo = ThreadMemo();
+  if (memo.depth == 0) return false;
+  if (memo.changes != fileChanges.load(std::memory_order_acquire)) CatchUp(&memo);
+  const auto known = memo.entries.find(path);
+  if (known == memo.entries.end() || !known->second.found || !known->second.info.isRegular) return false;
+  *size = known->second.info.size;
+  return true;
+}
+
 }  // namespace
 
 bool GetFileInfo(std::string_view path, FileInfo* info) {
@@ -936,9 +948,17 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
   if (fd < 0) return false;
   // Read straight into room for the whole file, with a byte more so that
   // its end shows as a short read; a file that grows meanwhile is read on.
+  // A file whose size the scope has read is read in that size: one that
+  // still has it is read whole by one call, without asking its size and
+  // without a last read that finds its end.
+  constexpr uint64_t kLargestRemembered = uint64_t{1} << 30;
+  uint64_t seen = 0;
+  const bool remembered = RememberedRegularSize(path, &seen) && seen > 0 && seen < kLargestRemembered;
   struct stat st;
-  const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  const size_t room = sized ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  const bool sized = remembered || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0);
+  const size_t room = remembered ? static_cast<size_t>(seen) + 1
+                      : sized    ? static_cast<size_t>(st.st_size) + 1
+                                 : 65536;
   std::string data;
   // A large file's room is filled in huge pages: the faults of filling it
   // page by page cost more than reading it.
@@ -956,6 +976,8 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
       break;
     }
     used += static_cast<size_t>(n);
+    // Short of the room at the size the scope saw: the file's end.
+    if (remembered && used == seen) break;
   }
   close(fd);
   data.resize(used);
@@ -1005,19 +1027,25 @@ bool OutFile::Adopt(int fd, const std::string& path) {
   return true;
 }
 
-bool OutFile::Flush() {
-  size_t done = 0;
-  while (done < buffered_) {
-    const ssize_t n = ::write(fd_, buffer_.get() + done, buffered_ - done);
+namespace {
+// Writes all the bytes, again after an interruption; false when the file
+// refused any.
+bool WriteAll(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      buffered_ = 0;
-      return false;
-    }
-    done += static_cast<size_t>(n);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
   }
-  buffered_ = 0;
   return true;
+}
+}  // namespace
+
+bool OutFile::Flush() {
+  const bool ok = WriteAll(fd_, buffer_.get(), buffered_);
+  buffered_ = 0;
+  return ok;
 }
 
 bool OutFile::Put(const void* data, size_t size) {
@@ -1032,14 +1060,7 @@ bool OutFile::Put(const void* data, size_t size) {
   if (!Flush()) return false;
   if (size < kOutBufferBytes) return Put(data, size);
   // Bytes that would fill the buffer go to the file at once.
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  return WriteAll(fd_, bytes, size);
 }
 
 bool OutFile::Write(const void* data, size_t size) {

@@ -40,12 +40,8 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 #include <string>
@@ -176,46 +172,6 @@ bool IsObject(const std::string& bytes) { return bytes.size() >= 4 && bytes.comp
 
 enum class InputKind { kObject, kLibrary, kText };
 
-// The bytes of an input named by its path. The build has looked at every
-// object that it links (its up-to-date checks, the records of the resource
-// objects), and within its look the size it saw is known without asking the
-// disk: that size sizes the read, so that an input still of that size is
-// read whole by one call, without a query of its size and without a last
-// read that finds its end. An input of another size (changed since, or not
-// looked at) is read on to its end; one that the size cannot be known of,
-// or that cannot be opened by its path as given, is read the usual way.
-bool ReadNamedInput(const std::string& path, std::string* bytes) {
-  constexpr uint64_t kLargest = uint64_t{1} << 30;
-  platform::FileInfo info;
-  const std::string native = platform::ToNativePath(path);
-  if (native.empty() || !platform::GetFileInfo(path, &info) || !info.isRegular || info.size >= kLargest) {
-    return platform::ReadWholeFile(path, bytes);
-  }
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return platform::ReadWholeFile(path, bytes);
-  const size_t seen = static_cast<size_t>(info.size);
-  std::string data(seen + 1, '\0');
-  size_t used = 0;
-  bool ok = true;
-  for (;;) {
-    if (used == data.size()) data.resize(data.size() * 2);
-    const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    used += static_cast<size_t>(n);
-    // Short of the room at the size seen: the input's end.
-    if (used == seen) break;
-  }
-  ::close(fd);
-  if (!ok) return false;
-  data.resize(used);
-  *bytes = std::move(data);
-  return true;
-}
-
 // Finds and reads each input in list order and hands it to `take` with its
 // kind; an input that is in no folder or cannot be read gets an error line.
 template <class Take>
@@ -225,7 +181,7 @@ void ReadEachInput(const BlockTexts& texts, C_BlockSink& sink, Take take) {
     // An input named by its path (every object of a build) is read at once;
     // only a failed read asks whether it is there.
     const bool named = C_Linker::FileNameStart(name) != 0;
-    if (named && ReadNamedInput(name, &bytes)) {
+    if (named && platform::ReadWholeFile(name, &bytes)) {
       path = name;
     } else if (!FindInput(name, texts.folders, &path)) {
       sink.Error(name, 0, "input " + name + " is in none of the library folders");
