@@ -192,7 +192,6 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
                                      const VaResourceBinaries* binaries) {
   // A path that holds a line break or a tab cannot be written; its source
   // is left out and so counts as out of date.
-  auto writable = [](const std::string& path) { return IsWritablePath(path); };
   std::string text = std::string(kHeader) + "\n";
   // A line appended in place: a record of thousands of sources has a
   // line for each file that each of them uses.
@@ -205,10 +204,11 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
   for (const auto* entry : VaDependenciesInOrder(records)) {
     const auto& [key, dependencies] = *entry;
     const std::string& source = dependencies.source.empty() ? key : dependencies.source;
-    if (!writable(source) ||
-        !std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(), writable) ||
+    if (!IsWritablePath(source) ||
+        !std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(),
+                     IsWritablePath) ||
         !std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
-                     writable)) {
+                     IsWritablePath)) {
       continue;
     }
     C_UsedLines::S_List& used = usedLines.Find(dependencies.usedFiles);
@@ -227,7 +227,7 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
   for (size_t i = 0; binaries && i < binaries->size(); ++i) {
     const S_VaResourceBinary& binary = (*binaries)[i];
     // A key that cannot be written is left out: its sound converts again.
-    if (!writable(binary.key)) continue;
+    if (!IsWritablePath(binary.key)) continue;
     text += "binary\t" + std::to_string(binary.typeCode) + "\t" + binary.key + "\n";
   }
   text += kEnd;
