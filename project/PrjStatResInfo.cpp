@@ -234,10 +234,20 @@ void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
   stat->m_titleIndexed = true;
   const std::string_view title = TitleOf(stat->FindKeyText());
   auto bucket = m_byTitle.find(title);
-  if (bucket == m_byTitle.end())
+  if (bucket == m_byTitle.end()) {
+    // A title the index does not hold: the empty entries go first when
+    // they outnumber the statistics (the resource information removes
+    // every statistic before it makes them again, so an entry that is
+    // empty while statistics are removed is not yet one that stays so).
+    if (m_emptyTitles > kMaxEmptyTitles && m_emptyTitles > static_cast<size_t>(GetCount())) {
+      for (auto it = m_byTitle.begin(); it != m_byTitle.end();)
+        it = it->second.first ? std::next(it) : m_byTitle.erase(it);
+      m_emptyTitles = 0;
+    }
     bucket = m_byTitle.emplace(FoldTitle(title), S_TitleStats{}).first;
-  else if (!bucket->second.first)
+  } else if (!bucket->second.first) {
     --m_emptyTitles;
+  }
   S_TitleStats& stats = bucket->second;
   if (!stats.first) {
     stats.first = stat;
@@ -281,13 +291,9 @@ void C_PrjStatResInfoList::UnindexStat(std::string_view title, const C_PrjStatRe
     if (stats.more.empty()) {
       // The title's entry stays, empty, for the statistic that comes back
       // under it (the resource information removes every statistic and
-      // makes it again); the empty ones go when they outnumber the rest.
+      // makes it again); IndexStat clears the empty ones out.
       stats.first = nullptr;
-      if (++m_emptyTitles > kMaxEmptyTitles && m_emptyTitles > m_byTitle.size() / 2) {
-        for (auto it = m_byTitle.begin(); it != m_byTitle.end();)
-          it = it->second.first ? std::next(it) : m_byTitle.erase(it);
-        m_emptyTitles = 0;
-      }
+      ++m_emptyTitles;
       return;
     }
     stats.first = stats.more.front();

@@ -194,8 +194,9 @@ class C_PrjStatResInfoList final
     std::vector<C_PrjStatResInfo*> more;
   };
   // Folded file title -> its statistics; looked up by a title in any case.
-  // A title whose last statistic left keeps an empty entry (first null)
-  // until the empty entries are more than kMaxEmptyTitles and half the map.
+  // A title whose last statistic left keeps an empty entry (first null);
+  // a new title clears them out first when they are more than
+  // kMaxEmptyTitles and more than the statistics.
   std::unordered_map<std::string, S_TitleStats, platform::NoCaseHash, platform::NoCaseEqual>
       m_byTitle;
   static constexpr size_t kMaxEmptyTitles = 4096;

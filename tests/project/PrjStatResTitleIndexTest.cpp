@@ -177,9 +177,9 @@ TEST(PrjStatResTitleIndex, TitleIsTheNamePartOfEveryShapeOfKey) {
 
 namespace {
 
-// Titles whose statistics all left answer nothing, also after so many have
-// left that the index sweeps them out, and answer again when a statistic of
-// the title comes back (in another case or extension).
+// Titles whose statistics all left answer nothing, and answer again when a
+// statistic of the title comes back (in another case or extension), also
+// after other titles came and cleared the empty ones out.
 TEST(PrjStatResTitleIndex, TitlesLeftEmptyAnswerNothingUntilAStatisticComesBack) {
   C_PrjStatResInfoList list("Resource Info", nullptr);
   constexpr int kCount = 9000;
@@ -208,6 +208,20 @@ TEST(PrjStatResTitleIndex, TitlesLeftEmptyAnswerNothingUntilAStatisticComesBack)
     }
     ExpectLikeScan(list, "refilled");
   }
+  // Emptied again and filled with other titles, which clear the empty
+  // entries out on the way.
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(list.Remove(key(i).c_str()), 1);
+  for (int i = 0; i < kCount; ++i) {
+    list.FindOrAdd(("new/u" + std::to_string(i) + ".wav").c_str(), "main.asm", 3);
+  }
+  for (int i : {0, 1, 4095, 4096, kCount - 1}) {
+    EXPECT_EQ(list.FindByFile(("t" + std::to_string(i)).c_str()), nullptr) << i;
+    ASSERT_NE(list.FindByFile(("U" + std::to_string(i)).c_str()), nullptr) << i;
+  }
+  EXPECT_STREQ(list.FindByFile("kept")->GetKey(), "snd/kept.wav");
+  ExpectLikeScan(list, "other titles");
+  list.FindOrAdd(key(7).c_str(), "main.asm", 1);
+  EXPECT_STREQ(list.FindByFile("T7")->GetKey(), key(7).c_str());
 }
 
 }  // namespace
