@@ -13,10 +13,13 @@ best() {
   echo "$b"
 }
 # `median CMD...` prints the median wall-clock time in nanoseconds of
-# running CMD $runs times.
+# running CMD $runs times; with `before` set to a command (words split), that
+# command runs before each run, outside the time.
 median() {
   local t0 t1 times=()
   for ((i = 0; i < runs; i++)); do
+    # shellcheck disable=SC2086 # the command and its arguments are words
+    [ -z "${before:-}" ] || ${before}
     t0=${EPOCHREALTIME/[.,]/}
     "$@"
     t1=${EPOCHREALTIME/[.,]/}

@@ -17,7 +17,9 @@
 #   - the build after one source is touched, and after one sound is touched
 #     (TOUCH_RUNS runs each, default 1; the median counts; 0 leaves them
 #     out).
-# It prints the times and the ratios the speed goals are set on.
+# It prints the times and the ratios the speed goals are set on. Before each
+# timed build the page cache is written out (sync), so that the writing-back
+# of the copy or of the build before it is not timed with the build.
 #
 #   bench/build/uptodate.sh OUT_BIN_DIR [RUNS]
 #
@@ -97,12 +99,14 @@ makeq() { make -q -r -C "$1" -f Makefile all; }
 full() {  # pristine project
   rm -rf "$work/built"
   cp -r "$1" "$work/built"
+  sync
   t0=${EPOCHREALTIME/[.,]/}
   quiet "$work/built"
   t1=${EPOCHREALTIME/[.,]/}
   fulls+=($(((10#$t1 - 10#$t0) * 1000)))
 }
-touched() { touch "$1/$2"; quiet "$1"; }
+# touched_settled FILE: the edit that the next timed build finds.
+touched_settled() { touch "$1"; sync; }
 mid() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 declare -A figure
@@ -116,12 +120,13 @@ for k in $sizes; do
   "$vacmd" build "$built/Demo.prj" >"$work/noop.out" 2>&1 || true
   grep -q "Demo: up to date." "$work/noop.out" || { echo "the built ${k}x project is not up to date:" >&2; cat "$work/noop.out" >&2; exit 1; }
   makeq "$built" || { echo "make -q finds the built ${k}x project out of date" >&2; exit 1; }
+  sync
   figure[noop$k]=$(median quiet "$built")
   figure[make$k]=$(median makeq "$built")
   figure[source$k]=0 figure[sound$k]=0
   if ((touch_runs > 0)); then
-    figure[source$k]=$(runs=$touch_runs median touched "$built" "$(printf 'Gen/G%05d.asm' $((100 * k)))")
-    figure[sound$k]=$(runs=$touch_runs median touched "$built" "$(printf 'Gen/S%06d.wav' $((1000 * k)))")
+    figure[source$k]=$(runs=$touch_runs before="touched_settled $built/$(printf 'Gen/G%05d.asm' $((100 * k)))" median quiet "$built")
+    figure[sound$k]=$(runs=$touch_runs before="touched_settled $built/$(printf 'Gen/S%06d.wav' $((1000 * k)))" median quiet "$built")
   fi
   rm -rf "$built"
 done

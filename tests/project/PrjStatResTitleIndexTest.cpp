@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,47 @@ TEST(PrjStatResTitleIndex, ChangesThroughTheInterfaceKeepTheIndex) {
   ExpectLikeScan(list, "removed through the interface");
   EXPECT_EQ(face->RemoveSourceRef("t/Bell.mid", "main.asm", 1), 1);
   EXPECT_EQ(list.FindByFile("bell"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The title of a key is its name part as a file path splits: after a drive
+// letter or a device prefix, after the last separator, up to the last dot.
+TEST(PrjStatResTitleIndex, TitleIsTheNamePartOfEveryShapeOfKey) {
+  struct Case {
+    const char* key;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"C:\\snd\\Voice.wav", "Voice"}, {"C:Voice.wav", "Voice"},
+      {"ROM:voice.wav", "voice"},      {"ROM:C:bell.wav", "bell"},
+      {"ROM:snd/tone.mid", "tone"},    {"/tmp/a:b/drum.wav", "drum"},
+      {"a.b/c", "c"},                  {"snd.d\\x.y.wav", "x.y"},
+      {"dir/.hidden", ""},             {"dir/name.", "name"},
+      {"..", "."},                     {"{10}.sil", "{10}"},
+      {"C:\\{10}.sil", "{10}"},        {"a:b", "b"},
+      {"x/y/tone", "tone"},            {"silence1", "silence1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    // The table agrees with the path splitting the rest of the build uses.
+    EXPECT_EQ(C_CUFilePath(c.key).GetName(), c.title);
+    C_PrjStatResInfoList list("Resource Info", nullptr);
+    list.FindOrAdd("zz/other.wav", "main.asm", 1);
+    I_PrjStatResInfo* stat = list.FindOrAdd(c.key, "main.asm", 1);
+    ASSERT_NE(stat, nullptr);
+    std::string upper = c.title;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(static_cast<I_PrjStatResInfo*>(list.FindByFile(c.title)), stat);
+    EXPECT_EQ(static_cast<I_PrjStatResInfo*>(list.FindByFile(upper.c_str())), stat);
+    EXPECT_EQ(list.FindByFile((std::string(c.title) + "x").c_str()), nullptr);
+    // Leaving the list takes the same title out of the index.
+    EXPECT_EQ(list.Remove(c.key), 1);
+    EXPECT_EQ(list.FindByFile(c.title), nullptr);
+    EXPECT_NE(list.FindByFile("other"), nullptr);
+  }
 }
 
 }  // namespace
