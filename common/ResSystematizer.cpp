@@ -64,44 +64,6 @@ C_ResSystematizer::C_ResSystematizer(platform::HWND owner, const char* chipName,
       m_hub(hub),
       m_lookupChanges(dynamic_cast<const I_ResLookupChanges*>(hub)) {}
 
-// ---- Kept look-ups --------------------------------------------------------------------
-
-void C_ItemLookupMemo::StartAt(const void* hub, uint64_t count) {
-  if (hub == m_hub && count == m_count) return;
-  m_entries.clear();
-  m_items = 0;
-  m_hub = hub;
-  m_count = count;
-}
-
-std::shared_ptr<const C_ItemLookupMemo::Items> C_ItemLookupMemo::Recall(const void* hub,
-                                                                        uint64_t count,
-                                                                        const std::string& names) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  StartAt(hub, count);
-  auto found = m_entries.find(names);
-  return found == m_entries.end() ? nullptr : found->second;
-}
-
-void C_ItemLookupMemo::Keep(const void* hub, uint64_t count, const std::string& names,
-                            Items items) {
-  if (count == 0) return;
-  auto kept = std::make_shared<const Items>(std::move(items));
-  std::lock_guard<std::mutex> hold(m_lock);
-  StartAt(hub, count);
-  if (m_items + kept->size() > kMaxItems) {
-    m_entries.clear();
-    m_items = 0;
-  }
-  m_items += kept->size();
-  m_entries.insert_or_assign(names, std::move(kept));
-}
-
-size_t C_ItemLookupMemo::GetCount() const {
-  std::lock_guard<std::mutex> hold(m_lock);
-  return m_entries.size();
-}
-
 C_ItemLookupMemo& SystematizedItemLookups() {
   static C_ItemLookupMemo memo;
   return memo;
@@ -406,8 +368,8 @@ I_PrjStatAudioEquInfo* C_ResSystematizer::Systematize(const char* name, const ch
   // answers as it did then; else this use's own, kept when they hold.
   const uint64_t lookupCount = m_itemLookups ? LookupChangeCount() : 0;
   std::string names;
-  std::shared_ptr<const C_ItemLookupMemo::Items> kept;
-  C_ItemLookupMemo::Items found;
+  std::shared_ptr<const C_ItemLookupMemo::Answers> kept;
+  C_ItemLookupMemo::Answers found;
   if (lookupCount != 0) {
     names = NamesKey(list);
     kept = m_itemLookups->Recall(m_hub, lookupCount, names);
@@ -459,7 +421,7 @@ I_PrjStatAudioEquInfo* C_ResSystematizer::Systematize(const char* name, const ch
   }
   // Kept when every item's resource was there and no answer changed.
   if (!found.empty() && LookupChangeCount() == lookupCount &&
-      std::all_of(found.begin(), found.end(), [](const C_ItemLookupMemo::S_Item& item) {
+      std::all_of(found.begin(), found.end(), [](const S_ItemLookupAnswer& item) {
         return item.byName && item.byKey;
       })) {
     m_itemLookups->Keep(m_hub, lookupCount, names, std::move(found));

@@ -19,55 +19,28 @@
 #include "common/CUStringList.h"
 #include "common/EquationItem.h"
 #include "common/ResInfo.h"
+#include "common/ResLookupMemo.h"
 #include "platform/Window.h"
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 class I_ModuleStatInfoMgr;
 class I_PrjStatResInfo;
 class I_PrjStatAudioEquInfo;
 class I_ResLookupChanges;
 
-// What Systematize's look-ups of an equation's items found, for a caller
-// that records the same equations again and again (the translator: every
-// PLAY of thousands of sources records its equation, of a few hundred).
-// For each item it holds the resource the look-up by name found and the
-// one the look-up by that resource's key found. Those look-ups depend on
-// nothing but the item's name and the hub's resource list, so the answers
-// are handed out again only for the same hub while its change count for
-// those answers (I_ResLookupChanges) has not moved since they were given;
-// a hub without the count keeps nothing. Only the answers of a use that
-// found every item's resource and changed no answer are kept. Thread-safe;
-// answers at another hub or count replace all kept ones.
-class C_ItemLookupMemo {
- public:
-  struct S_Item {
-    I_PrjStatResInfo* byName = nullptr;  // FindResource of the item's name
-    I_PrjStatResInfo* byKey = nullptr;   // FindResInfo of that resource's key
-  };
-  using Items = std::vector<S_Item>;
-
-  // The answers kept for the names (see NamesKey) at this hub and count,
-  // or null.
-  std::shared_ptr<const Items> Recall(const void* hub, uint64_t count, const std::string& names);
-  void Keep(const void* hub, uint64_t count, const std::string& names, Items items);
-  size_t GetCount() const;
-
- private:
-  void StartAt(const void* hub, uint64_t count);  // with the lock held
-
-  static constexpr size_t kMaxItems = 1u << 18;
-  mutable std::mutex m_lock;
-  const void* m_hub = nullptr;
-  uint64_t m_count = 0;
-  std::unordered_map<std::string, std::shared_ptr<const Items>> m_entries;
-  size_t m_items = 0;
+// What Systematize's look-ups of one of an equation's items found: the
+// resource of the item's name (FindResource) and the one of that
+// resource's key (FindResInfo). Kept, for all the items of an equation,
+// under the text of their names, for a caller that records the same
+// equations again and again (the translator); only the answers of a use
+// that found every item's resource and changed no answer are kept.
+struct S_ItemLookupAnswer {
+  I_PrjStatResInfo* byName = nullptr;
+  I_PrjStatResInfo* byKey = nullptr;
 };
+using C_ItemLookupMemo = C_ResLookupMemo<S_ItemLookupAnswer>;
 
 // Operations in slot order.
 class I_ResSystematizer {
