@@ -4,6 +4,7 @@
 #include "platform/File.h"
 #include "platform/Module.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -26,12 +27,19 @@ uint64_t Fnv1a(std::string_view text) {
 
 // Appends a field that cannot run into the next one: its length first.
 void AddField(std::string& text, std::string_view field) {
-  text += std::to_string(field.size());
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, field.size()).ptr;
+  text.append(digits, end);
   text += ':';
   text += field;
 }
 
-void AddNumber(std::string& text, int64_t value) { AddField(text, std::to_string(value)); }
+template <typename T>
+void AddNumber(std::string& text, T value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  AddField(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+}
 
 I_CUList<I_PrjStatAddrRange>* RangesOf(I_PrjStatResInfo* resource) {
   I_PrjStatResUIDInfo* part = MainPartOf(resource);
@@ -170,13 +178,15 @@ bool C_ObjectInputsRecord::DigestInputs(const char* chip, I_PrjStatResInfo* reso
                                         S_Digest* digest) {
   S_FileStamp file;
   if (!resource || !StampOf(binary, &file)) return false;
-  std::string text;
+  // Made for each resource of every build: the text's room is kept.
+  thread_local std::string text;
+  text.clear();
   AddField(text, chip ? chip : "");
   AddField(text, binary);
   AddField(text, object);
   AddField(text, resource->GetKey() ? resource->GetKey() : "");
   AddNumber(text, resource->GetIndex());
-  for (uint64_t value : {file.device, file.inode, file.size}) AddField(text, std::to_string(value));
+  for (uint64_t value : {file.device, file.inode, file.size}) AddNumber(text, value);
   AddNumber(text, file.seconds);
   AddNumber(text, file.nanoseconds);
   I_CUList<I_PrjStatAddrRange>* ranges = RangesOf(resource);

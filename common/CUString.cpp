@@ -223,6 +223,25 @@ const char* FilePathExtension(const char* path) {
   return platform::PathExtensionOf(rest);
 }
 
+const char* FilePathFileName(const char* path) {
+  if (!path || !*path) return "";
+  const char* rest = path;
+  if (path[1] != ':') {
+    if (const char* colon = std::strchr(path, ':')) {
+      bool separatorBefore = false;
+      for (const char* p = path; p < colon; ++p) separatorBefore |= platform::IsSeparator(*p);
+      if (!separatorBefore) rest = colon + 1;
+    }
+  }
+  // As SplitPath splits the rest: past a drive letter, then past the last
+  // separator after it.
+  const char* name = rest[0] != '\0' && rest[1] == ':' ? rest + 2 : rest;
+  const char* slash = std::strrchr(name, '/');
+  const char* backslash = std::strrchr(name, '\\');
+  const char* last = slash && (!backslash || slash > backslash) ? slash : backslash;
+  return last ? last + 1 : name;
+}
+
 void C_CUFilePath::SetPath(const char* path) {
   m_drive.clear();
   m_dir.clear();
