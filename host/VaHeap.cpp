@@ -61,8 +61,10 @@ bool VaHugePagesOnRequest(const std::string& modeText) {
 namespace {
 
 // The memory that puts the heap's free end on a huge-page boundary, held
-// for the process's life where a leak check finds it.
-void* g_vaHeapLead = nullptr;
+// for the process's life where a leak check finds it. Nothing reads it:
+// without volatile the compiler drops the store, and with it the
+// allocation.
+void* volatile g_vaHeapLead = nullptr;
 
 // The allocator's first step of the heap is not aligned to a huge page, so
 // none of it lies on one, and the next step goes on from its end: what a
