@@ -2,6 +2,7 @@
 
 #include "platform/Path.h"
 
+#include <iterator>
 #include <utility>
 
 C_PrjStatResInfo::C_PrjStatResInfo(const C_PrjStatResInfo& other)
@@ -154,6 +155,7 @@ C_PrjStatResInfo* C_PrjStatResInfoList::RemoveAt(int32_t index) {
 void C_PrjStatResInfoList::RemoveAll() {
   Base::RemoveAll();
   m_byTitle.clear();
+  m_emptyTitles = 0;
 }
 
 std::string C_PrjStatResInfoList::FoldTitle(std::string_view title) {
@@ -232,7 +234,10 @@ void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
   stat->m_titleIndexed = true;
   const std::string_view title = TitleOf(stat->FindKeyText());
   auto bucket = m_byTitle.find(title);
-  if (bucket == m_byTitle.end()) bucket = m_byTitle.emplace(FoldTitle(title), S_TitleStats{}).first;
+  if (bucket == m_byTitle.end())
+    bucket = m_byTitle.emplace(FoldTitle(title), S_TitleStats{}).first;
+  else if (!bucket->second.first)
+    --m_emptyTitles;
   S_TitleStats& stats = bucket->second;
   if (!stats.first) {
     stats.first = stat;
@@ -274,7 +279,15 @@ void C_PrjStatResInfoList::UnindexStat(std::string_view title, const C_PrjStatRe
   S_TitleStats& stats = bucket->second;
   if (stats.first == stat) {
     if (stats.more.empty()) {
-      m_byTitle.erase(bucket);
+      // The title's entry stays, empty, for the statistic that comes back
+      // under it (the resource information removes every statistic and
+      // makes it again); the empty ones go when they outnumber the rest.
+      stats.first = nullptr;
+      if (++m_emptyTitles > kMaxEmptyTitles && m_emptyTitles > m_byTitle.size() / 2) {
+        for (auto it = m_byTitle.begin(); it != m_byTitle.end();)
+          it = it->second.first ? std::next(it) : m_byTitle.erase(it);
+        m_emptyTitles = 0;
+      }
       return;
     }
     stats.first = stats.more.front();

@@ -194,8 +194,12 @@ class C_PrjStatResInfoList final
     std::vector<C_PrjStatResInfo*> more;
   };
   // Folded file title -> its statistics; looked up by a title in any case.
+  // A title whose last statistic left keeps an empty entry (first null)
+  // until the empty entries are more than kMaxEmptyTitles and half the map.
   std::unordered_map<std::string, S_TitleStats, platform::NoCaseHash, platform::NoCaseEqual>
       m_byTitle;
+  static constexpr size_t kMaxEmptyTitles = 4096;
+  size_t m_emptyTitles = 0;
   IndexByKey m_earlierIndexes;
   // The events, ids and LED check that go with a code of m_earlierIndexes
   // handed on within the process, while no statistic of the key holds them.

@@ -174,3 +174,40 @@ TEST(PrjStatResTitleIndex, TitleIsTheNamePartOfEveryShapeOfKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Titles whose statistics all left answer nothing, also after so many have
+// left that the index sweeps them out, and answer again when a statistic of
+// the title comes back (in another case or extension).
+TEST(PrjStatResTitleIndex, TitlesLeftEmptyAnswerNothingUntilAStatisticComesBack) {
+  C_PrjStatResInfoList list("Resource Info", nullptr);
+  constexpr int kCount = 9000;
+  auto key = [](int i) { return "snd/t" + std::to_string(i) + ".wav"; };
+  for (int i = 0; i < kCount; ++i) list.FindOrAdd(key(i).c_str(), "main.asm", 1);
+  list.FindOrAdd("snd/kept.wav", "main.asm", 1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(list.Remove(key(i).c_str()), 1);
+    for (int i : {0, 1, 4095, 4096, kCount - 1}) {
+      EXPECT_EQ(list.FindByFile(("t" + std::to_string(i)).c_str()), nullptr) << i;
+    }
+    EXPECT_STREQ(list.FindByFile("KEPT")->GetKey(), "snd/kept.wav");
+    // Back in another case and extension, through the same title.
+    for (int i = 0; i < kCount; ++i) {
+      list.FindOrAdd(("SND/T" + std::to_string(i) + ".mid").c_str(), "main.asm", 2);
+    }
+    for (int i : {0, 1, 4095, 4096, kCount - 1}) {
+      const std::string expected = "SND/T" + std::to_string(i) + ".mid";
+      ASSERT_NE(list.FindByFile(("t" + std::to_string(i)).c_str()), nullptr) << i;
+      EXPECT_EQ(list.FindByFile(("t" + std::to_string(i)).c_str())->GetKey(), expected);
+    }
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_EQ(list.Remove(("SND/T" + std::to_string(i) + ".mid").c_str()), 1);
+      list.FindOrAdd(key(i).c_str(), "main.asm", 1);
+    }
+    ExpectLikeScan(list, "refilled");
+  }
+}
+
+}  // namespace
