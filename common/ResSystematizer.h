@@ -22,10 +22,52 @@
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class I_ModuleStatInfoMgr;
 class I_PrjStatResInfo;
 class I_PrjStatAudioEquInfo;
+class I_ResLookupChanges;
+
+// What Systematize's look-ups of an equation's items found, for a caller
+// that records the same equations again and again (the translator: every
+// PLAY of thousands of sources records its equation, of a few hundred).
+// For each item it holds the resource the look-up by name found and the
+// one the look-up by that resource's key found. Those look-ups depend on
+// nothing but the item's name and the hub's resource list, so the answers
+// are handed out again only for the same hub while its change count for
+// those answers (I_ResLookupChanges) has not moved since they were given;
+// a hub without the count keeps nothing. Only the answers of a use that
+// found every item's resource and changed no answer are kept. Thread-safe;
+// answers at another hub or count replace all kept ones.
+class C_ItemLookupMemo {
+ public:
+  struct S_Item {
+    I_PrjStatResInfo* byName = nullptr;  // FindResource of the item's name
+    I_PrjStatResInfo* byKey = nullptr;   // FindResInfo of that resource's key
+  };
+  using Items = std::vector<S_Item>;
+
+  // The answers kept for the names (see NamesKey) at this hub and count,
+  // or null.
+  std::shared_ptr<const Items> Recall(const void* hub, uint64_t count, const std::string& names);
+  void Keep(const void* hub, uint64_t count, const std::string& names, Items items);
+  size_t GetCount() const;
+
+ private:
+  void StartAt(const void* hub, uint64_t count);  // with the lock held
+
+  static constexpr size_t kMaxItems = 1u << 18;
+  mutable std::mutex m_lock;
+  const void* m_hub = nullptr;
+  uint64_t m_count = 0;
+  std::unordered_map<std::string, std::shared_ptr<const Items>> m_entries;
+  size_t m_items = 0;
+};
 
 // Operations in slot order.
 class I_ResSystematizer {
@@ -151,6 +193,11 @@ class C_ResSystematizer : public I_ResSystematizer {
   static int32_t FileResourceKind(int32_t mode, int32_t callerState);
   static int32_t EquationKind(int32_t mode, int32_t callerState, bool* forced);
 
+  // With a memo (not owned; null, the default, keeps nothing) Systematize
+  // takes the look-ups of an equation's items from the answers kept there
+  // while they hold, and keeps those it makes.
+  void SetItemLookupMemo(C_ItemLookupMemo* memo) { m_itemLookups = memo; }
+
  private:
   void Error(const char* file, int32_t line, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
@@ -171,6 +218,10 @@ class C_ResSystematizer : public I_ResSystematizer {
   };
   // How many resources the hub holds (-1 without a list).
   int32_t ResourceCount();
+  // The hub's change count of its look-up answers, or 0 when it keeps none.
+  uint64_t LookupChangeCount() const;
+  // The text of an item list's look-up names, as C_ItemLookupMemo keys it.
+  static std::string NamesKey(I_EquationItemList* list);
   // Applies the equation-kind rule (Systematize step 7) to an entry.
   static void ApplyEquationKind(I_PrjStatAudioEquInfo* entry, int32_t kind, bool forced);
   static void ApplyEquationKind(I_PrjStatResInfo* entry, int32_t kind, bool forced);
@@ -183,4 +234,19 @@ class C_ResSystematizer : public I_ResSystematizer {
   platform::HWND m_owner;
   C_CUString m_chipName;
   I_ModuleStatInfoMgr* m_hub;
+  const I_ResLookupChanges* m_lookupChanges;
+  C_ItemLookupMemo* m_itemLookups = nullptr;
+  // The resource that AddOrUpdateResource's look-up of a key is answered
+  // with: kept answers hand it in for the next call with that key text, at
+  // the count they hold for; every call notes what its look-up found.
+  struct S_KeyAnswer {
+    const char* key = nullptr;
+    I_PrjStatResInfo* entry = nullptr;
+    uint64_t count = 0;
+  };
+  S_KeyAnswer m_keyGiven;
+  S_KeyAnswer m_keyFound;
 };
+
+// The memo that the translator's systematizers of this library share.
+C_ItemLookupMemo& SystematizedItemLookups();
