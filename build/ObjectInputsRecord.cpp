@@ -49,13 +49,14 @@ I_CUList<I_PrjStatAddrRange>* RangesOf(I_PrjStatResInfo* resource) {
 // A field of the record's lines holds neither a tab nor a line end.
 bool FitsALine(std::string_view text) { return text.find_first_of("\t\r\n") == std::string_view::npos; }
 
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
+// Into `fields`, whose room is kept from line to line.
+void SplitTabs(std::string_view line, std::vector<std::string_view>* fields) {
+  fields->clear();
   size_t at = 0;
   for (;;) {
     const size_t tab = line.find('\t', at);
-    fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-    if (tab == std::string_view::npos) return fields;
+    fields->push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) return;
     at = tab + 1;
   }
 }
@@ -132,8 +133,9 @@ void C_ObjectInputsRecord::Load(const std::string& path) {
   if (!nextLine(&line) || line != kRecordHead || !nextLine(&line) || line != writer) return;
   // object, digest a, digest b, device, inode, size, seconds, nanoseconds,
   // section names...
+  std::vector<std::string_view> fields;
   while (nextLine(&line)) {
-    const std::vector<std::string_view> fields = SplitTabs(line);
+    SplitTabs(line, &fields);
     S_Entry entry;
     if (fields.size() < 8 || fields[0].empty() || !ParseU64(fields[1], &entry.inputs.a) ||
         !ParseU64(fields[2], &entry.inputs.b) || !ParseU64(fields[3], &entry.object.device) ||

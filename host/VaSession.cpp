@@ -496,8 +496,8 @@ void C_VaSession::Close() {
 namespace {
 
 // The last session of a process that ends after it, held where a leak
-// check finds it.
-C_VaSession* g_sessionLeftToProcessEnd = nullptr;
+// check finds it (volatile: nothing reads it, and the store must stay).
+C_VaSession* volatile g_sessionLeftToProcessEnd = nullptr;
 
 }  // namespace
 
