@@ -13,6 +13,27 @@
 
 namespace {
 
+// A systematizer during whose first recorded use "/a/voice2.wav" joins the
+// hub, as another source's statistic.
+class C_JoiningSystematizer : public C_ResSystematizer {
+ public:
+  C_JoiningSystematizer(platform::HWND owner, C_ModuleStatInfoMgr* hub)
+      : C_ResSystematizer(owner, "R720", hub), m_hub(hub) {}
+  I_PrjStatResInfo* AddOrUpdateEquationResource(const char* key, const char* file, int32_t line,
+                                                int32_t kind, int32_t typeCode,
+                                                int32_t forced) override {
+    if (!m_joined) {
+      m_joined = true;
+      m_hub->AddResInfo("/a/voice2.wav", "other.cw", 5);
+    }
+    return C_ResSystematizer::AddOrUpdateEquationResource(key, file, line, kind, typeCode, forced);
+  }
+
+ private:
+  C_ModuleStatInfoMgr* m_hub;
+  bool m_joined = false;
+};
+
 class ResSystematizerTest : public SoundProjectTest {
  protected:
   ResSystematizerTest() {
@@ -329,26 +350,7 @@ TEST_F(ResSystematizerTest, AnEquationKnownByNameIsCheckedFromItsOwnText) {
 // recorded, ahead in key order of the one a later item named before, takes
 // that item's use.
 TEST_F(ResSystematizerTest, AResourceJoiningWhileAnEquationIsRecordedTakesTheLaterUses) {
-  class C_Joining : public C_ResSystematizer {
-   public:
-    C_Joining(platform::HWND owner, C_ModuleStatInfoMgr* hub)
-        : C_ResSystematizer(owner, "R720", hub), m_hub(hub) {}
-    I_PrjStatResInfo* AddOrUpdateEquationResource(const char* key, const char* file,
-                                                  int32_t line, int32_t kind, int32_t typeCode,
-                                                  int32_t forced) override {
-      if (!m_joined) {
-        m_joined = true;
-        m_hub->AddResInfo("/a/voice2.wav", "other.cw", 5);
-      }
-      return C_ResSystematizer::AddOrUpdateEquationResource(key, file, line, kind, typeCode,
-                                                            forced);
-    }
-
-   private:
-    C_ModuleStatInfoMgr* m_hub;
-    bool m_joined = false;
-  };
-  C_Joining joining(&window_, &hub_);
+  C_JoiningSystematizer joining(&window_, &hub_);
   C_ResInfo info;
   ASSERT_NE(joining.Systematize("voice<CH1>+voice2<CH1>", "main.cw", 10, &info, 3, &folders_,
                                 nullptr, nullptr),
@@ -996,28 +998,9 @@ TEST_F(KeptItemLookupTest, EquationsOfOtherNamesAreNotAnsweredByEachOthersLookUp
 // A resource that joins the hub while a use records its items answers the
 // later items' look-ups of that use, whatever an earlier use kept.
 TEST_F(KeptItemLookupTest, AResourceJoiningDuringAUseTakesTheLaterItemsOverKeptLookUps) {
-  class C_Joining : public C_ResSystematizer {
-   public:
-    C_Joining(platform::HWND owner, C_ModuleStatInfoMgr* hub)
-        : C_ResSystematizer(owner, "R720", hub), m_hub(hub) {}
-    I_PrjStatResInfo* AddOrUpdateEquationResource(const char* key, const char* file,
-                                                  int32_t line, int32_t kind, int32_t typeCode,
-                                                  int32_t forced) override {
-      if (!m_joined) {
-        m_joined = true;
-        m_hub->AddResInfo("/a/voice2.wav", "other.cw", 5);
-      }
-      return C_ResSystematizer::AddOrUpdateEquationResource(key, file, line, kind, typeCode,
-                                                            forced);
-    }
-
-   private:
-    C_ModuleStatInfoMgr* m_hub;
-    bool m_joined = false;
-  };
   const Steps steps = [](KeptItemLookupTest& test, C_ModuleStatInfoMgr& hub, C_ItemLookupMemo* memo) {
     for (int32_t line : {10, 20}) test.UseIn(hub, memo, "voice<CH1>+voice2<CH1>", line);
-    C_Joining joining(&test.window_, &hub);
+    C_JoiningSystematizer joining(&test.window_, &hub);
     joining.SetItemLookupMemo(memo);
     C_ResInfo info;
     info.SetProperty1(-1);
