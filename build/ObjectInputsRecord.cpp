@@ -4,7 +4,6 @@
 #include "platform/File.h"
 #include "platform/Module.h"
 
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -27,19 +26,12 @@ uint64_t Fnv1a(std::string_view text) {
 
 // Appends a field that cannot run into the next one: its length first.
 void AddField(std::string& text, std::string_view field) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, field.size()).ptr;
-  text.append(digits, end);
+  text += std::to_string(field.size());
   text += ':';
   text += field;
 }
 
-template <typename T>
-void AddNumber(std::string& text, T value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  AddField(text, std::string_view(digits, static_cast<size_t>(end - digits)));
-}
+void AddNumber(std::string& text, int64_t value) { AddField(text, std::to_string(value)); }
 
 I_CUList<I_PrjStatAddrRange>* RangesOf(I_PrjStatResInfo* resource) {
   I_PrjStatResUIDInfo* part = MainPartOf(resource);
@@ -49,14 +41,13 @@ I_CUList<I_PrjStatAddrRange>* RangesOf(I_PrjStatResInfo* resource) {
 // A field of the record's lines holds neither a tab nor a line end.
 bool FitsALine(std::string_view text) { return text.find_first_of("\t\r\n") == std::string_view::npos; }
 
-// Into `fields`, whose room is kept from line to line.
-void SplitTabs(std::string_view line, std::vector<std::string_view>* fields) {
-  fields->clear();
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+  std::vector<std::string_view> fields;
   size_t at = 0;
   for (;;) {
     const size_t tab = line.find('\t', at);
-    fields->push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-    if (tab == std::string_view::npos) return;
+    fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) return fields;
     at = tab + 1;
   }
 }
@@ -133,9 +124,8 @@ void C_ObjectInputsRecord::Load(const std::string& path) {
   if (!nextLine(&line) || line != kRecordHead || !nextLine(&line) || line != writer) return;
   // object, digest a, digest b, device, inode, size, seconds, nanoseconds,
   // section names...
-  std::vector<std::string_view> fields;
   while (nextLine(&line)) {
-    SplitTabs(line, &fields);
+    const std::vector<std::string_view> fields = SplitTabs(line);
     S_Entry entry;
     if (fields.size() < 8 || fields[0].empty() || !ParseU64(fields[1], &entry.inputs.a) ||
         !ParseU64(fields[2], &entry.inputs.b) || !ParseU64(fields[3], &entry.object.device) ||
@@ -180,15 +170,13 @@ bool C_ObjectInputsRecord::DigestInputs(const char* chip, I_PrjStatResInfo* reso
                                         S_Digest* digest) {
   S_FileStamp file;
   if (!resource || !StampOf(binary, &file)) return false;
-  // Made for each resource of every build: the text's room is kept.
-  thread_local std::string text;
-  text.clear();
+  std::string text;
   AddField(text, chip ? chip : "");
   AddField(text, binary);
   AddField(text, object);
   AddField(text, resource->GetKey() ? resource->GetKey() : "");
   AddNumber(text, resource->GetIndex());
-  for (uint64_t value : {file.device, file.inode, file.size}) AddNumber(text, value);
+  for (uint64_t value : {file.device, file.inode, file.size}) AddField(text, std::to_string(value));
   AddNumber(text, file.seconds);
   AddNumber(text, file.nanoseconds);
   I_CUList<I_PrjStatAddrRange>* ranges = RangesOf(resource);
