@@ -27,11 +27,12 @@ namespace {
 // `folders`: the many sounds of one folder then cost a look-up of their
 // own names only, not of every folder from the root. (A folder renamed
 // meanwhile is still found: the kept text differs from it in case only.)
+
 // A folder of which more than kListedAfter names were looked up is listed
 // once: a name the listing holds in one case only is then taken from it,
-// with a look at that exact name alone. Asked for a name in another case first,
-// the disk would look through the whole folder for a name that is not
-// there, and then again for the one that is. Any other name (one made
+// with a look at that exact name alone. Asked for a name in another case
+// first, the disk would look through the whole folder for a name that is
+// not there, and then again for the one that is. Any other name (one made
 // since the listing, one held in several cases, one gone since) is
 // resolved as before.
 constexpr int kListedAfter = 16;

@@ -954,11 +954,13 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
   constexpr uint64_t kLargestRemembered = uint64_t{1} << 30;
   uint64_t seen = 0;
   const bool remembered = RememberedRegularSize(path, &seen) && seen > 0 && seen < kLargestRemembered;
+  size_t room = 65536;
   struct stat st;
-  const bool sized = remembered || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0);
-  const size_t room = remembered ? static_cast<size_t>(seen) + 1
-                      : sized    ? static_cast<size_t>(st.st_size) + 1
-                                 : 65536;
+  if (remembered) {
+    room = static_cast<size_t>(seen) + 1;
+  } else if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    room = static_cast<size_t>(st.st_size) + 1;
+  }
   std::string data;
   // A large file's room is filled in huge pages: the faults of filling it
   // page by page cost more than reading it.
