@@ -436,8 +436,8 @@ std::vector<S_ResourceOutputClash> FindResourceOutputClashes(
   std::unordered_map<std::string, size_t> claimed;
   for (size_t i = 0; i < resources.size(); ++i) {
     const std::string outputs[] = {
-        C_CUFilePath(sourceOf(resources[i]).c_str()).GetFileName().GetText() + std::string(".rbf"),
-        C_CUFilePath(resources[i].key.c_str()).GetFileName().GetText() + std::string(".oc")};
+        std::string(FilePathFileName(sourceOf(resources[i]).c_str())) + ".rbf",
+        std::string(FilePathFileName(resources[i].key.c_str())) + ".oc"};
     std::vector<size_t> reported;
     for (const std::string& output : outputs) {
       auto [at, inserted] = claimed.emplace(FoldCase(output.c_str()), i);
@@ -503,9 +503,9 @@ int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUSt
     if (!part) continue;
     const char* sourceText = resource->GetSourceText();
     const std::string source = (sourceText && *sourceText) ? sourceText : resource->GetKey();
-    const C_CUString fileName = C_CUFilePath(source.c_str()).GetFileName();
-    const std::string target = folder + fileName.GetText() + ".rbf";
-    auto [at, inserted] = targets.emplace(FoldCase(fileName.GetText()), source);
+    const char* fileName = FilePathFileName(source.c_str());
+    const std::string target = folder + fileName + ".rbf";
+    auto [at, inserted] = targets.emplace(FoldCase(fileName), source);
     if (!inserted && C_CUString(at->second.c_str()).CompareNoCase(source.c_str()) != 0) {
       SendLineF(OUTPUT_ERROR, "%s and %s would both be converted to %s.", at->second.c_str(),
                 source.c_str(), target.c_str());
@@ -646,9 +646,8 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
     const std::string& destination = memory == 0 && mode != 1 ? rbf : object;
     const char* sourceText = resource->GetSourceText();
     const char* source = (sourceText && *sourceText) ? sourceText : resource->GetKey();
-    const std::string input = rbf + C_CUFilePath(source).GetFileName().GetText() + ".rbf";
-    const std::string objectName =
-        std::string(C_CUFilePath(resource->GetKey()).GetFileName().GetText()) + ".oc";
+    const std::string input = rbf + FilePathFileName(source) + ".rbf";
+    const std::string objectName = std::string(FilePathFileName(resource->GetKey())) + ".oc";
     const std::string output = destination + objectName;
     // An object made from this very binary and statistic, and still as it
     // was left, stays: making it again would give the same bytes.

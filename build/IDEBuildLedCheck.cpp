@@ -68,7 +68,9 @@ int32_t C_IDEBuildK640::MapAliasNames() {
 
   C_CUStringList searchFolders;
   if (m_resourceManager) {
-    for (int32_t i = 0; i < m_resourceManager->GetSoundFolderCount(); ++i) {
+    // The count is worked out afresh at each ask.
+    const int32_t folderCount = m_resourceManager->GetSoundFolderCount();
+    for (int32_t i = 0; i < folderCount; ++i) {
       const char* folder = m_resourceManager->GetSoundFolder(i);
       if (!folder) continue;
       std::string entry = folder;
@@ -80,6 +82,8 @@ int32_t C_IDEBuildK640::MapAliasNames() {
   C_CUString outputFolder;
   MakeOutputNames(*this, hostFolders).GetInternalOutputFolder(outputFolder);
   C_EquationMgr parser;
+  // The resource checks of this build parsed these equations already.
+  parser.SetParseMemo(&SharedEquationParseMemo());
 
   for (int32_t i = 0; i < equations->GetCount(); ++i) {
     I_PrjStatAudioEquInfo* equation = equations->GetAt(i);

@@ -18,7 +18,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,9 +44,53 @@ C_CUString BaseName(const char* path) { return C_CUFilePath(path).GetName(); }
 // The hub's type code of a resource file: by its extension, else the
 // definition's own file kind.
 int32_t TypeCodeOf(I_VaResEntry* entry) {
-  const uint32_t byExtension = GetResTypeByExtension(C_CUFilePath(entry->GetPath()).GetExt().GetText());
+  const uint32_t byExtension = GetResTypeByExtension(FilePathExtension(entry->GetPath()));
   return byExtension ? static_cast<int32_t>(byExtension) : entry->GetFileKind();
 }
+
+// The sources' lined references of the statistics that are made again, kept
+// while the statistics are gone: thousands of references name the same few
+// source files, so each file name is kept once and a reference is its
+// name's number and its line.
+class C_KeptSourceRefs {
+ public:
+  // Starts the references of one statistic's key.
+  void StartKey(const char* key) { m_keys.push_back({key, m_refs.size()}); }
+  void Add(const char* file, uint32_t line) {
+    auto at = m_fileNumbers.find(std::string_view(file));
+    if (at == m_fileNumbers.end()) {
+      // The map's key is a view of the kept copy, which stays put.
+      const std::string& kept = m_files.emplace_back(file);
+      at = m_fileNumbers.emplace(std::string_view(kept), m_files.size() - 1).first;
+    }
+    m_refs.push_back({at->second, line});
+  }
+  // Calls take(key, file, line) for every reference, key by key in the
+  // order they were kept.
+  template <typename Take>
+  void ForEach(Take take) const {
+    for (size_t k = 0; k < m_keys.size(); ++k) {
+      const size_t end = k + 1 < m_keys.size() ? m_keys[k + 1].firstRef : m_refs.size();
+      take.StartKey(m_keys[k].key.c_str(), m_keys[k].firstRef == end);
+      for (size_t r = m_keys[k].firstRef; r < end; ++r)
+        take.Ref(m_files[m_refs[r].file].c_str(), m_refs[r].line);
+    }
+  }
+
+ private:
+  struct S_Key {
+    std::string key;
+    size_t firstRef;
+  };
+  struct S_Ref {
+    size_t file;
+    uint32_t line;
+  };
+  std::vector<S_Key> m_keys;
+  std::vector<S_Ref> m_refs;
+  std::deque<std::string> m_files;
+  std::unordered_map<std::string_view, size_t> m_fileNumbers;
+};
 
 // Every entry id with the state bit, in list order.
 std::vector<int32_t> IdsWithState(I_VaResList* list, int32_t bit) {
@@ -163,7 +210,7 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   platform::DeleteFile(generated.GetText());
 
   // Resource keys with the sources' own references to them (see below).
-  std::vector<std::pair<std::string, std::vector<std::pair<std::string, uint32_t>>>> keptSourceRefs;
+  C_KeptSourceRefs keptSourceRefs;
   if (m_projectData) {
     m_projectData->RemoveSrcFile(uid);
     // Every statistic but the kinds that the sources alone make.
@@ -183,14 +230,13 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
       I_PrjStatResInfo* item = m_projectData->FindResInfo(keys.GetAt(i));
       C_SrcFileLineList* refs = item ? item->GetSourceRefs() : nullptr;
       if (!refs || !refs->HasLinedPair()) continue;
-      std::vector<std::pair<std::string, uint32_t>> lined;
+      keptSourceRefs.StartKey(keys.GetAt(i));
       for (int32_t r = 0; r < refs->GetCount(); ++r) {
         const I_SrcFileLine* ref = refs->GetAt(r);
         if (ref && ref->GetLineNo() != C_SrcFileLineList::kNoLine && ref->GetFileName()) {
-          lined.emplace_back(ref->GetFileName(), ref->GetLineNo());
+          keptSourceRefs.Add(ref->GetFileName(), ref->GetLineNo());
         }
       }
-      keptSourceRefs.emplace_back(keys.GetAt(i), std::move(lined));
     }
     for (int32_t i = 0; i < keys.GetCount(); ++i) m_projectData->RemoveResInfo(keys.GetAt(i));
     // The definition's equations go with the statistics of its files (the
@@ -278,11 +324,17 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   // statistic is found once, and takes its references itself, as adding
   // each by the key would after finding it again.
   if (m_projectData) {
-    for (const auto& [key, refs] : keptSourceRefs) {
-      I_PrjStatResInfo* item = m_projectData->FindResInfo(key.c_str());
-      if (!item) continue;
-      for (const auto& [file, line] : refs) item->AddSourceRef(file.c_str(), line);
-    }
+    struct S_Restore {
+      I_ModuleStatInfoMgr* hub;
+      I_PrjStatResInfo* item = nullptr;
+      void StartKey(const char* key, bool noRefs) {
+        item = noRefs ? nullptr : hub->FindResInfo(key);
+      }
+      void Ref(const char* file, uint32_t line) {
+        if (item) item->AddSourceRef(file, line);
+      }
+    };
+    keptSourceRefs.ForEach(S_Restore{m_projectData});
   }
 
   // The enabled equations become resource records.

@@ -253,8 +253,16 @@ int32_t C_IDEBuildK640::AddResourceObjects(I_CUStringList* out, const char* targ
   // before it, as if each had been inserted at the front in turn.
   C_CUStringListIndex listed(out);
   std::vector<std::string> leading;
+  // The target's time is asked once for all the objects: as IsFileNewer
+  // asks, an object newer than a missing target is newer.
+  CUFileTime targetTime = 0;
+  const bool targetThere = CUGetFileTimes(target, nullptr, nullptr, &targetTime) != 0;
   auto compare = [&](const C_CUString& object, bool atFront) {
-    if (IsFileNewer(object.GetText(), target)) newer = 1;
+    CUFileTime objectTime = 0;
+    if (CUGetFileTimes(object.GetText(), nullptr, nullptr, &objectTime) &&
+        (!targetThere || objectTime > targetTime)) {
+      newer = 1;
+    }
     const char* text = object.GetText();
     if (out && *text && UpToDateExists(text) && !listed.Contains(text)) {
       if (atFront && dynamic_cast<C_CUStringList*>(out)) {
@@ -272,7 +280,10 @@ int32_t C_IDEBuildK640::AddResourceObjects(I_CUStringList* out, const char* targ
     I_PrjStatResUIDInfo* main = MainPartOf(resource);
     if (!main || !(main->GetFlagsWord() & kUpToDateListedMark) || !resource->GetKey()) continue;
     const C_CUString& folder = main->GetMemory() != 0 ? externalFolder : internalFolder;
-    compare(folder + C_CUFilePath(resource->GetKey()).GetFileName() + internalExt, true);
+    C_CUString object = folder;
+    object += FilePathFileName(resource->GetKey());
+    object += internalExt;
+    compare(object, true);
   }
   PutInFront(dynamic_cast<C_CUStringList*>(out), leading);
 

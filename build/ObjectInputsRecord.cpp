@@ -4,6 +4,7 @@
 #include "platform/File.h"
 #include "platform/Module.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -26,12 +27,19 @@ uint64_t Fnv1a(std::string_view text) {
 
 // Appends a field that cannot run into the next one: its length first.
 void AddField(std::string& text, std::string_view field) {
-  text += std::to_string(field.size());
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, field.size()).ptr;
+  text.append(digits, end);
   text += ':';
   text += field;
 }
 
-void AddNumber(std::string& text, int64_t value) { AddField(text, std::to_string(value)); }
+template <typename T>
+void AddNumber(std::string& text, T value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  AddField(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+}
 
 I_CUList<I_PrjStatAddrRange>* RangesOf(I_PrjStatResInfo* resource) {
   I_PrjStatResUIDInfo* part = MainPartOf(resource);
@@ -41,13 +49,14 @@ I_CUList<I_PrjStatAddrRange>* RangesOf(I_PrjStatResInfo* resource) {
 // A field of the record's lines holds neither a tab nor a line end.
 bool FitsALine(std::string_view text) { return text.find_first_of("\t\r\n") == std::string_view::npos; }
 
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
+// Into `fields`, whose room is kept from line to line.
+void SplitTabs(std::string_view line, std::vector<std::string_view>* fields) {
+  fields->clear();
   size_t at = 0;
   for (;;) {
     const size_t tab = line.find('\t', at);
-    fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-    if (tab == std::string_view::npos) return fields;
+    fields->push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) return;
     at = tab + 1;
   }
 }
@@ -124,8 +133,9 @@ void C_ObjectInputsRecord::Load(const std::string& path) {
   if (!nextLine(&line) || line != kRecordHead || !nextLine(&line) || line != writer) return;
   // object, digest a, digest b, device, inode, size, seconds, nanoseconds,
   // section names...
+  std::vector<std::string_view> fields;
   while (nextLine(&line)) {
-    const std::vector<std::string_view> fields = SplitTabs(line);
+    SplitTabs(line, &fields);
     S_Entry entry;
     if (fields.size() < 8 || fields[0].empty() || !ParseU64(fields[1], &entry.inputs.a) ||
         !ParseU64(fields[2], &entry.inputs.b) || !ParseU64(fields[3], &entry.object.device) ||
@@ -170,13 +180,17 @@ bool C_ObjectInputsRecord::DigestInputs(const char* chip, I_PrjStatResInfo* reso
                                         S_Digest* digest) {
   S_FileStamp file;
   if (!resource || !StampOf(binary, &file)) return false;
+  // A plain local, not a thread_local kept between calls: this library is
+  // loaded and unloaded at run time, and its dynamic thread storage outlived
+  // the unloading, which crashed the leak checker's scan at process exit.
   std::string text;
+  text.reserve(256);
   AddField(text, chip ? chip : "");
   AddField(text, binary);
   AddField(text, object);
   AddField(text, resource->GetKey() ? resource->GetKey() : "");
   AddNumber(text, resource->GetIndex());
-  for (uint64_t value : {file.device, file.inode, file.size}) AddField(text, std::to_string(value));
+  for (uint64_t value : {file.device, file.inode, file.size}) AddNumber(text, value);
   AddNumber(text, file.seconds);
   AddNumber(text, file.nanoseconds);
   I_CUList<I_PrjStatAddrRange>* ranges = RangesOf(resource);

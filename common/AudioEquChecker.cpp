@@ -173,13 +173,6 @@ void KeepSoundFacts(std::string_view topic, const std::string& native,
                           std::string_view(reinterpret_cast<const char*>(&value), sizeof(T)));
 }
 
-// What the parser libraries made of the equations this library's checks
-// parsed: every PLAY of a build checks its equation, and thousands of
-// sources play the same few hundred equations.
-C_EquationParseMemo& CheckedEquationParses() {
-  static C_EquationParseMemo memo;
-  return memo;
-}
 
 template <typename T>
 void AppendValue(std::string* to, const T& value) {
@@ -368,7 +361,7 @@ int32_t C_AudioEquChecker::CheckEquation(platform::HWND owner, const char* chipN
   manager.SetOption3(0);
   manager.SetOption4(0);
   manager.SetOption6(0);
-  manager.SetParseMemo(&CheckedEquationParses());
+  manager.SetParseMemo(&SharedEquationParseMemo());
   // A null text goes to the manager too, which refuses it with its code.
   I_EquationItemList* list = ParseWith(manager, text, folders);
   if (out) *out = list;

@@ -208,19 +208,38 @@ C_CUString operator+(const char* a, const C_CUString& b) {
 
 C_CUFilePath::C_CUFilePath(const char* path) { SetPath(path); }
 
+namespace {
+
+// The path past what SetPath leaves out of the rest: without a drive
+// letter, a device-style prefix up to the first colon (no separator before
+// it). `path` is not empty.
+const char* PathAfterDevicePrefix(const char* path) {
+  if (path[1] == ':') return path;
+  const char* colon = std::strchr(path, ':');
+  if (!colon) return path;
+  for (const char* p = path; p < colon; ++p) {
+    if (platform::IsSeparator(*p)) return path;
+  }
+  return colon + 1;
+}
+
+}  // namespace
+
 const char* FilePathExtension(const char* path) {
   if (!path || !*path) return "";
-  // As SetPath splits: without a drive letter, a device-style prefix up to
-  // the first colon (no separator before it) is not part of the rest.
-  const char* rest = path;
-  if (path[1] != ':') {
-    if (const char* colon = std::strchr(path, ':')) {
-      bool separatorBefore = false;
-      for (const char* p = path; p < colon; ++p) separatorBefore |= platform::IsSeparator(*p);
-      if (!separatorBefore) rest = colon + 1;
-    }
-  }
-  return platform::PathExtensionOf(rest);
+  return platform::PathExtensionOf(PathAfterDevicePrefix(path));
+}
+
+const char* FilePathFileName(const char* path) {
+  if (!path || !*path) return "";
+  const char* rest = PathAfterDevicePrefix(path);
+  // As SplitPath splits the rest: past a drive letter, then past the last
+  // separator after it.
+  const char* name = rest[0] != '\0' && rest[1] == ':' ? rest + 2 : rest;
+  const char* slash = std::strrchr(name, '/');
+  const char* backslash = std::strrchr(name, '\\');
+  const char* last = slash && (!backslash || slash > backslash) ? slash : backslash;
+  return last ? last + 1 : name;
 }
 
 void C_CUFilePath::SetPath(const char* path) {

@@ -122,3 +122,7 @@ class C_CUFilePath : public C_CUString {
 // none or a null path), as a pointer into the path: for a check that runs
 // for every sound of every PLAY and needs no other part.
 const char* FilePathExtension(const char* path);
+// The name and extension that C_CUFilePath(path).GetFileName() gives ("" for
+// a null path), as a pointer into the path: for a loop over thousands of
+// resources that needs only each one's file name.
+const char* FilePathFileName(const char* path);

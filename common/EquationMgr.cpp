@@ -177,6 +177,11 @@ size_t C_EquationParseMemo::GetCount() const {
 
 // ---- C_EquationMgr ----------------------------------------------------------------------
 
+C_EquationParseMemo& SharedEquationParseMemo() {
+  static C_EquationParseMemo memo;
+  return memo;
+}
+
 C_EquationMgr::C_EquationMgr(I_EquationProjectContext* context) : m_context(context) {}
 
 C_EquationMgr::~C_EquationMgr() { FreeParserLibrary(); }

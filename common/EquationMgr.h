@@ -105,6 +105,13 @@ class C_EquationParseMemo {
   size_t m_items = 0;
 };
 
+// What the parser libraries of this library made of the equations it
+// parsed: every PLAY of a build checks its equation, thousands of sources
+// play the same few hundred equations, and later steps of the build parse
+// them again. Its keys tell apart the parses that the chip, the library
+// file or the options make different.
+C_EquationParseMemo& SharedEquationParseMemo();
+
 class C_EquationMgr : public I_EquationMgr {
  public:
   // The context goes to the item lists built with chip information (the

@@ -4,10 +4,12 @@
 #include "common/OutputLine.h"
 #include "common/ResInfoManipulators.h"
 #include "common/ResStatEntry.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,7 +59,15 @@ void ApplyKindRule(Entry* entry, int32_t kind, bool forced) {
 
 C_ResSystematizer::C_ResSystematizer(platform::HWND owner, const char* chipName,
                                      I_ModuleStatInfoMgr* hub)
-    : m_owner(owner), m_chipName(chipName ? chipName : ""), m_hub(hub) {}
+    : m_owner(owner),
+      m_chipName(chipName ? chipName : ""),
+      m_hub(hub),
+      m_lookupChanges(dynamic_cast<const I_ResLookupChanges*>(hub)) {}
+
+C_ItemLookupMemo& SystematizedItemLookups() {
+  static C_ItemLookupMemo memo;
+  return memo;
+}
 
 void C_ResSystematizer::Error(const char* file, int32_t line, const char* format, ...) {
   va_list args;
@@ -151,7 +161,11 @@ I_PrjStatResInfo* C_ResSystematizer::AddOrUpdateResource(const char* key, const 
                                                          int32_t line, int32_t kind,
                                                          int32_t typeCode) {
   if (!m_hub || !key) return nullptr;
-  I_PrjStatResInfo* entry = m_hub->FindResInfo(key);
+  I_PrjStatResInfo* entry = m_keyGiven.key == key && m_keyGiven.entry &&
+                                    LookupChangeCount() == m_keyGiven.count
+                                ? m_keyGiven.entry
+                                : m_hub->FindResInfo(key);
+  m_keyFound = S_KeyAnswer{key, entry, 0};
   if (entry) {
     if (file) entry->AddSourceRef(file, static_cast<uint32_t>(line));
   } else {
@@ -255,6 +269,28 @@ int32_t C_ResSystematizer::ResourceCount() {
   return resources ? resources->GetCount() : -1;
 }
 
+uint64_t C_ResSystematizer::LookupChangeCount() const {
+  return m_lookupChanges ? m_lookupChanges->GetResLookupChangeCount() : 0;
+}
+
+std::string C_ResSystematizer::NamesKey(I_EquationItemList* list) {
+  // What ItemResourceKey looks each item up by: a sound's name, a
+  // silence's length. Each ends in a NUL.
+  std::string names;
+  for (int32_t i = 0; i < list->GetCount(); ++i) {
+    I_EquationItem* item = list->GetAt(i);
+    if (!item) {
+      names.append("\x02").push_back('\0');
+    } else if (item->GetKind() != 0) {
+      names.append("\x01").append(std::to_string(item->GetSilenceLength())).push_back('\0');
+    } else {
+      const char* name = item->GetResourceName();
+      names.append(name ? name : "").push_back('\0');
+    }
+  }
+  return names;
+}
+
 void C_ResSystematizer::ItemResourceKey(I_EquationItem* item, C_CUString& key,
                                         int32_t* typeCode, I_PrjStatResInfo** entry) {
   // A silence is recorded by the checker under the title "{n}" (its key is
@@ -328,10 +364,36 @@ I_PrjStatAudioEquInfo* C_ResSystematizer::Systematize(const char* name, const ch
   const int32_t kind = EquationKind(mode, info->GetProperty1(), &forced);
   const int32_t itemCount = list->GetCount();
   std::vector<S_ItemLookup> items(static_cast<size_t>(std::max(itemCount, 0)));
-  for (int32_t i = 0; !forced && i < itemCount; ++i) {
+  // The answers an earlier use of the same names kept, while the hub
+  // answers as it did then; else this use's own, kept when they hold.
+  const uint64_t lookupCount = m_itemLookups ? LookupChangeCount() : 0;
+  std::string names;
+  std::shared_ptr<const C_ItemLookupMemo::Answers> kept;
+  C_ItemLookupMemo::Answers found;
+  if (lookupCount != 0) {
+    names = NamesKey(list);
+    kept = m_itemLookups->Recall(m_hub, lookupCount, names);
+    if (kept && kept->size() != items.size()) kept = nullptr;
+    if (!kept) found.resize(items.size());
+  }
+  const auto keptHolds = [&] { return kept && LookupChangeCount() == lookupCount; };
+  const auto lookUp = [&](int32_t i) {
     S_ItemLookup& item = items[static_cast<size_t>(i)];
-    ItemResourceKey(list->GetAt(i), item.key, &item.typeCode, &item.entry);
+    item.key.clear();
+    item.typeCode = 0;
+    item.entry = nullptr;
+    if (keptHolds()) {
+      item.entry = (*kept)[static_cast<size_t>(i)].byName;
+      item.key = item.entry->GetKey();
+      item.typeCode = item.entry->GetIndex();
+    } else {
+      ItemResourceKey(list->GetAt(i), item.key, &item.typeCode, &item.entry);
+    }
     item.looked = true;
+  };
+  for (int32_t i = 0; !forced && i < itemCount; ++i) {
+    lookUp(i);
+    S_ItemLookup& item = items[static_cast<size_t>(i)];
     I_PrjStatResUIDInfo* main = MainPartOf(item.entry);
     if (main && IsFixed(item.entry) && main->GetValue1() == 1) forced = true;
   }
@@ -343,14 +405,26 @@ I_PrjStatAudioEquInfo* C_ResSystematizer::Systematize(const char* name, const ch
   const int32_t resourcesAtLookup = ResourceCount();
   for (int32_t i = 0; i < itemCount; ++i) {
     S_ItemLookup& item = items[static_cast<size_t>(i)];
-    if (!item.looked || !item.entry || ResourceCount() != resourcesAtLookup) {
-      item.key.clear();
-      item.typeCode = 0;
-      item.entry = nullptr;
-      ItemResourceKey(list->GetAt(i), item.key, &item.typeCode, &item.entry);
+    if (!item.looked || !item.entry || ResourceCount() != resourcesAtLookup) lookUp(i);
+    if (keptHolds()) {
+      m_keyGiven = S_KeyAnswer{item.key.GetText(), (*kept)[static_cast<size_t>(i)].byKey, lookupCount};
     }
+    m_keyFound = S_KeyAnswer{};
     AddOrUpdateEquationResource(item.key.GetText(), file, line, kind, item.typeCode,
                                 forced ? 1 : 0);
+    m_keyGiven = S_KeyAnswer{};
+    if (!found.empty()) {
+      found[static_cast<size_t>(i)].byName = item.entry;
+      found[static_cast<size_t>(i)].byKey =
+          m_keyFound.key == item.key.GetText() ? m_keyFound.entry : nullptr;
+    }
+  }
+  // Kept when every item's resource was there and no answer changed.
+  if (!found.empty() && LookupChangeCount() == lookupCount &&
+      std::all_of(found.begin(), found.end(), [](const S_ItemLookupAnswer& item) {
+        return item.byName && item.byKey;
+      })) {
+    m_itemLookups->Keep(m_hub, lookupCount, names, std::move(found));
   }
 
   // 6. A new equation entry with its values.

@@ -19,13 +19,28 @@
 #include "common/CUStringList.h"
 #include "common/EquationItem.h"
 #include "common/ResInfo.h"
+#include "common/ResLookupMemo.h"
 #include "platform/Window.h"
 
 #include <cstdint>
+#include <string>
 
 class I_ModuleStatInfoMgr;
 class I_PrjStatResInfo;
 class I_PrjStatAudioEquInfo;
+class I_ResLookupChanges;
+
+// What Systematize's look-ups of one of an equation's items found: the
+// resource of the item's name (FindResource) and the one of that
+// resource's key (FindResInfo). Kept, for all the items of an equation,
+// under the text of their names, for a caller that records the same
+// equations again and again (the translator); only the answers of a use
+// that found every item's resource and changed no answer are kept.
+struct S_ItemLookupAnswer {
+  I_PrjStatResInfo* byName = nullptr;
+  I_PrjStatResInfo* byKey = nullptr;
+};
+using C_ItemLookupMemo = C_ResLookupMemo<S_ItemLookupAnswer>;
 
 // Operations in slot order.
 class I_ResSystematizer {
@@ -151,6 +166,11 @@ class C_ResSystematizer : public I_ResSystematizer {
   static int32_t FileResourceKind(int32_t mode, int32_t callerState);
   static int32_t EquationKind(int32_t mode, int32_t callerState, bool* forced);
 
+  // With a memo (not owned; null, the default, keeps nothing) Systematize
+  // takes the look-ups of an equation's items from the answers kept there
+  // while they hold, and keeps those it makes.
+  void SetItemLookupMemo(C_ItemLookupMemo* memo) { m_itemLookups = memo; }
+
  private:
   void Error(const char* file, int32_t line, const char* format, ...)
       __attribute__((format(printf, 4, 5)));
@@ -171,6 +191,10 @@ class C_ResSystematizer : public I_ResSystematizer {
   };
   // How many resources the hub holds (-1 without a list).
   int32_t ResourceCount();
+  // The hub's change count of its look-up answers, or 0 when it keeps none.
+  uint64_t LookupChangeCount() const;
+  // The text of an item list's look-up names, as C_ItemLookupMemo keys it.
+  static std::string NamesKey(I_EquationItemList* list);
   // Applies the equation-kind rule (Systematize step 7) to an entry.
   static void ApplyEquationKind(I_PrjStatAudioEquInfo* entry, int32_t kind, bool forced);
   static void ApplyEquationKind(I_PrjStatResInfo* entry, int32_t kind, bool forced);
@@ -183,4 +207,19 @@ class C_ResSystematizer : public I_ResSystematizer {
   platform::HWND m_owner;
   C_CUString m_chipName;
   I_ModuleStatInfoMgr* m_hub;
+  const I_ResLookupChanges* m_lookupChanges;
+  C_ItemLookupMemo* m_itemLookups = nullptr;
+  // The resource that AddOrUpdateResource's look-up of a key is answered
+  // with: kept answers hand it in for the next call with that key text, at
+  // the count they hold for; every call notes what its look-up found.
+  struct S_KeyAnswer {
+    const char* key = nullptr;
+    I_PrjStatResInfo* entry = nullptr;
+    uint64_t count = 0;
+  };
+  S_KeyAnswer m_keyGiven;
+  S_KeyAnswer m_keyFound;
 };
+
+// The memo that the translator's systematizers of this library share.
+C_ItemLookupMemo& SystematizedItemLookups();

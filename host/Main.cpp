@@ -57,5 +57,5 @@ int main(int argc, char** argv) {
   platform::SetMessageBoxAnswerer(MakeVaMessageBoxAnswerer(options.answer, stderr));
   // The build library and its tools lie beside VaCmd.
   const std::string toolFolder = platform::GetModuleFolder(nullptr);
-  return RunVaCmd(options, toolFolder, stdout, stderr);
+  return RunVaCmd(options, toolFolder, stdout, stderr, true);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -35,9 +36,65 @@ std::optional<std::string> VaHeapTunables(const char* current) {
   return wanted;
 }
 
+bool VaHeapAsksHugePages(const char* current) {
+  const std::string_view now = current ? current : "";
+  // Settings are "name=value" separated by ':'; the last of a name counts.
+  bool asks = false;
+  size_t at = 0;
+  while (at <= now.size()) {
+    size_t end = now.find(':', at);
+    if (end == std::string_view::npos) end = now.size();
+    const std::string_view setting = now.substr(at, end - at);
+    const size_t equals = setting.find('=');
+    if (setting.substr(0, equals) == kHugePages) {
+      asks = equals != std::string_view::npos && setting.substr(equals + 1) == "1";
+    }
+    at = end + 1;
+  }
+  return asks;
+}
+
 bool VaHugePagesOnRequest(const std::string& modeText) {
   return modeText.find("[madvise]") != std::string::npos;
 }
+
+namespace {
+
+// The memory that puts the heap's free end on a huge-page boundary, held
+// for the process's life where a leak check finds it. Nothing reads it:
+// without volatile the compiler drops the store, and with it the
+// allocation.
+void* volatile g_vaHeapLead = nullptr;
+
+// The allocator's first step of the heap is not aligned to a huge page, so
+// none of it lies on one, and the next step goes on from its end: what a
+// build allocates first (the project, the definitions, the kept
+// statistics) would fault 4 KB at a time. The rest of the heap up to the
+// next 2 MB boundary is taken once and never touched; what follows it is
+// handed out on huge pages.
+void StartHeapAtHugePageBoundary() {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  // A block larger than any freed so far comes from the heap's free end,
+  // which it then gives back.
+  constexpr size_t kProbe = size_t{64} << 10;
+  void* probe = std::malloc(kProbe);
+  if (!probe) return;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(probe);
+  std::free(probe);
+  const auto up = [](uintptr_t address) { return (address + kHugePage - 1) & ~(kHugePage - 1); };
+  // A huge page is given only for 2 MB that lie whole in the heap when it
+  // is first touched: one that the heap's end cuts is passed over too.
+  uintptr_t boundary = up(start);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (boundary + kHugePage > end) boundary = up(end);
+  // Taken from `start`, the lead's block ends where the next block's
+  // header begins: at the boundary.
+  if (boundary - start >= kProbe && boundary - start <= 4 * kHugePage) {
+    g_vaHeapLead = std::malloc(boundary - start);
+  }
+}
+
+}  // namespace
 
 void SetUpVaHeap(char** argv) {
   // Freed memory stays for the next allocation instead of going back to the
@@ -51,7 +108,10 @@ void SetUpVaHeap(char** argv) {
   if (getauxval(AT_SECURE) != 0) return;
   const char* current = std::getenv(kTunables);
   const std::optional<std::string> wanted = VaHeapTunables(current);
-  if (!wanted) return;
+  if (!wanted) {
+    if (VaHeapAsksHugePages(current)) StartHeapAtHugePageBoundary();
+    return;
+  }
   std::ifstream modeFile("/sys/kernel/mm/transparent_hugepage/enabled");
   const std::string mode((std::istreambuf_iterator<char>(modeFile)), std::istreambuf_iterator<char>());
   if (!VaHugePagesOnRequest(mode)) return;

@@ -6,7 +6,9 @@
 // grow in large steps, and, where the kernel gives transparent huge pages on
 // request, to request them for the heap: one fault per 2 MB instead of per
 // 4 KB. The allocator reads the last setting only as a process starts, so
-// VaCmd starts itself once more with it in its environment.
+// VaCmd starts itself once more with it in its environment; that process
+// then lines its heap up with the huge pages, which the allocator's first,
+// small step of the heap leaves cut.
 #pragma once
 
 #include <optional>
@@ -17,6 +19,10 @@
 // says what to do with them, so that a user's own choice stands and a
 // process started with the setting does not start itself again.
 std::optional<std::string> VaHeapTunables(const char* current);
+
+// True when the value of GLIBC_TUNABLES (null: not set) asks the allocator
+// for transparent huge pages on the heap.
+bool VaHeapAsksHugePages(const char* current);
 
 // True when the kernel's transparent-huge-page mode, as its settings file
 // shows it ("always [madvise] never"), gives huge pages only on request.

@@ -493,21 +493,36 @@ void C_VaSession::Close() {
   if (platform::GetMainWindow() == &m_window) platform::SetMainWindow(nullptr);
 }
 
-int RunVaCmd(const S_VaCmdLine& options, const std::string& toolFolder, FILE* out, FILE* err) {
+namespace {
+
+// The last session of a process that ends after it, held where a leak
+// check finds it (volatile: nothing reads it, and the store must stay).
+C_VaSession* volatile g_sessionLeftToProcessEnd = nullptr;
+
+}  // namespace
+
+int RunVaCmd(const S_VaCmdLine& options, const std::string& toolFolder, FILE* out, FILE* err,
+             bool processEnds) {
   int code = kVaExitOk;
   {
-    C_VaSession session(options, toolFolder, out, err);
-    code = session.Open();
+    auto session = std::make_unique<C_VaSession>(options, toolFolder, out, err);
+    code = session->Open();
     if (code == kVaExitOk) {
-      code = session.RunCommand();
+      code = session->RunCommand();
       // The settings are saved after a failed build too: they are the
       // user's, not the build's result.
       if (options.save) {
-        const int saved = session.Save();
+        const int saved = session->Save();
         if (code == kVaExitOk) code = saved;
       }
     }
-    session.Close();
+    session->Close();
+    if (processEnds) {
+      // The build object is released and its library freed; what is left
+      // is memory (the hub's statistics, the record, the file lists), which
+      // the process's end gives back at once instead of block by block.
+      g_sessionLeftToProcessEnd = session.release();
+    }
   }
   // The tool resolvers' chip-information service goes with the session.
   C_PartfactsLoader::Unload();

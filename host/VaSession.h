@@ -128,5 +128,8 @@ class C_VaSession {
 };
 
 // The whole run of a parsed command line (not help or version): open, run,
-// save when asked, close. The exit code.
-int RunVaCmd(const S_VaCmdLine& options, const std::string& toolFolder, FILE* out, FILE* err);
+// save when asked, close. The exit code. `processEnds`: the caller ends the
+// process next, so the closed session's memory is left to that end rather
+// than freed.
+int RunVaCmd(const S_VaCmdLine& options, const std::string& toolFolder, FILE* out, FILE* err,
+             bool processEnds = false);

@@ -134,12 +134,13 @@ struct RememberedInfo {
 };
 
 // Looked up by a view of the caller's text, so that a query that is
-// answered from memory copies nothing.
+// answered from memory copies nothing. Not noexcept: the standard library
+// then keeps each entry's hash beside it, so that a look-up in a memory of
+// thousands of paths passes the other entries of its bucket by their hash,
+// without reading (and hashing again) their texts.
 struct PathTextHash {
   using is_transparent = void;
-  size_t operator()(std::string_view text) const noexcept {
-    return std::hash<std::string_view>()(text);
-  }
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
 
 // The folders a scope's queries went to last, each held open, so that a
@@ -187,9 +188,11 @@ struct InfoMemo {
   uint64_t changes = 0;  // the changes seen
   uint64_t number = 0;  // see FileInfoScopeNumber
   std::unordered_map<std::string, RememberedInfo, PathTextHash, std::equal_to<>> entries;
-  // The entries by the final name of their path (see FinalNameKey), and
-  // those that no name can tell a change of: dropped at every change.
-  std::unordered_multimap<uint64_t, std::string> byName;
+  // The entries by the final name of their path (see FinalNameKey), each
+  // by its key in `entries` (which stays where it is while its entry
+  // lives), and those that no name can tell a change of: dropped at every
+  // change.
+  std::unordered_multimap<uint64_t, const std::string*> byName;
   std::vector<std::string> anyChange;
   OpenFolders folders;
   void Forget() {
@@ -209,7 +212,10 @@ struct InfoMemo {
   }
   void ForgetName(uint64_t name) {
     auto range = byName.equal_range(name);
-    for (auto it = range.first; it != range.second; ++it) entries.erase(it->second);
+    for (auto it = range.first; it != range.second; ++it) {
+      const auto entry = entries.find(*it->second);
+      if (entry != entries.end()) entries.erase(entry);
+    }
     byName.erase(range.first, range.second);
     for (const std::string& key : anyChange) entries.erase(key);
     anyChange.clear();
@@ -610,7 +616,8 @@ void RememberCommitted(const std::string& path, const FileInfo& info) {
   RememberedInfo known;
   known.found = true;
   known.info = info;
-  if (memo.entries.insert_or_assign(path, known).second) memo.byName.emplace(name, path);
+  const auto [entry, added] = memo.entries.insert_or_assign(path, known);
+  if (added) memo.byName.emplace(name, &entry->first);
 }
 
 // The size of the regular file at `path` as the calling thread's scope has
@@ -642,10 +649,11 @@ bool GetFileInfo(std::string_view path, FileInfo* info) {
     uint64_t name = 0;
     if (!named || (read.found && read.info.isDirectory) || !FinalNameKey(text, &name)) {
       memo.anyChange.push_back(text);
+      known = memo.entries.emplace(std::move(text), read).first;
     } else {
-      memo.byName.emplace(name, text);
+      known = memo.entries.emplace(std::move(text), read).first;
+      memo.byName.emplace(name, &known->first);
     }
-    known = memo.entries.emplace(std::move(text), read).first;
   }
   if (known->second.found) *info = known->second.info;
   return known->second.found;

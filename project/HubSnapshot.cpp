@@ -626,6 +626,13 @@ void C_HubSnapshot::Write(C_ModuleStatInfoMgr& hub, const std::string& project,
 
 namespace {
 
+// Whether the text is a number as Writer::Digits writes one that is not
+// negative: digits alone, without a leading zero.
+bool IsPlainNumber(std::string_view text) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Reads the shared fields after the id into a statistic.
 template <typename Reader, typename Stat>
 bool ReadShared(Reader& in, Stat* stat) {
@@ -795,12 +802,11 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
     if (!takeIds(*files, ids, state)) return damaged();
   }
 
-  // "<list>:<id>" -> the statistic's face, for the source-file lists.
-  struct S_FaceNameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  // A statistic's list and id -> its face, for the source-file lists.
+  const auto faceKey = [](int32_t list, uint32_t id) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(list)) << 32 | id;
   };
-  std::unordered_map<std::string, void*, S_FaceNameHash, std::equal_to<>> faces;
+  std::unordered_map<uint64_t, void*> faces;
   // Texts and ids read for one statistic after another: their room is
   // made once.
   std::string refFile, rangeName, rangeSection, key, equName, replaceName, sourceText;
@@ -814,7 +820,17 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
     for (int32_t r = 0; r < count; ++r) {
       uint32_t id = 0, line = 0;
       if (!in.Line("ref", 3) || !in.Num(&id) || !in.Num(&line) || !in.Str(&refFile)) return false;
-      stat->AddSourceRef(refFile.c_str(), line);
+      // The reference goes into the statistic alone: the source files'
+      // lists are read whole further on, and would drop what registering
+      // the statistic with its file put there. A file that has no record
+      // gets one, as that registering gives it (the text then lacks the
+      // record's lists and is refused).
+      stat->GetSourceRefs()->AddLine(refFile.c_str(), line, 1);
+      if (!files->FindByFileName(refFile.c_str())) {
+        auto* file = new (std::nothrow) C_PrjStatSrcFileInfo(refFile.c_str());
+        if (!file) return false;
+        files->Add(file);
+      }
       ids.push_back(id);
     }
     if (!takeIds(*stat->GetSourceRefs(), ids, state)) return false;
@@ -858,7 +874,7 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
       list->Add(stat);
       in.ReadFieldsFrom(shared);
       if (!ReadShared(in, stat)) return false;
-      faces[std::to_string(no) + ":" + std::to_string(id)] = stat->Face();
+      faces[faceKey(no, id)] = stat->Face();
       listIds.push_back(id);
       if (!readRefsAndRanges(stat)) return false;
     }
@@ -964,11 +980,16 @@ bool C_HubSnapshot::Fill(const std::string& text, const std::string& project,
         }
         const std::string_view name = item.substr(colon + 1);
         const size_t second = name.find(':');
+        uint32_t statId = 0;
+        // The list and the id are written as numbers are written (no sign,
+        // no leading zero): any other spelling names no statistic.
         if (second == std::string_view::npos || !Reader::Parse(name.substr(0, second), &listNo) ||
-            std::find(lists.begin(), lists.end(), listNo) == lists.end()) {
+            std::find(lists.begin(), lists.end(), listNo) == lists.end() ||
+            !IsPlainNumber(name.substr(0, second)) || !IsPlainNumber(name.substr(second + 1)) ||
+            !Reader::Parse(name.substr(second + 1), &statId)) {
           return false;
         }
-        auto face = faces.find(name);
+        auto face = faces.find(faceKey(listNo, statId));
         if (face == faces.end()) return false;
         elements->Add(static_cast<std::remove_const_t<Value>>(face->second));
         elements->SetIdAt(elements->GetCount() - 1, id);

@@ -2,6 +2,7 @@
 
 #include "platform/Path.h"
 
+#include <iterator>
 #include <utility>
 
 C_PrjStatResInfo::C_PrjStatResInfo(const C_PrjStatResInfo& other)
@@ -72,11 +73,9 @@ int32_t C_PrjStatResInfoList::CollectKeys(I_CUStringList* out) {
   return 1;
 }
 
+// A statistic that the base makes comes in through Insert, which indexes it.
 I_PrjStatResInfo* C_PrjStatResInfoList::FindOrAdd(const char* key, const char* file, uint32_t line) {
-  int32_t before = GetCount();
-  I_PrjStatResInfo* face = Base::FindOrAdd(key, file, line);
-  if (face && GetCount() != before) IndexStat(FindByKey(key));
-  return face;
+  return Base::FindOrAdd(key, file, line);
 }
 
 // Remove and RemoveSourceRef do what the base's do, with the statistic's
@@ -101,10 +100,10 @@ int32_t C_PrjStatResInfoList::RemoveSourceRef(const char* key, const char* file,
 
 void C_PrjStatResInfoList::DestroyNoting(int32_t index) {
   C_PrjStatResInfo* stat = m_entries[static_cast<size_t>(index)];
-  const std::string title = TitleOf(stat->FindKeyText());
+  // The title is a view of the key: the statistic leaves the index first.
+  UnindexStat(TitleOf(stat->FindKeyText()), stat);
   NoteLeaving(stat, true);
   DestroyAt(index);
-  UnindexStat(title, stat);
 }
 
 int32_t C_PrjStatResInfoList::Insert(C_PrjStatResInfo* stat) {
@@ -120,16 +119,14 @@ int32_t C_PrjStatResInfoList::InsertBetween(C_PrjStatResInfo* stat, int32_t low,
 }
 
 int32_t C_PrjStatResInfoList::RemoveUnreferenced() {
-  // The statistics that will go, noted before they are destroyed.
-  std::vector<std::pair<std::string, const C_PrjStatResInfo*>> going;
+  // The statistics that will go leave the index and are noted before they
+  // are destroyed.
   for (C_PrjStatResInfo* stat : m_entries) {
     if (stat->HasSourceRefs()) continue;
-    going.emplace_back(TitleOf(stat->FindKeyText()), stat);
+    UnindexStat(TitleOf(stat->FindKeyText()), stat);
     NoteLeaving(stat, true);
   }
-  int32_t removed = Base::RemoveUnreferenced();
-  for (const auto& [title, stat] : going) UnindexStat(title, stat);
-  return removed;
+  return Base::RemoveUnreferenced();
 }
 
 uint32_t C_PrjStatResInfoList::Add(C_PrjStatResInfo* stat) {
@@ -158,24 +155,46 @@ C_PrjStatResInfo* C_PrjStatResInfoList::RemoveAt(int32_t index) {
 void C_PrjStatResInfoList::RemoveAll() {
   Base::RemoveAll();
   m_byTitle.clear();
+  m_emptyTitles = 0;
 }
 
-std::string C_PrjStatResInfoList::FoldTitle(const char* title) {
-  std::string folded(title ? title : "");
+std::string C_PrjStatResInfoList::FoldTitle(std::string_view title) {
+  std::string folded(title);
   for (char& c : folded) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return folded;
 }
 
-std::string C_PrjStatResInfoList::TitleOf(const char* key) {
-  return FoldTitle(C_CUFilePath(key).GetName().GetText());
+std::string_view C_PrjStatResInfoList::TitleOf(const char* key) {
+  // The name part as C_CUFilePath splits a path: after a drive letter or a
+  // device prefix ("ROM:", with no separator before its colon, and a drive
+  // letter after it), after the last separator, up to the last dot after
+  // that. Every statistic that comes or goes asks, so no copy is made.
+  if (!key) return {};
+  const std::string_view path(key);
+  size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':') {
+    start = 2;
+  } else if (const size_t colon = path.find(':'); colon != std::string_view::npos &&
+                                                   path.find_first_of("/\\") > colon) {
+    start = colon + 1;
+    if (path.size() >= start + 2 && path[start + 1] == ':') start += 2;
+  }
+  const size_t slash = path.find_last_of("/\\");
+  if (slash != std::string_view::npos && slash >= start) start = slash + 1;
+  const size_t dot = path.rfind('.');
+  const size_t end = dot != std::string_view::npos && dot >= start ? dot : path.size();
+  return path.substr(start, end - start);
 }
 
 void C_PrjStatResInfoList::CarryEarlierIndexes(IndexByKey indexes) {
   m_earlierIndexes = std::move(indexes);
   m_earlierExtras.clear();
-  for (C_PrjStatResInfo* stat : m_entries) IndexStat(stat);
+  for (C_PrjStatResInfo* stat : m_entries) {
+    TakeEarlier(stat);
+    IndexStat(stat);
+  }
 }
 
 std::vector<std::pair<std::string, int32_t>> C_PrjStatResInfoList::CollectCurrentIndexes() const {
@@ -188,8 +207,7 @@ std::vector<std::pair<std::string, int32_t>> C_PrjStatResInfoList::CollectCurren
   return current;
 }
 
-void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
-  if (!stat) return;
+void C_PrjStatResInfoList::TakeEarlier(C_PrjStatResInfo* stat) {
   if (!m_earlierIndexes.empty()) {
     auto earlier = m_earlierIndexes.find(std::string_view(stat->FindKeyText()));
     // Only a statistic that has not taken an index yet carries one.
@@ -202,13 +220,35 @@ void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
       }
     }
   }
-  stat->m_listChanges = &m_changes;
+}
+
+void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
+  if (!stat) return;
   // The base's insertions reach each other virtually (FindOrAdd through
-  // Insert, Insert through InsertBetween): a statistic is noted once, and
-  // its title is worked out only the first time.
+  // Insert, Insert through InsertBetween): a statistic that this list has
+  // indexed already has taken what it carries, and is noted once.
+  if (stat->m_titleIndexed && stat->m_listChanges == &m_changes) return;
+  TakeEarlier(stat);
+  stat->m_listChanges = &m_changes;
   if (stat->m_titleIndexed) return;
   stat->m_titleIndexed = true;
-  S_TitleStats& stats = m_byTitle[TitleOf(stat->FindKeyText())];
+  const std::string_view title = TitleOf(stat->FindKeyText());
+  auto bucket = m_byTitle.find(title);
+  if (bucket == m_byTitle.end()) {
+    // A title the index does not hold: the empty entries go first when
+    // they outnumber the statistics (the resource information removes
+    // every statistic before it makes them again, so an entry that is
+    // empty while statistics are removed is not yet one that stays so).
+    if (m_emptyTitles > kMaxEmptyTitles && m_emptyTitles > static_cast<size_t>(GetCount())) {
+      for (auto it = m_byTitle.begin(); it != m_byTitle.end();)
+        it = it->second.first ? std::next(it) : m_byTitle.erase(it);
+      m_emptyTitles = 0;
+    }
+    bucket = m_byTitle.emplace(FoldTitle(title), S_TitleStats{}).first;
+  } else if (!bucket->second.first) {
+    --m_emptyTitles;
+  }
+  S_TitleStats& stats = bucket->second;
   if (!stats.first) {
     stats.first = stat;
     return;
@@ -224,23 +264,36 @@ void C_PrjStatResInfoList::NoteLeaving(C_PrjStatResInfo* stat, bool destroyed) {
   // A statistic that never took a type code nor carries one knows nothing
   // of its binary: what its key carried stays for the next one.
   if (!stat->m_hasEarlierIndex && stat->m_index == 0 && stat->m_changed == 0) return;
-  const std::string key = stat->FindKeyText();
-  m_earlierExtras.erase(key);
+  // The key is copied only when a map takes it in.
+  const std::string_view key(stat->FindKeyText());
+  if (!m_earlierExtras.empty()) {
+    if (auto extras = m_earlierExtras.find(key); extras != m_earlierExtras.end())
+      m_earlierExtras.erase(extras);
+  }
+  auto earlier = m_earlierIndexes.find(key);
   if (stat->m_changed != 0 || (!destroyed && stat->HasEventsOrIds())) {
-    m_earlierIndexes.erase(key);
+    if (earlier != m_earlierIndexes.end()) m_earlierIndexes.erase(earlier);
     return;
   }
-  m_earlierIndexes[key] = stat->m_hasEarlierIndex ? stat->m_earlierIndex : stat->m_index;
-  if (destroyed && stat->m_extras) m_earlierExtras[key] = std::move(stat->m_extras);
+  const int32_t index = stat->m_hasEarlierIndex ? stat->m_earlierIndex : stat->m_index;
+  if (earlier != m_earlierIndexes.end())
+    earlier->second = index;
+  else
+    m_earlierIndexes.emplace(std::string(key), index);
+  if (destroyed && stat->m_extras) m_earlierExtras[std::string(key)] = std::move(stat->m_extras);
 }
 
-void C_PrjStatResInfoList::UnindexStat(const std::string& title, const C_PrjStatResInfo* stat) {
+void C_PrjStatResInfoList::UnindexStat(std::string_view title, const C_PrjStatResInfo* stat) {
   auto bucket = m_byTitle.find(title);
   if (bucket == m_byTitle.end()) return;
   S_TitleStats& stats = bucket->second;
   if (stats.first == stat) {
     if (stats.more.empty()) {
-      m_byTitle.erase(bucket);
+      // The title's entry stays, empty, for the statistic that comes back
+      // under it (the resource information removes every statistic and
+      // makes it again); IndexStat clears the empty ones out.
+      stats.first = nullptr;
+      ++m_emptyTitles;
       return;
     }
     stats.first = stats.more.front();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -167,8 +168,10 @@ class C_PrjStatResInfoList final
   using Base = C_PrjStatInfoListBase<I_PrjStatResInfoList, C_PrjStatResInfo, I_PrjStatResInfo>;
 
   // The index key of a statistic's key: its name part, ASCII-folded.
-  static std::string TitleOf(const char* key);
-  static std::string FoldTitle(const char* title);
+  static std::string_view TitleOf(const char* key);
+  static std::string FoldTitle(std::string_view title);
+  // Takes what the statistic's key carries from m_earlierIndexes.
+  void TakeEarlier(C_PrjStatResInfo* stat);
   void IndexStat(C_PrjStatResInfo* stat);
   // Before a statistic leaves the list: the type code its binary is
   // current for (unchanged since it took or carried it) becomes the one
@@ -179,7 +182,7 @@ class C_PrjStatResInfoList final
   void NoteLeaving(C_PrjStatResInfo* stat, bool destroyed);
   // Destroys the statistic at the index, noting what it hands on.
   void DestroyNoting(int32_t index);
-  void UnindexStat(const std::string& title, const C_PrjStatResInfo* stat);
+  void UnindexStat(std::string_view title, const C_PrjStatResInfo* stat);
   // The statistic's position in the list (-1 when absent).
   int32_t PositionOf(const C_PrjStatResInfo* stat) const;
 
@@ -191,8 +194,13 @@ class C_PrjStatResInfoList final
     std::vector<C_PrjStatResInfo*> more;
   };
   // Folded file title -> its statistics; looked up by a title in any case.
+  // A title whose last statistic left keeps an empty entry (first null);
+  // a new title clears them out first when they are more than
+  // kMaxEmptyTitles and more than the statistics.
   std::unordered_map<std::string, S_TitleStats, platform::NoCaseHash, platform::NoCaseEqual>
       m_byTitle;
+  static constexpr size_t kMaxEmptyTitles = 4096;
+  size_t m_emptyTitles = 0;
   IndexByKey m_earlierIndexes;
   // The events, ids and LED check that go with a code of m_earlierIndexes
   // handed on within the process, while no statistic of the key holds them.

@@ -85,6 +85,8 @@ bool C_App::Init(AsmParamBlock* block, platform::HMODULE module) {
   m_nestedExtensions.Add(".INS");
   m_systematizer = std::make_unique<C_ResSystematizer>(block ? block->hwndOwner : nullptr,
                                                        block ? block->chipName : "", m_projectData);
+  // The sources of a build play the same equations again and again.
+  m_systematizer->SetItemLookupMemo(&SystematizedItemLookups());
   m_clockTable.clear();
   if (InGroup(Group::kClockTable)) LoadSystemClockList();
   m_externalSpi = block && HasPrefix(block->chipName, {"K720H", "K720J"});

@@ -3,8 +3,10 @@
 #include "translator/App.h"
 
 #include "common/ResInfo.h"
+#include "common/ResLookupMemo.h"
 #include "common/ResSystematizer.h"
 #include "interfaces/hub/ExtStorageInfoMgr.h"
+#include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "interfaces/hub/PrjStat.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/outside/EquationItem.h"
@@ -19,6 +21,14 @@
 namespace {
 
 constexpr size_t kLongPlayName = 201;  // a name this long is left out of the message
+
+// The resource of each sound file of a PLAY (FindResInfo), by the files'
+// text: the sources of a build play the same equations again and again.
+using C_PlayedFileMemo = C_ResLookupMemo<I_PrjStatResInfo*>;
+C_PlayedFileMemo& PlayedFileResources() {
+  static C_PlayedFileMemo memo;
+  return memo;
+}
 
 }  // namespace
 
@@ -139,12 +149,30 @@ void C_App::RecordPlayedFileIndexes(const std::vector<std::string>& files) {
     list->ResetToHead();
     while (const char* text = list->GetNext()) m_playedIndexKeys.insert(text);
   }
-  for (const std::string& file : files) {
-    I_PrjStatResInfo* resource = m_projectData->FindResInfo(file.c_str());
+  // The files' resources as an earlier PLAY of the same files found them,
+  // while the hub's answers hold; else found here, and kept when they hold.
+  // The storage index is read each time: it is no part of the answers.
+  const auto* changes = dynamic_cast<const I_ResLookupChanges*>(m_projectData);
+  const uint64_t count = changes ? changes->GetResLookupChangeCount() : 0;
+  std::string names;
+  std::shared_ptr<const C_PlayedFileMemo::Answers> kept;
+  C_PlayedFileMemo::Answers found;
+  if (count != 0) {
+    for (const std::string& file : files) names.append(file).push_back('\0');
+    kept = PlayedFileResources().Recall(m_projectData, count, names);
+    if (kept && kept->size() != files.size()) kept = nullptr;
+    if (!kept) found.reserve(files.size());
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    I_PrjStatResInfo* resource = kept ? (*kept)[i] : m_projectData->FindResInfo(files[i].c_str());
+    if (count != 0 && !kept) found.push_back(resource);
     const int32_t index = resource ? resource->GetStorageIndex() : 0;
     if (index <= 0) continue;
     const std::string text = std::to_string(index);
     if (m_playedIndexKeys.insert(text).second) list->Add(text.c_str());
+  }
+  if (count != 0 && !kept && changes->GetResLookupChangeCount() == count) {
+    PlayedFileResources().Keep(m_projectData, count, names, std::move(found));
   }
 }
 

@@ -6,23 +6,29 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
-std::vector<std::string> SplitTabs(const std::string& line, size_t maxFields) {
-  std::vector<std::string> fields;
+// The fields of a line, split at tabs into `fields` (whose room is kept from
+// line to line); the last of at most `maxFields` takes the rest of the line.
+void SplitTabs(std::string_view line, size_t maxFields, std::vector<std::string_view>& fields) {
+  fields.clear();
   size_t start = 0;
   while (fields.size() + 1 < maxFields) {
     const size_t tab = line.find('\t', start);
-    if (tab == std::string::npos) break;
+    if (tab == std::string_view::npos) break;
     fields.push_back(line.substr(start, tab - start));
     start = tab + 1;
   }
   fields.push_back(line.substr(start));
-  return fields;
+}
+
+bool ParseBoundedField(std::string_view text, int32_t low, int32_t high, int32_t& out) {
+  return ParseBoundedInt(std::string(text), low, high, out);
 }
 
 std::string Resolve(const std::string& folder, std::string path) {
@@ -36,34 +42,34 @@ std::string Resolve(const std::string& folder, std::string path) {
 // probe, not a walk over every earlier line.
 using NoCaseSet = std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual>;
 
-bool ParseResource(const std::vector<std::string>& f, const std::string& folder,
+bool ParseResource(const std::vector<std::string_view>& f, const std::string& folder,
                    S_NresDefinition& def, NoCaseSet& paths, std::string& why) {
   if (f.size() != 8) {
     why = "a RES line needs 7 fields";
     return false;
   }
   S_NresResource res;
-  res.path = Resolve(folder, f[1]);
+  res.path = Resolve(folder, std::string(f[1]));
   if (f[1].empty()) {
     why = "a resource needs a file";
     return false;
   }
-  if (!ParseBoundedInt(f[2], 1, 4, res.kind)) why = "kind must be 1 to 4";
-  else if (!ParseBoundedInt(f[3], 0, 1, res.location)) why = "location must be 0 or 1";
-  else if (!ParseBoundedInt(f[4], -1, 0x7FFFFFFF, res.storage)) why = "storage index must be -1 or more";
-  else if (!ParseBoundedInt(f[5], 0, 1, res.nscSwitch)) why = "NSC must be 0 or 1";
-  else if (!ParseBoundedInt(f[6], 0, 65535, res.nscLevel)) why = "NSC level must be 0 to 65535";
-  else if (!ParseBoundedInt(f[7], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
+  if (!ParseBoundedField(f[2], 1, 4, res.kind)) why = "kind must be 1 to 4";
+  else if (!ParseBoundedField(f[3], 0, 1, res.location)) why = "location must be 0 or 1";
+  else if (!ParseBoundedField(f[4], -1, 0x7FFFFFFF, res.storage)) why = "storage index must be -1 or more";
+  else if (!ParseBoundedField(f[5], 0, 1, res.nscSwitch)) why = "NSC must be 0 or 1";
+  else if (!ParseBoundedField(f[6], 0, 65535, res.nscLevel)) why = "NSC level must be 0 to 65535";
+  else if (!ParseBoundedField(f[7], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
   if (!why.empty()) return false;
   if (!paths.insert(res.path).second) {
-    why = "resource " + f[1] + " is listed twice";
+    why = "resource " + std::string(f[1]) + " is listed twice";
     return false;
   }
-  def.resources.push_back(res);
+  def.resources.push_back(std::move(res));
   return true;
 }
 
-bool ParseEquation(const std::vector<std::string>& f, S_NresDefinition& def, NoCaseSet& names,
+bool ParseEquation(const std::vector<std::string_view>& f, S_NresDefinition& def, NoCaseSet& names,
                    std::string& why) {
   if (f.size() != 6) {
     why = "an EQU line needs 5 fields";
@@ -73,15 +79,15 @@ bool ParseEquation(const std::vector<std::string>& f, S_NresDefinition& def, NoC
   equ.name = f[1];
   equ.text = f[5];
   if (equ.name.empty()) why = "an equation needs a name";
-  else if (!ParseBoundedInt(f[2], 0, 1, equ.enabled)) why = "enabled must be 0 or 1";
-  else if (!ParseBoundedInt(f[3], 0, 1, equ.location)) why = "location must be 0 or 1";
-  else if (!ParseBoundedInt(f[4], 1, 0x7FFFFFFF, equ.fileId)) why = "file id must be 1 or more";
+  else if (!ParseBoundedField(f[2], 0, 1, equ.enabled)) why = "enabled must be 0 or 1";
+  else if (!ParseBoundedField(f[3], 0, 1, equ.location)) why = "location must be 0 or 1";
+  else if (!ParseBoundedField(f[4], 1, 0x7FFFFFFF, equ.fileId)) why = "file id must be 1 or more";
   if (!why.empty()) return false;
   if (!names.insert(equ.name).second) {
     why = "equation " + equ.name + " is defined twice";
     return false;
   }
-  def.equations.push_back(equ);
+  def.equations.push_back(std::move(equ));
   return true;
 }
 
@@ -128,13 +134,15 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
   NoCaseSet paths, names;
   bool header = false;
   int lineNo = 0;
-  const bool read = ForEachLine(text, [&](int number, const std::string& line) {
-    lineNo = number;
+  // The lines as ForEachLine hands them, looked at in place; the fields'
+  // room is made once.
+  std::vector<std::string_view> f;
+  auto take = [&](std::string_view line) {
     if (line.empty() || line[0] == ';') {
-      def.layout.push_back({S_NresLine::kText, line, std::string()});
+      def.layout.push_back({S_NresLine::kText, std::string(line), std::string()});
       return true;
     }
-    const std::vector<std::string> f = SplitTabs(line, line.compare(0, 4, "EQU\t") == 0 ? 6 : 8);
+    SplitTabs(line, line.compare(0, 4, "EQU\t") == 0 ? 6 : 8, f);
     std::string why;
     if (!header) {
       if (f.size() != 2 || f[0] != "NRES" || f[1] != "1") {
@@ -151,17 +159,17 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
         def.layout.push_back({S_NresLine::kEquation, std::string(), def.equations.back().name});
       }
     } else if (f[0] == "SHARE") {
-      if (f.size() != 2 || !ParseBoundedInt(f[1], 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
+      if (f.size() != 2 || !ParseBoundedField(f[1], 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
       def.layout.push_back({S_NresLine::kShare, std::string(), std::string()});
     } else if (f[0] == "DEFFOLDER") {
       def.layout.push_back({S_NresLine::kDefFolder, std::string(), std::string()});
       if (f.size() != 2 || f[1].empty()) why = "DEFFOLDER needs one folder";
       else {
-        def.definitionFolder = Resolve(folder, f[1]);
+        def.definitionFolder = Resolve(folder, std::string(f[1]));
         if (def.definitionFolder.back() != '/') def.definitionFolder += '/';
       }
     } else {
-      why = "unknown record '" + f[0] + "'";
+      why = "unknown record '" + std::string(f[0]) + "'";
     }
     if (!why.empty()) {
       error.line = lineNo;
@@ -169,7 +177,17 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
       return false;
     }
     return true;
-  });
+  };
+  bool read = true;
+  for (size_t start = 0; read && start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++lineNo;
+    read = take(line);
+  }
   if (!read) return false;
   if (!header && !text.empty()) {
     error.line = lineNo;

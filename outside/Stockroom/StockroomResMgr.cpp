@@ -152,12 +152,13 @@ int32_t C_StockroomResEntry::IsUsedBy(int32_t which) {
 
 // ---- Resource list ----------------------------------------------------------
 
-void C_StockroomResList::Assign(const std::vector<S_NresResource>& resources) {
+void C_StockroomResList::Assign(std::vector<S_NresResource> resources) {
   m_entries.clear();
   ForgetIndexes();
   m_cursor = 0;
-  for (const S_NresResource& res : resources) {
-    m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, res));
+  m_entries.reserve(resources.size());
+  for (S_NresResource& res : resources) {
+    m_entries.push_back(std::make_unique<C_StockroomResEntry>(m_owner, m_nextId++, std::move(res)));
   }
 }
 
@@ -294,13 +295,14 @@ void C_StockroomEquEntry::SetLocation(int32_t location) {
   m_equ.location = value;
 }
 
-void C_StockroomEquList::Assign(const std::vector<S_NresEquation>& equations) {
+void C_StockroomEquList::Assign(std::vector<S_NresEquation> equations) {
   m_entries.clear();
   m_cursor = 0;
   m_soundNames.clear();
   m_soundNamesMade = false;
-  for (const S_NresEquation& equ : equations) {
-    m_entries.push_back(std::make_unique<C_StockroomEquEntry>(m_owner, equ));
+  m_entries.reserve(equations.size());
+  for (S_NresEquation& equ : equations) {
+    m_entries.push_back(std::make_unique<C_StockroomEquEntry>(m_owner, std::move(equ)));
   }
 }
 
@@ -430,7 +432,7 @@ int32_t C_StockroomResMgr::Open(const char* path) {
     }
   }
   m_path = file;
-  TakeDefinition(definition, false);
+  TakeDefinition(std::move(definition), false);
   for (const auto& entry : m_resources.Entries()) {
     if (!platform::FileExists(entry->Data().path)) {
       Warning("Resource file " + entry->Data().path + " does not exist.", file);
@@ -509,16 +511,16 @@ int32_t C_StockroomResMgr::ImportOlder(const std::string& file, S_NresDefinition
     Send(message.error ? OUTPUT_ERROR : OUTPUT_WARNING, message.text, file, message.line);
   }
   if (!ok) return 0;
-  TakeDefinition(start, true);
+  TakeDefinition(std::move(start), true);
   return 1;
 }
 
-void C_StockroomResMgr::TakeDefinition(const S_NresDefinition& definition, bool changed) {
+void C_StockroomResMgr::TakeDefinition(S_NresDefinition definition, bool changed) {
   m_romShare = definition.romShare;
-  m_definitionFolder = definition.definitionFolder;
-  m_layout = definition.layout;
-  m_resources.Assign(definition.resources);
-  m_equations.Assign(definition.equations);
+  m_definitionFolder = std::move(definition.definitionFolder);
+  m_layout = std::move(definition.layout);
+  m_resources.Assign(std::move(definition.resources));
+  m_equations.Assign(std::move(definition.equations));
   m_changed = changed;
   RebuildSoundFolders();
 }

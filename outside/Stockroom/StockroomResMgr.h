@@ -64,7 +64,7 @@ class C_StockroomResList final : public I_VaResList {
  public:
   explicit C_StockroomResList(C_StockroomResMgr& owner) : m_owner(owner) {}
 
-  void Assign(const std::vector<S_NresResource>& resources);
+  void Assign(std::vector<S_NresResource> resources);
   std::vector<S_NresResource> Collect() const;
   // Whether an enabled equation names the entry's sound (the second usage
   // flag).
@@ -136,7 +136,7 @@ class C_StockroomEquEntry final : public I_VaEquEntry {
 class C_StockroomEquList final : public I_VaEquList {
  public:
   explicit C_StockroomEquList(C_StockroomResMgr& owner) : m_owner(owner) {}
-  void Assign(const std::vector<S_NresEquation>& equations);
+  void Assign(std::vector<S_NresEquation> equations);
   std::vector<S_NresEquation> Collect() const;
   const std::vector<std::unique_ptr<C_StockroomEquEntry>>& Entries() const { return m_entries; }
   // Whether an enabled equation has `name` (any case) as one of its terms.
@@ -213,7 +213,7 @@ class C_StockroomResMgr final : public I_VaResMgr {
   int32_t ImportOlder(const std::string& file, S_NresDefinition start, const std::string& extraFolder);
   // Makes the definition the open one (the path kept); `changed`: it
   // differs from the file.
-  void TakeDefinition(const S_NresDefinition& definition, bool changed);
+  void TakeDefinition(S_NresDefinition definition, bool changed);
 
   platform::HWND m_owner = nullptr;
   std::string m_path;  // the open definition; file id 1

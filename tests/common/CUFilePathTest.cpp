@@ -42,9 +42,25 @@ TEST(CUFilePathTest, SplitsIntoDriveDirNameExt) {
     EXPECT_EQ(p.GetExt(), c.ext) << c.path;
     // The extension alone, without splitting the path into parts.
     EXPECT_STREQ(FilePathExtension(c.path), c.ext) << c.path;
+    EXPECT_EQ(std::string(FilePathFileName(c.path)), std::string(c.name) + c.ext) << c.path;
     // The parts always join back to the whole path.
     EXPECT_EQ(p.GetFolder() + p.GetFileName(), c.path);
   }
+}
+
+// The file name alone, taken from the path without splitting it, is the
+// one the split gives, also for paths whose drive-like prefixes, colons and
+// separators the table above does not combine.
+TEST(CUFilePathTest, FileNameAloneMatchesTheSplit) {
+  const char* const paths[] = {"ROM:C:x.wav", "ROM:C:\\d\\x.wav", "C:ROM:x.wav", "/:abc", "\\:a\\b",
+                               "a:", ":x.wav", ":/x.wav", "x", "C:", "C:\\", "d/e/", "..", ".",
+                               "a/b:c/d:e.wav", "ROM:/abs/x.y.z", "a\\b/c\\d.e", "C:a:b"};
+  for (const char* path : paths) {
+    EXPECT_EQ(std::string(FilePathFileName(path)), std::string(C_CUFilePath(path).GetFileName()))
+        << path;
+  }
+  EXPECT_STREQ(FilePathFileName(nullptr), "");
+  EXPECT_STREQ(FilePathFileName(""), "");
 }
 
 TEST(CUFilePathTest, CombinedParts) {

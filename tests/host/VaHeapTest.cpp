@@ -41,6 +41,36 @@ TEST(VaHeap, HugePagesAreAskedForOnlyWhenNothingSaysOtherwise) {
   }
 }
 
+// A process whose allocator is to give huge pages lines its heap up with
+// them; one whose allocator will not (another choice, or none yet) does not.
+TEST(VaHeap, TheHeapIsLinedUpWithHugePagesOnlyWhenTheAllocatorAsksForThem) {
+  const struct {
+    const char* current;  // GLIBC_TUNABLES; null: not set
+    bool asks;
+  } cases[] = {
+      {nullptr, false},
+      {"", false},
+      {"glibc.malloc.hugetlb=1", true},
+      {"glibc.malloc.check=3:glibc.malloc.hugetlb=1", true},
+      {"glibc.malloc.hugetlb=1:glibc.malloc.check=3", true},
+      {"glibc.malloc.hugetlb=0", false},
+      // Huge pages of the reserved pool, not the transparent ones.
+      {"glibc.malloc.hugetlb=2", false},
+      {"glibc.malloc.hugetlb", false},
+      {"glibc.malloc.hugetlb=10", false},
+      // The last setting of a name is the one the allocator takes.
+      {"glibc.malloc.hugetlb=1:glibc.malloc.hugetlb=0", false},
+      {"glibc.malloc.hugetlb=0:glibc.malloc.hugetlb=1", true},
+      {"glibc.malloc.hugetlbx=1", false},
+      {"x.glibc.malloc.hugetlb=1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VaHeapAsksHugePages(c.current), c.asks) << (c.current ? c.current : "(not set)");
+  }
+  // What VaCmd asks for when nothing says otherwise is what it then finds.
+  EXPECT_TRUE(VaHeapAsksHugePages(VaHeapTunables(nullptr)->c_str()));
+}
+
 TEST(VaHeap, HugePagesAreAskedForOnlyWhereTheKernelGivesThemOnRequest) {
   EXPECT_TRUE(VaHugePagesOnRequest("always [madvise] never\n"));
   // Given to every heap anyway, or never given: asking would only cost a start.

@@ -243,6 +243,9 @@ TEST(HubSnapshot, ATextThatDoesNotFitIsRefusedWholeAndTheHubStaysEmpty) {
     std::string text;
     std::string project;
     std::string chip;
+    // The line is refused as it is read, before the hub it made is
+    // compared with the text.
+    bool lineDamaged = false;
   } cases[] = {
       {"empty", "", kProject, kChip},
       {"another version", replaced("statistics 1\n", "statistics 2\n"), kProject, kChip},
@@ -260,7 +263,15 @@ TEST(HubSnapshot, ATextThatDoesNotFitIsRefusedWholeAndTheHubStaysEmpty) {
       {"a released id not given yet", replaced("list\t0\t2\t5\t1,4\n", "list\t0\t2\t5\t1,9\n"),
        kProject, kChip},
       {"a reference twice", replaced(bRefs, bRefsTwice), kProject, kChip},
-      {"an element of an unknown statistic", replaced(":0:3", ":0:7"), kProject, kChip},
+      {"a reference to a file without a record",
+       replaced(bRefs, "refs\t1\t3\t1\nref\t2\t3\t/p/Other.asm\n"), kProject, kChip, true},
+      {"an element of an unknown statistic", replaced(":0:3", ":0:7"), kProject, kChip, true},
+      {"an element's statistic id with a leading zero", replaced(":0:3", ":0:03"), kProject, kChip,
+       true},
+      {"an element's list with a leading zero", replaced(":0:3", ":00:3"), kProject, kChip, true},
+      {"an element's list with a sign", replaced(":0:3", ":+0:3"), kProject, kChip, true},
+      {"an element of another list's statistic", replaced(":0:3", ":1:3"), kProject, kChip, true},
+      {"an element's id without its statistic's", replaced(":0:3", ":0:"), kProject, kChip, true},
       {"an instrument index out of range", replaced("6:0", "256:0"), kProject, kChip},
   };
   for (const auto& c : cases) {
@@ -271,6 +282,10 @@ TEST(HubSnapshot, ATextThatDoesNotFitIsRefusedWholeAndTheHubStaysEmpty) {
     std::string reason;
     EXPECT_FALSE(C_HubSnapshot::Load(c.text, c.project, c.chip, hub, &reason));
     EXPECT_FALSE(reason.empty());
+    if (c.lineDamaged) {
+      EXPECT_EQ(reason.rfind("line ", 0), 0u) << reason;
+      EXPECT_NE(reason.find(" is damaged"), std::string::npos) << reason;
+    }
     EXPECT_TRUE(C_HubSnapshot::IsEmpty(hub));
     EXPECT_STREQ(hub.GetTextA(), "kept");
     EXPECT_EQ(hub.GetFlag2(), 77);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,98 @@ TEST(PrjStatResTitleIndex, ChangesThroughTheInterfaceKeepTheIndex) {
   ExpectLikeScan(list, "removed through the interface");
   EXPECT_EQ(face->RemoveSourceRef("t/Bell.mid", "main.asm", 1), 1);
   EXPECT_EQ(list.FindByFile("bell"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The title of a key is its name part as a file path splits: after a drive
+// letter or a device prefix, after the last separator, up to the last dot.
+TEST(PrjStatResTitleIndex, TitleIsTheNamePartOfEveryShapeOfKey) {
+  struct Case {
+    const char* key;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"C:\\snd\\Voice.wav", "Voice"}, {"C:Voice.wav", "Voice"},
+      {"ROM:voice.wav", "voice"},      {"ROM:C:bell.wav", "bell"},
+      {"ROM:snd/tone.mid", "tone"},    {"/tmp/a:b/drum.wav", "drum"},
+      {"a.b/c", "c"},                  {"snd.d\\x.y.wav", "x.y"},
+      {"dir/.hidden", ""},             {"dir/name.", "name"},
+      {"..", "."},                     {"{10}.sil", "{10}"},
+      {"C:\\{10}.sil", "{10}"},        {"a:b", "b"},
+      {"x/y/tone", "tone"},            {"silence1", "silence1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    // The table agrees with the path splitting the rest of the build uses.
+    EXPECT_EQ(C_CUFilePath(c.key).GetName(), c.title);
+    C_PrjStatResInfoList list("Resource Info", nullptr);
+    list.FindOrAdd("zz/other.wav", "main.asm", 1);
+    I_PrjStatResInfo* stat = list.FindOrAdd(c.key, "main.asm", 1);
+    ASSERT_NE(stat, nullptr);
+    std::string upper = c.title;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(static_cast<I_PrjStatResInfo*>(list.FindByFile(c.title)), stat);
+    EXPECT_EQ(static_cast<I_PrjStatResInfo*>(list.FindByFile(upper.c_str())), stat);
+    EXPECT_EQ(list.FindByFile((std::string(c.title) + "x").c_str()), nullptr);
+    // Leaving the list takes the same title out of the index.
+    EXPECT_EQ(list.Remove(c.key), 1);
+    EXPECT_EQ(list.FindByFile(c.title), nullptr);
+    EXPECT_NE(list.FindByFile("other"), nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Titles whose statistics all left answer nothing, and answer again when a
+// statistic of the title comes back (in another case or extension), also
+// after other titles came and cleared the empty ones out.
+TEST(PrjStatResTitleIndex, TitlesLeftEmptyAnswerNothingUntilAStatisticComesBack) {
+  C_PrjStatResInfoList list("Resource Info", nullptr);
+  constexpr int kCount = 9000;
+  auto key = [](int i) { return "snd/t" + std::to_string(i) + ".wav"; };
+  for (int i = 0; i < kCount; ++i) list.FindOrAdd(key(i).c_str(), "main.asm", 1);
+  list.FindOrAdd("snd/kept.wav", "main.asm", 1);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(list.Remove(key(i).c_str()), 1);
+    for (int i : {0, 1, 4095, 4096, kCount - 1}) {
+      EXPECT_EQ(list.FindByFile(("t" + std::to_string(i)).c_str()), nullptr) << i;
+    }
+    EXPECT_STREQ(list.FindByFile("KEPT")->GetKey(), "snd/kept.wav");
+    // Back in another case and extension, through the same title.
+    for (int i = 0; i < kCount; ++i) {
+      list.FindOrAdd(("SND/T" + std::to_string(i) + ".mid").c_str(), "main.asm", 2);
+    }
+    for (int i : {0, 1, 4095, 4096, kCount - 1}) {
+      const std::string expected = "SND/T" + std::to_string(i) + ".mid";
+      ASSERT_NE(list.FindByFile(("t" + std::to_string(i)).c_str()), nullptr) << i;
+      EXPECT_EQ(list.FindByFile(("t" + std::to_string(i)).c_str())->GetKey(), expected);
+    }
+    for (int i = 0; i < kCount; ++i) {
+      ASSERT_EQ(list.Remove(("SND/T" + std::to_string(i) + ".mid").c_str()), 1);
+      list.FindOrAdd(key(i).c_str(), "main.asm", 1);
+    }
+    ExpectLikeScan(list, "refilled");
+  }
+  // Emptied again and filled with other titles, which clear the empty
+  // entries out on the way.
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(list.Remove(key(i).c_str()), 1);
+  for (int i = 0; i < kCount; ++i) {
+    list.FindOrAdd(("new/u" + std::to_string(i) + ".wav").c_str(), "main.asm", 3);
+  }
+  for (int i : {0, 1, 4095, 4096, kCount - 1}) {
+    EXPECT_EQ(list.FindByFile(("t" + std::to_string(i)).c_str()), nullptr) << i;
+    ASSERT_NE(list.FindByFile(("U" + std::to_string(i)).c_str()), nullptr) << i;
+  }
+  EXPECT_STREQ(list.FindByFile("kept")->GetKey(), "snd/kept.wav");
+  ExpectLikeScan(list, "other titles");
+  list.FindOrAdd(key(7).c_str(), "main.asm", 1);
+  EXPECT_STREQ(list.FindByFile("T7")->GetKey(), key(7).c_str());
 }
 
 }  // namespace

@@ -13,6 +13,27 @@
 
 namespace {
 
+// A systematizer during whose first recorded use "/a/voice2.wav" joins the
+// hub, as another source's statistic.
+class C_JoiningSystematizer : public C_ResSystematizer {
+ public:
+  C_JoiningSystematizer(platform::HWND owner, C_ModuleStatInfoMgr* hub)
+      : C_ResSystematizer(owner, "R720", hub), m_hub(hub) {}
+  I_PrjStatResInfo* AddOrUpdateEquationResource(const char* key, const char* file, int32_t line,
+                                                int32_t kind, int32_t typeCode,
+                                                int32_t forced) override {
+    if (!m_joined) {
+      m_joined = true;
+      m_hub->AddResInfo("/a/voice2.wav", "other.cw", 5);
+    }
+    return C_ResSystematizer::AddOrUpdateEquationResource(key, file, line, kind, typeCode, forced);
+  }
+
+ private:
+  C_ModuleStatInfoMgr* m_hub;
+  bool m_joined = false;
+};
+
 class ResSystematizerTest : public SoundProjectTest {
  protected:
   ResSystematizerTest() {
@@ -329,26 +350,7 @@ TEST_F(ResSystematizerTest, AnEquationKnownByNameIsCheckedFromItsOwnText) {
 // recorded, ahead in key order of the one a later item named before, takes
 // that item's use.
 TEST_F(ResSystematizerTest, AResourceJoiningWhileAnEquationIsRecordedTakesTheLaterUses) {
-  class C_Joining : public C_ResSystematizer {
-   public:
-    C_Joining(platform::HWND owner, C_ModuleStatInfoMgr* hub)
-        : C_ResSystematizer(owner, "R720", hub), m_hub(hub) {}
-    I_PrjStatResInfo* AddOrUpdateEquationResource(const char* key, const char* file,
-                                                  int32_t line, int32_t kind, int32_t typeCode,
-                                                  int32_t forced) override {
-      if (!m_joined) {
-        m_joined = true;
-        m_hub->AddResInfo("/a/voice2.wav", "other.cw", 5);
-      }
-      return C_ResSystematizer::AddOrUpdateEquationResource(key, file, line, kind, typeCode,
-                                                            forced);
-    }
-
-   private:
-    C_ModuleStatInfoMgr* m_hub;
-    bool m_joined = false;
-  };
-  C_Joining joining(&window_, &hub_);
+  C_JoiningSystematizer joining(&window_, &hub_);
   C_ResInfo info;
   ASSERT_NE(joining.Systematize("voice<CH1>+voice2<CH1>", "main.cw", 10, &info, 3, &folders_,
                                 nullptr, nullptr),
@@ -854,6 +856,163 @@ TEST_F(KeptEquationCheckTest, AChangeOfTheHubAfterAReuseIsSeenByTheNextUse) {
     EXPECT_EQ(kept, afresh);
   }
   EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+
+// The translator's systematizers share the look-ups of an equation's items
+// between the uses of a build. Each sequence of uses below runs on a fresh
+// hub twice, with the shared look-ups and without: every use must record
+// what it records without them, also after the hub changed between uses.
+class KeptItemLookupTest : public KeptEquationCheckTest {
+ protected:
+  using Steps = void (*)(KeptItemLookupTest& test, C_ModuleStatInfoMgr& hub, C_ItemLookupMemo* memo);
+
+  // The statistics, the last use's items and every line the uses sent,
+  // after the steps, each use made within one build (file-information
+  // scope).
+  std::vector<std::string> Run(Steps steps, bool keep) {
+    window_.lines.clear();
+    C_ModuleStatInfoMgr hub;
+    void* out = nullptr;
+    hub.QueryInterface(kHubCueWeaveInfo, &out);
+    static_cast<I_CueWeaveInfoMgr2*>(out)->SetSystemClockFrequency(8192000);
+    C_ItemLookupMemo memo;
+    last_.clear();
+    {
+      platform::FileInfoScope build;
+      steps(*this, hub, keep ? &memo : nullptr);
+    }
+    std::vector<std::string> rows = Statistics(hub);
+    rows.insert(rows.end(), last_.begin(), last_.end());
+    for (const std::string& line : Lines()) rows.push_back(line);
+    return rows;
+  }
+
+ public:
+  // One use of the equation, as the translator makes it.
+  void UseIn(C_ModuleStatInfoMgr& hub, C_ItemLookupMemo* memo, const char* text, int32_t line,
+             int32_t mode = 3) {
+    C_ResSystematizer systematizer(&window_, "R720", &hub);
+    systematizer.SetItemLookupMemo(memo);
+    C_ResInfo info;
+    info.SetProperty1(-1);
+    I_EquationItemList* list = nullptr;
+    I_PrjStatAudioEquInfo* entry =
+        systematizer.Systematize(text, "main.cw", line, &info, mode, &folders_, &list, nullptr);
+    last_.clear();
+    for (int32_t i = 0; list && i < list->GetCount(); ++i)
+      last_.push_back(Describe(list->GetAt(i)) + " file=" + Relative(list->GetAt(i)->GetFilePath()));
+    if (list) list->Release();
+    last_.push_back(entry ? Relative(info.GetText()) + " state=" + std::to_string(info.GetProperty1())
+                          : std::string("failed"));
+  }
+
+  std::vector<std::string> last_;
+  using SoundProjectTest::folders_;
+  using SoundProjectTest::window_;
+};
+
+TEST_F(KeptItemLookupTest, AUseAfterAChangeOfTheHubRecordsWhatItWouldWithoutKeptLookUps) {
+  Wave("sound.wav");
+  struct Case {
+    const char* what;
+    void (*change)(C_ModuleStatInfoMgr& hub, I_PrjStatResInfo* sound);
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](C_ModuleStatInfoMgr&, I_PrjStatResInfo*) {}},
+      {"a new type code", [](C_ModuleStatInfoMgr&, I_PrjStatResInfo* sound) { sound->SetIndex(3); }},
+      {"the resource removed",
+       [](C_ModuleStatInfoMgr& hub, I_PrjStatResInfo* sound) {
+         ASSERT_EQ(hub.RemoveResInfo(std::string(sound->GetKey()).c_str()), 1);
+       }},
+      {"removed and added again",
+       [](C_ModuleStatInfoMgr& hub, I_PrjStatResInfo* sound) {
+         const std::string key = sound->GetKey();
+         ASSERT_EQ(hub.RemoveResInfo(key.c_str()), 1);
+         ASSERT_NE(hub.AddResInfo(key.c_str(), "other.cw", 1), nullptr);
+       }},
+      {"a key equal but for case, placed before it",
+       [](C_ModuleStatInfoMgr& hub, I_PrjStatResInfo* sound) {
+         std::string upper = sound->GetKey();
+         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         auto* twin = new C_PrjStatResInfo(upper.c_str(), hub.Repository().SrcFiles());
+         ASSERT_EQ(hub.Repository().ResInfos()->Insert(twin), 1);
+         twin->AddSourceRef("other.cw", 1);
+       }},
+      {"another file of the title, placed before it",
+       [](C_ModuleStatInfoMgr& hub, I_PrjStatResInfo*) {
+         ASSERT_NE(hub.AddResInfo("/0/sound.wav", "other.cw", 1), nullptr);
+         ASSERT_STREQ(hub.FindResInfoByFile("sound")->GetKey(), "/0/sound.wav");
+       }},
+      {"another sound fixed in state 1, which forces the rest",
+       [](C_ModuleStatInfoMgr& hub, I_PrjStatResInfo*) {
+         I_PrjStatResInfo* voice = hub.FindResInfoByFile("voice");
+         ASSERT_NE(voice, nullptr);
+         SetFixed(voice, true);
+         MainPartOf(voice)->SetValue1(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    static const Case* current;
+    current = &c;
+    const Steps steps = [](KeptItemLookupTest& test, C_ModuleStatInfoMgr& hub, C_ItemLookupMemo* memo) {
+      // The first use records the sounds; the second keeps its look-ups,
+      // which the third takes.
+      for (int32_t line : {10, 15, 20}) test.UseIn(hub, memo, "sound<CH1>+[500msec]+voice<CH1>", line);
+      if (memo) {
+        EXPECT_EQ(memo->GetCount(), 1u);
+      }
+      I_PrjStatResInfo* sound = hub.FindResInfoByFile("sound");
+      ASSERT_NE(sound, nullptr);
+      current->change(hub, sound);
+      for (int32_t line : {30, 40}) test.UseIn(hub, memo, "sound<CH1>+[500msec]+voice<CH1>", line);
+    };
+    const std::vector<std::string> kept = Run(steps, true);
+    EXPECT_EQ(kept, Run(steps, false));
+    EXPECT_GE(kept.size(), 4u);
+  }
+}
+
+// Equations that differ only in a silence's length, or in their items'
+// order, look up different names: each keeps its own answers.
+TEST_F(KeptItemLookupTest, EquationsOfOtherNamesAreNotAnsweredByEachOthersLookUps) {
+  const Steps steps = [](KeptItemLookupTest& test, C_ModuleStatInfoMgr& hub, C_ItemLookupMemo* memo) {
+    int32_t line = 10;
+    for (int round = 0; round < 3; ++round) {
+      for (const char* text : {"voice<CH1>+[500msec]", "voice<CH1>+[600msec]",
+                               "voice<CH1>+voice2<CH1>", "voice2<CH1>+voice<CH1>"}) {
+        test.UseIn(hub, memo, text, line++);
+      }
+    }
+    if (memo) {
+      EXPECT_EQ(memo->GetCount(), 4u);
+    }
+  };
+  const std::vector<std::string> kept = Run(steps, true);
+  EXPECT_EQ(kept, Run(steps, false));
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+
+// A resource that joins the hub while a use records its items answers the
+// later items' look-ups of that use, whatever an earlier use kept.
+TEST_F(KeptItemLookupTest, AResourceJoiningDuringAUseTakesTheLaterItemsOverKeptLookUps) {
+  const Steps steps = [](KeptItemLookupTest& test, C_ModuleStatInfoMgr& hub, C_ItemLookupMemo* memo) {
+    for (int32_t line : {10, 20}) test.UseIn(hub, memo, "voice<CH1>+voice2<CH1>", line);
+    C_JoiningSystematizer joining(&test.window_, &hub);
+    joining.SetItemLookupMemo(memo);
+    C_ResInfo info;
+    info.SetProperty1(-1);
+    ASSERT_NE(joining.Systematize("voice<CH1>+voice2<CH1>", "main.cw", 30, &info, 3,
+                                  &test.folders_, nullptr, nullptr),
+              nullptr);
+    test.UseIn(hub, memo, "voice<CH1>+voice2<CH1>", 40);
+  };
+  const std::vector<std::string> kept = Run(steps, true);
+  EXPECT_EQ(kept, Run(steps, false));
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.front(), "/a/voice2.wav type=0 state=0 fixed=0 size=0 refs=main.cw:30,other.cw:5");
 }
 
 }  // namespace

@@ -64,9 +64,10 @@ class SoundProjectTest : public ::testing::Test {
   // Every resource entry as "key type=T state=S fixed=F size=Z refs=..."
   // and every equation entry as "key name=N state=S refs=...", in list
   // order.
-  std::vector<std::string> Statistics() {
+  std::vector<std::string> Statistics() { return Statistics(hub_); }
+  std::vector<std::string> Statistics(C_ModuleStatInfoMgr& hub) const {
     std::vector<std::string> rows;
-    I_PrjStatResInfoList* resources = hub_.GetResInfoList();
+    I_PrjStatResInfoList* resources = hub.GetResInfoList();
     for (int32_t i = 0; i < resources->GetCount(); ++i) {
       I_PrjStatResInfo* entry = resources->GetAt(i);
       I_PrjStatResUIDInfo* main = MainPartOf(entry);
@@ -76,7 +77,7 @@ class SoundProjectTest : public ::testing::Test {
                      " size=" + std::to_string(main->GetValue3()) +
                      " refs=" + Refs(entry->GetSourceRefs()));
     }
-    I_PrjStatAudioEquInfoList* equations = hub_.GetAudioEquInfoList();
+    I_PrjStatAudioEquInfoList* equations = hub.GetAudioEquInfoList();
     for (int32_t i = 0; i < equations->GetCount(); ++i) {
       I_PrjStatAudioEquInfo* entry = equations->GetAt(i);
       I_PrjStatResUIDInfo* main = MainPartOf(entry);

@@ -458,6 +458,50 @@ TEST_F(FamilyStatementsTest, PlayedStorageIndexesGoToTheProjectOnce) {
   EXPECT_EQ(played->GetCount(), 2);
 }
 
+// A PLAY of the files an earlier PLAY played reads each file's storage
+// index afresh, from the resource the hub holds for the file by then.
+TEST_F(FamilyStatementsTest, PlayedStorageIndexesFollowTheHubFromPlayToPlay) {
+  void* second = nullptr;
+  ASSERT_TRUE(hub.QueryInterface(kHubInfoMgr2, &second));
+  auto* equations = static_cast<I_ModuleStatInfoMgr2*>(second);
+  for (const char* path : {"/s/a.wav", "/s/b.wav"}) hub.AddResInfo(path, "main.cw", 1)->SetStorageIndex(0);
+  family.sounds["one"] = {equations->AddAudioEquInfoWithName("one", "one", "main.cw", 1),
+                          {"/s/a.wav", "/s/b.wav", "/s/c.wav"}};
+  I_CUStringList* played = Object<I_SynthLibConfigInfoMgr>(kHubSynthLibConfig)->GetExtraList1();
+  const auto texts = [played] {
+    std::vector<std::string> all;
+    for (int32_t i = 0; i < played->GetCount(); ++i) all.push_back(played->GetAt(i));
+    return all;
+  };
+  Run("PLAY one\nPLAY one\n");
+  Run("PLAY one\n");
+  EXPECT_EQ(texts(), std::vector<std::string>{});
+  const struct {
+    const char* what;
+    void (*change)(C_ModuleStatInfoMgr& hub);
+    std::vector<std::string> played;
+  } steps[] = {
+      {"a new index", [](C_ModuleStatInfoMgr& hub) { hub.FindResInfo("/s/a.wav")->SetStorageIndex(4); },
+       {"4"}},
+      {"a file's resource made again",
+       [](C_ModuleStatInfoMgr& hub) {
+         ASSERT_EQ(hub.RemoveResInfo("/s/b.wav"), 1);
+         hub.AddResInfo("/s/b.wav", "main.cw", 1)->SetStorageIndex(6);
+       },
+       {"4", "6"}},
+      {"a file's resource added",
+       [](C_ModuleStatInfoMgr& hub) { hub.AddResInfo("/s/c.wav", "main.cw", 1)->SetStorageIndex(8); },
+       {"4", "6", "8"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(hub);
+    Run("PLAY one\n");
+    EXPECT_EQ(texts(), step.played);
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
 // ---- Instruments --------------------------------------------------------------
 
 class InstrumentTest : public FamilyStatementsTest {
