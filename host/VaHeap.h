@@ -5,20 +5,24 @@
 // virtual machines. So VaCmd asks the allocator to keep freed memory and to
 // grow in large steps, and, where the kernel gives transparent huge pages on
 // request, to request them for the heap: one fault per 2 MB instead of per
-// 4 KB. The allocator reads the last setting only as a process starts, so
-// VaCmd starts itself once more with it in its environment; that process
-// then lines its heap up with the huge pages, which the allocator's first,
-// small step of the heap leaves cut.
+// 4 KB. It also asks the allocator to keep the blocks the build frees at
+// hand for the next requests of their sizes. The allocator reads these two
+// settings only as a process starts, so VaCmd starts itself once more with
+// them in its environment; that process then lines its heap up with the
+// huge pages, which the allocator's first, small step of the heap leaves
+// cut.
 #pragma once
 
 #include <optional>
 #include <string>
 
-// The value of GLIBC_TUNABLES that asks for huge pages on the heap, given
-// the current value (null: not set); nothing when the current value already
-// says what to do with them, so that a user's own choice stands and a
-// process started with the setting does not start itself again.
-std::optional<std::string> VaHeapTunables(const char* current);
+// The value of GLIBC_TUNABLES that asks the allocator to keep many freed
+// blocks of each size at hand and, when the kernel gives transparent huge
+// pages on request, to request them for the heap, given the current value
+// (null: not set); nothing when the current value already names each of
+// these, so that a user's own choice stands and a process started with the
+// settings does not start itself again.
+std::optional<std::string> VaHeapTunables(const char* current, bool hugePagesOnRequest);
 
 // True when the value of GLIBC_TUNABLES (null: not set) asks the allocator
 // for transparent huge pages on the heap.
@@ -28,7 +32,7 @@ bool VaHeapAsksHugePages(const char* current);
 // shows it ("always [madvise] never"), gives huge pages only on request.
 bool VaHugePagesOnRequest(const std::string& modeText);
 
-// Sets up the allocator of this process; when huge pages are to be asked
-// for and the environment does not yet ask, starts this program again with
-// the same arguments and returns only if that cannot be done.
+// Sets up the allocator of this process; when the environment does not yet
+// hold the settings above, starts this program again with the same
+// arguments and returns only if that cannot be done.
 void SetUpVaHeap(char** argv);
