@@ -20,26 +20,27 @@ constexpr char kHugePages[] = "glibc.malloc.hugetlb";
 // makes again tens of thousands of statistics and file records of a few
 // sizes; with the default 7 the rest went to the allocator's bins, whose
 // sorting and merging grew faster than the project (a full build of 2,000
-// sources and 20,000 sounds: 5.7 s of user time to 4.9 s).
+// sources and 20,000 sounds: about a sixth less user time).
 constexpr char kCacheCount[] = "glibc.malloc.tcache_count";
 constexpr char kCacheCountValue[] = "65535";
 
-}  // namespace
-
-namespace {
-
-// True when the settings (name=value, separated by ':') name `name`,
-// whatever value they give it.
-bool NamesSetting(std::string_view settings, std::string_view name) {
+// The value that the settings ("name=value", separated by ':') give
+// `name` last; empty for a name without a value, nothing for a name they
+// do not hold.
+std::optional<std::string_view> SettingValue(std::string_view settings, std::string_view name) {
+  std::optional<std::string_view> value;
   size_t at = 0;
   while (at <= settings.size()) {
     size_t end = settings.find(':', at);
     if (end == std::string_view::npos) end = settings.size();
     const std::string_view setting = settings.substr(at, end - at);
-    if (setting.substr(0, setting.find('=')) == name) return true;
+    const size_t equals = setting.find('=');
+    if (setting.substr(0, equals) == name) {
+      value = equals == std::string_view::npos ? std::string_view() : setting.substr(equals + 1);
+    }
     at = end + 1;
   }
-  return false;
+  return value;
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ std::optional<std::string> VaHeapTunables(const char* current, bool hugePagesOnR
   std::string wanted(now);
   bool added = false;
   auto add = [&](std::string_view name, std::string_view value) {
-    if (NamesSetting(now, name)) return;
+    if (SettingValue(now, name)) return;
     if (!wanted.empty()) wanted += ':';
     wanted.append(name).append("=").append(value);
     added = true;
@@ -61,21 +62,7 @@ std::optional<std::string> VaHeapTunables(const char* current, bool hugePagesOnR
 }
 
 bool VaHeapAsksHugePages(const char* current) {
-  const std::string_view now = current ? current : "";
-  // Settings are "name=value" separated by ':'; the last of a name counts.
-  bool asks = false;
-  size_t at = 0;
-  while (at <= now.size()) {
-    size_t end = now.find(':', at);
-    if (end == std::string_view::npos) end = now.size();
-    const std::string_view setting = now.substr(at, end - at);
-    const size_t equals = setting.find('=');
-    if (setting.substr(0, equals) == kHugePages) {
-      asks = equals != std::string_view::npos && setting.substr(equals + 1) == "1";
-    }
-    at = end + 1;
-  }
-  return asks;
+  return SettingValue(current ? current : "", kHugePages) == "1";
 }
 
 bool VaHugePagesOnRequest(const std::string& modeText) {
