@@ -253,16 +253,10 @@ int32_t C_IDEBuildK640::AddResourceObjects(I_CUStringList* out, const char* targ
   // before it, as if each had been inserted at the front in turn.
   C_CUStringListIndex listed(out);
   std::vector<std::string> leading;
-  // The target's time is asked once for all the objects: as IsFileNewer
-  // asks, an object newer than a missing target is newer.
-  CUFileTime targetTime = 0;
-  const bool targetThere = CUGetFileTimes(target, nullptr, nullptr, &targetTime) != 0;
+  // The target's time is asked once for all the objects.
+  const std::optional<CUFileTime> targetTime = CUGetLastWriteTime(target);
   auto compare = [&](const C_CUString& object, bool atFront) {
-    CUFileTime objectTime = 0;
-    if (CUGetFileTimes(object.GetText(), nullptr, nullptr, &objectTime) &&
-        (!targetThere || objectTime > targetTime)) {
-      newer = 1;
-    }
+    if (IsFileNewerThan(object.GetText(), targetTime)) newer = 1;
     const char* text = object.GetText();
     if (out && *text && UpToDateExists(text) && !listed.Contains(text)) {
       if (atFront && dynamic_cast<C_CUStringList*>(out)) {

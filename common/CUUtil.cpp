@@ -333,16 +333,23 @@ int CUGetFileTimes(const char* path, CUFileTime* creation, CUFileTime* lastAcces
   return PropfileGetFileTimes(path, creation, lastAccess, lastWrite);
 }
 
-bool IsFileNewer(const char* a, const char* b) {
-  CUFileTime timeA = 0, timeB = 0;
-  if (!CUGetFileTimes(a, nullptr, nullptr, &timeA)) return false;
-  if (!CUGetFileTimes(b, nullptr, nullptr, &timeB)) return true;
-  return timeA > timeB;
+std::optional<CUFileTime> CUGetLastWriteTime(const char* path) {
+  CUFileTime time = 0;
+  if (!CUGetFileTimes(path, nullptr, nullptr, &time)) return std::nullopt;
+  return time;
 }
 
+bool IsFileNewerThan(const char* a, const std::optional<CUFileTime>& b) {
+  const std::optional<CUFileTime> timeA = CUGetLastWriteTime(a);
+  return timeA && (!b || *timeA > *b);
+}
+
+bool IsFileNewer(const char* a, const char* b) { return IsFileNewerThan(a, CUGetLastWriteTime(b)); }
+
 bool IsAnyFileNewer(I_CUStringList* list, const char* path) {
+  const std::optional<CUFileTime> pathTime = CUGetLastWriteTime(path);
   for (const char* text : TextsOf(list))
-    if (IsFileNewer(text, path)) return true;
+    if (IsFileNewerThan(text, pathTime)) return true;
   return false;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,11 @@ int CUGetFileTimes(const char* path, CUFileTime* creation, CUFileTime* lastAcces
 // True when a was last written after b; false when a's time cannot be read,
 // true when only b's cannot.
 bool IsFileNewer(const char* a, const char* b);
+// The last-write time that IsFileNewer compares a file by, for a file that
+// many are compared with: nothing when it cannot be read.
+std::optional<CUFileTime> CUGetLastWriteTime(const char* path);
+// IsFileNewer(a, b) with b's time read before (CUGetLastWriteTime).
+bool IsFileNewerThan(const char* a, const std::optional<CUFileTime>& b);
 // True when some file of the list is newer than the path (IsFileNewer).
 bool IsAnyFileNewer(I_CUStringList* list, const char* path);
 // 0 for an empty path, 1 when the file existed (a deletion was attempted),

@@ -2,6 +2,7 @@
 
 #include "platform/Path.h"
 
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -167,25 +168,11 @@ std::string C_PrjStatResInfoList::FoldTitle(std::string_view title) {
 }
 
 std::string_view C_PrjStatResInfoList::TitleOf(const char* key) {
-  // The name part as C_CUFilePath splits a path: after a drive letter or a
-  // device prefix ("ROM:", with no separator before its colon, and a drive
-  // letter after it), after the last separator, up to the last dot after
-  // that. Every statistic that comes or goes asks, so no copy is made.
+  // The name part that C_CUFilePath gives, taken in place: every statistic
+  // that comes or goes asks.
   if (!key) return {};
-  const std::string_view path(key);
-  size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':') {
-    start = 2;
-  } else if (const size_t colon = path.find(':'); colon != std::string_view::npos &&
-                                                   path.find_first_of("/\\") > colon) {
-    start = colon + 1;
-    if (path.size() >= start + 2 && path[start + 1] == ':') start += 2;
-  }
-  const size_t slash = path.find_last_of("/\\");
-  if (slash != std::string_view::npos && slash >= start) start = slash + 1;
-  const size_t dot = path.rfind('.');
-  const size_t end = dot != std::string_view::npos && dot >= start ? dot : path.size();
-  return path.substr(start, end - start);
+  const std::string_view name(FilePathFileName(key));
+  return name.substr(0, name.size() - std::strlen(platform::PathExtensionOf(name.data())));
 }
 
 void C_PrjStatResInfoList::CarryEarlierIndexes(IndexByKey indexes) {

@@ -27,10 +27,6 @@ void SplitTabs(std::string_view line, size_t maxFields, std::vector<std::string_
   fields.push_back(line.substr(start));
 }
 
-bool ParseBoundedField(std::string_view text, int32_t low, int32_t high, int32_t& out) {
-  return ParseBoundedInt(std::string(text), low, high, out);
-}
-
 std::string Resolve(const std::string& folder, std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path.empty() || path[0] == '/') return path;
@@ -54,12 +50,12 @@ bool ParseResource(const std::vector<std::string_view>& f, const std::string& fo
     why = "a resource needs a file";
     return false;
   }
-  if (!ParseBoundedField(f[2], 1, 4, res.kind)) why = "kind must be 1 to 4";
-  else if (!ParseBoundedField(f[3], 0, 1, res.location)) why = "location must be 0 or 1";
-  else if (!ParseBoundedField(f[4], -1, 0x7FFFFFFF, res.storage)) why = "storage index must be -1 or more";
-  else if (!ParseBoundedField(f[5], 0, 1, res.nscSwitch)) why = "NSC must be 0 or 1";
-  else if (!ParseBoundedField(f[6], 0, 65535, res.nscLevel)) why = "NSC level must be 0 to 65535";
-  else if (!ParseBoundedField(f[7], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
+  if (!ParseBoundedInt(f[2], 1, 4, res.kind)) why = "kind must be 1 to 4";
+  else if (!ParseBoundedInt(f[3], 0, 1, res.location)) why = "location must be 0 or 1";
+  else if (!ParseBoundedInt(f[4], -1, 0x7FFFFFFF, res.storage)) why = "storage index must be -1 or more";
+  else if (!ParseBoundedInt(f[5], 0, 1, res.nscSwitch)) why = "NSC must be 0 or 1";
+  else if (!ParseBoundedInt(f[6], 0, 65535, res.nscLevel)) why = "NSC level must be 0 to 65535";
+  else if (!ParseBoundedInt(f[7], 0, 255, res.velLevel)) why = "VEL must be 0 to 255";
   if (!why.empty()) return false;
   if (!paths.insert(res.path).second) {
     why = "resource " + std::string(f[1]) + " is listed twice";
@@ -79,9 +75,9 @@ bool ParseEquation(const std::vector<std::string_view>& f, S_NresDefinition& def
   equ.name = f[1];
   equ.text = f[5];
   if (equ.name.empty()) why = "an equation needs a name";
-  else if (!ParseBoundedField(f[2], 0, 1, equ.enabled)) why = "enabled must be 0 or 1";
-  else if (!ParseBoundedField(f[3], 0, 1, equ.location)) why = "location must be 0 or 1";
-  else if (!ParseBoundedField(f[4], 1, 0x7FFFFFFF, equ.fileId)) why = "file id must be 1 or more";
+  else if (!ParseBoundedInt(f[2], 0, 1, equ.enabled)) why = "enabled must be 0 or 1";
+  else if (!ParseBoundedInt(f[3], 0, 1, equ.location)) why = "location must be 0 or 1";
+  else if (!ParseBoundedInt(f[4], 1, 0x7FFFFFFF, equ.fileId)) why = "file id must be 1 or more";
   if (!why.empty()) return false;
   if (!names.insert(equ.name).second) {
     why = "equation " + equ.name + " is defined twice";
@@ -104,25 +100,26 @@ int32_t NresKindOfFile(const std::string& path) {
   return 0;
 }
 
-bool ParseBoundedInt(const std::string& text, int32_t low, int32_t high, int32_t& out) {
+bool ParseBoundedInt(std::string_view text, int32_t low, int32_t high, int32_t& out) {
   if (text.empty()) return false;
+  const std::string number(text);  // strtol reads up to a NUL
   errno = 0;
   char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
+  const long value = std::strtol(number.c_str(), &end, 10);
   if (*end != '\0' || errno != 0 || value < low || value > high) return false;
   out = static_cast<int32_t>(value);
   return true;
 }
 
-bool ForEachLine(const std::string& text, const std::function<bool(int, const std::string&)>& take) {
+bool ForEachLine(const std::string& text, const std::function<bool(int, std::string_view)>& take) {
   int number = 0;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+    std::string_view line(text.data() + start, end - start);
     start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!take(++number, line)) return false;
   }
   return true;
@@ -134,10 +131,10 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
   NoCaseSet paths, names;
   bool header = false;
   int lineNo = 0;
-  // The lines as ForEachLine hands them, looked at in place; the fields'
-  // room is made once.
+  // The lines are looked at in place; the fields' room is made once.
   std::vector<std::string_view> f;
-  auto take = [&](std::string_view line) {
+  const bool read = ForEachLine(text, [&](int number, std::string_view line) {
+    lineNo = number;
     if (line.empty() || line[0] == ';') {
       def.layout.push_back({S_NresLine::kText, std::string(line), std::string()});
       return true;
@@ -159,7 +156,7 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
         def.layout.push_back({S_NresLine::kEquation, std::string(), def.equations.back().name});
       }
     } else if (f[0] == "SHARE") {
-      if (f.size() != 2 || !ParseBoundedField(f[1], 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
+      if (f.size() != 2 || !ParseBoundedInt(f[1], 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
       def.layout.push_back({S_NresLine::kShare, std::string(), std::string()});
     } else if (f[0] == "DEFFOLDER") {
       def.layout.push_back({S_NresLine::kDefFolder, std::string(), std::string()});
@@ -177,17 +174,7 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
       return false;
     }
     return true;
-  };
-  bool read = true;
-  for (size_t start = 0; read && start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ++lineNo;
-    read = take(line);
-  }
+  });
   if (!read) return false;
   if (!header && !text.empty()) {
     error.line = lineNo;

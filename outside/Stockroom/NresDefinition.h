@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct S_NresResource {
@@ -80,7 +81,7 @@ int32_t NresKindOfFile(const std::string& path);
 // Text helpers that the definition readers share.
 // A decimal number from low to high into `out`; false (out unchanged)
 // otherwise.
-bool ParseBoundedInt(const std::string& text, int32_t low, int32_t high, int32_t& out);
+bool ParseBoundedInt(std::string_view text, int32_t low, int32_t high, int32_t& out);
 // Hands each line of the text (LF or CRLF ends, taken off) with its 1-based
 // number to `take` until it answers false; false then.
-bool ForEachLine(const std::string& text, const std::function<bool(int, const std::string&)>& take);
+bool ForEachLine(const std::string& text, const std::function<bool(int, std::string_view)>& take);

@@ -8,10 +8,10 @@
 
 namespace {
 
-std::string Trim(const std::string& text) {
+std::string Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
 // The first `count` - 1 comma-separated fields, trimmed, and the rest.
@@ -179,7 +179,7 @@ bool ImportOlderDefinition(const std::string& text, const std::string& folder,
   std::vector<S_OlderMessage> found;
   Importer importer{folder, searchFolders, settings, kindOf, def, found};
   bool header = false;
-  const bool read = ForEachLine(text, [&](int number, const std::string& line) {
+  const bool read = ForEachLine(text, [&](int number, std::string_view line) {
     importer.line = number;
     const std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] == ';') return true;
