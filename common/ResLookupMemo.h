@@ -26,12 +26,15 @@ class C_ResLookupMemo {
  public:
   using Answers = std::vector<Answer>;
 
-  // The answers kept under the text at this hub and count, or null.
-  std::shared_ptr<const Answers> Recall(const void* hub, uint64_t count, const std::string& text) {
+  // The answers kept under the text at this hub and count, when they are
+  // `size` answers (one for each question the caller asks), or null.
+  std::shared_ptr<const Answers> Recall(const void* hub, uint64_t count, const std::string& text,
+                                        size_t size) {
     std::lock_guard<std::mutex> hold(m_lock);
     StartAt(hub, count);
     auto found = m_entries.find(text);
-    return found == m_entries.end() ? nullptr : found->second;
+    if (found == m_entries.end() || found->second->size() != size) return nullptr;
+    return found->second;
   }
 
   void Keep(const void* hub, uint64_t count, const std::string& text, Answers answers) {

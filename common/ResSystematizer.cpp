@@ -372,8 +372,7 @@ I_PrjStatAudioEquInfo* C_ResSystematizer::Systematize(const char* name, const ch
   C_ItemLookupMemo::Answers found;
   if (lookupCount != 0) {
     names = NamesKey(list);
-    kept = m_itemLookups->Recall(m_hub, lookupCount, names);
-    if (kept && kept->size() != items.size()) kept = nullptr;
+    kept = m_itemLookups->Recall(m_hub, lookupCount, names, items.size());
     if (!kept) found.resize(items.size());
   }
   const auto keptHolds = [&] { return kept && LookupChangeCount() == lookupCount; };

@@ -159,8 +159,7 @@ void C_App::RecordPlayedFileIndexes(const std::vector<std::string>& files) {
   C_PlayedFileMemo::Answers found;
   if (count != 0) {
     for (const std::string& file : files) names.append(file).push_back('\0');
-    kept = PlayedFileResources().Recall(m_projectData, count, names);
-    if (kept && kept->size() != files.size()) kept = nullptr;
+    kept = PlayedFileResources().Recall(m_projectData, count, names, files.size());
     if (!kept) found.reserve(files.size());
   }
   for (size_t i = 0; i < files.size(); ++i) {
