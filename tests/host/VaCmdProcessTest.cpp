@@ -484,11 +484,12 @@ TEST(VaCmdProcessTest, ASourceAndASoundWhoseObjectsShareANameFailTheBuild) {
   fs::rename(copy.Folder() + "Tables.asm", copy.Folder() + "Hello.wav.asm");
   const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_NE(run.err.find("Error: " + copy.Folder() + "Hello.wav.asm and "), std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("Hello.wav would both write " + copy.Folder() + "Output/Hello.wav.oc."),
-            std::string::npos)
-      << run.err;
+  // An output line's text is cut at 255 characters: the line is compared
+  // as far as a long temporary folder lets all of it show.
+  const std::string line = "Error: " + copy.Folder() + "Hello.wav.asm and " + copy.Folder() +
+                           "Sounds/Hello.wav would both write " + copy.Folder() +
+                           "Output/Hello.wav.oc.";
+  EXPECT_NE(run.err.find(line.substr(0, 200)), std::string::npos) << run.err;
 }
 
 // The dependency record is outside input: an include it names outside the
