@@ -715,20 +715,22 @@ def gen_rename(rng, trial):
     changed as a user would."""
     prj = trial.project_rel
     candidates = []
-    if True:
-        for nres in user_files(trial, {".nres"}):
-            text = (trial.user / nres).read_text()
-            for stem in re.findall(r"^RES\tSounds/(\w+)\.wav", text, re.M):
-                new = stem[:-1] if stem.endswith("2") else stem + "2"
-                refs = [[nres, "Sounds/%s.wav" % stem, "Sounds/%s.wav" % new],
-                        [nres, " %s\n" % stem, " %s\n" % new],
-                        [nres, "\t%s +" % stem, "\t%s +" % new]]
-                for asm in user_files(trial, {".asm"}):
-                    refs.append([asm, "PLAY %s " % stem, "PLAY %s " % new])
-                candidates.append({"op": "rename", "path": str(Path(nres).parent / "Sounds" /
-                                                                (stem + ".wav")),
-                                   "to": str(Path(nres).parent / "Sounds" / (new + ".wav")),
-                                   "refs": refs})
+    nres_files = user_files(trial, {".nres"})
+    asm_files = user_files(trial, {".asm"})
+    for nres in nres_files:
+        text = (trial.user / nres).read_text()
+        for rel in re.findall(r"^RES\t((?:\.\./\w+/)?Sounds/\w+\.wav)\t", text, re.M):
+            stem = Path(rel).stem
+            new = stem[:-1] if stem.endswith("2") else stem + "2"
+            refs = []
+            for other in nres_files:  # every definition that names the file
+                refs += [[other, "/%s.wav\t" % stem, "/%s.wav\t" % new],
+                         [other, "\t%s +" % stem, "\t%s +" % new],
+                         [other, "+ %s\n" % stem, "+ %s\n" % new]]
+            refs += [[asm, "PLAY %s " % stem, "PLAY %s " % new] for asm in asm_files]
+            folder = (Path(nres).parent / rel).parent
+            candidates.append({"op": "rename", "path": os.path.normpath(folder / (stem + ".wav")),
+                               "to": os.path.normpath(folder / (new + ".wav")), "refs": refs})
     for folder in trial.folders:
         prjs = user_files(trial, {".prj"})
         for asm in user_files(trial, {".asm"}):
@@ -906,21 +908,21 @@ FIXED_CASES = [
      [{"op": "sub", "path": "r720demo/R720Demo.nres", "old": R720_ANSWER,
        "new": "RES\tSounds/Answer.wav\t2\t1\t0\t0\t0\t0"}]),
     ("an external sound's RES line removed and put back", "r720demo",
-     [{"op": "sub", "path": "r720demo/Main.asm", "old": "\tPLAY Extra ; from external ROM\n",
-       "new": ""},
-      _res_remove("r720demo/R720Demo.nres", R720_EXTRA),
+     [_res_remove("r720demo/R720Demo.nres", R720_EXTRA),
       _res_put_back("r720demo/R720Demo.nres", R720_EXTRA, [])]),
     ("a second source added and removed", "r720demo",
      [{"op": "sub", "path": "r720demo/Main.asm", "old": "\tPLAY Extra ; from external ROM\n",
        "new": ""},
       {"op": "project-file", "prj": "r720demo/R720Demo.prj", "section": "Internal Asm Folder",
        "name": "Second.asm", "add": True,
-       "text": "\tCHIP\tR720\n\tINCLUDE\tPlay.inc\nSecond:\n\tPLAY Extra\n\tRTS\n"},
+       "text": "\tCHIP\tR720\n\tINCLUDE\tPlay.inc\nSecond:\n\tPLAY Extra\n\tRTS\n",
+       "then": "rebuild"},
       {"op": "project-file", "prj": "r720demo/R720Demo.prj", "section": "Internal Asm Folder",
        "name": "Second.asm", "add": False, "delete": True},
       {"op": "build"}]),
     ("equations added, then a copy of the definition made active", "r720demo",
-     [{"op": "append", "path": "r720demo/R720Demo.nres", "text": R720_EQUATIONS},
+     [{"op": "append", "path": "r720demo/R720Demo.nres", "text": R720_EQUATIONS,
+       "then": "rebuild"},
       {"op": "active", "prj": "r720demo/R720Demo.prj", "name": "Alt.nres"}]),
     ("an equation added", "r720demo",
      [{"op": "append", "path": "r720demo/R720Demo.nres",
@@ -960,8 +962,11 @@ FIXED_CASES = [
     ("an instrument file broken at the same time", "insdemo",
      [{"op": "append", "path": "insdemo/Sounds/Strings.ins", "text": "bogus line\n",
        "time": "same"}]),
+    ("an include moved to a later search folder", "demo",
+     [{"op": "rename", "path": "demo/Steps.inc", "to": "demo/Sounds/Steps.inc"}]),
     ("an include shadowed by a new file in an earlier folder", "demo",
-     [{"op": "rename", "path": "demo/Steps.inc", "to": "demo/Sounds/Steps.inc"},
+     [{"op": "rename", "path": "demo/Steps.inc", "to": "demo/Sounds/Steps.inc",
+       "then": "rebuild"},
       {"op": "write", "path": "demo/Steps.inc", "text": "StepCount\tEQU\t4\n"}]),
 ]
 
