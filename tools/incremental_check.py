@@ -522,24 +522,33 @@ def step(trial, e):
 # Replaying a sequence: build, then after each edit build and compare.
 
 
-def replay(vacmd, example, edits, base, cache, check_first=True):
+def run_sequence(vacmd, example, base, cache, next_edit):
+    """Builds a new copy, then takes edits from next_edit(trial, count) until
+    it gives None, building after each. Returns the edits made up to the
+    first build that differs from the fresh one, with the differences (no
+    edit: the first build differs), or None."""
+    trial = Trial(vacmd, example, base, cache)
+    edits = []
+    try:
+        diff = compare(trial.build(trial.root), trial.fresh_build())
+        while not diff:
+            e = next_edit(trial, len(edits))
+            if e is None:
+                return None
+            edits.append(e)
+            diff = step(trial, e)
+        return edits, diff
+    finally:
+        trial.close()
+
+
+def replay(vacmd, example, edits, base, cache):
     """Replays the edits on a new copy. Returns (index, differences) of the
     first build that differs from the fresh one (index -1: the first build,
     before any edit), or None."""
-    trial = Trial(vacmd, example, base, cache)
-    try:
-        inc = trial.build(trial.root)
-        if check_first:
-            diff = compare(inc, trial.fresh_build())
-            if diff:
-                return -1, diff
-        for i, e in enumerate(edits):
-            diff = step(trial, e)
-            if diff:
-                return i, diff
-        return None
-    finally:
-        trial.close()
+    found = run_sequence(vacmd, example, base, cache,
+                         lambda trial, i: edits[i] if i < len(edits) else None)
+    return None if found is None else (len(found[0]) - 1, found[1])
 
 
 def shrink(vacmd, example, edits, base, cache, budget):
@@ -845,22 +854,8 @@ def random_round(vacmd, example, seed, number, steps, base, cache):
     fresh one. Returns the edits up to the first mismatch and its
     differences, or None."""
     rng = random.Random(round_seed(seed, example, number))
-    trial = Trial(vacmd, example, base, cache)
-    edits = []
-    try:
-        inc = trial.build(trial.root)
-        diff = compare(inc, trial.fresh_build())
-        if diff:
-            return edits, diff
-        for _ in range(steps):
-            e = random_edit(rng, trial)
-            edits.append(e)
-            diff = step(trial, e)
-            if diff:
-                return edits, diff
-        return None
-    finally:
-        trial.close()
+    return run_sequence(vacmd, example, base, cache,
+                        lambda trial, i: random_edit(rng, trial) if i < steps else None)
 
 
 # --------------------------------------------------------------------------
