@@ -693,6 +693,8 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void SendPassCountLine(const char* file) const;
   void ClearResourceStatistics();
   void ApplyStatisticsEntry(AsmDefinitionPlace& entry, const char* source, bool userCmd);
+  // Hands a table met by the translator to the project data's place.
+  void StoreDefinitionPlace(const AsmDefinitionPlace& place, bool userCmd);
   void SetAsmOptionsRecord(const C_CUString& source);
   int32_t HasExternalCueWeaveRecords();
   int32_t AssembleResourceSource(RunAsmFn entry, const C_CUString& source,
