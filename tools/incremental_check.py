@@ -551,9 +551,9 @@ def replay(vacmd, example, edits, base, cache):
     return None if found is None else (len(found[0]) - 1, found[1])
 
 
-def shrink(vacmd, example, edits, base, cache, budget):
+def shrink(vacmd, example, edits, base, cache, budget, until):
     """Drops edits while the replay still differs: first halves, then one at
-    a time. budget bounds the replays."""
+    a time. budget bounds the replays, until (a time.monotonic()) the time."""
     found = replay(vacmd, example, edits, base, cache)
     if found is None:
         return edits, None
@@ -562,7 +562,7 @@ def shrink(vacmd, example, edits, base, cache, budget):
     chunk = max(1, len(edits) // 2)
     while chunk >= 1 and budget > 0:
         i = 0
-        while i < len(edits) and budget > 0:
+        while i < len(edits) and budget > 0 and time.monotonic() < until:
             trial_edits = edits[:i] + edits[i + chunk:]
             budget -= 1
             found = replay(vacmd, example, trial_edits, base, cache)
@@ -1051,7 +1051,9 @@ def run_random(args, work, cache, lock, selected):
             if found is None:
                 continue
             edits, diff = found
-            small, small_diff = shrink(args.vacmd, example, edits, base, cache, args.shrink)
+            # Shortening may go on a minute past the time asked for, no more.
+            small, small_diff = shrink(args.vacmd, example, edits, base, cache, args.shrink,
+                                       max(deadline, time.monotonic()) + 60)
             if small_diff is None:  # did not show again (a kill's timing): the round's own
                 small, small_diff = edits, diff
             failures.append((example, number))
