@@ -90,13 +90,6 @@ class C_CUElementList : public I_CUElementList<T> {
     return count;
   }
 
-  // The generator of the elements' ids, and the id of the element at an
-  // index in [0, count) set directly (a copy kept outside the process
-  // taken back).
-  const C_UniqueIDGenerator& IdGenerator() const { return m_ids; }
-  C_UniqueIDGenerator& IdGenerator() { return m_ids; }
-  void SetIdAt(int32_t index, uint32_t id) { m_elements[static_cast<size_t>(index)].id = id; }
-
   // Empties the list, restarts the ids at 1 and puts the cursor before the
   // first element.
   void RemoveAll() {

@@ -144,12 +144,6 @@ class C_CUCustomList : public I, public C_CUItem {
     return entry;
   }
 
-  // The class of the entries.
-  using Entry = T;
-  // The generator of the entries' ids.
-  const C_UniqueIDGenerator& IdGenerator() const { return m_ids; }
-  C_UniqueIDGenerator& IdGenerator() { return m_ids; }
-
   // Empties the list (an owning list destroys its entries), restarts the
   // ids at 1 and puts the cursor before the first entry.
   void RemoveAll() {

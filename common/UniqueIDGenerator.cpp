@@ -36,16 +36,3 @@ void C_UniqueIDGenerator::HandOutSmallestFirst(size_t count) {
   std::sort(m_released.end() - static_cast<std::ptrdiff_t>(count), m_released.end(),
             std::greater<uint32_t>());
 }
-
-bool C_UniqueIDGenerator::Restore(uint32_t nextId, const std::vector<uint32_t>& released) {
-  if (nextId == 0) return false;
-  std::vector<bool> isReleased(nextId, false);
-  for (uint32_t id : released) {
-    if (id == 0 || id >= nextId || isReleased[id]) return false;
-    isReleased[id] = true;
-  }
-  m_nextId = nextId;
-  m_released = released;
-  m_isReleased.swap(isReleased);
-  return true;
-}

@@ -27,15 +27,6 @@ class C_UniqueIDGenerator {
   // first made get back the ids they had.
   void HandOutSmallestFirst(size_t count);
 
-  // The state, for a copy kept outside the process: the next new id and
-  // the released ids in the order they were given back.
-  uint32_t NextId() const { return m_nextId; }
-  const std::vector<uint32_t>& Released() const { return m_released; }
-  // Takes such a state back. False (nothing changed) when it is not one a
-  // generator can reach: a next id of 0, or a released id that is 0, not
-  // below the next id or given twice.
-  bool Restore(uint32_t nextId, const std::vector<uint32_t>& released);
-
  private:
   uint32_t m_nextId = 1;
   std::vector<uint32_t> m_released;

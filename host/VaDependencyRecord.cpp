@@ -8,7 +8,8 @@
 namespace {
 
 constexpr std::string_view kHeader = "VaCmd dependency record 3";
-// The second form: no binary lines; the first: no statistics lines either.
+// The second form: no binary lines (which the third form may hold, and
+// which are read past); the first: no statistics lines either.
 constexpr std::string_view kHeaderSecondForm = "VaCmd dependency record 2";
 constexpr std::string_view kHeaderFirstForm = "VaCmd dependency record 1";
 constexpr std::string_view kEnd = "end";
@@ -19,25 +20,6 @@ bool SplitLine(std::string_view line, std::string_view& tag, std::string_view& p
   if (tab == std::string_view::npos || tab + 1 >= line.size()) return false;
   tag = line.substr(0, tab);
   path = line.substr(tab + 1);
-  return true;
-}
-
-// "<code><TAB><key>": a decimal type code (an optional minus sign and at
-// most nine digits) and a key that is not empty.
-bool ParseBinary(std::string_view text, S_VaResourceBinary& binary) {
-  const size_t tab = text.find('\t');
-  if (tab == std::string_view::npos || tab + 1 >= text.size()) return false;
-  std::string_view code = text.substr(0, tab);
-  const bool negative = !code.empty() && code.front() == '-';
-  if (negative) code.remove_prefix(1);
-  if (code.empty() || code.size() > 9) return false;
-  int32_t value = 0;
-  for (char c : code) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  binary.typeCode = negative ? -value : value;
-  binary.key = text.substr(tab + 1);
   return true;
 }
 
@@ -101,11 +83,9 @@ std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMa
 }
 
 bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
-                             S_VaBuildMarks& marks, VaResourceBinaries* binaries) {
+                             S_VaBuildMarks& marks) {
   out.clear();
   marks = S_VaBuildMarks{};
-  if (binaries) binaries->clear();
-  VaResourceBinaries readBinaries;
   S_VaBuildMarks read;
   if (bytes.find('\0') != std::string::npos) return false;
   VaDependencyMap records;
@@ -176,7 +156,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     } else if (tag == "statistics" && current && !firstForm) {
       current->statisticsFiles.emplace_back(path);
     } else if (tag == "binary" && lastForm) {
-      if (!ParseBinary(path, readBinaries.emplace_back())) return false;
+      // What an earlier VaCmd kept of a sound's binary: no longer used.
     } else {
       return false;
     }
@@ -184,12 +164,10 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   if (!ended) return false;
   out.swap(records);
   marks = read;
-  if (binaries) binaries->swap(readBinaries);
   return true;
 }
 
-std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks,
-                                     const VaResourceBinaries* binaries) {
+std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks) {
   // A path that holds a line break or a tab cannot be written; its source
   // is left out and so counts as out of date.
   std::string text = std::string(kHeader) + "\n";
@@ -223,12 +201,6 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
       text.append(text, used.at, used.size);
     }
     for (const std::string& file : dependencies.statisticsFiles) line("statistics\t", file);
-  }
-  for (size_t i = 0; binaries && i < binaries->size(); ++i) {
-    const S_VaResourceBinary& binary = (*binaries)[i];
-    // A key that cannot be written is left out: its sound converts again.
-    if (!IsWritablePath(binary.key)) continue;
-    text += "binary\t" + std::to_string(binary.typeCode) + "\t" + binary.key + "\n";
   }
   text += kEnd;
   text += '\n';

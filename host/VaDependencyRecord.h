@@ -12,21 +12,15 @@
 //   used<TAB><path>
 //   statistics<TAB><path>     (the source or one of its includes, for which
 //                              the project information hub held statistics)
-//   binary<TAB><code><TAB><key> (a resource whose binary was current for
-//                              its type code, a decimal number, at the end
-//                              of the build)
 //   end
 // The hub lives in one process only: a source whose statistics a fresh hub
 // lacks must be translated again before the build relies on them (an
-// equation's symbol, a resource that the source plays). A resource
-// statistic of a fresh hub takes its type code anew, which would count as
-// a change and convert its sound again; the binary lines say which type
-// code each binary was made for, so that the next process converts only
-// what changed.
-// A record of the second form ("... record 2", no binary lines) is still
-// read, as one of the first form ("... record 1", no statistics lines
-// either); as that does not say which sources fed the hub, each source
-// counts as one that did (statistics line: the source itself).
+// equation's symbol, a resource that the source plays).
+// Lines "binary<TAB>..." that an earlier VaCmd wrote into records of this
+// form are read past. A record of the second form ("... record 2") is
+// still read, as one of the first form ("... record 1", no statistics
+// lines either); as that does not say which sources fed the hub, each
+// source counts as one that did (statistics line: the source itself).
 // A record that does not have one of these forms in every line (another
 // first line, an unknown tag, a dependency before any source, a NUL byte,
 // no "end" line) is refused as a whole: every source then counts as out of
@@ -34,7 +28,6 @@
 #pragma once
 #include "platform/Path.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -70,22 +63,10 @@ struct S_VaBuildMarks {
 // (the order of the record), each once.
 std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMap& records);
 
-// A resource's key (its statistic's key) and the type code that its binary
-// was made for.
-struct S_VaResourceBinary {
-  std::string key;
-  int32_t typeCode = 0;
-  bool operator==(const S_VaResourceBinary&) const = default;
-};
-using VaResourceBinaries = std::vector<S_VaResourceBinary>;
-
-// Parses the bytes of a record into `out` (emptied first) and, when given,
-// `binaries` (emptied first). False, with both left empty, when the record
-// is malformed.
+// Parses the bytes of a record into `out` (emptied first). False, with it
+// left empty, when the record is malformed.
 bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
-                             S_VaBuildMarks& marks, VaResourceBinaries* binaries = nullptr);
+                             S_VaBuildMarks& marks);
 
-// The record text of the map (sources in the record's order), the marks
-// and the binaries (in their order).
-std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks,
-                                     const VaResourceBinaries* binaries = nullptr);
+// The record text of the map (sources in the record's order) and the marks.
+std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks);

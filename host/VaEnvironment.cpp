@@ -345,24 +345,16 @@ int32_t C_VaEnvironment::LoadDependencyRecord(const std::string& path, S_VaBuild
   std::string bytes;
   if (!platform::FileExists(path) || !platform::ReadWholeFile(path, &bytes)) return 1;
   VaDependencyMap records;
-  VaResourceBinaries binaries;
-  if (!ParseVaDependencyRecord(bytes, records, marks, &binaries)) return 0;
+  if (!ParseVaDependencyRecord(bytes, records, marks)) return 0;
   m_asmResults.swap(records);
-  m_binaries.swap(binaries);
   return 1;
-}
-
-void C_VaEnvironment::SetResourceBinaries(VaResourceBinaries binaries) {
-  if (binaries == m_binaries) return;
-  m_binaries.swap(binaries);
-  m_recordChanged = true;
 }
 
 int32_t C_VaEnvironment::SaveDependencyRecord(const std::string& path,
                                               const S_VaBuildMarks& marks, bool marksChanged) {
   if (!m_recordChanged && !marksChanged) return 1;
   if (!platform::WriteWholeFile(path,
-                                FormatVaDependencyRecord(m_asmResults, marks, &m_binaries))) {
+                                FormatVaDependencyRecord(m_asmResults, marks))) {
     return 0;
   }
   m_recordChanged = false;

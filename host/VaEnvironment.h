@@ -77,11 +77,6 @@ class C_VaEnvironment final : public I_BuildEnv {
   // when unchanged.
   int32_t SaveDependencyRecord(const std::string& path, const S_VaBuildMarks& marks,
                                bool marksChanged);
-  // The record's resource binaries: each resource's key and the type code
-  // its binary was made for (what the hub collects at the end of a build
-  // and the next process's hub carries).
-  const VaResourceBinaries& GetResourceBinaries() const { return m_binaries; }
-  void SetResourceBinaries(VaResourceBinaries binaries);
   // While a hub is set, slot 11 also counts a source as out of date when
   // the record says that the hub held statistics for it (or one of its
   // includes) and this hub holds none: that hub is a fresh process's,
@@ -144,7 +139,6 @@ class C_VaEnvironment final : public I_BuildEnv {
   int32_t m_walk = 0;
   C_CUStringList m_outputFiles;
   VaDependencyMap m_asmResults;                     // by source path, without regard to case
-  VaResourceBinaries m_binaries;
   bool m_recordChanged = false;
   I_ModuleStatInfoMgr* m_hubCheck = nullptr;
   // The dependency paths of this build that named a file, with the name

@@ -5,7 +5,6 @@
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "common/PartfactsLoader.h"
-#include "project/HubSnapshot.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 
@@ -130,7 +129,6 @@ int C_VaSession::Open() {
     m_window.Print(OUTPUT_WARNING, "Warning: The dependency record " + DependencyRecordPath() +
                                        " is damaged; every source counts as out of date.");
   }
-  CarryResourceBinaries();
   // Marks set while the project was opened join those of the record.
   C_VaBuildState& state = m_host->GetState();
   const S_VaBuildMarks whileOpening = state.GetMarks();
@@ -188,17 +186,6 @@ int C_VaSession::SaveWithFileLists(C_CUIniFile& projectFile) {
   return kVaExitOk;
 }
 
-void C_VaSession::CarryResourceBinaries() {
-  // The hub of this process takes each resource's type code of the last
-  // build as the one its binary was made for: a sound whose binary is
-  // newer than it and whose type code stayed is not converted again.
-  C_PrjStatResInfoList::IndexByKey indexes;
-  for (const S_VaResourceBinary& binary : m_environment->GetResourceBinaries()) {
-    indexes.emplace(binary.key, binary.typeCode);
-  }
-  m_host->GetHub().CarryEarlierResourceIndexes(std::move(indexes));
-}
-
 std::string C_VaSession::IntermediateFileOfProject(const char* extension) {
   const C_CUFilePath project(m_project.GetProjectPath().c_str());
   return std::string(m_project.GetIntermediateFolder()) + project.GetName().GetText() + extension;
@@ -218,43 +205,6 @@ void C_VaSession::SaveDependencyRecord(bool always) {
     return;
   }
   m_recordMarkedAhead = false;
-}
-
-std::string C_VaSession::HubStatisticsPath() { return IntermediateFileOfProject(".hub"); }
-
-void C_VaSession::LoadHubStatistics() {
-  const std::string path = HubStatisticsPath();
-  std::string text;
-  if (!platform::FileExists(path)) return;
-  std::string reason = "it cannot be read";
-  if (platform::ReadWholeFile(path, &text) &&
-      C_HubSnapshot::Load(text, m_project.GetProjectPath(), m_project.GetChipName(),
-                          m_host->GetHub(), &reason)) {
-    return;
-  }
-  m_window.Print(OUTPUT_WARNING, "Warning: The kept statistics " + path + " are not used (" +
-                                     reason + "); the sources that fed them are assembled again.");
-}
-
-void C_VaSession::RemoveHubStatistics() {
-  const std::string path = HubStatisticsPath();
-  if (platform::FileExists(path) && !platform::DeleteFile(path)) {
-    m_window.Print(OUTPUT_WARNING, "Warning: Cannot remove " + path + ".");
-  }
-}
-
-void C_VaSession::SaveHubStatistics() {
-  C_ModuleStatInfoMgr& hub = m_host->GetHub();
-  // A hub the next build could not start from leaves no file: that build
-  // translates every source again, as it did before the hub was kept.
-  if (!C_HubSnapshot::CanFormat(hub)) return;
-  const std::string path = HubStatisticsPath();
-  platform::CreateDirectories(C_CUFilePath(path.c_str()).GetFolder().GetText());
-  if (!platform::WriteWholeFile(
-          path, C_HubSnapshot::Format(hub, m_project.GetProjectPath(), m_project.GetChipName()),
-          platform::WriteKind::kBuildOutput)) {
-    m_window.Print(OUTPUT_WARNING, "Warning: Cannot write the statistics " + path + ".");
-  }
 }
 
 int C_VaSession::RunBuildIfNeeded() {
@@ -295,13 +245,9 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
     }
   }
   m_window.TakeProgramInfo();  // only this build's record is printed
-  // A build starts from the hub the last good build left, unless it is
-  // to rebuild everything from nothing. What is kept goes before the
-  // build changes anything.
-  if (!rebuildAll && C_HubSnapshot::IsEmpty(m_host->GetHub())) LoadHubStatistics();
-  RemoveHubStatistics();
-  // The build translates again every source whose statistics this
-  // process's hub lacks; afterwards the record notes which sources fed it.
+  // The hub of this process starts empty: the build translates again every
+  // source whose statistics it lacks; afterwards the record notes which
+  // sources fed it.
   m_environment->SetHubCheck(&m_host->GetHub());
   const int32_t errorsBefore = m_window.GetErrorLines();
   int32_t result = m_build->Build(rebuildAll, nullptr);
@@ -311,13 +257,6 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
   if (result == 1 && m_window.GetErrorLines() > errorsBefore) result = 0;
   m_environment->SetHubCheck(nullptr);
   m_environment->NoteHubStatistics(m_host->GetHub(), result == 1);
-  if (result == 1) SaveHubStatistics();
-  // The binaries that are current now, for the next process's hub.
-  VaResourceBinaries binaries;
-  for (auto& [key, typeCode] : m_host->GetHub().CollectCurrentResourceIndexes()) {
-    binaries.push_back(S_VaResourceBinary{std::move(key), typeCode});
-  }
-  m_environment->SetResourceBinaries(std::move(binaries));
   if (const std::unique_ptr<tagProgramInfo> record = m_window.TakeProgramInfo()) {
     for (const std::string& line : VaFormatProgramInfo(*record)) m_window.Print(OUTPUT_INFO, line);
   }
@@ -456,13 +395,10 @@ int C_VaSession::RunCommand() {
       break;
     case E_VaCommand::kClean:
       // A failed clean answers -1, a refused one 0.
-      RemoveHubStatistics();
       result = m_build->Clean(0);
       if (RemoveIncludeTranslations() == -1 && result == 1) result = -1;
       break;
     case E_VaCommand::kCompile: {
-      // The file's statistics change: those kept would no longer match.
-      RemoveHubStatistics();
       const int code = RunCompile();
       m_environment->NoteHubStatistics(m_host->GetHub(), false);
       SaveDependencyRecord();

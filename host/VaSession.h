@@ -62,27 +62,11 @@ class C_VaSession {
   // that fails, is stopped or is killed leaves it, so that the next
   // process builds again instead of taking its outputs for current.
   int32_t RunBuild(int32_t rebuildAll);
-  // The dependency record of the project: "<name>.dep" in the intermediate
-  // folder.
-  // Hands the record's resource binaries to the hub (see
-  // C_ModuleStatInfoMgr::CarryEarlierResourceIndexes).
-  void CarryResourceBinaries();
   // "<project name><extension>" in the project's intermediate folder.
   std::string IntermediateFileOfProject(const char* extension);
+  // The dependency record of the project: "<name>.dep" in the intermediate
+  // folder.
   std::string DependencyRecordPath();
-  // The hub's statistics kept beside the record: "<name>.hub". A build in
-  // a new process starts from them as a second build in one process
-  // starts from what the first left in the hub.
-  std::string HubStatisticsPath();
-  // Fills this process's hub from the kept statistics, once, when they are
-  // there and the hub holds none; a warning line when the file is there
-  // but cannot be used (the hub then stays empty).
-  void LoadHubStatistics();
-  // Writes the hub's statistics after a good build; removes the file
-  // before anything changes the hub or the outputs, so that a failed,
-  // stopped or killed build leaves none that would not match.
-  void SaveHubStatistics();
-  void RemoveHubStatistics();
   // After an opening that saved the project file (a converted older
   // layout), writes the folders' changed file lists into the saved file.
   int KeepFileListsOfASavedOpening(const std::string& projectPath,

@@ -49,9 +49,6 @@ class C_InstrumentIndexInfo final : public I_InstrumentIndexInfo {
   int32_t GetEntryCount() const { return m_entries.GetCount(); }
 
  private:
-  // Keeps the statistics between processes.
-  friend class C_HubSnapshot;
-
   // The file's first entry (without regard to case), or null.
   C_InstrumentInfo* FindEntry(const char* file) const;
   // The file's entry, appended when there is none.

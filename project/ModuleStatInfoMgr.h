@@ -34,9 +34,6 @@
 #include "project/SynthLibConfig.h"
 
 #include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
 
 class C_SrcEventIndexInfo final : public I_SrcEventIndexInfo {
  public:
@@ -159,22 +156,7 @@ class C_ModuleStatInfoMgr final : public I_ModuleStatInfoMgr,
   // Direct access for tests and for the build object, which owns the hub.
   C_ResInfoRepository& Repository() { return m_repository; }
 
-  // For a host whose hub lives for one build: the key and type code of
-  // each resource whose binary is current for it at the end of a build,
-  // and, in the next process, the same pairs handed back before the build,
-  // so that a resource whose type code is the one its binary was made for
-  // does not count as changed (see C_PrjStatResInfo::CarryEarlierIndex).
-  std::vector<std::pair<std::string, int32_t>> CollectCurrentResourceIndexes() const {
-    return m_resInfos->CollectCurrentIndexes();
-  }
-  void CarryEarlierResourceIndexes(C_PrjStatResInfoList::IndexByKey indexes) {
-    m_resInfos->CarryEarlierIndexes(std::move(indexes));
-  }
-
  private:
-  // Keeps the statistics between processes.
-  friend class C_HubSnapshot;
-
   template <typename T>
   static T* Take(T*& slot) {
     T* taken = slot;

@@ -43,9 +43,6 @@ class C_PrjStatLabelCallInfo final
   static int32_t GroupOfKind(int32_t callKind);
 
  private:
-  // Keeps the statistics between processes.
-  friend class C_HubSnapshot;
-
   C_CUString m_name;
   C_CUString m_tableIndexLabel;
   int32_t m_flag = 0;

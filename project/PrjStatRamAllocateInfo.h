@@ -45,9 +45,6 @@ class C_PrjStatRamAllocateInfo final
   }
 
  private:
-  // Keeps the statistics between processes.
-  friend class C_HubSnapshot;
-
   C_CUString m_name;
   uint32_t m_size;
   uint32_t m_start = 0;

@@ -45,17 +45,11 @@ uint32_t C_PrjStatResInfo::AddID(uint32_t id) {
 }
 
 int32_t C_PrjStatResInfo::SetIndex(int32_t value) {
-  if (value != m_index && !(m_hasEarlierIndex && value == m_earlierIndex)) m_changed = 1;
-  if (value != m_index && m_listChanges) ++*m_listChanges;
-  m_hasEarlierIndex = false;
+  if (value != m_index) {
+    m_changed = 1;
+    if (m_listChanges) ++*m_listChanges;
+  }
   return m_index = value;
-}
-
-bool C_PrjStatResInfo::HasEventsOrIds() const {
-  if (!m_extras) return false;
-  if (m_extras->ids.GetCount() > 0) return true;
-  C_ActionEventMgr* events = m_extras->events.get();
-  return events && (events->GetEventList()->GetCount() > 0 || events->GetSilenceRegionList()->GetCount() > 0);
 }
 
 void C_PrjStatResInfo::ResetEvents() {
@@ -79,13 +73,13 @@ I_PrjStatResInfo* C_PrjStatResInfoList::FindOrAdd(const char* key, const char* f
   return Base::FindOrAdd(key, file, line);
 }
 
-// Remove and RemoveSourceRef do what the base's do, with the statistic's
-// hand-over noted just before it is destroyed.
+// Remove and RemoveSourceRef do what the base's do, with the statistic
+// taken out of the index by title before it is destroyed.
 int32_t C_PrjStatResInfoList::Remove(const char* key) {
   const int32_t index = IndexOfKey(key);
   if (index < 0) return 0;
   if (!m_entries[static_cast<size_t>(index)]->RemoveAllSourceRefs()) return 0;
-  DestroyNoting(index);
+  DestroyIndexed(index);
   return 1;
 }
 
@@ -95,15 +89,14 @@ int32_t C_PrjStatResInfoList::RemoveSourceRef(const char* key, const char* file,
   if (index < 0) return 0;
   C_PrjStatResInfo* stat = m_entries[static_cast<size_t>(index)];
   if (!stat->RemoveSourceRef(file, line)) return 0;
-  if (!stat->HasSourceRefs()) DestroyNoting(index);
+  if (!stat->HasSourceRefs()) DestroyIndexed(index);
   return 1;
 }
 
-void C_PrjStatResInfoList::DestroyNoting(int32_t index) {
+void C_PrjStatResInfoList::DestroyIndexed(int32_t index) {
   C_PrjStatResInfo* stat = m_entries[static_cast<size_t>(index)];
   // The title is a view of the key: the statistic leaves the index first.
   UnindexStat(TitleOf(stat->FindKeyText()), stat);
-  NoteLeaving(stat, true);
   DestroyAt(index);
 }
 
@@ -120,12 +113,9 @@ int32_t C_PrjStatResInfoList::InsertBetween(C_PrjStatResInfo* stat, int32_t low,
 }
 
 int32_t C_PrjStatResInfoList::RemoveUnreferenced() {
-  // The statistics that will go leave the index and are noted before they
-  // are destroyed.
+  // The statistics that will go leave the index before they are destroyed.
   for (C_PrjStatResInfo* stat : m_entries) {
-    if (stat->HasSourceRefs()) continue;
-    UnindexStat(TitleOf(stat->FindKeyText()), stat);
-    NoteLeaving(stat, true);
+    if (!stat->HasSourceRefs()) UnindexStat(TitleOf(stat->FindKeyText()), stat);
   }
   return Base::RemoveUnreferenced();
 }
@@ -145,7 +135,6 @@ int C_PrjStatResInfoList::InsertAt(int32_t index, C_PrjStatResInfo* stat) {
 C_PrjStatResInfo* C_PrjStatResInfoList::RemoveAt(int32_t index) {
   C_PrjStatResInfo* stat = Base::RemoveAt(index);
   if (stat) {
-    NoteLeaving(stat, false);
     UnindexStat(TitleOf(stat->FindKeyText()), stat);
     stat->m_titleIndexed = false;
     stat->m_listChanges = nullptr;
@@ -175,47 +164,12 @@ std::string_view C_PrjStatResInfoList::TitleOf(const char* key) {
   return name.substr(0, name.size() - std::strlen(platform::PathExtensionOf(name.data())));
 }
 
-void C_PrjStatResInfoList::CarryEarlierIndexes(IndexByKey indexes) {
-  m_earlierIndexes = std::move(indexes);
-  m_earlierExtras.clear();
-  for (C_PrjStatResInfo* stat : m_entries) {
-    TakeEarlier(stat);
-    IndexStat(stat);
-  }
-}
-
-std::vector<std::pair<std::string, int32_t>> C_PrjStatResInfoList::CollectCurrentIndexes() const {
-  std::vector<std::pair<std::string, int32_t>> current;
-  for (C_PrjStatResInfo* stat : m_entries) {
-    if (stat->GetChanged() == 0 && !stat->HasEventsOrIds()) {
-      current.emplace_back(stat->GetKey(), stat->GetIndex());
-    }
-  }
-  return current;
-}
-
-void C_PrjStatResInfoList::TakeEarlier(C_PrjStatResInfo* stat) {
-  if (!m_earlierIndexes.empty()) {
-    auto earlier = m_earlierIndexes.find(std::string_view(stat->FindKeyText()));
-    // Only a statistic that has not taken an index yet carries one.
-    if (earlier != m_earlierIndexes.end() && stat->GetIndex() == 0 && stat->GetChanged() == 0) {
-      stat->CarryEarlierIndex(earlier->second);
-      auto extras = m_earlierExtras.find(std::string_view(stat->FindKeyText()));
-      if (extras != m_earlierExtras.end() && !stat->HasEventsOrIds()) {
-        stat->m_extras = std::move(extras->second);
-        m_earlierExtras.erase(extras);
-      }
-    }
-  }
-}
-
 void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
   if (!stat) return;
   // The base's insertions reach each other virtually (FindOrAdd through
   // Insert, Insert through InsertBetween): a statistic that this list has
-  // indexed already has taken what it carries, and is noted once.
+  // indexed already is noted once.
   if (stat->m_titleIndexed && stat->m_listChanges == &m_changes) return;
-  TakeEarlier(stat);
   stat->m_listChanges = &m_changes;
   if (stat->m_titleIndexed) return;
   stat->m_titleIndexed = true;
@@ -245,29 +199,6 @@ void C_PrjStatResInfoList::IndexStat(C_PrjStatResInfo* stat) {
     if (known == stat) return;
   }
   stats.more.push_back(stat);
-}
-
-void C_PrjStatResInfoList::NoteLeaving(C_PrjStatResInfo* stat, bool destroyed) {
-  // A statistic that never took a type code nor carries one knows nothing
-  // of its binary: what its key carried stays for the next one.
-  if (!stat->m_hasEarlierIndex && stat->m_index == 0 && stat->m_changed == 0) return;
-  // The key is copied only when a map takes it in.
-  const std::string_view key(stat->FindKeyText());
-  if (!m_earlierExtras.empty()) {
-    if (auto extras = m_earlierExtras.find(key); extras != m_earlierExtras.end())
-      m_earlierExtras.erase(extras);
-  }
-  auto earlier = m_earlierIndexes.find(key);
-  if (stat->m_changed != 0 || (!destroyed && stat->HasEventsOrIds())) {
-    if (earlier != m_earlierIndexes.end()) m_earlierIndexes.erase(earlier);
-    return;
-  }
-  const int32_t index = stat->m_hasEarlierIndex ? stat->m_earlierIndex : stat->m_index;
-  if (earlier != m_earlierIndexes.end())
-    earlier->second = index;
-  else
-    m_earlierIndexes.emplace(std::string(key), index);
-  if (destroyed && stat->m_extras) m_earlierExtras[std::string(key)] = std::move(stat->m_extras);
 }
 
 void C_PrjStatResInfoList::UnindexStat(std::string_view title, const C_PrjStatResInfo* stat) {

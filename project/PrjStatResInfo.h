@@ -62,23 +62,8 @@ class C_PrjStatResInfo final
   ResSettingsRecord* GetSettingsRecord() override { return &m_settings; }
   I_FlashFrequencyCheck* GetFlashFrequencyCheck() override { return &Extras().FlashCheck(); }
 
-  // The type code that an earlier process (a host that does not keep the
-  // hub between builds) last made the resource's binary for: until the
-  // next SetIndex, setting the index to that code is no change, as it
-  // would not be for the statistic that process held.
-  void CarryEarlierIndex(int32_t index) {
-    m_earlierIndex = index;
-    m_hasEarlierIndex = true;
-  }
-  // Whether the conversion left action events or ids, which only a
-  // conversion fills again.
-  bool HasEventsOrIds() const;
-
  private:
-  // Keeps the statistics between processes.
-  friend class C_HubSnapshot;
-  // The list hands what a statistic that leaves it knew of its binary to
-  // the next statistic of its key (C_PrjStatResInfoList::NoteLeaving).
+  // The list keeps its index by file title in the statistic's own marks.
   friend class C_PrjStatResInfoList;
 
   // What the walks over the whole list read (key, type code, settings)
@@ -87,8 +72,6 @@ class C_PrjStatResInfo final
   int32_t m_resType = 0;
   int32_t m_index = 0;
   int32_t m_changed = 0;
-  int32_t m_earlierIndex = 0;
-  bool m_hasEarlierIndex = false;
   // Whether the list that holds the statistic has it in its index by
   // file title (a copy starts without).
   bool m_titleIndexed = false;
@@ -149,39 +132,16 @@ class C_PrjStatResInfoList final
   // The first statistic whose replace-from name equals the text.
   C_PrjStatResInfo* FindByReplaceName(const char* text) const;
 
-  // Type codes by key (without regard to case) that the statistics of
-  // these keys carry from an earlier process (CarryEarlierIndex): those in
-  // the list now and each that joins it later. Within the process a
-  // statistic that leaves the list hands its own code on in the same way,
-  // with what its conversion left (events, ids): a pass that removes the
-  // resource statistics and makes them again (the resource information
-  // made again, a source translated again) finds each binary current for
-  // the code it was made for, as if the statistic had stayed.
-  using IndexByKey =
-      std::unordered_map<std::string, int32_t, platform::NoCaseHash, platform::NoCaseEqual>;
-  void CarryEarlierIndexes(IndexByKey indexes);
-  // The key and type code of every statistic whose binary is current for
-  // it: its changed flag clear, no action events and no ids, in list order.
-  std::vector<std::pair<std::string, int32_t>> CollectCurrentIndexes() const;
-
  private:
   using Base = C_PrjStatInfoListBase<I_PrjStatResInfoList, C_PrjStatResInfo, I_PrjStatResInfo>;
 
   // The index key of a statistic's key: its name part, ASCII-folded.
   static std::string_view TitleOf(const char* key);
   static std::string FoldTitle(std::string_view title);
-  // Takes what the statistic's key carries from m_earlierIndexes.
-  void TakeEarlier(C_PrjStatResInfo* stat);
   void IndexStat(C_PrjStatResInfo* stat);
-  // Before a statistic leaves the list: the type code its binary is
-  // current for (unchanged since it took or carried it) becomes the one
-  // the next statistic of its key carries; a changed one leaves none. A
-  // statistic that is destroyed hands its events and ids on with the
-  // code; one that stays alive keeps them, and hands no code on when it
-  // holds any (only a conversion fills them again).
-  void NoteLeaving(C_PrjStatResInfo* stat, bool destroyed);
-  // Destroys the statistic at the index, noting what it hands on.
-  void DestroyNoting(int32_t index);
+  // Destroys the statistic at the index, which leaves the index by title
+  // first.
+  void DestroyIndexed(int32_t index);
   void UnindexStat(std::string_view title, const C_PrjStatResInfo* stat);
   // The statistic's position in the list (-1 when absent).
   int32_t PositionOf(const C_PrjStatResInfo* stat) const;
@@ -201,10 +161,4 @@ class C_PrjStatResInfoList final
       m_byTitle;
   static constexpr size_t kMaxEmptyTitles = 4096;
   size_t m_emptyTitles = 0;
-  IndexByKey m_earlierIndexes;
-  // The events, ids and LED check that go with a code of m_earlierIndexes
-  // handed on within the process, while no statistic of the key holds them.
-  std::unordered_map<std::string, std::unique_ptr<C_PrjStatResInfo::S_Extras>,
-                     platform::NoCaseHash, platform::NoCaseEqual>
-      m_earlierExtras;
 };

@@ -97,9 +97,6 @@ class C_PrjStatInfoBase : public M, public C_CUItem, public I {
   I* Face() { return this; }
 
  private:
-  // Keeps the statistics between processes, ranges and their ids with them.
-  friend class C_HubSnapshot;
-
   // The values and the source references first: the walks over a whole
   // list read them, and they share the statistic's first cache lines.
   int32_t m_value1 = 0;

@@ -287,17 +287,15 @@ inline int DependencyRecord(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   VaDependencyMap records;
   S_VaBuildMarks marks;
-  VaResourceBinaries binaries;
-  if (!ParseVaDependencyRecord(bytes, records, marks, &binaries)) {
-    Check(records.empty() && binaries.empty() && !marks.reassemble && !marks.relink);
+  if (!ParseVaDependencyRecord(bytes, records, marks)) {
+    Check(records.empty() && !marks.reassemble && !marks.relink);
     return 0;
   }
-  const std::string text = FormatVaDependencyRecord(records, marks, &binaries);
+  const std::string text = FormatVaDependencyRecord(records, marks);
   VaDependencyMap again;
   S_VaBuildMarks marksAgain;
-  VaResourceBinaries binariesAgain;
-  Check(ParseVaDependencyRecord(text, again, marksAgain, &binariesAgain));
-  Check(FormatVaDependencyRecord(again, marksAgain, &binariesAgain) == text);
+  Check(ParseVaDependencyRecord(text, again, marksAgain));
+  Check(FormatVaDependencyRecord(again, marksAgain) == text);
   return 0;
 }
 

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -506,87 +505,6 @@ TEST_F(SessionTest, FolderOperationsOfTheFolderSetUp) {
   EXPECT_EQ(source->RemoveFile("Main.asm", -1), 1);
   EXPECT_EQ(source->GetFileCount(), 1);
   EXPECT_EQ(source->ContainsFile((copy.Folder() + "Main.asm").c_str()), 0);
-}
-
-}  // namespace
-
-namespace {
-
-// The sounds a build converted, in the order of their "Process" lines.
-std::vector<std::string> ConvertedSounds(const std::string& lines) {
-  std::vector<std::string> sounds;
-  const std::string key = "Process ";
-  for (size_t at = lines.find(key); at != std::string::npos; at = lines.find(key, at + 1)) {
-    if (at != 0 && lines[at - 1] != '\n') continue;
-    const size_t end = lines.find(" .....", at);
-    if (end == std::string::npos) break;
-    const std::string path = lines.substr(at + key.size(), end - at - key.size());
-    sounds.push_back(path.substr(path.find_last_of('/') + 1));
-  }
-  return sounds;
-}
-
-// Sets the time of every file under the folder written at or after `since`
-// (every file when `since` is 0) to `time`.
-void SetTimesOfFilesWrittenSince(const std::string& folder, int64_t since, int64_t time) {
-  for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
-    if (!item.is_regular_file()) continue;
-    platform::FileTime written{};
-    ASSERT_TRUE(platform::GetFileTime(item.path().string(), &written));
-    if (written.seconds >= since) {
-      ASSERT_TRUE(platform::SetFileTime(item.path().string(), platform::FileTime{time, 0}));
-    }
-  }
-}
-
-// A host that keeps the build object and its hub between builds: after a
-// full build, a build after a source was touched converts no sound again,
-// and one after a sound was touched converts that sound alone; every build
-// ends as one that made all its outputs.
-TEST_F(SessionTest, ALaterBuildInTheSameProcessConvertsOnlyTheSoundsThatChanged) {
-  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
-  // The files' times step on in the past, so that no build waits for a
-  // clock tick nor meets a file of a time to come: the project's files
-  // first, then after each build what it wrote, then each touched file.
-  platform::FileTime now{};
-  ASSERT_TRUE(platform::GetFileTime(copy.Project(), &now));
-  int64_t step = now.seconds - 100000;
-  SetTimesOfFilesWrittenSince(copy.Root(), 0, step);
-  const struct {
-    const char* name;
-    const char* touched;  // nullptr: the first, full build
-    std::vector<std::string> converted;
-  } builds[] = {
-      {"full build", nullptr, {}},
-      {"a source touched", "Main.asm", {}},
-      {"a source touched again", "Tables.asm", {}},
-      {"a sound touched", "Sounds/Kick.wav", {"Kick.wav"}},
-      {"another sound touched", "Sounds/Hello.wav", {"Hello.wav"}},
-  };
-  for (const auto& b : builds) {
-    SCOPED_TRACE(b.name);
-    if (b.touched) {
-      step += 1000;
-      ASSERT_TRUE(platform::SetFileTime(copy.Folder() + b.touched, platform::FileTime{step, 0}));
-    }
-    const size_t from = Text(out).size();
-    ASSERT_EQ(session->RunCommand(), kVaExitOk) << Text(err);
-    const std::string lines = Text(out).substr(from);
-    step += 1000;
-    SetTimesOfFilesWrittenSince(copy.Root(), now.seconds - 10, step);
-    const std::vector<std::string> converted = ConvertedSounds(lines);
-    if (!b.touched) {
-      // The full build converts the wave sounds among the others.
-      EXPECT_NE(std::find(converted.begin(), converted.end(), "Kick.wav"), converted.end())
-          << lines;
-      EXPECT_NE(std::find(converted.begin(), converted.end(), "Hello.wav"), converted.end());
-    } else {
-      EXPECT_EQ(converted, b.converted) << lines;
-    }
-    // Something was built each time: the build did not take itself for
-    // up to date.
-    EXPECT_EQ(lines.find(": up to date."), std::string::npos) << lines;
-  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,18 +33,12 @@ const std::string kGood =
     "statistics\t/p/Main.asm\n"
     "statistics\t/p/DEFS.INC\n"
     "source\t/p/Tables.asm\n"
-    "binary\t2\t/p/Sounds/Hello.wav\n"
-    "binary\t-1\t/p/Sounds/tab\tin name.wav\n"
     "end\n";
 
 TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   VaDependencyMap records;
   S_VaBuildMarks marks;
-  VaResourceBinaries binaries;
-  ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks, &binaries));
-  // A binary's key is the rest of its line, tabs and all.
-  EXPECT_EQ(binaries, (VaResourceBinaries{{"/p/Sounds/Hello.wav", 2},
-                                          {"/p/Sounds/tab\tin name.wav", -1}}));
+  ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks));
   EXPECT_FALSE(marks.reassemble);
   EXPECT_TRUE(marks.relink);
   ASSERT_EQ(records.size(), 2u);
@@ -54,17 +49,20 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   EXPECT_EQ(*main.usedFiles[0], "/p/Sounds/Hello.wav");
   EXPECT_EQ(main.statisticsFiles, (std::vector<std::string>{"/p/Main.asm", "/p/DEFS.INC"}));
   EXPECT_TRUE(records.at("/p/tables.asm").statisticsFiles.empty());
-  // A key with a tab cannot be read back as written: it is left out.
-  binaries[1].key = "/p/Sounds/Kick.wav";
-  binaries.push_back({"/p/Sounds/tab\there.wav", 3});
-  std::string written = kGood;
-  const std::string tabbed = "/p/Sounds/tab\tin name.wav";
-  written.replace(written.find(tabbed), tabbed.size(), "/p/Sounds/Kick.wav");
-  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &binaries), written);
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks), kGood);
   // CRLF line ends read the same.
   std::string crlf;
   for (char c : kGood) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_TRUE(ParseVaDependencyRecord(crlf, records, marks));
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks), kGood);
+  // So does a record of an earlier VaCmd with the lines of what it kept of
+  // the sounds' binaries, which are no longer used: they are not written
+  // back.
+  std::string withBinaries = kGood;
+  withBinaries.insert(withBinaries.rfind("end\n"),
+                      "binary\t2\t/p/Sounds/Hello.wav\nbinary\t-1\t/p/Sounds/tab\tin name.wav\n");
+  ASSERT_TRUE(ParseVaDependencyRecord(withBinaries, records, marks));
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks), kGood);
 }
 
 // A record of the first form (written before the statistics lines) is
@@ -117,17 +115,14 @@ TEST(VaDependencyRecordTest, ARecordOfTheFirstFormNotesEverySourceAsFeedingTheHu
             "statistics\t/p/Main.asm\nsource\t/p/Tables.asm\nstatistics\t/p/Tables.asm\nend\n");
 }
 
-// A record of the second form (written before the binary lines) is read
-// as it stands: no binary is current, so every sound converts again.
-TEST(VaDependencyRecordTest, ARecordOfTheSecondFormHasNoBinaries) {
+// A record of the second form is read as it stands.
+TEST(VaDependencyRecordTest, ARecordOfTheSecondFormIsRead) {
   VaDependencyMap records;
   S_VaBuildMarks marks;
-  VaResourceBinaries binaries{{"/p/stale.wav", 2}};
   ASSERT_TRUE(ParseVaDependencyRecord(
       "VaCmd dependency record 2\nsource\t/p/Main.asm\nstatistics\t/p/Main.asm\nend\n", records,
-      marks, &binaries));
+      marks));
   EXPECT_EQ(records.at("/p/main.asm").statisticsFiles, std::vector<std::string>{"/p/Main.asm"});
-  EXPECT_TRUE(binaries.empty());
 }
 
 TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
@@ -149,12 +144,7 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
       header + "mark\tall\nend\n",                          // unknown mark
       header + "end\nsource\t/p/a.asm\n",                   // text after the end
       "VaCmd dependency record 2\nbinary\t2\t/p/a.wav\nend\n",  // not in the second form
-      header + "binary\t2\nend\n",                          // a binary without a key
-      header + "binary\t2\t\nend\n",                        // an empty key
-      header + "binary\tvoice\t/p/a.wav\nend\n",            // a code that is no number
-      header + "binary\t\t/p/a.wav\nend\n",                 // no code
-      header + "binary\t-\t/p/a.wav\nend\n",                // a sign alone
-      header + "binary\t1234567890\t/p/a.wav\nend\n",       // a code of ten digits
+      header + "binary\t\nend\n",                            // an empty binary line
       header + std::string(kWithNul, sizeof kWithNul - 1),    // a NUL byte
   };
   for (const std::string& bytes : bad) {
@@ -162,10 +152,8 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
     VaDependencyMap records;
     S_VaBuildMarks marks;
     marks.reassemble = true;
-    VaResourceBinaries binaries{{"/p/stale.wav", 2}};
-    EXPECT_FALSE(ParseVaDependencyRecord(bytes, records, marks, &binaries));
+    EXPECT_FALSE(ParseVaDependencyRecord(bytes, records, marks));
     EXPECT_TRUE(records.empty());
-    EXPECT_TRUE(binaries.empty());
     EXPECT_FALSE(marks.reassemble || marks.relink);
   }
 }
@@ -367,8 +355,9 @@ void SetBuiltTimes(const ExampleCopy& copy, int64_t sources, int64_t outputs) {
 // A later process builds after a change to one source or include: the
 // main source, which recorded its equation in the project information hub
 // of the first process, is translated again for this process's hub, so
-// that the link finds the equation's symbol. Also when the record is of
-// its first form, which never noted the hub.
+// that the link finds the equation's symbol and the image is the first
+// build's. Also when the record is of its first form, which never noted
+// the hub.
 TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
   const struct {
     const char* changed;
@@ -379,6 +368,7 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
     ExampleCopy copy;
     RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string image = ReadFile(copy.Folder() + "Output/Demo.bin");
     const std::string recordPath = copy.Folder() + "Output/Demo.dep";
     std::string record = ReadFile(recordPath);
     EXPECT_NE(record.find("statistics\t" + copy.Folder() + "Main.asm\n"), std::string::npos)
@@ -390,7 +380,7 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
       while (start < record.size()) {
         const size_t end = record.find('\n', start) + 1;
         const std::string line = record.substr(start, end - start);
-        if (line.compare(0, 11, "statistics\t") != 0 && line.compare(0, 7, "binary\t") != 0) {
+        if (line.compare(0, 11, "statistics\t") != 0) {
           first += line;
         }
         start = end;
@@ -408,179 +398,10 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
     EXPECT_NE(run.out.find("Main.asm - 0 error(s)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Tables.asm - 0 error(s)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
-    // The wave sounds' binaries are newer than the sounds and made for
-    // their type codes: neither is converted again, unless the record is of
-    // a form that does not say what they were made for. (The tune is: a
-    // MIDI resource whose instrument list a fresh hub lacks converts.)
-    for (const char* sound : {"Hello.wav", "Kick.wav"}) {
-      const std::string line = "Process " + copy.Folder() + "Sounds/" + sound;
-      EXPECT_EQ(run.out.find(line) != std::string::npos, c.firstForm) << sound << run.out;
-    }
+    EXPECT_TRUE(ReadFile(copy.Folder() + "Output/Demo.bin") == image);
     // And the next process has nothing to do.
     run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
     EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
-  }
-}
-
-// The example without its MIDI tune: no resource holds what only a
-// conversion fills, so VaCmd keeps the hub's statistics for the next
-// process.
-void DropTheTune(const ExampleCopy& copy) {
-  for (const auto& [file, line] : {std::pair<std::string, std::string>{"Main.asm", "\tPLAY Tune\n"},
-                                   {"Demo.nres", "RES\tSounds/Tune.mid\t3\t0\t0\t0\t0\t0\n"}}) {
-    std::string text = ReadFile(copy.Folder() + file);
-    const size_t at = text.find(line);
-    ASSERT_NE(at, std::string::npos) << file;
-    text.erase(at, line.size());
-    ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + file, text));
-  }
-}
-
-// What a build leaves that must not change when a source is touched.
-std::vector<std::string> Image(const ExampleCopy& copy) {
-  std::vector<std::string> files;
-  for (const char* name : {"Demo.bin", "Demo.map", "Demo.frm", "Demo.Fix"}) {
-    files.push_back(ReadFile(copy.Folder() + "Output/" + name));
-  }
-  return files;
-}
-
-// A later process starts from the statistics the last good build kept:
-// it translates only the source that changed (and what the build makes
-// every time), and the image is the one a build from nothing made.
-TEST(VaCmdUpToDateTest, ALaterProcessStartsFromTheKeptStatisticsAndTranslatesOnlyTheChangedSource) {
-  const struct {
-    const char* changed;
-    const char* translated;
-    const char* kept;
-  } cases[] = {{"Tables.asm", "Tables.asm", "Main.asm"},
-               {"Main.asm", "Main.asm", "Tables.asm"},
-               {"Steps.inc", "Tables.asm", "Main.asm"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.changed);
-    ExampleCopy copy;
-    DropTheTune(copy);
-    RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    ASSERT_TRUE(platform::FileExists(copy.Folder() + "Output/Demo.hub"));
-    const std::vector<std::string> image = Image(copy);
-
-    SetBuiltTimes(copy, 1600000000, 1600000100);
-    SetTime(copy.Folder() + c.changed, 1600000200);
-    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find(std::string(c.translated) + " - 0 error(s)"), std::string::npos)
-        << run.out;
-    EXPECT_EQ(run.out.find(std::string(c.kept) + " - "), std::string::npos) << run.out;
-    EXPECT_EQ((run.out + run.err).find("Warning: The kept statistics"), std::string::npos)
-        << run.out << run.err;
-    EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
-    EXPECT_TRUE(Image(copy) == image);
-  }
-}
-
-// Kept statistics that do not fit are not used: a warning, every source
-// translated again, the same image. A build that fails leaves none.
-TEST(VaCmdUpToDateTest, KeptStatisticsThatDoNotFitWarnAndEverySourceIsTranslated) {
-  const struct {
-    const char* what;
-    bool fits;
-  } cases[] = {{"kept", true}, {"damaged", false}, {"cut short", false},
-               {"another project's", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ExampleCopy copy;
-    DropTheTune(copy);
-    RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    const std::vector<std::string> image = Image(copy);
-    const std::string path = copy.Folder() + "Output/Demo.hub";
-    std::string text = ReadFile(path);
-    const std::string what = c.what;
-    if (what == "damaged") text.replace(text.find("\nfile\t"), 6, "\nfile\tx");
-    if (what == "cut short") text.resize(text.size() / 2);
-    if (what == "another project's") {
-      const size_t at = text.find("Demo.prj\n");
-      ASSERT_NE(at, std::string::npos);
-      text.replace(at, 8, "Other.prj");
-    }
-    ASSERT_TRUE(platform::WriteWholeFile(path, text));
-    SetBuiltTimes(copy, 1600000000, 1600000100);
-    SetTime(copy.Folder() + "Tables.asm", 1600000200);
-    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::string lines = run.out + run.err;
-    EXPECT_EQ(lines.find("Warning: The kept statistics " + path + " are not used") !=
-                  std::string::npos,
-              !c.fits)
-        << lines;
-    EXPECT_EQ(run.out.find("Main.asm - 0 error(s)") != std::string::npos, !c.fits) << run.out;
-    EXPECT_TRUE(Image(copy) == image);
-    // The good build kept what it ends with.
-    EXPECT_TRUE(platform::FileExists(path));
-  }
-  // A build that fails removes them; so does a clean.
-  ExampleCopy copy;
-  DropTheTune(copy);
-  ASSERT_EQ(RunVaCmd("build '" + copy.Project() + "'", copy.Root()).exitCode, 0);
-  const std::string path = copy.Folder() + "Output/Demo.hub";
-  ASSERT_TRUE(platform::FileExists(path));
-  const std::string tables = ReadFile(copy.Folder() + "Tables.asm");
-  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Tables.asm", tables + "\tNOSUCHOP\n"));
-  EXPECT_NE(RunVaCmd("build '" + copy.Project() + "'", copy.Root()).exitCode, 0);
-  EXPECT_FALSE(platform::FileExists(path));
-  ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + "Tables.asm", tables));
-  ASSERT_EQ(RunVaCmd("build '" + copy.Project() + "'", copy.Root()).exitCode, 0);
-  ASSERT_TRUE(platform::FileExists(path));
-  EXPECT_EQ(RunVaCmd("clean '" + copy.Project() + "'", copy.Root()).exitCode, 0);
-  EXPECT_FALSE(platform::FileExists(path));
-}
-
-// With its MIDI tune the example keeps nothing: a build started from a hub
-// that held the tune would leave it out of the image.
-TEST(VaCmdUpToDateTest, AHubHoldingATunesEventsIsNotKept) {
-  ExampleCopy copy;
-  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_NE(run.out.find("Process " + copy.Folder() + "Sounds/Tune.mid"), std::string::npos);
-  EXPECT_FALSE(platform::FileExists(copy.Folder() + "Output/Demo.hub"));
-}
-
-// A later process converts the sounds whose binaries are not current, and
-// only those: a sound newer than its binary, a binary that is gone. The
-// program it links and packs is the one the first build made.
-TEST(VaCmdUpToDateTest, ALaterProcessConvertsOnlyTheSoundsWhoseBinariesAreNotCurrent) {
-  ExampleCopy copy;
-  RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_NE(run.out.find("Process " + copy.Folder() + "Sounds/Hello.wav"), std::string::npos)
-      << run.out;
-  const std::string program = ReadFile(copy.Folder() + "Output/Demo.bin");
-  ASSERT_FALSE(program.empty());
-  const std::string hello = "Process " + copy.Folder() + "Sounds/Hello.wav";
-  const std::string kick = "Process " + copy.Folder() + "Sounds/Kick.wav";
-  const struct {
-    const char* change;
-    bool helloConverted;
-    bool kickConverted;
-  } cases[] = {{"source", false, false}, {"sound", false, true}, {"binary gone", true, false}};
-  int64_t now = 1600000000;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.change);
-    SetBuiltTimes(copy, now, now + 100);
-    const std::string change = c.change;
-    if (change == "sound") SetTime(copy.Folder() + "Sounds/Kick.wav", now + 200);
-    if (change == "binary gone") {
-      ASSERT_TRUE(platform::DeleteFile(copy.Folder() + "Output/Hello.wav.rbf"));
-    }
-    SetTime(copy.Folder() + "Main.asm", now + 200);
-    run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out.find(hello) != std::string::npos, c.helloConverted) << run.out;
-    EXPECT_EQ(run.out.find(kick) != std::string::npos, c.kickConverted) << run.out;
-    EXPECT_NE(run.out.find("Demo.bin: Linked"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadFile(copy.Folder() + "Output/Demo.bin"), program);
-    now += 1000;
   }
 }
 
@@ -738,6 +559,165 @@ TEST(VaCmdUpToDateTest, AFailedBuildIsNeverTakenForUpToDate) {
     if (c.otp) continue;
     run = RunVaCmd("build '" + project + "'", demo.Root());
     EXPECT_NE(run.out.find(": up to date."), std::string::npos) << run.out << run.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One edit a user makes between two builds.
+struct S_UserEdit {
+  enum E_Kind { kReplace, kAppend, kDelete, kCopyTo } kind;
+  const char* file;  // in the example's folder
+  std::string text = {};  // kReplace: what is replaced; kAppend: what is added; kCopyTo: the copy's name
+  std::string with = {};  // kReplace: what takes its place
+};
+
+void ApplyUserEdits(const std::string& folder, const std::vector<S_UserEdit>& edits) {
+  for (const S_UserEdit& edit : edits) {
+    const std::string path = folder + edit.file;
+    std::string text = ReadFile(path);
+    switch (edit.kind) {
+      case S_UserEdit::kReplace: {
+        const size_t at = text.find(edit.text);
+        ASSERT_NE(at, std::string::npos) << edit.file << ": " << edit.text;
+        text.replace(at, edit.text.size(), edit.with);
+        ASSERT_TRUE(platform::WriteWholeFile(path, text));
+        break;
+      }
+      case S_UserEdit::kAppend:
+        if (!platform::FileExists(path)) text.clear();
+        ASSERT_TRUE(platform::WriteWholeFile(path, text + edit.text));
+        break;
+      case S_UserEdit::kDelete:
+        ASSERT_TRUE(platform::DeleteFile(path)) << edit.file;
+        break;
+      case S_UserEdit::kCopyTo:
+        ASSERT_TRUE(platform::WriteWholeFile(folder + edit.text, text));
+        break;
+    }
+  }
+}
+
+// The final products of a build in the example's intermediate folder, by
+// their path below it: the images, maps, request forms, frozen code, check
+// files and reports. A report's build time is left out, and the copy's
+// folder is written as `root` so that copies at paths of one length
+// compare.
+std::vector<std::pair<std::string, std::string>> FinalProducts(const std::string& folder,
+                                                               const std::string& ownRoot,
+                                                               const std::string& root) {
+  std::vector<std::pair<std::string, std::string>> products;
+  const fs::path output = fs::path(folder) / "Output";
+  if (!fs::exists(output)) return products;
+  for (const auto& entry : fs::recursive_directory_iterator(output)) {
+    const std::string name = entry.path().filename().string();
+    const std::string extension = entry.path().extension().string();
+    const bool product = extension == ".bin" || extension == ".map" || extension == ".frm" ||
+                         extension == ".Fix" || extension == ".rpt" ||
+                         (name.size() > 8 && name.compare(name.size() - 8, 8, "_bin.chk") == 0);
+    if (!entry.is_regular_file() || !product) continue;
+    std::string text = ReadFile(entry.path().string());
+    for (size_t at = text.find(ownRoot); at != std::string::npos; at = text.find(ownRoot, at)) {
+      text.replace(at, ownRoot.size(), root);
+      at += root.size();
+    }
+    if (extension == ".rpt") {
+      const size_t at = text.find("Built time :");
+      if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+    }
+    products.emplace_back(fs::relative(entry.path(), output).string(), text);
+  }
+  std::sort(products.begin(), products.end());
+  return products;
+}
+
+const std::string kTuneLine = "RES\tSounds/Tune.mid\t3\t0\t0\t0\t0\t0\n";
+const std::string kExtraLine = "RES\tSounds/Extra.wav\t2\t1\t0\t0\t0\t0\n";
+const std::string kSecondSource = "\tCHIP\tR720\n\tINCLUDE\tPlay.inc\nSecondCode:\n\tPLAY Extra\n\tRTS\n";
+
+std::string EightEquations() {
+  std::string lines;
+  for (int i = 1; i <= 8; ++i) lines += "EQU\tEq" + std::to_string(i) + "\t1\t0\t1\tVoice + Answer\n";
+  return lines;
+}
+
+// After each edit a build in the same folder gives the products and exit
+// code of a build of the same files in a fresh copy at a path of the same
+// length: what the build of the edit before knew of the sources, sounds,
+// equations and definition files never reaches the image, map or report.
+// (A product of a definition file that is no longer active stays as its
+// last build left it: a fresh copy never made it.)
+TEST(VaCmdUpToDateTest, EachBuildAfterAnEditMakesWhatAFreshBuildOfTheSameFilesMakes) {
+  using E = S_UserEdit;
+  const struct {
+    const char* name;
+    const char* example;
+    const char* project;
+    std::vector<E> before;               // made to the example before its first build
+    std::vector<std::vector<E>> steps;   // each followed by a build
+  } cases[] = {
+      {"a tune taken out of the definition and put back", "demo", "Demo.prj", {},
+       {{{E::kReplace, "Demo.nres", kTuneLine, ""}},
+        {{E::kReplace, "Demo.nres", "RES\tSounds/Kick.wav", kTuneLine + "RES\tSounds/Kick.wav"}}}},
+      {"a voice moved to external ROM", "r720demo", "R720Demo.prj", {},
+       {{{E::kReplace, "R720Demo.nres", "Sounds/Answer.wav\t2\t0", "Sounds/Answer.wav\t2\t1"}}}},
+      {"the external sound taken out and put back", "r720demo", "R720Demo.prj", {},
+       {{{E::kReplace, "R720Demo.nres", kExtraLine, ""}}, {{E::kAppend, "R720Demo.nres", kExtraLine}}}},
+      {"a second source that plays the external sound added and removed", "r720demo",
+       "R720Demo.prj", {{E::kReplace, "Main.asm", "\tPLAY Extra ; from external ROM\n", ""}},
+       {{{E::kAppend, "Second.asm", kSecondSource},
+         {E::kReplace, "R720Demo.prj", "File1 = Main.asm\n", "File1 = Main.asm\nFile2 = Second.asm\n"}},
+        {{E::kDelete, "Second.asm"}, {E::kReplace, "R720Demo.prj", "File2 = Second.asm\n", ""}},
+        {}}},
+      {"a second source added and removed", "r720demo", "R720Demo.prj", {},
+       {{{E::kAppend, "Second.asm", kSecondSource},
+         {E::kReplace, "R720Demo.prj", "File1 = Main.asm\n", "File1 = Main.asm\nFile2 = Second.asm\n"}},
+        {{E::kDelete, "Second.asm"}, {E::kReplace, "R720Demo.prj", "File2 = Second.asm\n", ""}}}},
+      {"a copy of the definition made active", "r720demo", "R720Demo.prj",
+       {{E::kAppend, "R720Demo.nres", EightEquations()}},
+       {{{E::kCopyTo, "R720Demo.nres", "Alt.nres"},
+         {E::kReplace, "R720Demo.prj", "Active_File = R720Demo.nres\nFile1 = R720Demo.nres\n",
+          "Active_File = Alt.nres\nFile1 = R720Demo.nres\nFile2 = Alt.nres\n"}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExampleCopy built;
+    const std::string folder = built.Root() + c.example + "/";
+    if (std::string(c.example) != "demo") {
+      fs::copy(fs::path(va::test::SourceDir("examples")) / c.example, folder,
+               fs::copy_options::recursive);
+    }
+    ApplyUserEdits(folder, c.before);
+    RunResult run = RunVaCmd("build '" + folder + c.project + "'", built.Root());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (size_t step = 0; step < c.steps.size(); ++step) {
+      SCOPED_TRACE(testing::Message() << "after edit " << step + 1);
+      ApplyUserEdits(folder, c.steps[step]);
+      run = RunVaCmd("build '" + folder + c.project + "'", built.Root());
+      // The same files, built in a fresh copy.
+      ExampleCopy fresh;
+      ASSERT_EQ(fresh.Root().size(), built.Root().size());
+      const std::string freshFolder = fresh.Root() + c.example + "/";
+      if (std::string(c.example) != "demo") {
+        fs::copy(fs::path(va::test::SourceDir("examples")) / c.example, freshFolder,
+                 fs::copy_options::recursive);
+      }
+      ApplyUserEdits(freshFolder, c.before);
+      for (size_t made = 0; made <= step; ++made) ApplyUserEdits(freshFolder, c.steps[made]);
+      const RunResult freshRun = RunVaCmd("build '" + freshFolder + c.project + "'", fresh.Root());
+      EXPECT_EQ(run.exitCode, freshRun.exitCode) << run.err << freshRun.err;
+      const auto products = FinalProducts(folder, built.Root(), fresh.Root());
+      const auto freshProducts = FinalProducts(freshFolder, fresh.Root(), fresh.Root());
+      ASSERT_FALSE(freshProducts.empty());
+      for (const auto& [name, text] : freshProducts) {
+        const auto found = std::find_if(products.begin(), products.end(),
+                                        [&name = name](const auto& p) { return p.first == name; });
+        ASSERT_NE(found, products.end()) << name;
+        EXPECT_TRUE(found->second == text) << name;
+      }
+    }
   }
 }
 

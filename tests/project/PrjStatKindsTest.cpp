@@ -167,6 +167,12 @@ TEST(PrjStatResInfo, AStatisticThatNeverHadEventsCopiesAndResetsEmpty) {
 // The id list, the events and the LED check are made as each is asked
 // for: whatever was asked for, a statistic tells the events and ids it
 // holds, and its copy holds the same.
+// Whether the statistic holds an action event or an id.
+bool HoldsEventsOrIds(I_PrjStatResInfo* stat) {
+  return stat->GetIDList()->GetCount() > 0 ||
+         stat->GetActionEventMgr()->GetEventList()->GetCount() > 0;
+}
+
 TEST(PrjStatResInfo, EventsAndIdsCountWhicheverWasAskedForFirst) {
   struct Case {
     const char* what;
@@ -193,18 +199,18 @@ TEST(PrjStatResInfo, EventsAndIdsCountWhicheverWasAskedForFirst) {
     C_PrjStatResInfoList list("Resource Info", nullptr);
     I_PrjStatResInfo* stat = list.FindOrAdd("a.mid", nullptr, 0);
     c.use(stat);
-    EXPECT_EQ(static_cast<C_PrjStatResInfo*>(stat)->HasEventsOrIds(), c.holds);
+    EXPECT_EQ(HoldsEventsOrIds(stat), c.holds);
     I_PrjStatResInfoList* copy = list.Clone();
     ASSERT_NE(copy, nullptr);
-    auto* twin = static_cast<C_PrjStatResInfo*>(copy->GetAt(0));
-    EXPECT_EQ(twin->HasEventsOrIds(), c.holds);
+    I_PrjStatResInfo* twin = copy->GetAt(0);
+    EXPECT_EQ(HoldsEventsOrIds(twin), c.holds);
     EXPECT_EQ(Values(twin->GetIDList()), Values(stat->GetIDList()));
     EXPECT_EQ(twin->GetActionEventMgr()->GetEventList()->GetCount(),
               stat->GetActionEventMgr()->GetEventList()->GetCount());
     EXPECT_NE(twin->GetActionEventMgr(), stat->GetActionEventMgr());
     copy->Release();
     stat->ResetEvents();
-    EXPECT_FALSE(static_cast<C_PrjStatResInfo*>(stat)->HasEventsOrIds());
+    EXPECT_FALSE(HoldsEventsOrIds(stat));
   }
 }
 
