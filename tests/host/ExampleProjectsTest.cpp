@@ -100,6 +100,8 @@ TEST(ExampleProjectsTest, ABrokenDemoFailsWithTheLineOfItsCheck) {
       {"LED table toggling seven times", "Demo.prj", "LFFC_Evt0BPCount = 1\n", SevenToggles(),
        "Error: LED Flash frequency exceed 3 times in one second between 0 ms and 0 ms.\n(BP1.2)"},
       {"command table of two entries", "Main.asm", "\tDW\tGreeting, Song\n", "",
+       "Sounds/Tune.mid: Error: Used event index = 3. Max event table = 1\n"},
+      {"command table of three entries", "Main.asm", "\tDW\tGreeting, Song\n", "\tDW\tGreeting\n",
        "Sounds/Tune.mid: Error: Used event index = 3. Max event table = 2\n"},
       // The chip's default tables do not define instrument 5 either.
       {"instrument table without the tune's instrument", "Demo.idt", "Instrument 5\n",
