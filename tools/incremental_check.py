@@ -551,9 +551,9 @@ def replay(vacmd, example, edits, base, cache):
     return None if found is None else (len(found[0]) - 1, found[1])
 
 
-def shrink(vacmd, example, edits, base, cache, budget):
+def shrink(vacmd, example, edits, base, cache, budget, until):
     """Drops edits while the replay still differs: first halves, then one at
-    a time. budget bounds the replays."""
+    a time. budget bounds the replays, until (a time.monotonic()) the time."""
     found = replay(vacmd, example, edits, base, cache)
     if found is None:
         return edits, None
@@ -562,7 +562,7 @@ def shrink(vacmd, example, edits, base, cache, budget):
     chunk = max(1, len(edits) // 2)
     while chunk >= 1 and budget > 0:
         i = 0
-        while i < len(edits) and budget > 0:
+        while i < len(edits) and budget > 0 and time.monotonic() < until:
             trial_edits = edits[:i] + edits[i + chunk:]
             budget -= 1
             found = replay(vacmd, example, trial_edits, base, cache)
@@ -586,10 +586,6 @@ def user_files(trial, suffixes):
             if path.is_file() and path.suffix.lower() in suffixes and "Output" not in path.parts:
                 files.append(str(path.relative_to(trial.user)))
     return files
-
-
-def prj_rel(trial):
-    return trial.project_rel
 
 
 def gen_source(rng, trial):
@@ -721,8 +717,8 @@ def gen_time(rng, trial):
 
 def gen_rename(rng, trial):
     """A sound or a source renamed (or renamed back), with its references
-    changed as a user would."""
-    prj = trial.project_rel
+    changed as a user would, an include moved between its search folders,
+    or a file deleted."""
     candidates = []
     nres_files = user_files(trial, {".nres"})
     asm_files = user_files(trial, {".asm"})
@@ -764,9 +760,11 @@ def gen_rename(rng, trial):
         if p.parent.name == "Sounds" and not (trial.user / p.parent.parent / p.name).exists():
             candidates.append({"op": "write", "path": str(p.parent.parent / p.name),
                                "text": (trial.user / inc).read_text() + "; shadow\n"})
+    # A file deleted without more ado: the builds fail, both with its error.
+    for path in user_files(trial, {".wav", ".mid", ".ins", ".inc", ".bin"}):
+        candidates.append({"op": "delete", "path": path})
     if not candidates:
         return None
-    del prj
     return rng.choice(candidates)
 
 
@@ -832,16 +830,21 @@ def gen_other(rng, trial):
     return {"op": "rebuild"}
 
 
-GENERATORS = [(gen_source, 4), (gen_definition, 3), (gen_table, 2), (gen_sound, 3),
-              (gen_time, 3), (gen_rename, 2), (gen_project, 2), (gen_output, 3),
-              (gen_other, 3)]
+# Each kind of random edit, its name (for --skip) and its weight.
+GENERATORS = [("source", gen_source, 4), ("definition", gen_definition, 3),
+              ("table", gen_table, 2), ("sound", gen_sound, 3), ("time", gen_time, 3),
+              ("rename", gen_rename, 2), ("project", gen_project, 2), ("output", gen_output, 3),
+              ("other", gen_other, 3)]
+# --skip old-times: no edit leaves a file dated before or at its last time.
+OLD_TIMES = "old-times"
 
 
-def random_edit(rng, trial):
+def random_edit(rng, trial, skip):
+    kinds = [(gen, weight) for name, gen, weight in GENERATORS if name not in skip]
     while True:
-        gen = rng.choices([g for g, _ in GENERATORS], [w for _, w in GENERATORS])[0]
+        gen = rng.choices([g for g, _ in kinds], [w for _, w in kinds])[0]
         e = gen(rng, trial)
-        if e is not None:
+        if e is not None and not (OLD_TIMES in skip and e.get("time") in ("old", "same")):
             return e
 
 
@@ -849,13 +852,13 @@ def round_seed(seed, example, number):
     return int(hashlib.sha1(("%s:%s:%d" % (seed, example, number)).encode()).hexdigest()[:12], 16)
 
 
-def random_round(vacmd, example, seed, number, steps, base, cache):
+def random_round(vacmd, example, seed, number, steps, skip, base, cache):
     """One round: random edits, each followed by a build compared with a
     fresh one. Returns the edits up to the first mismatch and its
     differences, or None."""
     rng = random.Random(round_seed(seed, example, number))
     return run_sequence(vacmd, example, base, cache,
-                        lambda trial, i: random_edit(rng, trial) if i < steps else None)
+                        lambda trial, i: random_edit(rng, trial, skip) if i < steps else None)
 
 
 # --------------------------------------------------------------------------
@@ -870,6 +873,7 @@ def _res_put_back(path, line, before):
 
 
 DEMO_TUNE = "RES\tSounds/Tune.mid\t3\t0\t0\t0\t0\t0"
+OTP_TUNE = "RES\t../demo/Sounds/Tune.mid\t3\t0\t0\t0\t0\t0"
 R720_ANSWER = "RES\tSounds/Answer.wav\t2\t0\t0\t0\t0\t0"
 R720_EXTRA = "RES\tSounds/Extra.wav\t2\t1\t0\t0\t0\t0"
 R720_EQUATIONS = "".join("EQU\tEq%d\t1\t0\t1\tVoice + Answer\n" % i for i in range(1, 9))
@@ -896,14 +900,19 @@ FIXED_CASES = [
     ("a tune's RES line removed and put back", "demo",
      [_res_remove("demo/Demo.nres", DEMO_TUNE),
       _res_put_back("demo/Demo.nres", DEMO_TUNE, ["RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0"])]),
+    ("a tune's RES line removed and put back", "otpdemo",
+     [_res_remove("otpdemo/OtpDemo.nres", OTP_TUNE),
+      _res_put_back("otpdemo/OtpDemo.nres", OTP_TUNE, ["RES\t../demo/Sounds/Kick.wav\t2\t0\t0\t0\t0\t0"])]),
     ("a tune's RES line removed and put back", "insdemo",
      [_res_remove("insdemo/InsDemo.nres", "RES\tSounds/Melody.mid\t3\t0\t0\t0\t0\t0"),
       _res_put_back("insdemo/InsDemo.nres", "RES\tSounds/Melody.mid\t3\t0\t0\t0\t0\t0", [])]),
     ("a sound moved to external ROM", "r720demo",
      [{"op": "sub", "path": "r720demo/R720Demo.nres", "old": R720_ANSWER,
        "new": "RES\tSounds/Answer.wav\t2\t1\t0\t0\t0\t0"}]),
-    ("an external sound's RES line removed and put back", "r720demo",
-     [_res_remove("r720demo/R720Demo.nres", R720_EXTRA),
+    ("an external sound's RES line removed", "r720demo",
+     [_res_remove("r720demo/R720Demo.nres", R720_EXTRA)]),
+    ("an external sound's RES line put back", "r720demo",
+     [dict(_res_remove("r720demo/R720Demo.nres", R720_EXTRA), then="rebuild"),
       _res_put_back("r720demo/R720Demo.nres", R720_EXTRA, [])]),
     ("a second source added and removed", "r720demo",
      [{"op": "sub", "path": "r720demo/Main.asm", "old": "\tPLAY Extra ; from external ROM\n",
@@ -930,9 +939,14 @@ FIXED_CASES = [
     ("the checksum file deleted", "otpdemo", [_damage("otpdemo/Output/OtpDemo_bin.chk")]),
     ("the programming file deleted", "otpdemo", [_damage("otpdemo/Output/OtpDemo.bin")]),
     ("the request form deleted", "otpdemo", [_damage("otpdemo/Output/OtpDemo.frm")]),
-    ("products of a second definition file deleted", "demo",
+    ("the request form of a second definition file deleted", "demo",
      [{"op": "active", "prj": "demo/Demo.prj", "name": "Alt.nres"},
-      _damage("demo/Output/Demo_Alt.frm"), _damage("demo/Output/Demo_Alt.rpt"),
+      _damage("demo/Output/Demo_Alt.frm")]),
+    ("the report of a second definition file deleted", "demo",
+     [{"op": "active", "prj": "demo/Demo.prj", "name": "Alt.nres"},
+      _damage("demo/Output/Demo_Alt.rpt")]),
+    ("the external image of a second definition file deleted", "demo",
+     [{"op": "active", "prj": "demo/Demo.prj", "name": "Alt.nres"},
       _damage("demo/Output/External/DemoExternal.bin")]),
     ("a sound renamed with its references", "demo", [_kick_rename("demo")]),
     ("a path in the dependency record changed", "demo",
@@ -988,16 +1002,17 @@ def run_fixed(args, work, cache, lock, selected):
         index, (title, example, edits) = item
         found = replay(args.vacmd, example, edits, work / ("fixed%d" % index), cache)
         if found is None:
-            report(["fixed %s: %s: same as a fresh build" % (example, title)], lock)
-            return 0
+            return ["fixed %s: %s: same as a fresh build" % (example, title)]
         at, diff = found
-        report(["MISMATCH fixed %s: %s (after edit %d of %d)" % (example, title, at + 1,
-                                                               len(edits))]
-               + show_sequence(edits[: at + 1]) + ["    => " + d for d in diff], lock)
-        return 1
+        return (["MISMATCH fixed %s: %s (after edit %d of %d)"
+                 % (example, title, at + 1, len(edits))]
+                + show_sequence(edits[: at + 1]) + ["    => " + d for d in diff])
 
+    # Printed in the cases' order as they finish.
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        failures = sum(pool.map(one, cases))
+        for lines in pool.map(one, cases):
+            report(lines, lock)
+            failures += lines[0].startswith("MISMATCH")
     return failures
 
 
@@ -1029,13 +1044,16 @@ def run_random(args, work, cache, lock, selected):
                     next_task[0] += 1
                     example, number = selected[i % len(selected)], i // len(selected)
             base = work / ("random%d" % slot)
-            found = random_round(args.vacmd, example, args.seed, number, args.steps, base, cache)
+            found = random_round(args.vacmd, example, args.seed, number, args.steps,
+                                 args.skip, base, cache)
             with task_lock:
                 rounds_done[0] += 1
             if found is None:
                 continue
             edits, diff = found
-            small, small_diff = shrink(args.vacmd, example, edits, base, cache, args.shrink)
+            # Shortening may go on a minute past the time asked for, no more.
+            small, small_diff = shrink(args.vacmd, example, edits, base, cache, args.shrink,
+                                       max(deadline, time.monotonic()) + 60)
             if small_diff is None:  # did not show again (a kill's timing): the round's own
                 small, small_diff = edits, diff
             failures.append((example, number))
@@ -1043,8 +1061,9 @@ def run_random(args, work, cache, lock, selected):
                     % (example, args.seed, number, len(edits))] + show_sequence(small)
                    + ["    => " + d for d in small_diff]
                    + ["    again: bash tools/incremental-check.sh --no-fixed --example %s "
-                      "--seed %s --round %d --steps %d" % (example, args.seed, number,
-                                                           args.steps)], lock)
+                      "--seed %s --round %d --steps %d%s"
+                      % (example, args.seed, number, args.steps,
+                         "".join(" --skip " + k for k in sorted(args.skip)))], lock)
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         list(pool.map(worker, range(args.jobs)))
@@ -1069,6 +1088,10 @@ def main():
     parser.add_argument("--steps", type=int, default=8, help="edits per round (default 8)")
     parser.add_argument("--example", action="append", choices=sorted(EXAMPLES),
                         help="an example to check (repeatable; default all)")
+    parser.add_argument("--skip", action="append", default=[],
+                        choices=[name for name, _, _ in GENERATORS] + [OLD_TIMES],
+                        help="leave out a kind of random edit (repeatable), e.g. to look "
+                        "past a known fault")
     parser.add_argument("--fixed", action="store_true", help="run only the fixed cases")
     parser.add_argument("--no-fixed", action="store_true", help="skip the fixed cases")
     parser.add_argument("--jobs", type=int, default=2, help="copies built at once (default 2)")
@@ -1087,6 +1110,9 @@ def main():
     if args.seed is None:
         args.seed = str(random.SystemRandom().randint(1, 10 ** 6))
     selected = args.example or list(EXAMPLES)
+    args.skip = set(args.skip)
+    if not {name for name, _, _ in GENERATORS} - args.skip:
+        parser.error("--skip leaves no kind of edit")
     work = Path(args.work).resolve()
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
