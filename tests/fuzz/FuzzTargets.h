@@ -677,7 +677,8 @@ inline int NresReader(const uint8_t* data, size_t size) {
   S_NresDefinition again;
   S_NresError againError;
   Check(ParseNres(written, folder, again, againError));
-  Check(NresComments(again) == NresComments(definition));
+  // An empty text is no definition read: the written one brings a comment.
+  Check(definition.layout.empty() || NresComments(again) == NresComments(definition));
   Check(FormatNres(again, folder) == written);
   return 0;
 }

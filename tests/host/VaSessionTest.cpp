@@ -568,7 +568,7 @@ ino_t InodeOf(const std::string& path) {
 
 // A resource definition that does not load is never written back, by any
 // command that saves; and every command that printed an error line exits
-// 1, a showing one too.
+// 1, a showing one too, and a build whose one error line is that refusal.
 TEST(VaCmdCommandsTest, ARefusedDefinitionKeepsItsBytesAndTheCommandFails) {
   const std::string demo = Original("Demo.nres");
   auto replaced = [&demo](const std::string& from, const std::string& to) {
@@ -591,14 +591,16 @@ TEST(VaCmdCommandsTest, ARefusedDefinitionKeepsItsBytesAndTheCommandFails) {
     std::vector<std::string> settings;
     const char* maskHex;
     const std::string& definition;
+    bool oneErrorLine;  // the refusal is the run's only error line
   } cases[] = {
-      {"build --save", E_VaCommand::kBuild, true, {}, "", withBom},
-      {"clean --save", E_VaCommand::kClean, true, {}, "", loneCrs},
-      {"options --set", E_VaCommand::kOptions, false, {"Assembler:1074=NEWDEF"}, "", withNul},
-      {"mask-option HEX", E_VaCommand::kMaskOption, false, {}, "3001000200000001", otherVersion},
-      {"clean", E_VaCommand::kClean, false, {}, "", withBom},
-      {"options", E_VaCommand::kOptions, false, {}, "", loneCrs},
-      {"mask-option", E_VaCommand::kMaskOption, false, {}, "", otherVersion},
+      {"build --save", E_VaCommand::kBuild, true, {}, "", withBom, false},
+      {"clean --save", E_VaCommand::kClean, true, {}, "", loneCrs, false},
+      {"options --set", E_VaCommand::kOptions, false, {"Assembler:1074=NEWDEF"}, "", withNul, false},
+      {"mask-option HEX", E_VaCommand::kMaskOption, false, {}, "3001000200000001", otherVersion, false},
+      {"build", E_VaCommand::kBuild, false, {}, "", withBom, true},
+      {"clean", E_VaCommand::kClean, false, {}, "", withBom, true},
+      {"options", E_VaCommand::kOptions, false, {}, "", loneCrs, true},
+      {"mask-option", E_VaCommand::kMaskOption, false, {}, "", otherVersion, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -619,6 +621,9 @@ TEST(VaCmdCommandsTest, ARefusedDefinitionKeepsItsBytesAndTheCommandFails) {
     std::fclose(out);
     std::fclose(err);
     EXPECT_NE(errors.find(nres + "("), std::string::npos) << errors;
+    if (c.oneErrorLine) {
+      EXPECT_EQ(errors.find("Error: "), errors.rfind("Error: ")) << errors;
+    }
     EXPECT_TRUE(ReadFile(nres) == c.definition) << errors;
     EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
   }
