@@ -203,6 +203,13 @@ TEST_F(StockroomTest, CommentsAndEmptyLinesStayThroughALoadAndAWrite) {
       "; the beat\n"
       "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
       "\n; equations\nEQU\tWelcome\t1\t0\t1\tHello + Kick\n; the end\n";
+  auto addedAgain = [&](const std::string& sound) {
+    return [&, sound] {
+      I_VaResList* list = manager->GetResourceList();
+      ASSERT_EQ(list->DeleteById(list->Find((dir + sound).c_str())->GetId()), 1);
+      ASSERT_NE(list->Create((dir + sound).c_str()), nullptr);
+    };
+  };
   struct Case {
     const char* what;
     std::string text;
@@ -240,21 +247,10 @@ TEST_F(StockroomTest, CommentsAndEmptyLinesStayThroughALoadAndAWrite) {
        replaced(replaced(commented, "; the beat\n", ";\r\r\n"), "; the end\n", "; the\rend\r\r\n")},
       // A sound deleted and added again is a new record: it follows the
       // record before it, in the slot that record had.
-      {"the second sound deleted and added again",
-       commented,
-       [&] {
-         I_VaResList* list = manager->GetResourceList();
-         ASSERT_EQ(list->DeleteById(list->Find((dir + "Sounds/Kick.wav").c_str())->GetId()), 1);
-         ASSERT_NE(list->Create((dir + "Sounds/Kick.wav").c_str()), nullptr);
-       },
-       commented},
+      {"the second sound deleted and added again", commented, addedAgain("Sounds/Kick.wav"), commented},
       {"the first sound deleted and added again",
        commented,
-       [&] {
-         I_VaResList* list = manager->GetResourceList();
-         ASSERT_EQ(list->DeleteById(list->Find((dir + "Sounds/Hello.wav").c_str())->GetId()), 1);
-         ASSERT_NE(list->Create((dir + "Sounds/Hello.wav").c_str()), nullptr);
-       },
+       addedAgain("Sounds/Hello.wav"),
        "; heading\n\n;\tindented\nNRES\t1\n\n; the voices\n"
        "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
        "; the beat\n"
