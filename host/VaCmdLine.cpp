@@ -214,7 +214,7 @@ const char* VaCmdUsageText() {
          "                      command, PROJECT and FILE, even if they start\n"
          "                      with '-'\n"
          "\n"
-         "Exit status: 0 when the command succeeded (for compile: and reported\n"
-         "no error), 1 when it failed (a project file that VaCmd cannot use\n"
+         "Exit status: 0 when the command succeeded and printed no error line,\n"
+         "1 when it failed or printed one (a project file that VaCmd cannot use\n"
          "too), 2 when the command line cannot be used.\n";
 }

@@ -42,7 +42,10 @@ void C_VaOutputWindow::PassStopRequest() {
 }
 
 void C_VaOutputWindow::Print(int kind, const std::string& text) {
-  if (kind == OUTPUT_ERROR) ++m_errorLines;
+  if (kind == OUTPUT_ERROR) {
+    ++m_errorLines;
+    ++m_errorLinesInAll;
+  }
   if (kind == OUTPUT_WARNING) ++m_warningLines;
   const bool problem = kind == OUTPUT_ERROR || kind == OUTPUT_WARNING;
   if (!problem && m_quiet) return;

@@ -36,6 +36,9 @@ class C_VaOutputWindow final : public platform::Window {
   int32_t GetErrorLines() const { return m_errorLines; }
   int32_t GetWarningLines() const { return m_warningLines; }
   void ResetCounts() { m_errorLines = m_warningLines = 0; }
+  // Every error line printed since the window was made; ResetCounts leaves
+  // it.
+  int32_t GetErrorLinesInAll() const { return m_errorLinesInAll; }
   // How many "project files changed" notices the build sent.
   int32_t GetFilesChangedNotices() const { return m_filesChangedNotices; }
 
@@ -56,6 +59,7 @@ class C_VaOutputWindow final : public platform::Window {
   I_Build* m_build = nullptr;
   bool m_stopPassed = false;
   int32_t m_errorLines = 0;
+  int32_t m_errorLinesInAll = 0;
   int32_t m_warningLines = 0;
   int32_t m_filesChangedNotices = 0;
   std::unique_ptr<tagProgramInfo> m_programInfo;

@@ -246,7 +246,8 @@ int C_VaSession::RunMaskOption() {
   const int32_t result = m_build->ShowMaskOption(chipText.c_str());
   platform::SetDialogRunner({});
   AfterCall();
-  if (!hex.empty() && result != 1) {
+  if (hex.empty()) return kVaExitOk;  // only shown: nothing to save
+  if (result != 1) {
     Error("The mask option " + hex + " was not taken; the project is left as it was.");
     return kVaExitFailed;
   }

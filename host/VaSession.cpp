@@ -471,6 +471,9 @@ int RunVaCmd(const S_VaCmdLine& options, const std::string& toolFolder, FILE* ou
       }
     }
     session->Close();
+    // Whatever a step answered, a command that printed an error line
+    // failed.
+    if (code == kVaExitOk && session->GetWindow().GetErrorLinesInAll() > 0) code = kVaExitFailed;
     if (processEnds) {
       // The build object is released and its library freed; what is left
       // is memory (the hub's statistics, the record, the file lists), which

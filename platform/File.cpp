@@ -547,6 +547,11 @@ std::string CreateTempBeside(const std::string& target, WriteKind kind, int* fdO
 // Puts a written file's bytes on the disk, so that a crash after the rename
 // cannot leave an empty file in the target's place.
 bool SyncToDisk(const std::string& path) {
+  FileFaults faults;
+  if (FaultsFor(path, &faults) && faults.failSync) {
+    errno = EIO;
+    return false;
+  }
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = fsync(fd) == 0;

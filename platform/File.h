@@ -140,6 +140,7 @@ struct FileFaults {
   bool failClose = false;
   bool failRename = false;
   std::string pathContains;  // apply only to paths containing this text ("" = all)
+  bool failSync = false;     // forcing a user's file to the disk fails
 };
 // Installs faults for this process; null removes them.
 PLATFORM_API void SetFileFaults(const FileFaults* faults);

@@ -106,7 +106,9 @@ bool ParseBoundedInt(std::string_view text, int32_t low, int32_t high, int32_t& 
   errno = 0;
   char* end = nullptr;
   const long value = std::strtol(number.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0 || value < low || value > high) return false;
+  // The number is the whole field: a NUL byte inside it ends strtol's
+  // reading, not the field.
+  if (end != number.c_str() + number.size() || errno != 0 || value < low || value > high) return false;
   out = static_cast<int32_t>(value);
   return true;
 }
@@ -238,6 +240,19 @@ S_Placement Place(const std::vector<std::string>& slotKeys, const std::vector<st
 
 }  // namespace
 
+namespace {
+
+// A line and its end. The reader takes a CR before the LF as part of the
+// line end: a line whose own text ends in a CR (a comment of lone CRs, an
+// equation's text) is ended with CR LF, so that it reads back with every
+// byte it had.
+std::string Ended(std::string line) {
+  line += !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
+  return line;
+}
+
+}  // namespace
+
 std::string FormatNres(const S_NresDefinition& def, const std::string& folder) {
   // A path under the folder is written relative to it; one whose rest
   // starts with a separator ("folder//x") would read back as another,
@@ -259,8 +274,8 @@ std::string FormatNres(const S_NresDefinition& def, const std::string& folder) {
            std::to_string(r.velLevel) + "\n";
   };
   auto equationLine = [](const S_NresEquation& e) {
-    return "EQU\t" + e.name + "\t" + std::to_string(e.enabled) + "\t" + std::to_string(e.location) +
-           "\t" + std::to_string(e.fileId) + "\t" + e.text + "\n";
+    return Ended("EQU\t" + e.name + "\t" + std::to_string(e.enabled) + "\t" +
+                 std::to_string(e.location) + "\t" + std::to_string(e.fileId) + "\t" + e.text);
   };
 
   std::vector<std::string> resourceSlots, equationSlots, resourceKeys, equationKeys;
@@ -283,7 +298,7 @@ std::string FormatNres(const S_NresDefinition& def, const std::string& folder) {
   bool shareWritten = false, defFolderWritten = false;
   for (const S_NresLine& line : def.layout) {
     switch (line.kind) {
-      case S_NresLine::kText: text += line.text + "\n"; break;
+      case S_NresLine::kText: text += Ended(line.text); break;
       case S_NresLine::kHeader: text += header; break;
       case S_NresLine::kShare:
         if (!shareWritten) text += share;  // a repeated line: the first place only

@@ -423,14 +423,17 @@ int32_t C_StockroomResMgr::Open(const char* path) {
     std::string text;
     if (!platform::ReadWholeFile(file, &text)) {
       Error("Cannot read resource definition " + file + ".");
+      m_refused.insert(platform::NormalizePath(file));
       return 0;
     }
     S_NresError problem;
     if (!ParseNres(text, FolderOf(file), definition, problem)) {
       Error(problem.text, file, problem.line);
+      m_refused.insert(platform::NormalizePath(file));
       return 0;
     }
   }
+  m_refused.erase(platform::NormalizePath(file));
   m_path = file;
   TakeDefinition(std::move(definition), false);
   for (const auto& entry : m_resources.Entries()) {
@@ -447,6 +450,12 @@ int32_t C_StockroomResMgr::Write(const char* path) {
     return 0;
   }
   const std::string file = SlashPath(path);
+  // What is held is not that file's definition: written there, it would
+  // put another definition, or an empty one, in place of the user's.
+  if (m_refused.count(platform::NormalizePath(file)) != 0) {
+    Error("The resource definition " + file + " did not load; it is not written, and the file stays as it is.");
+    return 0;
+  }
   S_NresDefinition definition;
   definition.romShare = m_romShare;
   definition.definitionFolder = m_definitionFolder;

@@ -163,8 +163,11 @@ class C_StockroomResMgr final : public I_VaResMgr {
   C_StockroomResMgr();
 
   void Release() override;                                          // 0
-  int32_t Open(const char* path) override;                          // 3
-  int32_t Write(const char* path) override;                         // 4
+  // 3: a definition that does not load is refused with an error line; the
+  // one held stays, and the refused file is not written until it opens.
+  int32_t Open(const char* path) override;
+  // 4: 0 after an error line, the file as it was.
+  int32_t Write(const char* path) override;
   // 5: ends a conversion of older definitions: the settings record and the
   // older internal definition that Import kept are forgotten.
   int32_t EndConversion() override;
@@ -220,6 +223,9 @@ class C_StockroomResMgr final : public I_VaResMgr {
   std::string m_chipName;
   std::string m_definitionFolder;
   std::vector<S_NresLine> m_layout;  // the lines of the definition read
+  // The definition files that failed to open (normalized paths), until one
+  // opens: none of them is written.
+  std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual> m_refused;
   int32_t m_romShare = 0;
   bool m_changed = false;
   C_StockroomResList m_resources;

@@ -650,9 +650,18 @@ inline int WaveReader(const uint8_t* data, size_t size) {
   return 0;
 }
 
+// The comment and empty lines of a definition as read, in order.
+inline std::vector<std::string> NresComments(const S_NresDefinition& definition) {
+  std::vector<std::string> comments;
+  for (const S_NresLine& line : definition.layout) {
+    if (line.kind == S_NresLine::kText) comments.push_back(line.text);
+  }
+  return comments;
+}
+
 // The resource-definition reader of Stockroom on raw text. What it reads
-// is written again, and the written text reads back to a definition that
-// writes the same text.
+// is written again, and the written text reads back to a definition with
+// every comment's bytes, which writes the same text.
 inline int NresReader(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string folder = "/project/";
@@ -666,6 +675,8 @@ inline int NresReader(const uint8_t* data, size_t size) {
   S_NresDefinition again;
   S_NresError againError;
   Check(ParseNres(written, folder, again, againError));
+  // An empty text is no definition read: the written one brings a comment.
+  Check(definition.layout.empty() || NresComments(again) == NresComments(definition));
   Check(FormatNres(again, folder) == written);
   return 0;
 }

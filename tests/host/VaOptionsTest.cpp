@@ -138,7 +138,7 @@ class MaskOptionCommand : public OptionsCommand {
 TEST_F(MaskOptionCommand, HexIsCheckedAndStored) {
   const std::string before = ReadFile(copy.Project());
   EXPECT_NE(before.find("[MaskOption]\nOption = 3001000200000000\n"), std::string::npos);
-  // No HEX: the dialog is cancelled and the project saved as it was.
+  // No HEX: the dialog is cancelled and nothing is saved.
   ASSERT_EQ(RunMask(""), kVaExitOk) << Text(err);
   EXPECT_EQ(ReadFile(copy.Project()), before);
   const char* refused[] = {"12", "3001000200FF0000", "30010002000000GG", "300100020000000000"};

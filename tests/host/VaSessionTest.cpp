@@ -17,6 +17,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -505,6 +507,98 @@ TEST_F(SessionTest, FolderOperationsOfTheFolderSetUp) {
   EXPECT_EQ(source->RemoveFile("Main.asm", -1), 1);
   EXPECT_EQ(source->GetFileCount(), 1);
   EXPECT_EQ(source->ContainsFile((copy.Folder() + "Main.asm").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The inode of a file: a save replaces the file, and with it the inode.
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A resource definition that does not load is never written back, by any
+// command that saves; and every command that printed an error line exits
+// 1, a showing one too, and a build whose one error line is that refusal.
+TEST(VaCmdCommandsTest, ARefusedDefinitionKeepsItsBytesAndTheCommandFails) {
+  const std::string demo = Original("Demo.nres");
+  auto replaced = [&demo](const std::string& from, const std::string& to) {
+    std::string text = demo;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  const std::string withBom = "\xEF\xBB\xBF" + demo;
+  const std::string loneCrs = replaced("\n", "\r");
+  const std::string withNul = replaced("\t2\t0\t0\t0\t0\t2\n", std::string("\t2\t0\t0\t0\t0\t2") + '\0' + "\n");
+  const std::string otherVersion = replaced("NRES\t1\n", "NRES\t2\n");
+  ASSERT_NE(withNul, demo);
+  ASSERT_NE(otherVersion, demo);
+  const struct {
+    const char* what;
+    E_VaCommand command;
+    bool save;
+    std::vector<std::string> settings;
+    const char* maskHex;
+    const std::string& definition;
+    bool oneErrorLine;  // the refusal is the run's only error line
+  } cases[] = {
+      {"build --save", E_VaCommand::kBuild, true, {}, "", withBom, false},
+      {"clean --save", E_VaCommand::kClean, true, {}, "", loneCrs, false},
+      {"options --set", E_VaCommand::kOptions, false, {"Assembler:1074=NEWDEF"}, "", withNul, false},
+      {"mask-option HEX", E_VaCommand::kMaskOption, false, {}, "3001000200000001", otherVersion, false},
+      {"build", E_VaCommand::kBuild, false, {}, "", withBom, true},
+      {"clean", E_VaCommand::kClean, false, {}, "", withBom, true},
+      {"options", E_VaCommand::kOptions, false, {}, "", loneCrs, true},
+      {"mask-option", E_VaCommand::kMaskOption, false, {}, "", otherVersion, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExampleCopy copy;
+    const std::string nres = copy.Folder() + "Demo.nres";
+    ASSERT_TRUE(platform::WriteWholeFile(nres, c.definition));
+    S_VaCmdLine options;
+    options.command = c.command;
+    options.project = copy.Project();
+    options.save = c.save;
+    options.settings = c.settings;
+    options.maskHex = c.maskHex;
+    options.quiet = true;
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    EXPECT_EQ(RunVaCmd(options, va::test::BinDir(), out, err), kVaExitFailed);
+    const std::string errors = StreamText(err);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_NE(errors.find(nres + "("), std::string::npos) << errors;
+    if (c.oneErrorLine) {
+      EXPECT_EQ(errors.find("Error: "), errors.rfind("Error: ")) << errors;
+    }
+    EXPECT_TRUE(ReadFile(nres) == c.definition) << errors;
+    EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
+  }
+}
+
+// mask-option without HEX shows the option and saves nothing: neither the
+// project file nor the definition is written again.
+TEST(VaCmdCommandsTest, MaskOptionWithoutHexSavesNothing) {
+  ExampleCopy copy;
+  const std::string nres = copy.Folder() + "Demo.nres";
+  const ino_t project = InodeOf(copy.Project()), definition = InodeOf(nres);
+  S_VaCmdLine options;
+  options.command = E_VaCommand::kMaskOption;
+  options.project = copy.Project();
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  EXPECT_EQ(RunVaCmd(options, va::test::BinDir(), out, err), kVaExitOk) << StreamText(err);
+  std::fclose(out);
+  std::fclose(err);
+  EXPECT_EQ(InodeOf(copy.Project()), project);
+  EXPECT_EQ(InodeOf(nres), definition);
+  EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
 }
 
 }  // namespace

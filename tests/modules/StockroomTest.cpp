@@ -203,6 +203,13 @@ TEST_F(StockroomTest, CommentsAndEmptyLinesStayThroughALoadAndAWrite) {
       "; the beat\n"
       "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
       "\n; equations\nEQU\tWelcome\t1\t0\t1\tHello + Kick\n; the end\n";
+  auto addedAgain = [&](const std::string& sound) {
+    return [&, sound] {
+      I_VaResList* list = manager->GetResourceList();
+      ASSERT_EQ(list->DeleteById(list->Find((dir + sound).c_str())->GetId()), 1);
+      ASSERT_NE(list->Create((dir + sound).c_str()), nullptr);
+    };
+  };
   struct Case {
     const char* what;
     std::string text;
@@ -231,6 +238,23 @@ TEST_F(StockroomTest, CommentsAndEmptyLinesStayThroughALoadAndAWrite) {
        "; the beat\n"
        "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
        "RES\tSounds/Bye.wav\t2\t0\t0\t0\t0\t0\n"
+       "\n; equations\nEQU\tWelcome\t1\t0\t1\tHello + Kick\n; the end\n"},
+      // A CR before the LF ends a line; the CRs of a comment's own text
+      // stay with it, the last one too, read after read.
+      {"comments of lone CRs",
+       replaced(replaced(commented, "; the beat\n", ";\r\r\n"), "; the end\n", "; the\rend\r\r\n"),
+       [] {},
+       replaced(replaced(commented, "; the beat\n", ";\r\r\n"), "; the end\n", "; the\rend\r\r\n")},
+      // A sound deleted and added again is a new record: it follows the
+      // record before it, in the slot that record had.
+      {"the second sound deleted and added again", commented, addedAgain("Sounds/Kick.wav"), commented},
+      {"the first sound deleted and added again",
+       commented,
+       addedAgain("Sounds/Hello.wav"),
+       "; heading\n\n;\tindented\nNRES\t1\n\n; the voices\n"
+       "RES\tSounds/Kick.wav\t2\t0\t0\t0\t0\t0\n"
+       "; the beat\n"
+       "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
        "\n; equations\nEQU\tWelcome\t1\t0\t1\tHello + Kick\n; the end\n"},
   };
   for (const Case& c : cases) {
@@ -389,13 +413,16 @@ TEST_F(StockroomTest, AMissingDefinitionIsAnEmptyOneAndTheFirstWriteMakesIt) {
   EXPECT_EQ(Read(path), "; Sound-resource definition.\nNRES\t1\n");
 }
 
+// A definition that did not load is never written back: a write to its
+// file is refused with an error line and the file keeps its bytes, until
+// the file opens.
 TEST_F(StockroomTest, BadDefinitionsAreRefusedAndTheOpenOneIsKept) {
   Write("Sounds/Hello.wav", Wav(8000));
   const std::string good = Write("Good.nres", kDefinition);
   ASSERT_EQ(manager->Open(good.c_str()), 1);
   window.lines.clear();
   const struct {
-    const char* text;
+    std::string text;
     int line;
     const char* error;
   } cases[] = {
@@ -417,10 +444,15 @@ TEST_F(StockroomTest, BadDefinitionsAreRefusedAndTheOpenOneIsKept) {
       {"NRES\t1\nEQU\t\t1\t0\t1\tx\n", 2, "an equation needs a name"},
       {"NRES\t1\nSHARE\t101\n", 2, "SHARE must be 0 to 100"},
       {"NRES\t1\nSOUND\tx\n", 2, "unknown record 'SOUND'"},
+      {"\xEF\xBB\xBFNRES\t1\nSHARE\t10\n", 1,
+       "not a resource definition (the first line must be NRES<tab>1)"},
+      {"NRES\t1\rSHARE\t10\r", 1, "not a resource definition (the first line must be NRES<tab>1)"},
+      {std::string("NRES\t1\nSHARE\t1\0\n", 16), 2, "SHARE must be 0 to 100"},
   };
   for (const auto& c : cases) {
     window.lines.clear();
-    const std::string bad = Write("Bad.nres", c.text);
+    const std::string& text = c.text;
+    const std::string bad = Write("Bad.nres", text);
     EXPECT_EQ(manager->Open(bad.c_str()), 0) << c.text;
     ASSERT_EQ(window.lines.size(), 1u) << c.text;
     EXPECT_EQ(window.lines[0].kind, OUTPUT_ERROR);
@@ -430,8 +462,20 @@ TEST_F(StockroomTest, BadDefinitionsAreRefusedAndTheOpenOneIsKept) {
     // The definition that was open is still the one held.
     EXPECT_EQ(manager->GetResourceList()->GetCount(), 2);
     EXPECT_STREQ(manager->GetFileName(1), good.c_str());
+    // It is not written over the file that was refused.
+    EXPECT_EQ(manager->Write(bad.c_str()), 0);
+    EXPECT_EQ(Read(bad), text);
+    ASSERT_EQ(window.lines.size(), 2u);
+    EXPECT_EQ(window.lines[1].text, "Error: The resource definition " + bad +
+                                        " did not load; it is not written, and the file stays as it is.");
   }
-  EXPECT_EQ(manager->GetChipSettings()->errorCount, 13);  // one a case
+  EXPECT_EQ(manager->GetChipSettings()->errorCount, 32);  // two a case
+  // Mended, the file opens and is written again.
+  const std::string mended = Write("Bad.nres", "NRES\t1\nSHARE\t10\n");
+  ASSERT_EQ(manager->Open(mended.c_str()), 1);
+  manager->SetInternalRomShare(20);
+  ASSERT_EQ(manager->Write(mended.c_str()), 1);
+  EXPECT_EQ(Read(mended), "NRES\t1\nSHARE\t20\n");
 }
 
 TEST_F(StockroomTest, AFailedWriteKeepsThePreviousFile) {

@@ -416,6 +416,38 @@ TEST_F(FileTest, AtomicFileNeverDamagesTheTarget) {
   }
 }
 
+// Only a user's file is forced to the disk: with forcing made to fail, its
+// write or rename fails and the target keeps its bytes, while a build
+// output, never forced, is written as usual.
+TEST_F(FileTest, OnlyAUsersFileIsForcedToTheDisk) {
+  const struct {
+    const char* what;
+    WriteKind kind;
+    bool renamed;  // through RenameReplace, else WriteWholeFile
+    bool written;
+  } cases[] = {
+      {"a user's file written", WriteKind::kUserFile, false, false},
+      {"a user's file renamed into place", WriteKind::kUserFile, true, false},
+      {"a build output written", WriteKind::kBuildOutput, false, true},
+      {"a build output renamed into place", WriteKind::kBuildOutput, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteWholeFile(dir + "target.txt", "good"));
+    ASSERT_TRUE(!c.renamed || WriteWholeFile(dir + "new.txt", "replacement"));
+    FileFaults faults;
+    faults.failSync = true;
+    SetFileFaults(&faults);
+    const bool done = c.renamed ? RenameReplace(dir + "new.txt", dir + "target.txt", c.kind)
+                                : WriteWholeFile(dir + "target.txt", "replacement", c.kind);
+    SetFileFaults(nullptr);
+    EXPECT_EQ(done, c.written);
+    EXPECT_EQ(Read("target.txt"), c.written ? "replacement" : "good");
+    DeleteFile(dir + "new.txt");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"target.txt"}));
+  }
+}
+
 TEST_F(FileTest, FaultsLimitedToOnePathLeaveOthersAlone) {
   FileFaults faults;
   faults.failClose = true;
