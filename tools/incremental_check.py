@@ -484,6 +484,14 @@ def op_move(trial, e):
     return True
 
 
+def op_restart(trial, e):
+    """Starts the incremental copy again from the user's files, as if copied
+    anew: a fixed case sets up a state that the shipped example lacks."""
+    shutil.rmtree(trial.root)
+    shutil.copytree(trial.user, trial.root, symlinks=True)
+    return True
+
+
 def op_nothing(trial, e):
     return True
 
@@ -493,7 +501,8 @@ OPS = {
     "copy": op_copy, "touch": op_touch, "wav": op_wav, "midi": op_midi,
     "rename": op_rename, "delete": op_delete, "project-file": op_project_file,
     "active": op_active, "options": op_options, "damage": op_damage,
-    "kill": op_kill, "clean": op_clean, "move": op_move, "rebuild": op_nothing,
+    "kill": op_kill, "clean": op_clean, "move": op_move, "restart": op_restart,
+    "rebuild": op_nothing,
     "build": op_nothing,
 }
 
@@ -974,8 +983,8 @@ FIXED_CASES = [
     ("an include moved to a later search folder", "demo",
      [{"op": "rename", "path": "demo/Steps.inc", "to": "demo/Sounds/Steps.inc"}]),
     ("an include shadowed by a new file in an earlier folder", "demo",
-     [{"op": "rename", "path": "demo/Steps.inc", "to": "demo/Sounds/Steps.inc",
-       "then": "rebuild"},
+     [{"op": "rename", "path": "demo/Steps.inc", "to": "demo/Sounds/Steps.inc", "then": None},
+      {"op": "restart"},
       {"op": "write", "path": "demo/Steps.inc", "text": "StepCount\tEQU\t4\n"}]),
 ]
 
