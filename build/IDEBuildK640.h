@@ -665,6 +665,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void ClearCountsAndFlags();
   // The output of the folder's source file (the folder's output name).
   C_CUString OutputOf(I_BuildFolder* folder, const char* file);
+  // The sources of the internal and the active external source folder,
+  // each with the object its assembling writes (OutputOf).
+  std::vector<S_SourceObject> SourceObjects();
 
  private:
   // Services of the resource steps.
@@ -903,6 +906,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // sub-project's when it holds files) has a source to assemble.
   int32_t AnyFolderHasStaleSources();
   int32_t ActiveExternalSubProjectHasFiles();
+  // 1 when the external sub-project's instrument table, or a sound or voice
+  // file it names, changed since the table's pass last made its output.
+  int32_t InstrumentTableChanged();
   // 1 when a final output of a build (the linked output, its map when the
   // options ask for one, the frozen ".Fix" copy of a packed program, the
   // pre-code converter's file) is not there.
