@@ -141,7 +141,8 @@ TEST_F(SessionTest, ASaveWhoseResourceDefinitionCannotBeWrittenFails) {
                "[Internal Resource Folder]\nFile1 = Talk.nres\n");
   ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
   const std::string definition = copy.Folder() + "Talk.nres";
-  ASSERT_TRUE(platform::WriteWholeFile(definition, "; the old definition\n"));
+  const std::string old = "; the old definition\nNRES\t1\nSHARE\t10\n";
+  ASSERT_TRUE(platform::WriteWholeFile(definition, old));
   ASSERT_EQ(Open(), kVaExitOk) << Text(err);
 
   platform::FileFaults faults;
@@ -154,7 +155,7 @@ TEST_F(SessionTest, ASaveWhoseResourceDefinitionCannotBeWrittenFails) {
   EXPECT_NE(Text(err).find("Error: The resource definition could not be saved: " + definition),
             std::string::npos)
       << Text(err);
-  EXPECT_EQ(ReadFile(definition), "; the old definition\n");
+  EXPECT_EQ(ReadFile(definition), old);
   EXPECT_EQ(ReadFile(copy.Project()), text);
 
   // Without the fault the same save succeeds.
