@@ -85,13 +85,24 @@ class ScratchProject {
   std::unique_ptr<C_VaEnvironment> env;
 };
 
+// A list the environment hands out, read as the build reads it: the size
+// first, then the text into a buffer of that size, whatever the length of
+// the paths.
+template <typename Ask>
+std::vector<std::string> ListOf(Ask ask) {
+  const int32_t size = ask(nullptr, 0);
+  std::vector<char> text(static_cast<size_t>(size > 2 ? size : 2), '\0');
+  const int32_t n = ask(text.data(), size);
+  std::vector<std::string> items;
+  for (const char* at = text.data(); n > 0 && *at; at += std::strlen(at) + 1) items.push_back(at);
+  return items;
+}
+
 // The used files the environment hands out for a source.
 std::vector<std::string> UsedFiles(ScratchProject& p, const char* source) {
-  char text[1024] = {};
-  const int32_t n = p.env->GetDataDependencies(source, text, sizeof text);
-  std::vector<std::string> items;
-  for (const char* at = text; n > 0 && *at; at += std::strlen(at) + 1) items.push_back(at);
-  return items;
+  return ListOf([&](char* buffer, int32_t size) {
+    return p.env->GetDataDependencies(source, buffer, size);
+  });
 }
 
 }  // namespace
@@ -280,10 +291,12 @@ TEST(VaEnvironmentTest, TheRecordAnswersWhateverTheCaseAndEachNewerInputCounts) 
     const std::string output = folder + "a.oc";
     EXPECT_EQ(p.env->IsOutputOutOfDate(source.c_str(), output.c_str()), c.expected);
     if (std::string(c.asked) == "b.asm") continue;
-    char includes[256] = {};
-    ASSERT_EQ(p.env->GetIncludedFiles(source.c_str(), includes, sizeof includes),
+    EXPECT_EQ(p.env->GetIncludedFiles(source.c_str(), nullptr, 0),
               static_cast<int32_t>(folder.size() + 7));
-    EXPECT_EQ(std::string(includes), folder + "a.inc");
+    EXPECT_EQ(ListOf([&](char* buffer, int32_t size) {
+                return p.env->GetIncludedFiles(source.c_str(), buffer, size);
+              }),
+              std::vector<std::string>{folder + "a.inc"});
   }
 }
 
