@@ -724,6 +724,10 @@ TEST(VaCmdUpToDateTest, EachBuildAfterAnEditMakesWhatAFreshBuildOfTheSameFilesMa
   }
 }
 
+}  // namespace
+
+namespace {
+
 // The demo (or another example beside it, for its project file) built once
 // in a fresh copy: what a user has before an edit.
 struct BuiltExample {
