@@ -850,7 +850,9 @@ void C_BuildBase::GetChipCfgMgr(I_ChipCfgMgr** out) {
 
 int32_t C_BuildBase::QueryK720HChip(int32_t, int32_t, int32_t, int32_t) {
   // The base has nothing chip-specific to record; it answers whether a
-  // project is bound at all.
+  // project is bound at all. It does not run the project save of slot 4
+  // with the first argument: that argument is an event number, and saving
+  // would take it for the settings store's address.
   return m_project ? 1 : 0;
 }
 
@@ -935,7 +937,8 @@ int32_t C_BuildBase::CheckSourceFileTime(const char* path, int kind, bool* curre
   return 1;
 }
 
-void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies) {
+void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies,
+                                       int missingKind) {
   if (!m_env) return;
   if (dataDependencies && source && m_currentDataSources.count(std::string_view(source)) != 0) return;
   // The kept buffer is taken for the walk, so that a check that a message
@@ -959,12 +962,12 @@ void C_BuildBase::CheckDependencyTimes(const char* source, bool dataDependencies
   bool allCurrent = true;
   for (const char* file = text.data(); *file; file += std::strlen(file) + 1) {
     if (!dataDependencies) {
-      CheckSourceFileTime(file, OUTPUT_ERROR);
+      CheckSourceFileTime(file, missingKind);
       continue;
     }
     if (IsGeneratedSilence(file) || m_currentDataFiles.count(std::string_view(file)) != 0) continue;
     bool current = false;
-    CheckSourceFileTime(file, OUTPUT_ERROR, &current);
+    CheckSourceFileTime(file, missingKind, &current);
     if (current) {
       m_currentDataFiles.emplace(file);
     } else {
@@ -991,8 +994,10 @@ int32_t C_BuildBase::CollectStaleFiles(int32_t all, I_BuildFolder* folder, I_CUS
     const char* file = files->GetAt(i);
     if (!file || !IsStringInList(platform::PathExtensionOf(file), extensions)) continue;
     if (!CheckSourceFileTime(file, missingKind)) continue;
-    CheckDependencyTimes(file, false);
-    CheckDependencyTimes(file, true);
+    // A missing include or data file is reported as the caller reports a
+    // missing source (cleaning does not call it an error).
+    CheckDependencyTimes(file, false, missingKind);
+    CheckDependencyTimes(file, true, missingKind);
     char output[kBuildPathBufferSize] = {};
     ForwardFolderMessage(folder, file, kindText, output);
     // A source that is its own output (it carries the output extension, or

@@ -263,8 +263,8 @@ class C_BuildBase : public I_Build3 {
   // (a sound the source plays, which the build never writes) found there
   // and not ahead of the clock is not checked again in the same build:
   // every check of the build walks every source, and many sources play
-  // the same sounds.
-  void CheckDependencyTimes(const char* source, bool dataDependencies);
+  // the same sounds. A missing file is reported with missingKind.
+  void CheckDependencyTimes(const char* source, bool dataDependencies, int missingKind);
   // The error line of a library whose entry answered 0 without a line.
   void ReportSilentFailure(const char* fileName) const;
 

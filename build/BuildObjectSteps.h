@@ -131,6 +131,10 @@ class I_PipelineBuildObject {
   // assembled, and the clock appended to its object. 1 (a missing or
   // refusing generator shows a box and the assembling reports the rest).
   virtual int32_t GenerateSysClkSource() = 0;
+  // Step 7: the CueWeave templates (the IDT and the locate template) copied
+  // as when the project is opened; a file already there stays unless the
+  // user says yes. 1.
+  virtual int32_t CopyBuildCueWeaveTemplates() = 0;
   // ---- Generated sources (build/IDEBuildGenerated.cpp) --------------------
   // Step 8: the play-by-index index file and tables; 0 after the file's box.
   virtual int32_t WritePlayByIndexTables() = 0;

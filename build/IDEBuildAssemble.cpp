@@ -190,6 +190,18 @@ int32_t C_IDEBuildK640::CallResourceLocateProcessor(DefinitionVariant variant,
       m_host->RemoveOutputs(generated.GetAt(i), extensions.data(), 5, GetFolderDisplayName(source));
     }
   }
+  // The external definition builds on the internal result: a new internal
+  // result makes its outputs stale.
+  I_BuildFolder* definitions = m_folders[kFolderExternalDefinition];
+  C_CUString externalFile;
+  C_BuildObjectOutputFolders definitionFolders(m_host);
+  if (variant != DefinitionVariant::External && m_host && definitions &&
+      MakeOutputNames(*this, definitionFolders).GetExternalDefinitionFile(externalFile)) {
+    const char* extension = definitions->GetObjectExtension();
+    std::string extensions = std::string(extension ? extension : "") + '\0' + '\0';
+    m_host->RemoveOutputs(externalFile.GetText(), extensions.data(), 5,
+                          GetFolderDisplayName(definitions));
+  }
   if (!ok) companion.DefinitionFailed(variant, file.GetText(), output.GetText());
   return ok;
 }
@@ -739,14 +751,14 @@ int32_t C_IDEBuildK640::RunExternalDefinitionPass(int32_t force, int32_t* ran) {
   if (SingleFileOf(m_folders[kFolderInternalResource], internalFile)) {
     internalOutput = OutputOf(m_folders[kFolderInternalResource], internalFile.GetText());
   }
-  if (m_locked) {
-    if (!ResourceCompanion().HasDefinitionResult() &&
-        !ResourceCompanion().LoadSavedDefinitionResult(internalFile.GetText(),
-                                                       internalOutput.GetText())) {
-      return 0;
-    }
-  } else if (!RunDefinitionPass(1, nullptr)) {
-    return 0;
+  // Once made, the internal result serves every later external pass of the
+  // build: the definition file is not translated again for it.
+  if (!ResourceCompanion().HasDefinitionResult()) {
+    const int32_t made =
+        m_locked ? ResourceCompanion().LoadSavedDefinitionResult(internalFile.GetText(),
+                                                                 internalOutput.GetText())
+                 : RunDefinitionPass(1, nullptr);
+    if (!made) return 0;
   }
 
   EnsureOutputFolders();
@@ -852,7 +864,7 @@ int32_t C_IDEBuildK640::CompileFile(const char* folderName, const char* sourcePa
     return RunSubProjectDefinitionPass(1, nullptr);
   }
   if (IsInInactiveSubProject(sourcePath)) {
-    SendFileLine(OUTPUT_ERROR, sourcePath, "is not in active sub-project file.");
+    SendLineF(OUTPUT_ERROR, "%s is not in active sub-project file.", sourcePath);
     return 0;
   }
   ClearCountsAndFlags();

@@ -228,5 +228,6 @@ int32_t C_IDEBuildK640::GenerateSysClkSource() {
 }
 
 int32_t C_BuildObjectPipelineSteps::GenerateClockAndTemplates(int32_t) {
-  return m_build.GenerateSysClkSource() ? kStepDone : kStepFailed;
+  if (!m_build.GenerateSysClkSource()) return kStepFailed;
+  return m_build.CopyBuildCueWeaveTemplates() ? kStepDone : kStepFailed;
 }

@@ -562,7 +562,11 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t PrepareLibrarySourceData() override;
   int32_t RefreshCueWeaveData() override;
   int32_t AssembleCueWeaveKernel() override;
+  // A source copied from a library template, assembled through AssembleFile
+  // into the intermediate folder; 1, or 0 when it failed.
+  int32_t AssembleIntoIntermediate(const C_CUString& source);
   int32_t GenerateSysClkSource() override;
+  int32_t CopyBuildCueWeaveTemplates() override;
   int32_t WritePlayByIndexTables() override;
   int32_t AssemblePlayByIndexTables() override;
   int32_t InsertMainIncludes() override;

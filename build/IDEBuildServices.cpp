@@ -182,9 +182,9 @@ int32_t C_IDEBuildK640::PrepareBuildData(int32_t* rebuildAll) {
   names.RemoveAll();
   const C_LibFileGroups groups(m_libraryPath.GetText(), m_chipNameCopy.GetText());
   C_CUString source, destination;
-  // The CueWeave text belongs to a CueWeave project only.
-  if (m_projectMode == 2 && groups.GetCwfTextFile(m_projectPath.GetText(), source, destination) &&
-      !source.empty()) {
+  // The CueWeave text template joins the name list whenever the library
+  // names one.
+  if (groups.GetCwfTextFile(m_projectPath.GetText(), source, destination) && !source.empty()) {
     names.Add(source.GetText());
   }
   m_nrpnTable = 0;
@@ -235,10 +235,19 @@ int32_t C_IDEBuildK640::PrepareLibrarySourceData() {
     return present ? 0 : 1;
   }
   if (m_locked) return 1;
-  C_CUStringList sources;
-  sources.Add(source.GetText());
-  const char* intermediate = m_project ? m_project->GetIntermediateFolder() : "";
-  return AssembleWithDll(&sources, intermediate, nullptr, kStateInternal);
+  return AssembleIntoIntermediate(source);
+}
+
+int32_t C_IDEBuildK640::AssembleIntoIntermediate(const C_CUString& source) {
+  // Through AssembleFile like every other source, so that it is named and
+  // counted; its object goes to the intermediate folder.
+  const char* intermediate = m_project ? m_project->GetIntermediateFolder() : nullptr;
+  const C_CUString object =
+      C_CUString(intermediate ? intermediate : "") + C_CUFilePath(source.GetText()).GetName() + ".oc";
+  AsmParamBlock block = {};
+  if (!AssembleFile(m_folders[kFolderInternalSource], &block, source, object, 1)) return 0;
+  m_stateFlags |= kStateInternal;
+  return 1;
 }
 
 int32_t C_IDEBuildK640::RefreshCueWeaveData() {
@@ -256,10 +265,7 @@ int32_t C_IDEBuildK640::AssembleCueWeaveKernel() {
       m_locked) {
     return 1;
   }
-  C_CUStringList sources;
-  sources.Add(kernel.GetText());
-  const char* intermediate = m_project ? m_project->GetIntermediateFolder() : "";
-  return AssembleWithDll(&sources, intermediate, nullptr, kStateInternal);
+  return AssembleIntoIntermediate(kernel);
 }
 
 // ---- The pipeline's and the lifecycle's places ----------------------------------------------

@@ -115,6 +115,11 @@ int32_t C_BuildObjectLifecycleSteps::CopyCueWeaveTemplates() {
   return 1;
 }
 
+int32_t C_IDEBuildK640::CopyBuildCueWeaveTemplates() {
+  // The same copy as when the project is opened, with its questions.
+  return C_BuildObjectLifecycleSteps(*this).CopyCueWeaveTemplates();
+}
+
 int32_t C_BuildObjectLifecycleSteps::SetupProjectFolders() {
   C_IDEBuildOptionsK640* options = m_build.GetCurrentOptions();
   I_BuildProject* project = m_build.GetBuildProject();

@@ -409,7 +409,13 @@ int32_t C_IDEBuildK640::GetLibraryModules(int32_t valueA, int32_t valueB, char* 
     const int32_t shown = ShowMaskOption(chipText.GetText());
     const int32_t applied = ApplyMaskOption(shown);
     m_publishedValue = 0;
-    if (!applied) result = 0;
+    if (!applied) {
+      // The update failed: the answer is 0 and the buffer holds what the
+      // last service wrote, not the joined list.
+      scratch.back() = '\0';
+      std::memcpy(buffer, scratch.data(), scratch.size());
+      return 0;
+    }
   }
 
   C_CUString joined;

@@ -111,10 +111,12 @@ std::string FormatPlayByIndexIndex(const PlayByIndexEntries& entries) {
   uint32_t number = 0;
   for (const auto* list : {&entries.internal, &entries.external}) {
     for (const PlayByIndexEntry& entry : *list) {
-      // One line an equation, as the table counts them: symbols compare
-      // without regard to case, so a second, upper-case spelling would
-      // define the same symbol twice where the file is included.
-      text += entry.name + " EQU " + Hex(number++, 4) + "\n";
+      // The name as written, and again in upper case when that differs,
+      // both with the equation's number.
+      const std::string number4 = Hex(number++, 4);
+      text += entry.name + " EQU " + number4 + "\n";
+      const std::string upper = Upper(entry.name);
+      if (upper != entry.name) text += upper + " EQU " + number4 + "\n";
     }
   }
   return text;

@@ -460,7 +460,8 @@ int32_t C_AudioEquChecker::WalkItems(I_EquationItemList* list, I_CUStringList* f
     name.TrimRight(" \t\n");
     if (name.Find('.') >= 0) {
       Send(OUTPUT_ERROR, "syntax error: do not support extension");
-    } else if (HasInvalidNameCharacter(name)) {
+    }
+    if (HasInvalidNameCharacter(name)) {
       Send(OUTPUT_ERROR, "parser fail, or sound file name invalid!");
     }
     if (item->GetKind() == 0) {

@@ -574,6 +574,9 @@ bool C_CUIniFile::LoadFile(const char* path) {
     read = !file.empty() && platform::FileExists(file) && platform::ReadWholeFile(file, &text);
   }
   if (!read) {
+    // A code of its own, not the earlier one: GetErrorText rebuilds the
+    // text from the code, and callers that report a failed load by it
+    // would otherwise print the earlier code's text ("No error.").
     errorCode_ = INI_CANNOT_OPEN;
     GetErrorText();
     return false;

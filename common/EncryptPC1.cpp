@@ -314,6 +314,9 @@ int C_EncryptPC1::OpenWithHeader(const char* path, C_EncryptInput& file) {
 }
 
 bool C_EncryptPC1::GetHeaderInfo(const char* path, uint32_t* count, uint32_t* size) {
+  // A missing path or a file that cannot be opened has no header to tell
+  // of: false with zero outs, never true with outs left unset, which a
+  // caller would take for an enciphered file.
   if (count) *count = 0;
   if (size) *size = 0;
   C_EncryptInput file;
@@ -454,6 +457,9 @@ int C_EncryptPC1::Rewrite(const char* path, C_EncryptInput& file, const std::str
 int C_EncryptPC1::AddPassword(const char* path, const char* password, const char* newPassword) {
   C_EncryptInput file;
   const int opened = OpenWithHeader(path, file);
+  // A code of its own: 1 is also this operation's answer for a password
+  // that was added or already listed, so a file that cannot be opened
+  // would read as a success.
   if (opened == kEncryptCannotOpen) return kEncryptCannotOpenAdd;
   if (opened != kEncryptOk) return opened;
   if (!HasText(newPassword)) return kEncryptBadPassword;

@@ -30,12 +30,11 @@ bool HasPrefix(const char* chipName, const char* token) {
   return chipName && platform::CompareNoCaseN(chipName, token, std::strlen(token)) == 0;
 }
 
-// Every name that a search tried: "a.APM, a.MPM, or a.SRC"; "a.MID" for
+// Every name that a search tried: "a.APM, a.MPM, or a.SRC"; "or a.MID" for
 // one extension, the bare name for none.
 C_CUString TriedNames(const char* name, I_CUStringList* extensions) {
   const int32_t count = extensions->GetCount();
   if (count == 0) return C_CUString(name);
-  if (count == 1) return C_CUString(name) + extensions->GetAt(0);
   C_CUString text;
   for (int32_t i = 0; i < count; ++i) {
     C_CUString part;
@@ -340,8 +339,9 @@ uint32_t C_R630EquationItemList::MatchChannel(I_EquationItem* item, C_CUString n
     accepted |= lists[k].mask;
     names[k] = lists[k].list->GetAt(at);
   }
-  // One report for the channel, whichever lists refused it.
-  if (!accepted) {
+  // A refused channel is reported for the audio side and again for the
+  // MIDI side.
+  for (int side = 0; !accepted && side < 2; ++side) {
     if (byNumber) {
       Report(EQL_ERR_CHANNEL_RANGE, static_cast<int>(index), name);
     } else {

@@ -639,7 +639,9 @@ void C_PFPinMapping::StoreAssignment() {
   for (int32_t n = 0; n < std::min(keys, kMaxPinMapKeys); ++n) {
     int32_t order = 0, inBit = 0, outBit = 0;
     C_CUString inPort, outPort;
-    if (!AutoKeyPins(n, &order, &inPort, &outPort, &inBit, &outBit)) break;
+    // A key the pass did not place is written too, with what the query
+    // left (its order, no ports, bits 0).
+    AutoKeyPins(n, &order, &inPort, &outPort, &inBit, &outBit);
     int32_t in = GetPortPosition(inPort.c_str()), out = GetPortPosition(outPort.c_str());
     orders.Add(order);
     ports.Add(in < 0 || out < 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(out) * 65536u + in));
@@ -647,14 +649,15 @@ void C_PFPinMapping::StoreAssignment() {
   }
   cw->SetUserDefinedKeyMatrixInfo(&orders, &ports, &pins);
 
-  // Every other list: (port position, bit) of pins 0, 1, ... up to the
-  // first one the pass did not place.
+  // Every other list: (port position, bit) of each of its pins; one the
+  // pass did not place has what the query left (position 0 for a port
+  // not in the table), so that the list keeps every entry.
   auto collect = [&](int32_t count, auto find, auto store) {
     C_CUElementList<int32_t> positions, bits;
     for (int32_t i = 0; i < count; ++i) {
       C_CUString port;
       int32_t bit = 0;
-      if (!find(i, &port, &bit)) break;
+      find(i, &port, &bit);
       positions.Add(position(port));
       bits.Add(bit);
     }

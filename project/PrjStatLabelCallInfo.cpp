@@ -43,23 +43,26 @@ I_PrjStatLabelCallInfoList* C_PrjStatLabelCallInfoList::Clone() {
 
 int32_t C_PrjStatLabelCallInfoList::InsertByGroups(C_PrjStatLabelCallInfo* stat,
                                                    int32_t callKind) {
-  int32_t group = C_PrjStatLabelCallInfo::GroupOfKind(callKind);
-  int32_t count = GetCount();
+  const int32_t group = C_PrjStatLabelCallInfo::GroupOfKind(callKind);
+  const int32_t count = GetCount();
   if (group < 0) return Add(stat) != 0;
-  // [low, high): after the last statistic of a lower group that stands
-  // before the first statistic of a higher group.
-  int32_t high = 0;
-  while (high < count && m_entries[static_cast<size_t>(high)]->GetCallGroup() <= group) ++high;
-  int32_t low = high;
-  while (low > 0 && m_entries[static_cast<size_t>(low - 1)]->GetCallGroup() >= group) --low;
-  // By name inside the group; before the first name that is not smaller.
-  int32_t at = low;
-  while (at < high &&
-         platform::CompareNoCase(m_entries[static_cast<size_t>(at)]->GetName(), stat->GetName()) < 0) {
-    ++at;
+  // The run of the group: the list is walked expecting the groups 0, 1, 2
+  // and 3 in turn; each item of another group than the expected one starts
+  // the next expected group's run there, until the expected group is the
+  // statistic's own, whose run ends at the next such item.
+  int32_t expected = 0;
+  int32_t start = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (m_entries[static_cast<size_t>(i)]->GetCallGroup() == expected) continue;
+    if (expected == group) {
+      // By name inside the run, never before its first item; an empty
+      // run (the first item is of a later group) puts it in front.
+      return i > start ? InsertBetween(stat, start, i) : InsertAt(0, stat);
+    }
+    start = i;
+    if (expected < 3) ++expected;
   }
-  if (at == count) return Add(stat) != 0;
-  return InsertAt(at, stat);
+  return Add(stat) != 0;
 }
 
 C_PrjStatLabelCallInfo* C_PrjStatLabelCallInfoList::AddCall(const char* name, int32_t callKind,

@@ -417,22 +417,24 @@ int32_t C_PrjStatInfoListBase<IL, T, TI>::IndexOfKey(const char* key) const {
   if constexpr (T::kFindBySortKey) {
     // A key that the list in order does not hold needs no search.
     if (m_outOfOrder == 0 && !FirstOfKey(key)) return -1;
-    // In order, the lower bound is one; out of order, the halving's answer
-    // is kept as it always was.
-    int32_t index = m_outOfOrder == 0 ? LowerBoundInOrder(key) : LowerBoundBySortKey(key);
-    if (index < this->GetCount() &&
-        platform::CompareNoCase(this->m_entries[static_cast<size_t>(index)]->FindKeyText(), key) == 0) {
-      return index;
-    }
-    return -1;
-  } else {
-    for (size_t i = 0; i < this->m_entries.size(); ++i) {
-      if (platform::CompareNoCase(this->m_entries[i]->FindKeyText(), key) == 0) {
-        return static_cast<int32_t>(i);
+    // In order, the lower bound is the first of the key. Out of order (a
+    // caller placed an entry through InsertBetween) a halving search can
+    // miss it, so the walk below finds the first in list order.
+    if (m_outOfOrder == 0) {
+      const int32_t index = LowerBoundInOrder(key);
+      if (index < this->GetCount() &&
+          platform::CompareNoCase(this->m_entries[static_cast<size_t>(index)]->FindKeyText(), key) == 0) {
+        return index;
       }
+      return -1;
     }
-    return -1;
   }
+  for (size_t i = 0; i < this->m_entries.size(); ++i) {
+    if (platform::CompareNoCase(this->m_entries[i]->FindKeyText(), key) == 0) {
+      return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
 }
 
 template <typename IL, typename T, typename TI>

@@ -627,7 +627,7 @@ bool C_AppBase::Include(const C_CUString& name) {
   std::string path;
   if (!FindIncludeFile(name, &path)) {
     WriteText(asWritten);
-    ReportMessage(kLevelFile, "include file not found! [" + name + "]");
+    ReportMessage(kLevelFile, name + " include file not found!");
     return false;
   }
   if (IsAlreadyIncluded(path)) {

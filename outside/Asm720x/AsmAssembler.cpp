@@ -1139,6 +1139,23 @@ void C_AsmAssembler::Impl::DoEquate(const Line& line) {
     Error("EQU needs a name: 'name EQU value'");
     return;
   }
+  // An included index file spells each name once as written and once in
+  // upper case; names compare without regard to case, so the second
+  // spelling defines the name again. With the same constant value that is
+  // no conflict and the first definition stays.
+  const int known = FindSymbol(line.label);
+  if (known >= 0 && symbols[static_cast<size_t>(known)].kind == SymKind::Equate &&
+      !symbols[static_cast<size_t>(known)].pending) {
+    const Value first = symbols[static_cast<size_t>(known)].value;
+    Expr again;
+    if (!ParseExpr(line.operand, &again)) return;  // said why
+    Value v;
+    std::string ignored;
+    if (!first.Relocatable() && Evaluate(again, &v, &ignored) && !v.Relocatable() &&
+        v.Constant() == first.Constant()) {
+      return;
+    }
+  }
   Symbol* s = Definable(line.label);
   if (!s) return;
   Expr e;

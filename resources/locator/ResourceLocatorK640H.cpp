@@ -83,6 +83,16 @@ int C_ResourceLocatorK640H::Place(C_ResLocMemoryAgent* internal, C_ResLocMemoryA
 }
 
 bool C_ResourceLocatorK640H::Measure(Instrument* entry) {
+  // The packing measures sound files only: an instrument given by a voice
+  // file has no place on these chips, and would otherwise be refused as a
+  // sound file that is not one.
+  const char* path = entry->resource->GetKey();
+  if (!IsSoundFile(path)) {
+    SetErrorDetail(kLocErrorSoundFile,
+                   "'%.900s' is a voice file: this chip cannot place a voice-file instrument!!",
+                   path);
+    return false;
+  }
   TypeAsVoice asVoice(entry->resource);
   VoiceShape shape;
   if (!MeasureVoice(entry->part, entry->resource->GetKey(), &shape)) return false;

@@ -41,6 +41,11 @@ bool C_ResourceLocatorR640::PrepareLoopBanks(uint32_t, uint32_t, C_ResLocMemoryA
   return true;
 }
 
+bool C_ResourceLocatorR640::IsSoundFile(const char* path) {
+  const uint32_t fileType = GetResTypeByExtension(Extension(path));
+  return fileType == 2 || fileType == 38;
+}
+
 uint32_t C_ResourceLocatorR640::GetSoundDataSize(I_PrjStatResUIDInfo*, const AudioSoundInfo* info) {
   return info->dataSize;
 }
@@ -61,8 +66,7 @@ int C_ResourceLocatorR640::LocateBank(I_PrjStatResUIDInfo* part, uint32_t size, 
     return C_ResourceLocatorR720::LocateBank(part, size, maySplit, internal, external, label);
   C_ResLocMemoryAgent* agent = IsExternalPart(part) ? external : internal;
   const char* path = resource->GetKey();
-  const uint32_t fileType = GetResTypeByExtension(Extension(path));
-  if (fileType == 2 || fileType == 38) return PlaceVoiceFile(part, agent, label, path);
+  if (IsSoundFile(path)) return PlaceVoiceFile(part, agent, label, path);
   return PlaceInstrumentFile(part, agent, label, path, static_cast<uint32_t>(type));
 }
 

@@ -66,6 +66,11 @@ class C_ResourceLocatorR640 : public C_ResourceLocatorR720 {
   bool PlaceSampledItem(int32_t item, C_ResLocMemoryAgent* agent, C_ResLocAddrRangeList* list,
                         const char* path, I_ResLocInstrumentInfo* info, uint32_t* loops);
 
+  // Whether the file is a sound file (".wav" or enciphered ".wax") by its
+  // extension; any other instrument file is a voice file, which the
+  // instrument information describes.
+  static bool IsSoundFile(const char* path);
+
   // One loop of a voice file as the placement sees it: the head (bytes
   // before the loop) and the loop's size; loops is 0 or 1. False with the
   // error set when the file cannot be read or breaks a limit.

@@ -69,6 +69,9 @@ int C_ElfWriter::Init(uint32_t headerValue, const char* objectPath, uint32_t loc
 
 int C_ElfWriter::AddCodeSection(const char* name, uint32_t address, uint32_t type, uint32_t flags) {
   if (!name || m_code.size() >= static_cast<size_t>(kMaxCodeSections)) return -1;
+  // Made also before Init: the resource-binary assembler opens its sections
+  // first and initialises the writer only when it knows its symbol count.
+  // Only Write needs Init.
   CodeParts parts;
   parts.code = std::make_unique<C_ElfCode>(name, address, type, flags);
   parts.code->UseArena(&m_arena);

@@ -790,6 +790,56 @@ TEST_F(AssembleTest, ResourceInformationTakesThePlaceOfTheDefinitionPass) {
                                                            "/p/Talk.nres : 0 error(s), 0 warning(s)"}));
 }
 
+// The internal pass makes the external definition's outputs stale: the
+// active sub-project's definition file is handed to the host's delete with
+// its folder's extension, after the outputs of what the pass generated.
+TEST_F(AssembleTest, TheInternalDefinitionPassRemovesTheExternalDefinitionsOutputs) {
+  const std::string file = temp.Write("res/Talk.nres");
+  env.Kind(kFolderInternalResource).files = {file};
+  Folder& external = env.Kind(kFolderExternalSource);
+  external.subFolders = {{"Song1", {}, {}}, {"Song2", {}, {}}};
+  external.selected = 1;
+  Folder& definitions = env.Kind(kFolderExternalDefinition);
+  definitions.subFolders = {{"Song1", {"/p/e0.nres"}, {}}, {"Song2", {"/p/e1.nres"}, {}}};
+  host.removed.clear();
+  int32_t ran = -1;
+  build->RunDefinitionPass(1, &ran);
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(host.removed, std::vector<std::string>{"/p/e1.nres#5"});
+  EXPECT_EQ(host.removedExtensions, std::vector<std::string>{definitions.GetObjectExtension()});
+
+  // Without an external definition file nothing more is removed.
+  definitions.subFolders = {{"Song1", {"/p/e0.nres"}, {}}};
+  host.removed.clear();
+  build->RunDefinitionPass(1, &ran);
+  EXPECT_EQ(host.removed, std::vector<std::string>{});
+}
+
+// The external pass builds on the internal definition's result: it has
+// the definition file translated first only while there is no result, so
+// a second external pass does not translate it again.
+TEST_F(AssembleTest, TheExternalPassTranslatesTheDefinitionOnlyWithoutItsResult) {
+  build->SetLibraryPath(va::test::BinDir("B720x.so"));
+  build->RemakeResourceCompanion();
+  const std::string file = temp.Write("res/Talk.nres", "NRES\t1\n");
+  const std::string externalFile = temp.Write("res/Ext.nres", "NRES\t1\n");
+  env.Kind(kFolderInternalResource).files = {file};
+  env.Kind(kFolderExternalSource).subFolders = {{"Song1", {}, {}}};
+  env.Kind(kFolderExternalSource).selected = 0;
+  env.Kind(kFolderExternalDefinition).subFolders = {{"Song1", {externalFile}, {}}};
+  auto translated = [this] {
+    const std::vector<std::string> texts = host.window.Texts(OUTPUT_INFO);
+    return std::count(texts.begin(), texts.end(), std::string("Talk.nres"));
+  };
+  for (int pass = 1; pass <= 2; ++pass) {
+    int32_t ran = -1;
+    EXPECT_EQ(build->RunExternalDefinitionPass(1, &ran), 1)
+        << ::testing::PrintToString(host.window.Texts());
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(translated(), 1) << "after pass " << pass;
+  }
+}
+
 TEST_F(AssembleTest, ExternalDefinitionPassNeedsBothFolders) {
   int32_t ran = -1;
   EXPECT_EQ(build->RunExternalDefinitionPass(1, &ran), 1);  // no external definition file
@@ -829,7 +879,7 @@ TEST_F(AssembleTest, CompileRefusesAFileOfAnInactiveSubProject) {
   external.selected = 0;
   EXPECT_EQ(build->CompileFile("External", "/p/s2/b.asm"), 0);
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
-            std::vector<std::string>{"/p/s2/b.asm: Error: is not in active sub-project file."});
+            std::vector<std::string>{"Error: /p/s2/b.asm is not in active sub-project file."});
   EXPECT_EQ(assembler.calls(), 0);
   // The active sub-project's file is compiled, under the sub-project's
   // heading of the folder.

@@ -143,10 +143,16 @@ TEST_F(AttachedBuild, FreshObjectAnswersEverySlotAsDocumented) {
       {6, [](I_Build3* b, Environment&) { return b->CheckUpToDate(); }, 0, nullptr},
       {7, [](I_Build3* b, Environment&) { return b->ReservedA(); }, 0, nullptr},
       {8, [](I_Build3* b, Environment&) { return b->Build(0, nullptr); }, 0, nullptr},
+      // The build of slot 8 read the chip's CueWeave text template into
+      // the name list, whatever the project's mode: one name.
       {10, [&](I_Build3* b, Environment&) {
          memset(text, 'x', sizeof(text));
          int32_t size = b->GetNameListText(text, sizeof(text));
-         return size == 0 && text[0] == '\0' && text[1] == '\0' ? 0 : 99;
+         const std::string name = text;
+         return name.ends_with("CWText.tpl") && size == static_cast<int32_t>(name.size()) + 2 &&
+                        text[name.size() + 1] == '\0'
+                    ? 0
+                    : 99;
        }, 0, nullptr},
       {11, [](I_Build3* b, Environment&) { return b->GetChipFamilyCode(); }, 4, nullptr},
       {12, [&](I_Build3* b, Environment&) {

@@ -11,6 +11,7 @@
 #include "interfaces/hub/InstrumentIndexInfo.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "common/ModuleHandle.h"
+#include "platform/Dialog.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "tests/build/FakeBuildHost.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -265,12 +267,14 @@ TEST_F(ServicesBesideTheLibrary, TheBuildStepsAroundTheCueWeaveSource) {
 
   host.window.lines.clear();
   // The kernel is copied; the test folders name no assembler library, so
-  // its assembling fails with that line.
+  // its assembling, the internal folder's like any source's, fails with
+  // that line.
   EXPECT_EQ(steps.AssembleCueWeaveSource(), kStepFailed);
   EXPECT_EQ(ScratchFolder::Read(demo + "CWKernel.asm"),
             ScratchFolder::Read(va::test::BinDir("CWFTemplates/K640/CWKernel.asm")));
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
-            std::vector<std::string>{"Error: No assembler library for chip [K640L330] in the internal folder."});
+            std::vector<std::string>{
+                "Error: No assembler library for chip [K640L330] in folder [[Internal Asm Folder]]."});
 }
 
 // The instrument index table lives in the project: a normal build keeps
@@ -425,6 +429,40 @@ TEST_F(ServicesBesideTheLibrary, TheLibraryModulesOfBothServicesJoinInTheCallers
     EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
               c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
   }
+}
+
+// A mask-option update that fails while the modules are asked for makes
+// the answer 0 and leaves the caller's buffer as the last service wrote it,
+// not the joined list.
+class ServicesWithMaskOptions : public ServicesBesideTheLibrary {
+ protected:
+  void SetUp() override {
+    provider.path = va::test::BinDir("MaskOption.so");
+    env.maskProvider = &provider;
+    ServicesBesideTheLibrary::SetUp();
+  }
+  void TearDown() override {
+    platform::SetDialogRunner({});
+    ServicesBesideTheLibrary::TearDown();
+  }
+  Resolver provider;
+};
+
+TEST_F(ServicesWithMaskOptions, AFailedMaskUpdateLeavesTheBufferAsTheServicesLeftIt) {
+  host.project.projectType = 2;
+  ASSERT_EQ(build->OpenProject(&projectFile), 1);
+  C_CUStringList& libraries = build->GetCurrentOptions()->m_upLibraryNames;
+  libraries.RemoveAll();
+  libraries.Add("Speech.lib");
+  char buffer[260];
+  ASSERT_EQ(build->GetLibraryModules(0, 0, buffer, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, "ZSynCore,Speech,CWKernel,Speech_CW");
+
+  build->PublishProjectInfo(1);  // a mask-option update is pending
+  platform::SetDialogRunner([](platform::Dialog&) { return platform::IDCANCEL; });
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(build->GetLibraryModules(0, 0, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "CWKernel,Speech_CW");
 }
 
 // The services call the build back after each module list they give: the

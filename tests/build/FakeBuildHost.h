@@ -254,7 +254,7 @@ class Environment : public I_BuildEnv {
     results.push_back({source ? source : "", includes ? includes : "", used ? used : ""});
   }
   int32_t GetIncludedFiles(const char*, char* buffer, int32_t size) override {
-    return WriteMulti({}, buffer, size);
+    return WriteMulti(includedFiles, buffer, size);
   }
   int32_t GetDataDependencies(const char* source, char* buffer, int32_t size) override {
     ++dataDependencyAsks;
@@ -278,6 +278,7 @@ class Environment : public I_BuildEnv {
   std::vector<AsmResults> results;
   int32_t outOfDate = 1;
   std::vector<std::string> dataDependencies;
+  std::vector<std::string> includedFiles;  // every source's include files
   // A source's own used files, in place of dataDependencies.
   std::map<std::string, std::vector<std::string>> dataDependenciesOf;
   int dataDependencyAsks = 0;

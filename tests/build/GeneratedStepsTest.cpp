@@ -49,6 +49,10 @@ class GeneratedSteps : public ::testing::Test {
   void Start(const char* chip, const std::string& mainText, int32_t midiFormat) {
     host.project.chip = host.project.variant = chip;
     env.Kind(kFolderInternalSource).files = {src + "main.asm"};
+    // The template folders' files as a host names them (a build copies its
+    // templates there).
+    env.Kind(kFolderExternalSubProject).defaultExtension = ".idt";
+    env.Kind(kFolderTemplate).defaultExtension = ".loc";
     ASSERT_TRUE(platform::WriteWholeFile(src + "main.asm", mainText));
     build = new C_IDEBuildK640(&env);
     build->Attach(&host, &projectFile);

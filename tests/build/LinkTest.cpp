@@ -601,3 +601,72 @@ TEST_F(LinkStepsTest, TheReportAndTheModuleNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The library sources that a build copies from its templates and
+// assembles: each through the file step, named and counted like every
+// other source, its object in the intermediate folder.
+TEST_F(LinkTest, TemplateSourcesAreAssembledThroughTheFileStep) {
+  Write("lib/B720x.ini",
+        "[Library Files]\nGroup1 = LIB_T, K640L330\n[LIB_T]\nFilePath = Lib\\\nCTFile = CT.asm\n"
+        "[CWF Template Files]\nGroup1 = CWF_T, K640L330\n"
+        "[CWF_T]\nFilePath = Cwf\\\nKernelFile = Kernel.asm\nTxtFile = Notes.tpl\n");
+  Write("lib/Lib/CT.asm", "; ct\n");
+  Write("lib/Cwf/Kernel.asm", "; kernel\n");
+  Lifecycle(*build).SetChipNameCopy("K640L330");  // as opening the project sets it
+  C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
+  options->m_useSynthLib = 1;
+  options->m_synthLibFile = (root + "lib/Lib/Synth.lic").c_str();
+  const struct {
+    const char* what;
+    int32_t mode;
+    int32_t (C_BuildObjectPipelineSteps::*step)();
+    std::string source, object, name;
+  } cases[] = {
+      {"the CT source", 0, &C_BuildObjectPipelineSteps::PrepareLibrarySource, root + "CT.asm",
+       root + "obj/CT.oc", "CT.asm"},
+      {"the CueWeave kernel", 2, &C_BuildObjectPipelineSteps::AssembleCueWeaveSource,
+       root + "Kernel.asm", root + "obj/Kernel.oc", "Kernel.asm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lifecycle(*build).SetProjectMode(c.mode);
+    host.window.lines.clear();
+    const int before = assembler.calls();
+    C_BuildObjectPipelineSteps steps(*build);
+    EXPECT_EQ((steps.*c.step)(), kStepDone);
+    EXPECT_EQ(assembler.calls(), before + 1);
+    ASSERT_NE(assembler.lastBlock(), nullptr);
+    EXPECT_STREQ(assembler.lastBlock()->sourcePath, c.source.c_str());
+    EXPECT_STREQ(assembler.lastBlock()->objectPath, c.object.c_str());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{c.name, c.name + " - 0 error(s), 0 warning(s)", ""}));
+  }
+}
+
+// A build reads the CueWeave text template into its name list in every
+// project mode, and copies the CueWeave templates as opening a project
+// does: a file of that name already there stays unless the user says yes.
+TEST_F(LinkTest, TheBuildsPreparationTakesTheCueWeaveTemplatesInEveryMode) {
+  Write("lib/B720x.ini",
+        "[Template Files]\nGroup1 = ASM_T, K640L330\n[ASM_T]\nFilePath = T\\\nIDTFile = Tpl.idt\n"
+        "[CWF Template Files]\nGroup1 = CWF_T, K640L330\n[CWF_T]\nFilePath = Cwf\\\nTxtFile = Notes.tpl\n");
+  Write("lib/T/Tpl.idt", "; idt template\n");
+  Lifecycle(*build).SetChipNameCopy("K640L330");  // as opening the project sets it
+  Folder& idt = env.Kind(kFolderExternalSubProject);
+  idt.defaultExtension = ".idt";
+  C_BuildObjectPipelineSteps steps(*build);
+  int32_t rebuildAll = 0;
+  ASSERT_EQ(steps.PrepareBuild(&rebuildAll), kStepDone);
+  EXPECT_EQ(build->GetNameList().GetCount(), 1);
+  if (build->GetNameList().GetCount() == 1) {
+    EXPECT_STREQ(build->GetNameList().GetAt(0), (root + "lib/Cwf/Notes.tpl").c_str());
+  }
+  ASSERT_EQ(steps.GenerateClockAndTemplates(0), kStepDone);
+  EXPECT_EQ(idt.files, std::vector<std::string>{root + "Talk.idt"});
+  std::string copied;
+  ASSERT_TRUE(platform::ReadWholeFile(root + "Talk.idt", &copied));
+  EXPECT_EQ(copied, "; idt template\n");
+}
+
+}  // namespace

@@ -75,9 +75,9 @@ std::set<std::string> Externals(const C_ObjReader& object) {
 
 const PlayByIndexEntries kMixed = {{{"Hello", 0x01}, {"BEACH", 0x11}}, {{"Wave", 0x08}}};
 
-// Each equation has one line in the index file, in its stored spelling:
-// symbols compare without regard to case, and the file assembles.
-TEST_F(PlayByIndex, MixedCaseNamesGetOneLineEachAndTheTablesMatchTheirGoldenFiles) {
+// Each equation has a line in the index file in its stored spelling, and a
+// second one in upper case when that differs; the file still assembles.
+TEST_F(PlayByIndex, MixedCaseNamesGetAnUpperCaseLineTooAndTheTablesMatchTheirGoldenFiles) {
   PlayByIndexOutputs out;
   ASSERT_TRUE(Files().Write(kMixed, true, false, &out));
   EXPECT_EQ(ReadPlayFile(out.indexPath), ReadPlayFile(Fixture("Mixed.ini")));

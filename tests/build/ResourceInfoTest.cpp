@@ -790,32 +790,50 @@ TEST_F(IdtCheckTest, AnUndefinedDrumShowsItsDrumNumber) {
 
 TEST_F(IdtCheckTest, UnusedIndexesByWarningLevel) {
   // 1 is played; 2 is defined and shares its only sample with the played
-  // drum 129; 3 has a sample of its own.
+  // drum 129; 3 has a sample of its own; 4 is unused and shares its only
+  // sample with 5, which nothing plays but which has a linked item.
   Define(1, {"/p/s/piano.wav"});
   Define(2, {"/p/s/kick.wav"});
   Define(3, {"/p/s/organ.wav"});
+  Define(4, {"/p/s/bell.wav"});
+  Define(5, {"/p/s/bell.wav"}, true);
   Define(129, {"/p/s/kick.wav"});
   Use("/p/snd/Song.mid", {1, 129});
-  host.projectData.AddResInfo("/p/s/organ.wav", nullptr, 0);
+  I_PrjStatResUIDInfo* organ = Main(host.projectData.AddResInfo("/p/s/organ.wav", nullptr, 0));
+  I_PrjStatResUIDInfo* bell = Main(host.projectData.AddResInfo("/p/s/bell.wav", nullptr, 0));
+  void* object = nullptr;
+  host.projectData.QueryInterface(kHubSynthLibConfig, &object);
+  auto* synth = static_cast<I_SynthLibConfigInfoMgr*>(object);
+  ASSERT_NE(synth, nullptr);
+  const std::string all = "/p/Talk.idt: Warning: Not used Instrument Index = ";
   struct Case {
     int level;
+    int32_t optionFlags;  // bit 1 (2): the synthesis library keeps every entry
     std::vector<std::string> warnings;
     bool organEnabled;
   } cases[] = {
-      {0, {"/p/Talk.idt: Warning: Not used Instrument Index = 2",
-           "/p/Talk.idt: Warning: Not used Instrument Index = 3"}, true},
-      {1, {"/p/Talk.idt: Warning: Not used Instrument Index = 2",
-           "/p/Talk.idt: Warning: Not used Instrument Index = 3"}, true},
-      {2, {"/p/Talk.idt: Warning: Not used Instrument Index = 3"}, true},
-      {3, {}, false},
+      // Level 0 looks at no links.
+      {0, 0, {all + "2", all + "3", all + "4", all + "5"}, true},
+      {1, 0, {all + "2", all + "3", all + "4"}, true},
+      {2, 0, {all + "3"}, true},
+      // The highest level drops the entry and its own sample, not the
+      // sample a linked entry needs; with the synthesis bit it only warns.
+      {3, 0x7FFFFFFD, {}, false},
+      {3, 2, {all + "3"}, true},
   };
   for (const Case& c : cases) {
     Level(c.level);
+    synth->SetOptionFunctionFlag(c.optionFlags);
     table->rows[3].enabled = true;
+    organ->SetFlagsWord(2);
+    bell->SetFlagsWord(2);
     host.window.lines.clear();
     EXPECT_EQ(build->CheckIDT(), 1) << c.level;
     EXPECT_EQ(host.window.Texts(OUTPUT_WARNING), c.warnings) << c.level;
     EXPECT_EQ(table->rows[3].enabled, c.organEnabled) << c.level;
+    EXPECT_EQ(organ->GetFlagsWord(), c.organEnabled ? 2 : 0) << c.level;
+    EXPECT_EQ(bell->GetFlagsWord(), 2) << c.level;
+    EXPECT_TRUE(table->rows[4].enabled) << c.level;
   }
 }
 

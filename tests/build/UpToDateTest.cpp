@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +296,21 @@ TEST_F(UpToDateTest, CleanRemovesEveryFolderAndTheLinkedOutput) {
             (std::vector<std::string>{".oc.lst", ".bin", ".oc", ".oc.lst.app", ".oc.lst.app"}));
 }
 
+// Cleaning reports a missing include or sound the way it reports a missing
+// source, with its own kind; it is no error, since a clean needs neither.
+TEST_F(UpToDateTest, CleanReportsAMissingIncludeWithItsOwnKind) {
+  env.Kind(0).generated = {".oc"};
+  const std::string include = temp.path + "Steps.inc";
+  const std::string sound = temp.path + "gone.wav";
+  env.includedFiles = {include};
+  env.dataDependencies = {sound};
+  EXPECT_EQ(build->Clean(0), 1);
+  EXPECT_EQ(host.window.Texts(OUTPUT_ERROR), std::vector<std::string>{});
+  EXPECT_EQ(host.window.Texts(6),
+            (std::vector<std::string>{"File [" + include + "] does not exist.",
+                                      "File [" + sound + "] does not exist."}));
+}
+
 TEST_F(UpToDateTest, FailedDeletionGivesMinusOneAndTheOthersStillRun) {
   env.Kind(0).generated = {".oc"};
   env.Kind(kFolderExternalSource).files = {temp.Write("ext.asm", 300)};
@@ -312,6 +328,10 @@ TEST_F(UpToDateTest, LockedProjectKeepsInternalAndClockOutputs) {
   env.Kind(0).generated = {".oc"};
   env.Kind(kFolderExternalSource).files = {temp.Write("ext.asm", 300)};
   env.Kind(kFolderExternalSource).generated = {".oc"};
+  // The template folder is one of the internal folders a locked project
+  // keeps.
+  env.Kind(kFolderTemplate).files = {temp.Write("tmpl.asm", 300)};
+  env.Kind(kFolderTemplate).generated = {".oc"};
   const std::string clock = temp.Write("SysClk.oc", 10);
   Lifecycle(*build).SetProjectLocked(1);
   EXPECT_EQ(build->Clean(0), 1);
@@ -323,6 +343,8 @@ TEST_F(UpToDateTest, LockedProjectKeepsInternalAndClockOutputs) {
   Lifecycle(*build).SetProjectLocked(0);
   host.removed.clear();
   EXPECT_EQ(build->Clean(0), 1);
+  EXPECT_NE(std::find(host.removed.begin(), host.removed.end(), temp.path + "tmpl#0"),
+            host.removed.end());
   EXPECT_FALSE(platform::FileExists(clock));
   EXPECT_TRUE(host.window.Has("Remove old file [" + clock + "]."));
 }

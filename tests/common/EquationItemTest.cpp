@@ -314,7 +314,7 @@ TEST_F(EquationResolveTest, R630ChecksTheChannelAndFindsTheFile) {
        0,
        nullptr,
        nullptr,
-       {"9: Channel (1) of resource 'Voice' out of range!"}},
+       {"9: Channel (1) of resource 'Voice' out of range!", "9: Channel (1) of resource 'Voice' out of range!"}},
       {Sound("Voice", "CH0"),
        0,
        0,
@@ -329,14 +329,14 @@ TEST_F(EquationResolveTest, R630ChecksTheChannelAndFindsTheFile) {
        0,
        nullptr,
        nullptr,
-       {"9: Channel (2147483646) of resource 'Voice' out of range!"}},
+       {"9: Channel (2147483646) of resource 'Voice' out of range!", "9: Channel (2147483646) of resource 'Voice' out of range!"}},
       {Sound("Voice", "LEFT"),
        0,
        0,
        0,
        nullptr,
        nullptr,
-       {"10: Channel (LEFT) of resource 'Voice' not support!"}},
+       {"10: Channel (LEFT) of resource 'Voice' not support!", "10: Channel (LEFT) of resource 'Voice' not support!"}},
       {Sound("Missing", "CH1"),
        0,
        0,
@@ -353,7 +353,7 @@ TEST_F(EquationResolveTest, R630ChecksTheChannelAndFindsTheFile) {
        0,
        nullptr,
        nullptr,
-       {"8: Unable to find file path of resource 'Voice.MID'!"}},
+       {"8: Unable to find file path of resource 'or Voice.MID'!"}},
       {Sound("Voice", "CH1"),
        0,
        0,
@@ -451,11 +451,13 @@ TEST_F(EquationResolveTest, BuildingTriesEveryItemAndFailsWhenAnyFails) {
       (Strings{"1*Voice<ch=CH1 rate=0 tempo=0 vol=-1/-1/-1 pan=-1/-1 fmt=0 trig=-1 f3=-1>",
                "2*[4000ms ch=]", "1*[1000ms ch=]",
                "2*Song<ch=MIDI1 rate=0 tempo=0 vol=-1/-1/-1 pan=-1/-1 fmt=0 trig=-1 f3=-1>"}));
-  ASSERT_EQ(errors_.GetCount(), 2);
+  ASSERT_EQ(errors_.GetCount(), 3);
   uint32_t code = 0;
   errors_.GetCodeAt(0, &code);
   EXPECT_EQ(code, EQL_ERR_FILE_NOT_FOUND);
+  // The refused channel, for the audio and for the MIDI side.
   EXPECT_EQ(HandlerLines(errors_)[1], "9: Channel (6) of resource 'Voice' out of range!");
+  EXPECT_EQ(HandlerLines(errors_)[2], "9: Channel (6) of resource 'Voice' out of range!");
 }
 
 TEST_F(EquationListTest, BuildingAgainEmptiesTheListFirst) {

@@ -540,6 +540,7 @@ TEST_F(EquationMgrChipTest, AFailingItemFailsTheParseAfterAllWereTried) {
   EXPECT_EQ(HandlerLines(errors_),
             (Strings{"8: Unable to find file path of resource 'Nowhere.APM, Nowhere.MPM, "
                      "Nowhere.PC8, Nowhere.p10, Nowhere.MID, Nowhere.WAV, or Nowhere.SRC'!",
+                     "9: Channel (4) of resource 'Voice' out of range!",
                      "9: Channel (4) of resource 'Voice' out of range!"}));
   // Parser and result list are released although the list failed.
   ExpectAllReleased(r630_);

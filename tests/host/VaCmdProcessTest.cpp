@@ -149,10 +149,11 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   // object ends with the clock, 6.144 MHz for the example.
   EXPECT_EQ(run.err.find("Error"), std::string::npos) << run.err;
   // The play-by-index switch (MidiFormat = 1) is on: the index file names
-  // the definition's equation once, as the table counts it, and the
+  // the definition's equation as written and in upper case, and the
   // internal table, assembled, holds it; no external table, as the project
   // has no external storage.
-  EXPECT_EQ(ReadFile(copy.Folder() + "Output/PlayByIndex.ini"), "Welcome EQU 0000H\n");
+  EXPECT_EQ(ReadFile(copy.Folder() + "Output/PlayByIndex.ini"),
+            "Welcome EQU 0000H\nWELCOME EQU 0000H\n");
   // The sentence list shows the equation by its text.
   EXPECT_NE(ReadFile(copy.Folder() + "Output/Demo_equ.app").find("Welcome:\tDB\t0FFH\t; Hello + Kick\n"),
             std::string::npos)

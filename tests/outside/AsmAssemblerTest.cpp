@@ -286,6 +286,14 @@ TEST_F(AsmAssemblerTest, APreincludedFileComesFirst) {
   EXPECT_EQ(ErrorLines(missing), (std::vector<std::string>{"gone.inc(0): cannot open the file"}));
 }
 
+// An index file spells a name as written and in upper case, with one
+// value: the second equate is taken as the first.
+TEST_F(AsmAssemblerTest, AnEquateRepeatedWithTheSameValueIsAccepted) {
+  Assembled a = AssembleText(folder, "Hello EQU 2\nHELLO EQU 0002H\n\tDB HELLO\n");
+  EXPECT_TRUE(a.written);
+  EXPECT_EQ(a.errors, std::vector<std::string>{});
+}
+
 // Each error names its file and line; the assembly goes on to the end.
 TEST_F(AsmAssemblerTest, ErrorsNameTheirLines) {
   const struct {
@@ -295,6 +303,11 @@ TEST_F(AsmAssemblerTest, ErrorsNameTheirLines) {
       {"\tLDA Nowhere\n", {"t.APP(1): undefined symbol 'Nowhere'"}},
       {"\tPUBLIC X\n\tLDA X\n", {"t.APP(1): public symbol 'X' is never defined", "t.APP(2): undefined symbol 'X'"}},
       {"A1:\nA1:\n", {"t.APP(2): 'A1' is defined twice (first at line 1)"}},
+      // A name defined again is a conflict unless both are equates of the
+      // same constant.
+      {"Hello EQU 1\nHELLO EQU 2\n", {"t.APP(2): 'HELLO' is defined twice (first at line 1)"}},
+      {"Hello EQU 1\nHELLO:\n", {"t.APP(2): 'HELLO' is defined twice (first at line 1)"}},
+      {"Here:\nHERE EQU 0\n", {"t.APP(2): 'HERE' is defined twice (first at line 1)"}},
       {"\tFOO 1\n\tNOP\n\tLDX (1),Y\n",
        {"t.APP(1): unknown operation 'FOO'", "t.APP(3): LDX does not take the operand '(1),Y'"}},
       {"\tBNE Far\n\tDS 200\nFar:\n", {"t.APP(1): the branch target is 200 bytes away (-128..127)"}},

@@ -250,7 +250,10 @@ TEST(PinAssign, KeyInputsOfTheR840FamilyTakeTheBestFittingGroups) {
   EXPECT_EQ(Dump(world.mapping, world.cw), "KI:C.0,C.1,C.2 KO:E.0,E.1");
 }
 
-TEST(PinAssign, StoredListsHoldWhatThePassPlacedAndStopAtTheFirstGap) {
+// A pass that could not place every pin still writes every entry: the
+// pins it placed, and for the others what the query left (no port: port
+// position 0).
+TEST(PinAssign, StoredListsHoldEveryEntryAfterAPassThatCouldNotPlaceThemAll) {
   PinWorld world;
   world.Ask({.adc = 5, .triggers = 1, .keyInputs = 2, .keyOutputs = 3});
   // Stale lists from an earlier build must go.
@@ -266,9 +269,18 @@ TEST(PinAssign, StoredListsHoldWhatThePassPlacedAndStopAtTheFirstGap) {
   EXPECT_EQ(world.cw->GetUserDefinedADCPinInfo(3, &port, &bit), 1);
   EXPECT_EQ(port, 2);  // BP2
   EXPECT_EQ(bit, 3);
-  EXPECT_EQ(world.cw->GetUserDefinedADCPinInfo(4, &port, &bit), 0);
-  EXPECT_EQ(world.cw->GetUserDefinedDirectTriggerInfo(0, &port, &bit), 0);
-  EXPECT_EQ(world.cw->GetUserDefinedKeyMatrixInfo(0, nullptr, &port, &bit), 0);
+  EXPECT_EQ(world.cw->GetUserDefinedADCPinInfo(4, &port, &bit), 1);
+  EXPECT_EQ(port, 0);
+  EXPECT_EQ(world.cw->GetUserDefinedADCPinInfo(5, &port, &bit), 0);
+  EXPECT_EQ(world.cw->GetUserDefinedDirectTriggerInfo(0, &port, &bit), 1);
+  EXPECT_EQ(port, 0);
+  EXPECT_EQ(world.cw->GetUserDefinedDirectTriggerInfo(1, &port, &bit), 0);
+  int32_t keyOrder = 0;
+  for (int32_t n = 0; n < 6; ++n) {
+    ASSERT_EQ(world.cw->GetUserDefinedKeyMatrixInfo(n, &keyOrder, &port, &bit), 1);
+    EXPECT_EQ(keyOrder, n + 1);
+  }
+  EXPECT_EQ(world.cw->GetUserDefinedKeyMatrixInfo(6, &keyOrder, &port, &bit), 0);
 
   // A full pass writes every key: 2 inputs x 3 outputs, orders 1 to 6;
   // key 4 uses input 0 (BP0.0) and output 2 (BP0.6).

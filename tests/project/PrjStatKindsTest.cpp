@@ -353,14 +353,18 @@ TEST(PrjStatLabelCallInfoList, InsertionByGroupsPlacesEachGroupBetweenItsNeighbo
     Strings expected;
   };
   const Case cases[] = {
-      // Groups 0, 0, 2, 2 and a call of group 1: between the 0s and the 2s.
-      {{{"a", 0}, {"b", 0}, {"c", 2}, {"d", 2}}, {"m", 1}, {"a", "b", "m", "c", "d"}},
-      // Groups 0, 3 and a call of group 2: before the 3.
-      {{{"a", 0}, {"z", 4}}, {"m", 2}, {"a", "m", "z"}},
+      // The walk expects group 0, then 1: the first 2 starts the run of
+      // group 1, which the next item ends; by name inside it, never
+      // before its first item.
+      {{{"a", 0}, {"b", 0}, {"c", 2}, {"d", 2}}, {"m", 1}, {"a", "b", "c", "m", "d"}},
+      // No run of group 2 ends before the list does: appended.
+      {{{"a", 0}, {"z", 4}}, {"m", 2}, {"a", "z", "m"}},
+      {{{"x", 2}}, {"y", 1}, {"x", "y"}},
+      {{{"B", 1}, {"D", 1}}, {"A", 1}, {"B", "D", "A"}},
       // By name inside the group.
       {{{"a", 1}, {"c", 1}, {"b", 2}}, {"Bb", 1}, {"a", "Bb", "c", "b"}},
-      // The first statistic is of a later group: in front.
-      {{{"x", 2}}, {"y", 1}, {"y", "x"}},
+      // Group 0 while the first statistic is of a later group: in front.
+      {{{"x", 2}}, {"y", 0}, {"y", "x"}},
       // The last group: at the end.
       {{{"x", 0}, {"b", 2}}, {"a", 4}, {"x", "b", "a"}},
       // Kinds without a group are appended.

@@ -299,24 +299,26 @@ TEST(PrjStatSeqLists, KeysTakenInKeyOrderArePlacedAndFoundAsInAnyOrder) {
   }
 }
 
-// A list that a caller put out of order is searched by halving, as it
-// always was: an entry placed out of order ahead of the others is not
-// found by its key. Once the list is in order again every key is found,
-// the newer of two equal keys first.
-TEST(PrjStatSeqLists, AListOutOfOrderIsSearchedByHalvingUntilItIsInOrderAgain) {
+// A list that a caller put out of order still finds the first entry of a
+// key in list order: an entry placed ahead of the others is found, and
+// asked for again it is not added a second time. Once the list is in
+// order again every key is found, the newer of two equal keys first.
+TEST(PrjStatSeqLists, AListOutOfOrderFindsTheFirstOfAKeyInListOrder) {
   C_PrjStatSrcFileInfoList files;
   C_PrjStatSectionInfoList sections("Section Info", &files);
   for (const char* name : {"a", "b", "c", "d"}) ASSERT_NE(sections.FindOrAdd(name, nullptr, 0), nullptr);
   C_PrjStatSectionInfo* c = sections.FindByKey("C");
   ASSERT_NE(c, nullptr);
-  ASSERT_EQ(sections.InsertAt(0, new C_PrjStatSectionInfo("z", &files)), 1);
-  EXPECT_EQ(sections.FindByKey("z"), nullptr);
+  auto* z = new C_PrjStatSectionInfo("z", &files);
+  ASSERT_EQ(sections.InsertAt(0, z), 1);
+  EXPECT_EQ(sections.FindByKey("Z"), z);
   EXPECT_EQ(sections.FindByKey("c"), c);
-  EXPECT_EQ(sections.Remove("z"), 0);
+  EXPECT_EQ(sections.FindOrAdd("z", nullptr, 0), z);
+  EXPECT_EQ(sections.GetCount(), 5);
   // An entry appended in order does not end the disorder.
   ASSERT_NE(sections.Add(new C_PrjStatSectionInfo("zz", &files)), 0u);
   EXPECT_EQ(sections.FindByKey("zz"), sections.GetAt(5));
-  EXPECT_EQ(sections.FindByKey("z"), nullptr);
+  EXPECT_EQ(sections.FindByKey("z"), z);
   delete sections.RemoveAt(5);
 
   delete sections.RemoveAt(0);

@@ -708,14 +708,16 @@ TEST_F(KeptEquationCheckTest, AUseWhoseCheckSpokeOrFailedIsCheckedAndReportedAga
     const char* equation;
     bool passes;
     std::string line;  // what one use reports, "N" standing for its line
+    int times = 1;     // how often one use reports it
   };
   const std::vector<Case> cases = {
       {"a warning", "R210A", "voice<CH1,VOL=200>", true,
        "2 main.cw(N): (N)200 volume over size for R210A 0-127"},
       {"a rate warning", "R210A", "fast<CH1>", true,
        "2 main.cw(N): (N)fast sample rate over 22528Hz in system clock 8192000Hz. "},
+      // A refused channel: once for the audio side, once for the MIDI side.
       {"a failed check", "R720", "voice<CH9>", false,
-       "3 main.cw(N): Error: Channel (8) of resource 'voice' out of range!"},
+       "3 main.cw(N): Error: Channel (8) of resource 'voice' out of range!", 2},
       {"a failed sound check", "R370A", "voice<CH2>", false, "3 main.cw(N): (N)Set speech channel"},
   };
   for (const Case& c : cases) {
@@ -731,7 +733,7 @@ TEST_F(KeptEquationCheckTest, AUseWhoseCheckSpokeOrFailedIsCheckedAndReportedAga
       std::string text = c.line;
       for (size_t at = text.find('N'); at != std::string::npos; at = text.find('N', at))
         text.replace(at, 1, line);
-      expected.push_back(text);
+      expected.insert(expected.end(), static_cast<size_t>(c.times), text);
     }
     EXPECT_EQ(Lines(), expected);
   }

@@ -547,6 +547,9 @@ TEST(InstrumentPacking, LimitsStopBeforeAnythingIsPlaced) {
        "Number of loops in 'x.wav' exceed allowed value (1)!!"},
       {"x.wav", 40000, {{0, 16383}}, 7, "Loop size in 'x.wav' exceed allowed value (16384)!!"},
       {longName, 65537, {}, 8, ""},
+      // An instrument given by a voice file: these chips cannot place one.
+      {"x.ins", 1000, {}, 12,
+       "'x.ins' is a voice file: this chip cannot place a voice-file instrument!!"},
   };
   for (const Case& c : cases) {
     FakeSound sound(c.size, c.loops);

@@ -47,7 +47,7 @@ TEST_F(IncludeTest, FailedIncludesAreReportedAndTheIncludingFileGoesOn) {
     Lines messages;
   } const cases[] = {
       {"INCLUDE nope.inc\nERROR two\n", "\tINCLUDE\tnope.inc\n",
-       {"3 main.cw(1) Error: (1)include file not found! [nope.inc]", "3 main.cw(2) Error: (2)two"}},
+       {"3 main.cw(1) Error: (1)nope.inc include file not found!", "3 main.cw(2) Error: (2)two"}},
       {"INCLUDE x.inc\nINCLUDE X.INC\nERROR three\n", IncludeLine(x) + "\tINCLUDE\tX.INC\n",
        {"3 main.cw(2) Error: (2)file include again! [X.INC]", "3 main.cw(3) Error: (3)three"}},
       {"INCLUDE blocked.inc\nERROR two\n", "\tINCLUDE\tblocked.inc\n",
@@ -142,7 +142,7 @@ TEST_F(IncludeTest, WithoutSearchFoldersOnlyANameWithItsFolderIsFound) {
   const std::string x = Write("inc1/x.inc", "STMT x\n");
   EXPECT_EQ(TranslateText("INCLUDE x.inc\nINCLUDE " + x + "\n"),
             "\tINCLUDE\tx.inc\n" + IncludeLine(x));
-  EXPECT_EQ(Messages(), Lines{"3 main.cw(1) Error: (1)include file not found! [x.inc]"});
+  EXPECT_EQ(Messages(), Lines{"3 main.cw(1) Error: (1)x.inc include file not found!"});
 }
 
 TEST_F(IncludeTest, ContinuationLinesOfAnIncludeStayInTheIncludingOutput) {

@@ -60,6 +60,9 @@ TEST_F(LineReadingTest, ALoneCrIsAnErrorOnItsLine) {
       // lines after it count on.
       {"STMT a\\\n b\rc\\\n d\nERROR four\n", "",
        {"3 main.cw(2) Error: (2)CR without LF: lines must end in LF or CRLF", "3 main.cw(4) Error: (4)four"}},
+      // Two such lines in one continued line: the first is named.
+      {"STMT a\\\n b\rc\\\n d\re\nERROR four\n", "",
+       {"3 main.cw(2) Error: (2)CR without LF: lines must end in LF or CRLF", "3 main.cw(4) Error: (4)four"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
