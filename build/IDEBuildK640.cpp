@@ -234,7 +234,10 @@ int32_t C_IDEBuildK640::Build(int32_t rebuildAll, PackOptionRecord* packOptions)
   m_buildRunning = 1;
   ForgetResolvedFiles();
   ClearEquationListedMarks();
-  return RunBuildPipeline(rebuildAll, packOptions);
+  m_convertAll = rebuildAll ? 1 : 0;
+  const int32_t result = RunBuildPipeline(rebuildAll, packOptions);
+  m_convertAll = 0;
+  return result;
 }
 
 // ---- The project lifecycle ------------------------------------------------

@@ -805,6 +805,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   C_IDEBuildOptionsK640* m_currentOptions = nullptr;   // owned; made at Attach
   C_IDEBuildOptionsK640* m_editedOptions = nullptr;    // owned; made at Attach
   int32_t m_rebuildFlag = 0;
+  // Set while a rebuild of everything runs: every resource is converted
+  // again whatever the times of its files say.
+  int32_t m_convertAll = 0;
   I_ExtObjConverter* m_objectConverter = nullptr;      // made by Objmorph's CreateExtObjInstance
   platform::HMODULE m_objectConverterModule = nullptr;
   bool m_objectConverterTried = false;  // LoadObjectConverter ran

@@ -67,8 +67,9 @@ int32_t C_IDEBuildK640::RunResourceSteps(int32_t* changed) {
     // So do a resource and a source whose objects would share a path: the
     // resource's would replace the source's, and its code leave the link.
     if (!companion.CheckOutputClashes(folder.GetText(), SourceObjects())) return 0;
+    // A rebuild of everything converts every resource whatever the times.
     ok = RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
-                               &companion.GetFileList(1), &converted, 0);
+                               &companion.GetFileList(1), &converted, m_convertAll);
   }
   if (changed && converted) *changed = 1;
   if (!ok) return 0;
@@ -86,7 +87,7 @@ int32_t C_IDEBuildK640::RunResourceSteps(int32_t* changed) {
     GenerateResourceInfo(1, nullptr);
     if (changed) *changed = 1;
     if (!RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
-                               &companion.GetFileList(1), &converted, 0)) {
+                               &companion.GetFileList(1), &converted, m_convertAll)) {
       return 0;
     }
   }

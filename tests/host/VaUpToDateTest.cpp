@@ -842,3 +842,25 @@ TEST(VaCmdUpToDateTest, AProductDeletedByHandIsMadeAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sound replaced by an older-dated copy (an unpacked archive, an old
+// revision checked out) is taken by a rebuild, which converts every
+// resource whatever the times say: the image is a fresh copy's.
+TEST(VaCmdUpToDateTest, ARebuildTakesSoundsReplacedByOlderCopies) {
+  const std::string replace =
+      "for s in Kick PianoLow; do cp Sounds/Hello.wav Sounds/$s.wav && "
+      "touch -d 2000-01-01 Sounds/$s.wav; done";
+  BuiltExample built;
+  built.Edit(replace);
+  const RunResult run = built.Build("rebuild");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExampleCopy fresh;
+  ASSERT_EQ(std::system(("cd '" + fresh.Folder() + "' && " + replace).c_str()), 0);
+  const RunResult freshRun = RunVaCmd("build '" + fresh.Project() + "'", fresh.Root());
+  ASSERT_EQ(freshRun.exitCode, 0) << freshRun.err;
+  EXPECT_EQ(ReadFile(built.folder + "Output/Demo.bin"), ReadFile(fresh.Folder() + "Output/Demo.bin"));
+}
+
+}  // namespace
