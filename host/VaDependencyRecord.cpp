@@ -1,14 +1,17 @@
 #include "host/VaDependencyRecord.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
 
-constexpr std::string_view kHeader = "VaCmd dependency record 3";
-// The second form: no binary lines; the first: no statistics lines either.
+constexpr std::string_view kHeader = "VaCmd dependency record 4";
+// The third form: no probed and no input lines; the second: no binary
+// lines either; the first: no statistics lines either.
+constexpr std::string_view kHeaderThirdForm = "VaCmd dependency record 3";
 constexpr std::string_view kHeaderSecondForm = "VaCmd dependency record 2";
 constexpr std::string_view kHeaderFirstForm = "VaCmd dependency record 1";
 constexpr std::string_view kEnd = "end";
@@ -38,6 +41,31 @@ bool ParseBinary(std::string_view text, S_VaResourceBinary& binary) {
   }
   binary.typeCode = negative ? -value : value;
   binary.key = text.substr(tab + 1);
+  return true;
+}
+
+// One decimal field of an input line, taken with the tab after it; a
+// minus sign only for a signed number.
+template <class Number>
+bool TakeNumber(std::string_view& text, Number& value) {
+  const size_t tab = text.find('\t');
+  if (tab == std::string_view::npos || tab == 0) return false;
+  const std::string_view field = text.substr(0, tab);
+  if (field.front() == '+') return false;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (error != std::errc() || end != field.data() + field.size()) return false;
+  text.remove_prefix(tab + 1);
+  return true;
+}
+
+// "<size><TAB><seconds><TAB><nanoseconds><TAB><inode><TAB><path>".
+bool ParseInput(std::string_view text, std::string_view& path, S_VaFileIdentity& identity) {
+  if (!TakeNumber(text, identity.size) || !TakeNumber(text, identity.seconds) ||
+      !TakeNumber(text, identity.nanoseconds) || !TakeNumber(text, identity.inode)) {
+    return false;
+  }
+  if (identity.nanoseconds < 0 || identity.nanoseconds > 999999999 || text.empty()) return false;
+  path = text;
   return true;
 }
 
@@ -101,11 +129,14 @@ std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMa
 }
 
 bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
-                             S_VaBuildMarks& marks, VaResourceBinaries* binaries) {
+                             S_VaBuildMarks& marks, VaResourceBinaries* binaries,
+                             VaInputIdentities* inputs) {
   out.clear();
   marks = S_VaBuildMarks{};
   if (binaries) binaries->clear();
+  if (inputs) inputs->clear();
   VaResourceBinaries readBinaries;
+  VaInputIdentities readInputs;
   S_VaBuildMarks read;
   if (bytes.find('\0') != std::string::npos) return false;
   VaDependencyMap records;
@@ -129,6 +160,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   };
   bool header = false;
   bool firstForm = false;
+  bool binaryForm = false;  // the third form or the last
   bool lastForm = false;
   bool ended = false;
   const std::string_view text(bytes);
@@ -143,7 +175,8 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     if (!header) {
       firstForm = line == kHeaderFirstForm;
       lastForm = line == kHeader;
-      if (!lastForm && !firstForm && line != kHeaderSecondForm) return false;
+      binaryForm = lastForm || line == kHeaderThirdForm;
+      if (!binaryForm && !firstForm && line != kHeaderSecondForm) return false;
       header = true;
       continue;
     }
@@ -175,8 +208,15 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
       used.push_back(shared);
     } else if (tag == "statistics" && current && !firstForm) {
       current->statisticsFiles.emplace_back(path);
-    } else if (tag == "binary" && lastForm) {
+    } else if (tag == "probed" && current && lastForm) {
+      current->probedFiles.emplace_back(path);
+    } else if (tag == "binary" && binaryForm) {
       if (!ParseBinary(path, readBinaries.emplace_back())) return false;
+    } else if (tag == "input" && lastForm) {
+      std::string_view file;
+      S_VaFileIdentity identity;
+      if (!ParseInput(path, file, identity)) return false;
+      readInputs.insert_or_assign(std::string(file), identity);
     } else {
       return false;
     }
@@ -185,11 +225,13 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   out.swap(records);
   marks = read;
   if (binaries) binaries->swap(readBinaries);
+  if (inputs) inputs->swap(readInputs);
   return true;
 }
 
 std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks,
-                                     const VaResourceBinaries* binaries) {
+                                     const VaResourceBinaries* binaries,
+                                     const VaInputIdentities* inputs) {
   // A path that holds a line break or a tab cannot be written; its source
   // is left out and so counts as out of date.
   std::string text = std::string(kHeader) + "\n";
@@ -208,6 +250,8 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
         !std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(),
                      IsWritablePath) ||
         !std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
+                     IsWritablePath) ||
+        !std::all_of(dependencies.probedFiles.begin(), dependencies.probedFiles.end(),
                      IsWritablePath)) {
       continue;
     }
@@ -223,12 +267,30 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
       text.append(text, used.at, used.size);
     }
     for (const std::string& file : dependencies.statisticsFiles) line("statistics\t", file);
+    for (const std::string& file : dependencies.probedFiles) line("probed\t", file);
   }
   for (size_t i = 0; binaries && i < binaries->size(); ++i) {
     const S_VaResourceBinary& binary = (*binaries)[i];
     // A key that cannot be written is left out: its sound converts again.
     if (!IsWritablePath(binary.key)) continue;
     text += "binary\t" + std::to_string(binary.typeCode) + "\t" + binary.key + "\n";
+  }
+  if (inputs) {
+    std::vector<const VaInputIdentities::value_type*> ordered;
+    ordered.reserve(inputs->size());
+    for (const auto& input : *inputs) ordered.push_back(&input);
+    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
+      return platform::CompareNoCase(a->first.c_str(), b->first.c_str()) < 0;
+    });
+    for (const auto* input : ordered) {
+      // A path that cannot be written is left out: its file is judged by
+      // its time alone.
+      if (!IsWritablePath(input->first)) continue;
+      const S_VaFileIdentity& id = input->second;
+      text += "input\t" + std::to_string(id.size) + "\t" + std::to_string(id.seconds) + "\t" +
+              std::to_string(id.nanoseconds) + "\t" + std::to_string(id.inode) + "\t" +
+              input->first + "\n";
+    }
   }
   text += kEnd;
   text += '\n';

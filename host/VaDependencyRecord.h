@@ -4,18 +4,27 @@
 // output is still current.
 //
 // The record is a text file, one entry a line:
-//   VaCmd dependency record 3
+//   VaCmd dependency record 4
 //   mark<TAB>reassemble       (optional: the build state's marks that a
 //   mark<TAB>relink            later process must still see)
 //   source<TAB><path>
 //   include<TAB><path>        (belongs to the source line above it)
 //   used<TAB><path>
+//   probed<TAB><path>         (where an include of the source was looked
+//                              for before it was found, and nothing was)
 //   statistics<TAB><path>     (the source or one of its includes, for which
 //                              the project information hub held statistics)
 //   binary<TAB><code><TAB><key> (a resource whose binary was current for
 //                              its type code, a decimal number, at the end
 //                              of the build)
+//   input<TAB><size><TAB><seconds><TAB><nanoseconds><TAB><inode><TAB><path>
+//                             (what identified the content of a file that
+//                              the last good build read: its size, its
+//                              last-write time and its inode, in decimal)
 //   end
+// A file whose identity differs from its input line has changed since
+// that build, whatever its time says; a file without one is judged by its
+// time alone.
 // The hub lives in one process only: a source whose statistics a fresh hub
 // lacks must be translated again before the build relies on them (an
 // equation's symbol, a resource that the source plays). A resource
@@ -23,8 +32,9 @@
 // a change and convert its sound again; the binary lines say which type
 // code each binary was made for, so that the next process converts only
 // what changed.
-// A record of the second form ("... record 2", no binary lines) is still
-// read, as one of the first form ("... record 1", no statistics lines
+// A record of the third form ("... record 3", no probed and no input
+// lines) is still read, as one of the second form ("... record 2", no
+// binary lines either) and one of the first form ("... record 1", no statistics lines
 // either); as that does not say which sources fed the hub, each source
 // counts as one that did (statistics line: the source itself).
 // A record that does not have one of these forms in every line (another
@@ -51,6 +61,10 @@ struct S_VaSourceDependencies {
   std::vector<VaSharedPath> usedFiles;  // never null
   // The files (the source, its includes) that the hub held statistics for.
   std::vector<std::string> statisticsFiles;
+  // Paths where an include was looked for, before the folder it was found
+  // in, that named no file then: a file that appears there is taken by the
+  // next translation instead.
+  std::vector<std::string> probedFiles;
 };
 
 // By source path, without regard to case; a look-up by a `const char*` or a
@@ -79,13 +93,29 @@ struct S_VaResourceBinary {
 };
 using VaResourceBinaries = std::vector<S_VaResourceBinary>;
 
-// Parses the bytes of a record into `out` (emptied first) and, when given,
-// `binaries` (emptied first). False, with both left empty, when the record
-// is malformed.
-bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
-                             S_VaBuildMarks& marks, VaResourceBinaries* binaries = nullptr);
+// What identifies a file's content: a file written again, replaced by
+// another (a copy, an older revision) or touched differs in one of them.
+struct S_VaFileIdentity {
+  uint64_t size = 0;
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  uint64_t inode = 0;
+  bool operator==(const S_VaFileIdentity&) const = default;
+};
+// By path, without regard to case.
+using VaInputIdentities = std::unordered_map<std::string, S_VaFileIdentity, platform::NoCaseHash,
+                                             platform::NoCaseEqual>;
 
-// The record text of the map (sources in the record's order), the marks
-// and the binaries (in their order).
+// Parses the bytes of a record into `out` (emptied first) and, when given,
+// `binaries` and `inputs` (emptied first). False, with all left empty, when
+// the record is malformed.
+bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
+                             S_VaBuildMarks& marks, VaResourceBinaries* binaries = nullptr,
+                             VaInputIdentities* inputs = nullptr);
+
+// The record text of the map (sources in the record's order), the marks,
+// the binaries (in their order) and the inputs (in the order of their
+// paths without regard to case).
 std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks,
-                                     const VaResourceBinaries* binaries = nullptr);
+                                     const VaResourceBinaries* binaries = nullptr,
+                                     const VaInputIdentities* inputs = nullptr);

@@ -69,6 +69,12 @@ class C_VaSession {
   // "<project name><extension>" in the project's intermediate folder.
   std::string IntermediateFileOfProject(const char* extension);
   std::string DependencyRecordPath();
+  // The folders that a translation looks for an include in, after the
+  // source's own folder, in the build's order.
+  std::vector<std::string> IncludeSearchFolders();
+  // After a build: the record keeps the inputs' identities when it
+  // succeeded; the marks of changed inputs end either way.
+  void KeepOrForgetInputs(int32_t built);
   // The hub's statistics kept beside the record: "<name>.hub". A build in
   // a new process starts from them as a second build in one process
   // starts from what the first left in the hub.

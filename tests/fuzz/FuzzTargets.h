@@ -288,16 +288,19 @@ inline int DependencyRecord(const uint8_t* data, size_t size) {
   VaDependencyMap records;
   S_VaBuildMarks marks;
   VaResourceBinaries binaries;
-  if (!ParseVaDependencyRecord(bytes, records, marks, &binaries)) {
-    Check(records.empty() && binaries.empty() && !marks.reassemble && !marks.relink);
+  VaInputIdentities inputs;
+  if (!ParseVaDependencyRecord(bytes, records, marks, &binaries, &inputs)) {
+    Check(records.empty() && binaries.empty() && inputs.empty() && !marks.reassemble &&
+          !marks.relink);
     return 0;
   }
-  const std::string text = FormatVaDependencyRecord(records, marks, &binaries);
+  const std::string text = FormatVaDependencyRecord(records, marks, &binaries, &inputs);
   VaDependencyMap again;
   S_VaBuildMarks marksAgain;
   VaResourceBinaries binariesAgain;
-  Check(ParseVaDependencyRecord(text, again, marksAgain, &binariesAgain));
-  Check(FormatVaDependencyRecord(again, marksAgain, &binariesAgain) == text);
+  VaInputIdentities inputsAgain;
+  Check(ParseVaDependencyRecord(text, again, marksAgain, &binariesAgain, &inputsAgain));
+  Check(FormatVaDependencyRecord(again, marksAgain, &binariesAgain, &inputsAgain) == text);
   return 0;
 }
 
