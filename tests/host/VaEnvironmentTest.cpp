@@ -86,11 +86,20 @@ class ScratchProject {
 };
 
 // The used files the environment hands out for a source.
+// The used files that the environment keeps for the source, as its record
+// writes them (the build is handed only those that exist).
 std::vector<std::string> UsedFiles(ScratchProject& p, const char* source) {
-  char text[1024] = {};
-  const int32_t n = p.env->GetDataDependencies(source, text, sizeof text);
+  const std::string path = p.Folder() + "kept.dep";
+  EXPECT_EQ(p.env->SaveDependencyRecord(path, S_VaBuildMarks{}, true), 1);
+  std::string text;
+  EXPECT_TRUE(platform::ReadWholeFile(path, &text));
+  VaDependencyMap records;
+  S_VaBuildMarks marks;
+  EXPECT_TRUE(ParseVaDependencyRecord(text, records, marks));
   std::vector<std::string> items;
-  for (const char* at = text; n > 0 && *at; at += std::strlen(at) + 1) items.push_back(at);
+  const auto found = records.find(source);
+  if (found == records.end()) return items;
+  for (const VaSharedPath& file : found->second.usedFiles) items.push_back(*file);
   return items;
 }
 
@@ -245,8 +254,8 @@ TEST(VaEnvironmentTest, AFolderFindsItsFilesAsItsListsChange) {
 
 // The record answers for a source named in another case than it was
 // recorded in, and the output is out of date when the source or any
-// include or data file it names is newer (a named file that is gone is not
-// newer: the check reports it).
+// include or data file it names is newer, or gone (a renamed or removed
+// file: the record no longer fits, and the build is not handed the path).
 TEST(VaEnvironmentTest, TheRecordAnswersWhateverTheCaseAndEachNewerInputCounts) {
   const struct {
     const char* what;
@@ -259,7 +268,8 @@ TEST(VaEnvironmentTest, TheRecordAnswersWhateverTheCaseAndEachNewerInputCounts) 
       {"source newer", "A.asm", 300, 100, 100, 200, 1},
       {"include newer", "a.ASM", 100, 300, 100, 200, 1},
       {"data file newer", "a.asm", 100, 100, 300, 200, 1},
-      {"include gone", "a.asm", 100, 0, 100, 200, 0},
+      {"include gone", "a.asm", 100, 0, 100, 200, 1},
+      {"data file gone", "a.asm", 100, 100, 0, 200, 1},
       {"no output", "a.asm", 100, 100, 100, 0, 1},
       {"not recorded", "b.asm", 100, 100, 100, 200, 1},
   };
@@ -282,8 +292,11 @@ TEST(VaEnvironmentTest, TheRecordAnswersWhateverTheCaseAndEachNewerInputCounts) 
     if (std::string(c.asked) == "b.asm") continue;
     char includes[256] = {};
     ASSERT_EQ(p.env->GetIncludedFiles(source.c_str(), includes, sizeof includes),
-              static_cast<int32_t>(folder.size() + 7));
-    EXPECT_EQ(std::string(includes), folder + "a.inc");
+              c.include ? static_cast<int32_t>(folder.size() + 7) : 0);
+    EXPECT_EQ(std::string(includes), c.include ? folder + "a.inc" : "");
+    char used[256] = {};
+    p.env->GetDataDependencies(source.c_str(), used, sizeof used);
+    EXPECT_EQ(std::string(used), c.data ? folder + "a.wav" : "");
   }
 }
 

@@ -383,9 +383,19 @@ TEST(VaCmdUpToDateTest, AHandEditedProjectFileMarksReassemblyButVaCmdsOwnSaveDoe
 }
 
 // Every file of a finished build at its place in time: the project's
-// files at `sources`, the intermediate folder's at `outputs`.
+// files at `sources`, the intermediate folder's at `outputs`. The record
+// then keeps no identities of the inputs (each of which the new times
+// change): they are judged by their times alone.
 void SetBuiltTimes(const ExampleCopy& copy, int64_t sources, int64_t outputs) {
   const std::string intermediate = copy.Folder() + "Output/";
+  const std::string recordPath = intermediate + "Demo.dep";
+  std::string record = ReadFile(recordPath), kept;
+  for (size_t start = 0; start < record.size();) {
+    const size_t end = record.find('\n', start) + 1;
+    if (record.compare(start, 6, "input\t") != 0) kept += record.substr(start, end - start);
+    start = end;
+  }
+  ASSERT_TRUE(platform::WriteWholeFile(recordPath, kept));
   for (const auto& entry : fs::recursive_directory_iterator(copy.Folder())) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().string();
