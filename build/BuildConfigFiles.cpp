@@ -8,10 +8,12 @@
 #include "common/OutputLine.h"
 #include "common/ResFileTypes.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/FlexpinPinMapInfo.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "platform/File.h"
 #include "project/SDSVersion.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -176,8 +178,19 @@ int32_t C_BuildConfigFiles::GetPage0UserRamSize(C_CUString* userConfigPath) {
   return 32;
 }
 
-int32_t C_BuildConfigFiles::GetAvailableRamForVariables(C_CUString* userConfigPath) {
-  return AvailableRamFor(GetPage0UserRamSize(userConfigPath));
+int32_t C_BuildConfigFiles::AvailableRamFor(int32_t page0UserRamSize,
+                                            const RamVariableBudget& budget) {
+  I_SynthLibConfigInfoMgr* synth = budget.synthConfig;
+  I_FlexpinPinMapInfoMgr* pinMap = budget.pinMap;
+  if (!synth || !budget.cueWeave || !pinMap) return page0UserRamSize < 1 ? 0 : page0UserRamSize;
+  constexpr int64_t kPage0Size = 256;
+  const int64_t libraryPage0 = synth->GetFWLibUsedPage0RamSize();
+  int64_t left = budget.chipRamSize - pinMap->GetUsedRAMSize() - pinMap->GetUsedStackSize() -
+                 budget.cueWeave->GetCWUsedRamSize() - libraryPage0 -
+                 synth->GetFWLibUsedNonPage0RamSize() - synth->GetStackUsedRAM();
+  left = std::min(left, int64_t{page0UserRamSize});
+  left = std::min(left, kPage0Size - libraryPage0);
+  return left > 0 ? static_cast<int32_t>(left) : 0;
 }
 
 // ---- Library defaults ---------------------------------------------------------------

@@ -20,6 +20,8 @@
 
 class I_CUStringList;
 class I_CueWeaveInfoMgr;
+class I_CueWeaveInfoMgr2;
+class I_FlexpinPinMapInfoMgr;
 class I_SynthLibConfigInfoMgr;
 
 // The CueWeave settings' flags-word bits of the SDS compatibility rules.
@@ -36,6 +38,15 @@ struct BuildConfigContext {
   I_CueWeaveInfoMgr* cueWeave = nullptr;           // hub object 3
   // Output lines (kind, text); may be empty, when lines are dropped.
   std::function<void(int, const char*)> sendLine;
+};
+
+// What else takes RAM from the RAM variables: the chip's RAM size and the
+// project data's objects 7, 3 and 8 (borrowed; any may be null).
+struct RamVariableBudget {
+  int64_t chipRamSize = 0;
+  I_SynthLibConfigInfoMgr* synthConfig = nullptr;
+  I_CueWeaveInfoMgr2* cueWeave = nullptr;
+  I_FlexpinPinMapInfoMgr* pinMap = nullptr;
 };
 
 class C_BuildConfigFiles {
@@ -71,13 +82,14 @@ class C_BuildConfigFiles {
   // be null).
   int32_t GetPage0UserRamSize(C_CUString* userConfigPath = nullptr);
 
-  // The least form of the RAM left for RAM variables: the page-0 user RAM
-  // size, 0 when below 1.
-  int32_t GetAvailableRamForVariables(C_CUString* userConfigPath = nullptr);
-  // The same from a page-0 user RAM size already asked for.
-  static int32_t AvailableRamFor(int32_t page0UserRamSize) {
-    return page0UserRamSize < 1 ? 0 : page0UserRamSize;
-  }
+  // The RAM left for RAM variables, from a page-0 user RAM size already
+  // asked for. With all three objects of the budget: the chip's RAM less
+  // the Flexpin map's RAM and stack, the CueWeave RAM and the firmware
+  // library's page-0, other and stack RAM, at most the page-0 user RAM and
+  // what page 0 (256 bytes) leaves beside the library's page-0 RAM, and 0
+  // when not positive. Without them: the page-0 user RAM size, 0 when
+  // below 1.
+  static int32_t AvailableRamFor(int32_t page0UserRamSize, const RamVariableBudget& budget);
 
   // Fills the synthesis-library configuration from the Default* keys of
   // the chip's "Library Files" group. Counts beyond what the configuration

@@ -300,7 +300,8 @@ class I_LifecycleBuildObject {
   virtual int32_t BaseSaveProject(I_BuildSettingsStore* store) = 0;
   virtual int32_t BaseShowMaskOption(const char* chipText) = 0;
   virtual int32_t BaseApplyMaskOption(int32_t apply) = 0;
-  // Makes the build object the owner of its chip configuration.
+  // Hands the loaded chip information to the chip configuration that the
+  // host reaches through slot 58.
   virtual void BindChipConfiguration() = 0;
   virtual void SendOutputLine(int kind, const char* text) const = 0;
   // Writes the chip's default table addresses into the current options.

@@ -50,9 +50,6 @@ class C_ChipCfgMgr final : public I_ChipCfgMgr {
   // The service is borrowed (owned by the chip-information loader).
   void SetChipService(I_ChipInfoService* service) { m_service = service; }
   I_ChipInfoService* GetChipService() const { return m_service; }
-  // The build object that owns this adapter (kept for the host's queries).
-  void SetOwner(void* owner) { m_owner = owner; }
-  void* GetOwner() const { return m_owner; }
 
   void Nop() override {}
   uint32_t GetChipCount(int32_t selector) override;
@@ -67,6 +64,5 @@ class C_ChipCfgMgr final : public I_ChipCfgMgr {
 
  private:
   I_ChipInfoService* m_service = nullptr;
-  void* m_owner = nullptr;
   C_CUStringList m_lastNames;
 };

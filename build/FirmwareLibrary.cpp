@@ -249,6 +249,15 @@ void C_FirmwareLibraryStep::MapCueWeavePins() {
   // (none when the chip cannot be mapped, so no figure of another chip
   // stays behind).
   if (m_context.cueWeave) m_context.cueWeave->SetPinUseCount(mapping.CountAssignedPins());
+  // The RAM that the CueWeave kernel and its features take, for the RAM
+  // layouts that place the user's RAM after it (likewise none for a chip
+  // that cannot be mapped).
+  if (m_context.cueWeave) {
+    const int32_t ram =
+        loaded ? mapping.GetCueWeaveRam(mapping.GetKeyScanPortCount()) + mapping.GetOptionalFunctionRam()
+               : 0;
+    m_context.cueWeave->SetCWUsedRamSize(ram);
+  }
   if (!loaded) {
     text.Format("The pins of chip %s cannot be mapped: %s", m_context.chipName.GetText(),
                 mapping.GetErrorText());

@@ -452,10 +452,18 @@ void C_IDEBuildK640::ApplyStatisticsEntry(AsmDefinitionPlace& entry, const char*
       FolderHoldsFile(m_folders[kFolderInternalSource], currentFile)) {
     return;
   }
+  StoreDefinitionPlace(entry, userCmd);
+}
+
+void C_IDEBuildK640::StoreDefinitionPlace(const AsmDefinitionPlace& place, bool userCmd) {
+  // The translator counts a table's entries; the project data keeps the
+  // highest index they cover, which the event checks and the build report
+  // compare the used indexes with (no entries: -1, nothing defined).
+  const int32_t highest = place.entryCount - 1;
   if (userCmd) {
-    m_projectData->SetUserCmdIndexInfo(entry.file, entry.line, entry.entryCount);
+    m_projectData->SetUserCmdIndexInfo(place.file, place.line, highest);
   } else {
-    m_projectData->SetInstrumentSrcIndexInfo(entry.file, entry.line, entry.entryCount);
+    m_projectData->SetInstrumentSrcIndexInfo(place.file, place.line, highest);
   }
 }
 

@@ -313,6 +313,12 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t FindLastPlacedBlock(C_CUString& name, uint32_t* bank, uint32_t* offset, int32_t memory);
   // The RAM address of the Flexpin RAM line (never negative).
   int32_t GetFlexpinRamAddress();
+  // The RAM size of the project's chip; 0 when the chip information does
+  // not know the chip.
+  int64_t ChipRamSize();
+  // The RAM left for RAM variables with this page-0 user RAM size, from the
+  // project data's objects and the chip's RAM size.
+  int32_t AvailableRamForVariables(int32_t page0UserRamSize);
   // 1 when the chip name (trimmed) begins with "K640" or "K720L" and the
   // chip's ID masked with 0x0FFFF000 is 0x6406000.
   int32_t IsK640H001Type(const char* chipName);
@@ -693,6 +699,8 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void SendPassCountLine(const char* file) const;
   void ClearResourceStatistics();
   void ApplyStatisticsEntry(AsmDefinitionPlace& entry, const char* source, bool userCmd);
+  // Hands a table met by the translator to the project data's place.
+  void StoreDefinitionPlace(const AsmDefinitionPlace& place, bool userCmd);
   void SetAsmOptionsRecord(const C_CUString& source);
   int32_t HasExternalCueWeaveRecords();
   int32_t AssembleResourceSource(RunAsmFn entry, const C_CUString& source,

@@ -279,10 +279,8 @@ void C_IDEBuildK640::HandModuleNames() {
     if (place.file[0] == '\0') {
       const char* file = kept ? kept->GetSrcFile() : nullptr;
       if (internal && file) internal->SetModuleEntry(file);
-    } else if (userCmd) {
-      m_projectData->SetUserCmdIndexInfo(place.file, place.line, place.entryCount);
     } else {
-      m_projectData->SetInstrumentSrcIndexInfo(place.file, place.line, place.entryCount);
+      StoreDefinitionPlace(place, userCmd);
     }
   };
   hand(m_buildStatistics.userCmd, m_projectData->GetUserCmdIndexInfo(), true);

@@ -376,12 +376,16 @@ void C_IDEBuildK640::ScanResourcePlacement(int32_t flags[4]) {
   }
 }
 
-int32_t C_IDEBuildK640::GetFlexpinRamAddress() {
+int64_t C_IDEBuildK640::ChipRamSize() {
   ChipItemPtr item(LookUpChipItem(ProjectChipName()));
-  I_ChipInfo* info = QueryServiceInterface4(item.get());
+  I_ChipInfo* info = item ? QueryServiceInterface4(item.get()) : nullptr;
+  return info ? info->GetRamSize() : 0;
+}
+
+int32_t C_IDEBuildK640::GetFlexpinRamAddress() {
   auto* pinMap = HubObject<I_FlexpinPinMapInfoMgr>(m_projectData, kHubFlexpinPinMap);
   auto* synth = HubObject<I_SynthLibConfigInfoMgr>(m_projectData, kHubSynthLibConfig);
-  const int64_t ram = info ? info->GetRamSize() : 0;
+  const int64_t ram = ChipRamSize();
   const int64_t used = pinMap ? pinMap->GetUsedRAMSize() : 0;
   const int64_t stack = pinMap ? pinMap->GetUsedStackSize() : 0;
   const int64_t library = synth ? synth->GetStackUsedRAM() : 0;

@@ -148,11 +148,7 @@ int32_t C_IDEBuildK640::GetFreeRam() {
     pinMapping.Load(chip, &m_infoHub);
     return pinMapping.GetFreeRamSize(-1, 1);
   }
-  int32_t ram = 0;
-  InfoChipItemPtr item(LookUpChipItem(chip));
-  if (I_ChipInfo* info = item ? QueryServiceInterface4(item.get()) : nullptr) {
-    ram = static_cast<int32_t>(info->GetRamSize());
-  }
+  int32_t ram = static_cast<int32_t>(ChipRamSize());
   if (m_hubSynthLibConfig) {
     uint16_t before = 0;
     uint16_t after = 0;

@@ -105,10 +105,21 @@ int32_t C_IDEBuildK640::PublishProjectInfo(int32_t pending) {
   // One look at the user configuration serves both.
   const int32_t page0UserRam = config.GetPage0UserRamSize();
   host.synthLib->SetExtraValue4(page0UserRam > 0 ? 1 : 0);
-  host.synthLib->SetExtraValue5(C_BuildConfigFiles::AvailableRamFor(page0UserRam));
+  host.synthLib->SetExtraValue5(AvailableRamForVariables(page0UserRam));
   StoreSystemClock(GetSystemClock(), m_projectData);
   CopyHostSettings(host);
   return 1;
+}
+
+int32_t C_IDEBuildK640::AvailableRamForVariables(int32_t page0UserRamSize) {
+  const HostSettings host = AskHostSettings();
+  RamVariableBudget budget;
+  budget.synthConfig = host.synthLib;
+  budget.cueWeave = host.cueWeave;
+  budget.pinMap = host.flexpin;
+  // The chip is looked up only when the formula needs its RAM.
+  if (budget.synthConfig && budget.cueWeave && budget.pinMap) budget.chipRamSize = ChipRamSize();
+  return C_BuildConfigFiles::AvailableRamFor(page0UserRamSize, budget);
 }
 
 int32_t C_IDEBuildK640::RefreshProjectInfo() {

@@ -126,8 +126,8 @@ FirmwareStepContext C_IDEBuildK640::MakeFirmwareContext() {
   context.page0UserRamSize = [configContext]() {
     return C_BuildConfigFiles(configContext).GetPage0UserRamSize();
   };
-  context.availableRam = [configContext]() {
-    return C_BuildConfigFiles(configContext).GetAvailableRamForVariables();
+  context.availableRam = [this, configContext]() {
+    return AvailableRamForVariables(C_BuildConfigFiles(configContext).GetPage0UserRamSize());
   };
   context.setUpFolders = [this]() {
     C_BuildObjectLifecycleSteps(*this).SetupProjectFolders();

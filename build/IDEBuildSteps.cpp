@@ -96,4 +96,6 @@ int32_t C_IDEBuildK640::BaseApplyMaskOption(int32_t apply) {
   return C_BuildBase::ApplyMaskOption(apply);
 }
 
-void C_IDEBuildK640::BindChipConfiguration() { m_chipCfg.SetOwner(this); }
+// The host's chip configuration (slot 58) answers through the chip
+// information that the build has loaded.
+void C_IDEBuildK640::BindChipConfiguration() { m_chipCfg.SetChipService(GetChipInfoService()); }

@@ -54,7 +54,7 @@ std::string FieldText(const unsigned char* header, size_t offset, size_t width) 
 }
 
 bool IsAcceptedChipId(uint32_t chipId) {
-  uint32_t id = chipId & 0x0FFFFFFF;
+  uint32_t id = chipId & kObjChipIdMask;
   return std::find(std::begin(kAcceptedChipIds), std::end(kAcceptedChipIds), id) !=
          std::end(kAcceptedChipIds);
 }

@@ -26,6 +26,8 @@ constexpr size_t kObjHeaderSize = 256;
 constexpr size_t kObjTrailerSize = 34;
 // Header byte 192 holds the image length plus this.
 constexpr uint32_t kObjLengthBias = 30;
+// The bits of the header's chip ID that name the chip; the top four do not.
+constexpr uint32_t kObjChipIdMask = 0x0FFFFFFF;
 
 class C_ObjImage {
  public:

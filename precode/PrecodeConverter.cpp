@@ -478,9 +478,7 @@ C_PrecodeConverter::Job C_PrecodeConverter::InteractiveJob() {
 
   if (!Answer(kAnswerSpeechIc, "\tType  OBJ  Speech IC : ", &answer)) return noAnswer();
   m_speechIc = ConverterUpperCase(answer);
-  // The typed speech IC must be the chip that the OBJ was made for.
-  if (!SpeechIcNameToChipId(m_speechIc, m_objName, m_console, &m_chipId, &m_customCode) ||
-      m_chipId != m_obj.ChipId()) {
+  if (!SpeechIcNameToChipId(m_speechIc, m_objName, m_console, &m_chipId, &m_customCode)) {
     RefuseSpeechIc(m_speechIc, kSpeechIcRefused);
     return Job::Failed;
   }
@@ -492,6 +490,13 @@ C_PrecodeConverter::Job C_PrecodeConverter::InteractiveJob() {
     return Job::Failed;
   }
   if (!OtpIcNameToTargetId(target, m_console, &m_targetId)) return Job::Failed;
+  // The OBJ must be made for the chip that the target OTP IC stands in for.
+  // The speech IC's own chip ID cannot serve: the K720LP parts have IDs
+  // that no OBJ carries, yet they program OBJs of their 630 counterparts.
+  if (m_targetId != (m_obj.ChipId() & kObjChipIdMask)) {
+    RefuseSpeechIc(m_speechIc, kSpeechIcRefused);
+    return Job::Failed;
+  }
   if (strncasecmp(m_speechIc.c_str(), target.c_str(), 5) != 0) {
     m_console.ErrColor(kAttrError, "\nERROR: Cannot apply [%s] to [%s].", m_speechIc.c_str(),
                        target.c_str());

@@ -32,8 +32,7 @@ int C_PFPinMapFileGenerator::WriteChipLines(platform::AtomicFile& /*file*/, I_Ch
 
 void C_PFPinMapFileGenerator::WriteFlagLine(platform::AtomicFile& file, I_ChipInfo* info,
                                             const char* name, int64_t offset, int32_t bit) {
-  int64_t address = RamOffsetToAddress(info, offset);
-  if (address < 0) m_addressFailed = true;
+  const int64_t address = RamOffsetToAddress(info, offset);
   file.Printf("%s=0x%X, %d\n", name, static_cast<uint32_t>(address), bit);
 }
 
@@ -92,12 +91,11 @@ int C_PFPinMapFileGenerator::WriteFile(const char* path, I_ChipInfo* info, I_Mod
   auto* cueWeave = static_cast<I_CueWeaveInfoMgr2*>(face);
   platform::AtomicFile file;
   if (!file.Open(path)) return 0;
-  m_addressFailed = false;
   file.Printf("[IO Mapping]\n");
   WritePinLines(file, info, cueWeave);
   file.Printf("\n");
   int32_t ramOffset = m_mapping->GetFirmwareRamMark();
-  if (!WriteChipLines(file, info, cueWeave, ramOffset) || m_addressFailed) return 0;
+  if (!WriteChipLines(file, info, cueWeave, ramOffset)) return 0;
   WriteUserRamLines(file);
   return file.Commit() ? 1 : 0;
 }

@@ -34,19 +34,17 @@ class C_PFPinMapFileGenerator {
   virtual int WriteChipLines(platform::AtomicFile& file, I_ChipInfo* info, I_CueWeaveInfoMgr2* cueWeave,
                              int32_t& ramOffset);
 
-  // Writes the whole file. 1; 0 when the file cannot be written, the
-  // chip lines fail, or a flag's RAM offset lies beyond the chip's RAM
-  // (the file then keeps its previous content).
+  // Writes the whole file. 1; 0 when the file cannot be written or the
+  // chip lines fail (the file then keeps its previous content).
   int WriteFile(const char* path, I_ChipInfo* info, I_ModuleStatInfoMgr* hub);
 
  protected:
   // "%s=0x%X, %d" with the address of a RAM offset; an offset beyond the
-  // RAM fails the whole file.
+  // RAM is written as 0xFFFFFFFF.
   void WriteFlagLine(platform::AtomicFile& file, I_ChipInfo* info, const char* name, int64_t offset,
                      int32_t bit);
 
   C_PFPinMapping* m_mapping;
-  bool m_addressFailed = false;
 
  private:
   void WritePinLines(platform::AtomicFile& file, I_ChipInfo* info, I_CueWeaveInfoMgr2* cueWeave);

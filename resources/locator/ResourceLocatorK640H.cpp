@@ -187,7 +187,10 @@ bool C_ResourceLocatorK640H::PlaceAtCursor(Instrument* entry, uint32_t* bank, ui
     const bool pair = b % 2 == 1;
     // Room: [bottom, highest], linear.
     const uint32_t bottom = pair ? (b - 1) * 0x8000 : LinearAddress(b, b == 0 ? 0 : 0x8000);
-    const bool empty = c == (b == 0 ? 0 : 0x8000);
+    // A pair's run starts at its even bank, so a cursor at the bottom of
+    // bank 1 still has all of bank 0 below it; an even bank is empty at
+    // its bottom.
+    const bool empty = !pair && c == (b == 0 ? 0 : 0x8000);
     const uint32_t highest = LinearAddress(b, c - 1);
     const uint32_t room = empty ? 0 : highest - bottom + 1;
     int64_t start = -1;

@@ -242,7 +242,8 @@ TEST_F(AssembleTest, TheBuildStatisticsRecordIsAppliedWhereADefinitionWasMet) {
     I_SrcEventIndexInfo* userCmd = host.projectData.GetUserCmdIndexInfo();
     EXPECT_EQ(std::string(userCmd->GetSrcFile()), c.replaced ? c.source : c.current);
     EXPECT_EQ(userCmd->GetSrcLineNo(), c.replaced ? 12 : 7);
-    EXPECT_EQ(userCmd->GetMaxIndexNo(), c.replaced ? 5 : 2);
+    // Five entries met: indexes 0 to 4.
+    EXPECT_EQ(userCmd->GetMaxIndexNo(), c.replaced ? 4 : 2);
     // No instrument table was met in the run: that place stays.
     EXPECT_STREQ(host.projectData.GetInstrumentSrcIndexInfo()->GetSrcFile(), "/p/ins.asm");
     EXPECT_EQ(host.projectData.GetInstrumentSrcIndexInfo()->GetSrcLineNo(), 9);

@@ -10,6 +10,7 @@
 #include "common/CUStringList.h"
 #include "common/OutputLine.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
+#include "interfaces/hub/FlexpinPinMapInfo.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "platform/File.h"
 #include "project/ModuleStatInfoMgr.h"
@@ -156,6 +157,49 @@ TEST_F(ConfigFilesTest, ThePage0UserRamSize) {
     }
     EXPECT_EQ(Files(row.chip, row.mode).GetPage0UserRamSize(), row.expected)
         << row.chip << " mode " << row.mode << " " << (row.libraryCopy ? row.libraryCopy : "none");
+  }
+}
+
+// The RAM left for RAM variables: the chip's RAM less what the Flexpin map,
+// the CueWeave settings and the firmware library take, within the page-0
+// user RAM and what page 0 leaves beside the library's page-0 RAM.
+TEST_F(ConfigFilesTest, TheRamLeftForRamVariables) {
+  void* object = nullptr;
+  hub.QueryInterface(kHubFlexpinPinMap, &object);
+  auto* pinMap = static_cast<I_FlexpinPinMapInfoMgr*>(object);
+  ASSERT_NE(pinMap, nullptr);
+  const struct {
+    const char* what;
+    int32_t page0;
+    int64_t chipRam;
+    uint16_t flexpinRam, flexpinStack;
+    int32_t cueWeaveRam, libraryPage0, libraryOther;
+    uint16_t libraryStack;
+    bool allObjects;
+    int32_t expected;
+  } rows[] = {
+      {"plenty of RAM: the page-0 user RAM", 32, 0x400, 8, 4, 10, 40, 100, 16, true, 32},
+      {"the chip's RAM is nearly used up", 32, 0x100, 8, 4, 10, 40, 160, 16, true, 18},
+      {"the libraries use most of page 0", 48, 0x400, 0, 0, 0, 240, 0, 0, true, 16},
+      {"page 0 is the library's", 32, 0x400, 0, 0, 0, 256, 0, 0, true, 0},
+      {"nothing left", 32, 0x100, 64, 64, 64, 64, 64, 0, true, 0},
+      {"page-0 user RAM switched off", 0, 0x400, 0, 0, 0, 0, 0, 0, true, 0},
+      {"without the objects: the page-0 user RAM", 32, 0x100, 64, 64, 64, 240, 64, 0, false, 32},
+      {"without the objects, none", -1, 0x400, 0, 0, 0, 0, 0, 0, false, 0},
+  };
+  for (const auto& row : rows) {
+    pinMap->SetUsedRAMSize(row.flexpinRam);
+    pinMap->SetUsedStackSize(row.flexpinStack);
+    cueWeave->SetCWUsedRamSize(row.cueWeaveRam);
+    synth->SetFWLibUsedPage0RamSize(row.libraryPage0);
+    synth->SetFWLibUsedNonPage0RamSize(row.libraryOther);
+    synth->SetStackUsedRAM(row.libraryStack);
+    RamVariableBudget budget;
+    budget.chipRamSize = row.chipRam;
+    budget.synthConfig = synth;
+    budget.cueWeave = cueWeave;
+    budget.pinMap = row.allObjects ? pinMap : nullptr;
+    EXPECT_EQ(C_BuildConfigFiles::AvailableRamFor(row.page0, budget), row.expected) << row.what;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "FakeBuildHost.h"
 
 #include "build/IDEBuildK640.h"
+#include "common/CUStringList.h"
 #include "common/ModuleHandle.h"
 #include "support/TestPaths.h"
 
@@ -559,6 +560,36 @@ TEST_F(BuildLibrary, AttachedObjectOpensSavesBuildsAndReleases) {
                 "Error: ZSynK640x: cannot copy " + library +
                     "K640_Configuration.INI to /work/demo/Configuration.ini",
                 "Error: Generate F/W Lib relation's Files Fail", "Error: Cannot create the folder ''."}));
+  build->Release();
+}
+
+// Once a project is open, the host's chip configuration (slot 58) answers
+// from the chip information: the chip list holds the project's chip, with
+// its family and ID.
+TEST_F(BuildLibrary, TheChipConfigurationAnswersForTheOpenProjectsChip) {
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
+  projectFile.SetFileName("/work/demo/Talk.prj");
+  I_Build* build = nullptr;
+  ASSERT_EQ(create(&env, &build), 1);
+  ASSERT_NE(build, nullptr);
+  host.window.counter = build;
+  build->Attach(&host, &projectFile);
+  ASSERT_EQ(build->OpenProject(&projectFile), 1);
+  I_ChipCfgMgr* cfg = nullptr;
+  static_cast<I_Build3*>(build)->GetChipCfgMgr(&cfg);
+  ASSERT_NE(cfg, nullptr);
+  const char* chip = host.project.chip.c_str();
+  C_CUStringList names;
+  EXPECT_GT(cfg->GetChipNames(0, 0, 0, &names), 0u);
+  bool listed = false;
+  for (int32_t i = 0; i < names.GetCount(); ++i) listed = listed || std::string(names.GetAt(i)) == chip;
+  EXPECT_TRUE(listed) << chip;
+  char family[32] = {};
+  EXPECT_GT(cfg->GetFamily(chip, family, sizeof family), 0u);
+  EXPECT_STREQ(family, "K640L");
+  EXPECT_EQ(cfg->GetChipId(chip), 0x06407330u);
   build->Release();
 }
 

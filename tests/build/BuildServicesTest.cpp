@@ -458,18 +458,21 @@ TEST_F(ServicesBesideTheLibrary, TheServicesCallBackAfterTheirModuleListsAndTheI
 }
 
 // Publishing the project information hands the host's synthesis settings
-// the page-0 user RAM of the user configuration and the project data the
-// system clock.
+// the page-0 user RAM of the user configuration, with what of it is left
+// for RAM variables beside the firmware library's page-0 RAM, and the
+// project data the system clock.
 TEST_F(ServicesBesideTheLibrary, PublishingHandsThePageZeroRamAndTheClockToTheHost) {
   I_SynthLibConfigInfoMgr* config = SynthConfig();
   I_CueWeaveInfoMgr2* settings = CueWeaveSettings();
   ASSERT_TRUE(config && settings);
   const struct {
     const char* page0;
+    int32_t libraryPage0;
     int32_t flag, size;
-  } cases[] = {{"1", 1, 32}, {"0", 0, 0}};
+  } cases[] = {{"1", 0, 1, 32}, {"0", 0, 0, 0}, {"1", 240, 1, 16}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.page0);
+    SCOPED_TRACE(std::string(c.page0) + " " + std::to_string(c.libraryPage0));
+    config->SetFWLibUsedPage0RamSize(c.libraryPage0);
     ASSERT_TRUE(platform::WriteWholeFile(
         demo + "User_Configuration.ini",
         std::string("[UserConfigFile]\nVersion = FD,FF,FF,05\n[Page0UserRamConfig]\nPAGE0_USER_RAM = ") +

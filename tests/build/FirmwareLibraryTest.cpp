@@ -10,6 +10,7 @@
 #include "platform/Module.h"
 #include "platform/Window.h"
 #include "project/ModuleStatInfoMgr.h"
+#include "project/PFPinMapping.h"
 #include "tests/build/FakeBuildHost.h"
 
 #include "common/ScratchFolder.h"
@@ -180,7 +181,9 @@ TEST_F(FirmwareStepTest, EachFailureReleasesWhatItObtained) {
 
 // The CueWeave step maps the project's pins on the chip: the pins the
 // project asks for land in the CueWeave settings' pin lists, their number
-// in the settings' pin-use field, and pins that find no place are said.
+// in the settings' pin-use field, the RAM of the kernel and its features
+// (for the key scan's ports) in the settings' CueWeave RAM, and pins that
+// find no place are said.
 TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
   ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, va::test::BinDir()), 1);
   struct Row {
@@ -202,7 +205,14 @@ TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
     context.cueWeave->SetKeyMatrixOutputPinNum(row.outputs);
     context.cueWeave->SetDirectTriggerNum(row.triggers);
     context.cueWeave->SetPinUseCount(-1);
+    context.cueWeave->SetCWUsedRamSize(-1);
     C_FirmwareLibraryStep(context).RunCueWeaveStep();
+    C_PFPinMapping mapping;
+    ASSERT_EQ(mapping.Load("R720D", context.hub), 1);
+    const int32_t cueWeaveRam =
+        mapping.GetCueWeaveRam(mapping.GetKeyScanPortCount()) + mapping.GetOptionalFunctionRam();
+    EXPECT_GT(cueWeaveRam, 0);
+    EXPECT_EQ(context.cueWeave->GetCWUsedRamSize(), cueWeaveRam);
     const int32_t asked = row.inputs + row.outputs + row.triggers;
     if (row.placed) {
       EXPECT_EQ(context.cueWeave->GetPinUseCount(), asked);
@@ -231,8 +241,10 @@ TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
   context.projectMode = 2;
   context.chipName = "Q999";
   context.cueWeave->SetPinUseCount(12);
+  context.cueWeave->SetCWUsedRamSize(12);
   C_FirmwareLibraryStep(context).RunCueWeaveStep();
   EXPECT_EQ(context.cueWeave->GetPinUseCount(), 0);
+  EXPECT_EQ(context.cueWeave->GetCWUsedRamSize(), 0);
 }
 
 }  // namespace

@@ -596,6 +596,7 @@ TEST_F(LinkStepsTest, TheReportAndTheModuleNames) {
   ASSERT_NE(userCmd, nullptr);
   EXPECT_STREQ(userCmd->GetSrcFile(), "/p/main.asm");
   EXPECT_EQ(userCmd->GetSrcLineNo(), 12);
+  EXPECT_EQ(userCmd->GetMaxIndexNo(), 4);  // five entries: indexes 0 to 4
   EXPECT_EQ(env.Kind(kFolderInternalSource).moduleEntries, std::vector<std::string>{"/p/kept.asm"});
 }
 

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 using namespace hosttest;
@@ -100,6 +103,8 @@ TEST(ExampleProjectsTest, ABrokenDemoFailsWithTheLineOfItsCheck) {
       {"LED table toggling seven times", "Demo.prj", "LFFC_Evt0BPCount = 1\n", SevenToggles(),
        "Error: LED Flash frequency exceed 3 times in one second between 0 ms and 0 ms.\n(BP1.2)"},
       {"command table of two entries", "Main.asm", "\tDW\tGreeting, Song\n", "",
+       "Sounds/Tune.mid: Error: Used event index = 3. Max event table = 1\n"},
+      {"command table of three entries", "Main.asm", "\tDW\tGreeting, Song\n", "\tDW\tGreeting\n",
        "Sounds/Tune.mid: Error: Used event index = 3. Max event table = 2\n"},
       // The chip's default tables do not define instrument 5 either.
       {"instrument table without the tune's instrument", "Demo.idt", "Instrument 5\n",
@@ -204,4 +209,29 @@ TEST(ExampleProjectsTest, LabelsAndDefinsDefineTheInstrumentsOfAProjectWithoutAT
     EXPECT_EQ(run.exitCode, 1) << c.from << run.out;
     EXPECT_TRUE(Has(run.err, c.line)) << c.from << run.err;
   }
+}
+
+// The CueWeave example on a chip of the paged RAM layout: the user's RAM
+// registers of the ICE I/O map start after the CueWeave kernel's RAM, so
+// that no register shares an address with the kernel's key-edge flags.
+TEST(ExampleProjectsTest, ACueWeaveProjectOnAPagedChipHasNoUserRegisterOnTheKernelsRam) {
+  ExampleCopy scratch;
+  const std::string folder = CopyExample(scratch, "cuedemo");
+  ASSERT_TRUE(Edit(folder + "Demo.prj", "ChipName = R720D\n", "ChipName = K640H000\n"));
+  ASSERT_TRUE(Edit(folder + "Demo.prj", "ChipVariant = R720D\n", "ChipVariant = K640H000\n"));
+  const RunResult run = RunVaCmd("build '" + folder + "Demo.prj'", scratch.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string map = ReadFile(folder + "Output/ICEIOMap.ini");
+  std::set<std::string> flags, registers;
+  std::istringstream lines(map);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string address = line.substr(equals + 1, line.find(',', equals) - equals - 1);
+    if (line.find("_EN=") != std::string::npos) flags.insert(address);
+    if (line[0] == 'R' && std::isdigit(static_cast<unsigned char>(line[1]))) registers.insert(address);
+  }
+  ASSERT_FALSE(flags.empty()) << map;
+  ASSERT_FALSE(registers.empty()) << map;
+  for (const std::string& flag : flags) EXPECT_EQ(registers.count(flag), 0u) << flag << "\n" << map;
 }

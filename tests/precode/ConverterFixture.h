@@ -43,10 +43,11 @@ class ConverterTest : public ::testing::Test {
     return {work / "out.obj", "K630LP120", "K630LP120", "-", Password(), cp};
   }
 
-  objfixture::Bytes ExpectedBin(bool ide = false) const {
+  // optionBase: the chip record's, K630LP120's unless another speech IC is typed.
+  objfixture::Bytes ExpectedBin(bool ide = false, uint32_t optionBase = 0xFF304120) const {
     return objfixture::ReferenceImage(obj, ide ? objfixture::Bytes(2192, 0xFF) : code,
                                       ide ? objfixture::kWordMask0 | 0x10000 : objfixture::kWordMask0,
-                                      0xFF304120, ide);
+                                      optionBase, ide);
   }
   // "%02x" a byte, a space between, CRLF after every 16th.
   static std::string HexText(const objfixture::Bytes& image) {

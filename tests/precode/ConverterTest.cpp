@@ -156,6 +156,30 @@ TEST_F(ConverterTest, ARelativeObjNameResolvesAgainstTheProgramFolder) {
   EXPECT_TRUE(Exists(program / "sub/rel_hex.chk"));
 }
 
+TEST_F(ConverterTest, ATargetOtpIcProgramsTheObjOfTheChipItStandsInFor) {
+  // K720LP122 has a chip ID of its own that no OBJ carries; its target ID
+  // is the K630LP120's, so it takes the K630LP120's OBJ with its own record.
+  struct Case {
+    const char* speechIc;
+    const char* target;
+    uint32_t optionBase;
+  } cases[] = {{"K630LP120", "K630LP120", 0xFF304120}, {"K720LP122", "K720LP122", 0xFF204122}};
+  for (const Case& c : cases) {
+    ScratchDir fresh;
+    WriteBytes(fresh / "out.obj", obj);
+    WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
+    FakePrecodeEnv local;
+    local.programPath = program / "K630LP";
+    C_PrecodeConverter converter(local);
+    ASSERT_EQ(converter.Run({"K630LP", fresh / "out.obj", c.speechIc, c.target, "-", Password(), "0"}), 0)
+        << c.speechIc << local.ErrText();
+    const Bytes bin = ExpectedBin(false, c.optionBase);
+    EXPECT_TRUE(ReadBytes(fresh / "out.bin") == std::string(bin.begin(), bin.end())) << c.speechIc;
+    EXPECT_NE(local.ErrText().find(std::string("SPEECH IC BODY: ") + c.speechIc + "\t"), std::string::npos)
+        << local.ErrText();
+  }
+}
+
 struct FailureCase {
   const char* what;
   std::vector<std::string> args;  // "{obj}" and "{pw}" are replaced
@@ -176,10 +200,12 @@ TEST_F(ConverterTest, EveryDialogueFailureFailsTheJobAndLeavesNoOutputs) {
        "\nERROR: Cannot apply [K630LP120] to [K720LP122].", 0},
       {"speech IC of another chip of the family", {"{obj}", "K630LP320", "K630LP320", "-", "{pw}", "0"},
        "\nSpeech IC K630LP320 is not accepted or doesn't match the obj file. (0x1) \n", 1},
-      {"speech IC of another family, same image length", {"{obj}", "K720LP122", "K720LP122", "-", "{pw}", "0"},
-       "\nSpeech IC K720LP122 is not accepted or doesn't match the obj file. (0x1) \n", 1},
       {"OBJ made for another chip", {"{obj}", "K630LP120", "K630LP120", "-", "{pw}", "0"},
        "\nSpeech IC K630LP120 is not accepted or doesn't match the obj file. (0x1) \n", 1, 0x6407330},
+      {"OBJ made for another chip of the family", {"{obj}", "K630LP120", "K630LP120", "-", "{pw}", "0"},
+       "\nSpeech IC K630LP120 is not accepted or doesn't match the obj file. (0x1) \n", 1, 0x6307320},
+      {"K720LP part on an OBJ of another chip", {"{obj}", "K720LP122", "K720LP122", "-", "{pw}", "0"},
+       "\nSpeech IC K720LP122 is not accepted or doesn't match the obj file. (0x1) \n", 1, 0x6307320},
       {"OBJ of another image length than its chip's", {"{obj}", "K630LP120", "K630LP120", "-", "{pw}", "0"},
        "\nK630LP320.TST File Cannot Match Speech IC K630LP120 Test Code Size !\n", 1, 0x6307120, 0x84000},
       {"640 family: no chip record", {"{obj}", "K720L330", "K720LP330", "-", "{pw}", "0"},

@@ -103,7 +103,10 @@ TEST(IceMap, TheBaseGeneratorWritesNoEnableLines) {
   EXPECT_EQ(text.find("_EN"), std::string::npos);
 }
 
-TEST(IceMap, AFlagBeyondTheRamFailsAndKeepsThePreviousFile) {
+// A flag whose offset lies beyond the chip's RAM is written as 0xFFFFFFFF,
+// and the map replaces the previous build's; a path that cannot be written
+// fails.
+TEST(IceMap, AFlagBeyondTheRamIsWrittenAsAllOnesAndReplacesThePreviousFile) {
   PinWorld world;
   auto chip = MakeChip("R720DX", 8);
   AddGroup(chip->inputGroups, "BP0", 0, 3, 0, 3, 1);
@@ -114,8 +117,11 @@ TEST(IceMap, AFlagBeyondTheRamFailsAndKeepsThePreviousFile) {
   ASSERT_EQ(world.Load("R720DX"), 1);
   std::string path = world.folder / "ICEIOMap.ini";
   std::ofstream(path) << "previous\n";
-  EXPECT_EQ(world.mapping.CreateGenerator(path.c_str()), 0);
-  EXPECT_EQ(ReadIceMap(path), "previous\n");
+  EXPECT_EQ(world.mapping.CreateGenerator(path.c_str()), 1);
+  const std::string text = ReadIceMap(path);
+  EXPECT_EQ(text.rfind("[IO Mapping]\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n\nTG1F_EN=0xFFFFFFFF, "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nTG1R_EN=0xFFFFFFFF, "), std::string::npos) << text;
   std::string missingFolder = world.folder / "no/such/ICEIOMap.ini";
   EXPECT_EQ(world.mapping.CreateGenerator(missingFolder.c_str()), 0);
 }

@@ -457,6 +457,7 @@ struct PackCase {
   std::vector<std::tuple<const char*, uint32_t, std::vector<std::pair<uint32_t, uint32_t>>>> sounds;
   std::map<std::string, std::vector<Piece>> expected;
   uint32_t lowBank, lowAddress;
+  uint32_t topBank = 3;  // the internal ROM's top: this bank at 0xFFFF
 };
 
 TEST(InstrumentPacking, GoldenPackings) {
@@ -481,6 +482,17 @@ TEST(InstrumentPacking, GoldenPackings) {
         {"b.wav", {{"_b.wav_RES_@2@_", 1, 0x8FFD, 1, 0xFFFC}}},
         {"a.wav", {{"_a.wav_RES_@3@_", 2, 0xEEFD, 2, 0xEFFC}}}},
        1, 0x8FFD},
+      // The cursor at the bottom of bank 1 leaves all of bank 0 below it.
+      {"bank 1 filled to its bottom; the next takes the top of bank 0",
+       {{"a.wav", 0x7FFD, {}}, {"b.wav", 0x100, {}}},
+       {{"a.wav", {{"_a.wav_RES_@0@_", 1, 0x8000, 1, 0xFFFC}}},
+        {"b.wav", {{"_b.wav_RES_@1@_", 0, 0x7F00, 0, 0x7FFF}}}},
+       0, 0x7F00, 1},
+      {"bank 1 filled into bank 0; the next takes the rest of bank 0",
+       {{"a.wav", 0x7FFE, {}}, {"b.wav", 0x100, {}}},
+       {{"a.wav", {{"_a.wav_RES_@0@_", 0, 0x7FFF, 0, 0x7FFF}, {"_a.wav_RES_@1@_", 1, 0x8000, 1, 0xFFFC}}},
+        {"b.wav", {{"_b.wav_RES_@2@_", 0, 0x7EFF, 0, 0x7FFE}}}},
+       0, 0x7EFF, 1},
   };
   for (const PackCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -495,7 +507,7 @@ TEST(InstrumentPacking, GoldenPackings) {
       ResourceOf(parts[name])->SetIndex(38);  // a looped WAV instrument
     }
     for (int round = 0; round < 2; ++round) {  // a second Locate gives the same ranges
-      ASSERT_TRUE(locator.Locate(&project.hub, 3, 0xFFFF, 0x80, 0x8000, 0x90, 0xFFFF,
+      ASSERT_TRUE(locator.Locate(&project.hub, c.topBank, 0xFFFF, 0x80, 0x8000, 0x90, 0xFFFF,
                                  kInstrumentFilter, 0))
           << locator.GetErrorText();
       for (const auto& [name, pieces] : c.expected)
