@@ -452,7 +452,29 @@ std::vector<S_ResourceOutputClash> FindResourceOutputClashes(
   return clashes;
 }
 
-int32_t C_BuildResourceMgr::CheckOutputClashes(const char* outputFolder) {
+std::vector<S_ResourceOutputClash> FindSourceObjectClashes(
+    const std::vector<S_ResourceFiles>& resources, const std::vector<S_SourceObject>& sources,
+    const std::string& outputFolder) {
+  std::unordered_map<std::string, const S_ResourceFiles*> objects;
+  for (const S_ResourceFiles& resource : resources) {
+    const std::string object =
+        outputFolder + FilePathFileName(resource.key.c_str()) + ".oc";
+    objects.emplace(FoldCase(object.c_str()), &resource);
+  }
+  std::vector<S_ResourceOutputClash> clashes;
+  for (const S_SourceObject& source : sources) {
+    if (source.object.empty()) continue;
+    const auto at = objects.find(FoldCase(source.object.c_str()));
+    if (at == objects.end()) continue;
+    const S_ResourceFiles& resource = *at->second;
+    clashes.push_back({source.source, resource.source.empty() ? resource.key : resource.source,
+                       source.object});
+  }
+  return clashes;
+}
+
+int32_t C_BuildResourceMgr::CheckOutputClashes(const char* outputFolder,
+                                               const std::vector<S_SourceObject>& sourceObjects) {
   I_PrjStatResInfoList* list = GetProjectResources();
   if (!list) return 1;
   std::vector<S_ResourceFiles> resources;
@@ -468,7 +490,15 @@ int32_t C_BuildResourceMgr::CheckOutputClashes(const char* outputFolder) {
     SendLineF(OUTPUT_ERROR, "%s and %s would both be converted to %s.", clash.first.c_str(),
               clash.second.c_str(), (folder + clash.output).c_str());
   }
-  return clashes.empty() ? 1 : 0;
+  // A source's object that a resource's object would replace: the source's
+  // code would be missing from the link.
+  const std::vector<S_ResourceOutputClash> objectClashes =
+      FindSourceObjectClashes(resources, sourceObjects, folder);
+  for (const S_ResourceOutputClash& clash : objectClashes) {
+    SendLineF(OUTPUT_ERROR, "%s and %s would both write %s.", clash.first.c_str(),
+              clash.second.c_str(), clash.output.c_str());
+  }
+  return clashes.empty() && objectClashes.empty() ? 1 : 0;
 }
 
 int32_t C_BuildResourceMgr::ConvertRbfResources(const char* outputFolder, I_CUStringList* names,

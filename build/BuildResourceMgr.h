@@ -54,6 +54,18 @@ struct S_ResourceOutputClash {
 // one resource and never clash.
 std::vector<S_ResourceOutputClash> FindResourceOutputClashes(
     const std::vector<S_ResourceFiles>& resources);
+// A source file and the path of the object its assembling writes.
+struct S_SourceObject {
+  std::string source;
+  std::string object;
+};
+// The clashes between the resources' objects in the output folder (a path
+// that ends in a separator) and the sources' objects, one for each source
+// whose object path (without regard to case) is a resource's: the source
+// is `first`, the resource `second`, the shared path `output`.
+std::vector<S_ResourceOutputClash> FindSourceObjectClashes(
+    const std::vector<S_ResourceFiles>& resources, const std::vector<S_SourceObject>& sources,
+    const std::string& outputFolder);
 
 // ROM positions are (bank, address) pairs; a bank is seen through the
 // window 0x8000-0xFFFF. Internal banks are 0x00-0x7F, external ones start
@@ -164,8 +176,10 @@ class C_BuildResourceMgr {
                               uint32_t* externalFigure);
   // Reports as errors the project's resources whose outputs in the folder
   // would share a path (FindResourceOutputClashes), so that none is
-  // converted under another's label; 1 when there is none.
-  int32_t CheckOutputClashes(const char* outputFolder);
+  // converted under another's label, and those whose objects would replace
+  // a source's object (FindSourceObjectClashes); 1 when there is none.
+  int32_t CheckOutputClashes(const char* outputFolder,
+                             const std::vector<S_SourceObject>& sourceObjects);
   // Brings the ".rbf" of each named resource up to date in the folder;
   // *changed (may be null) becomes 1 when any resource was touched. 1 when
   // no error was reported.

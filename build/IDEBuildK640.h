@@ -665,6 +665,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   void ClearCountsAndFlags();
   // The output of the folder's source file (the folder's output name).
   C_CUString OutputOf(I_BuildFolder* folder, const char* file);
+  // The sources of the internal and the active external source folder,
+  // each with the object its assembling writes (OutputOf).
+  std::vector<S_SourceObject> SourceObjects();
 
  private:
   // Services of the resource steps.

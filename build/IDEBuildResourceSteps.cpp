@@ -24,6 +24,23 @@ constexpr int32_t kEventIndexSpecial = 0xCF;
 
 // ---- Step 17 ------------------------------------------------------------------------------
 
+std::vector<S_SourceObject> C_IDEBuildK640::SourceObjects() {
+  std::vector<S_SourceObject> objects;
+  for (const int32_t kind : {kFolderInternalSource, kFolderExternalSource}) {
+    I_BuildFolder* folder = GetFolderOfKind(kind);
+    if (!folder) continue;
+    C_CUStringList extensions, files;
+    folder->GetSourceExtensions(&extensions);
+    FolderFiles(folder, files);
+    for (int32_t i = 0; i < files.GetCount(); ++i) {
+      const char* file = files.GetAt(i);
+      if (!IsStringInList(C_CUFilePath(file).GetExt().GetText(), &extensions)) continue;
+      objects.push_back({file, OutputOf(folder, file).GetText()});
+    }
+  }
+  return objects;
+}
+
 int32_t C_IDEBuildK640::RunResourceSteps(int32_t* changed) {
   AutoAdjustResources();
   if (!m_resourceCompanion) RemakeResourceCompanion();
@@ -47,7 +64,9 @@ int32_t C_IDEBuildK640::RunResourceSteps(int32_t* changed) {
     MakeOutputNames(*this, hostFolders).GetInternalOutputFolder(folder);
     // Two resources whose outputs would share a path fail the build before
     // any is converted: the later would replace the earlier under its label.
-    if (!companion.CheckOutputClashes(folder.GetText())) return 0;
+    // So do a resource and a source whose objects would share a path: the
+    // resource's would replace the source's, and its code leave the link.
+    if (!companion.CheckOutputClashes(folder.GetText(), SourceObjects())) return 0;
     ok = RunResourceConversion(folder.GetText(), &companion.GetFileList(0),
                                &companion.GetFileList(1), &converted, 0);
   }

@@ -197,6 +197,9 @@ int C_PipedProcess::Launch(const std::string& commandLine) {
   posix_spawn_file_actions_adddup2(&actions, m_inputRead, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, m_outputWrite, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, m_outputWrite, STDERR_FILENO);
+  // The child gets descriptors 0, 1 and 2 only: a file that this process
+  // or a library it loaded holds open without close-on-exec stays here.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   // The child starts with no blocked signals and the default SIGPIPE,
   // whatever the host has set for itself.
   sigset_t none, pipeSet;

@@ -11,6 +11,7 @@
 #include "common/ResFileTypes.h"
 #include "common/ResInfo.h"
 #include "common/ResStatEntry.h"
+#include "interfaces/hub/ActionEvents.h"
 #include "interfaces/outside/EquationParserApi.h"
 #include "platform/File.h"
 #include "platform/FileFacts.h"
@@ -739,6 +740,13 @@ uint32_t C_AudioEquChecker::DetermineFormat(const char* path, I_EquationItem* it
   return 0;
 }
 
+void C_AudioEquChecker::ApplyRecordedSampleRate(const char* path, I_EquationItem* item) {
+  I_PrjStatResInfo* entry = m_hub && path ? m_hub->FindResInfo(path) : nullptr;
+  I_ActionEventMgr* events = entry ? entry->GetActionEventMgr() : nullptr;
+  const uint32_t recorded = events ? events->GetSampleRate() : 0;
+  if (recorded != 0) item->SetSampleRate(static_cast<int32_t>(recorded));
+}
+
 // ---- Limit checks ------------------------------------------------------------------------
 
 void C_AudioEquChecker::CheckVolume(int32_t value, const char* format) {
@@ -861,7 +869,10 @@ int32_t C_AudioEquChecker::CheckSynthesis(platform::HWND owner, const char* chip
       MidiInfo info = {};
       if (!midi) {
         ok = ReadSpeech(path, &rate, error);
-        if (ok && item->GetSampleRate() <= 0) item->SetSampleRate(static_cast<int32_t>(rate));
+        if (ok && item->GetSampleRate() <= 0) {
+          item->SetSampleRate(static_cast<int32_t>(rate));
+          ApplyRecordedSampleRate(path, item);
+        }
       } else if (!ReadMidi(path, &info, error)) {
         // "Get midi information", then the read's own account of the file.
         static constexpr char kHead[] = " Get midi information";
@@ -878,7 +889,12 @@ int32_t C_AudioEquChecker::CheckSynthesis(platform::HWND owner, const char* chip
       }
       C_CUString channel = ok ? ResolveChannel(item->GetChannel(), midi) : C_CUString();
       ok = ok && !channel.empty();
-      if (ok) item->SetChannel(channel.GetText());
+      if (ok) {
+        item->SetChannel(channel.GetText());
+        // The chip's limits, reported as CheckEquation reports them; they
+        // do not fail the check.
+        CheckLimits(item, item->GetResourceName(), !midi, DetermineFormat(path, item));
+      }
     }
     if (!ok) {
       list->Release();

@@ -222,6 +222,9 @@ class C_AudioEquChecker {
   int32_t ChannelIndex(const char* text, bool midi) const;
   uint32_t DetermineFormat(const char* path, I_EquationItem* item);
   void CheckLimits(I_EquationItem* item, const char* name, bool speech, uint32_t format);
+  // A non-zero sample rate that the project has recorded for the file
+  // (its resource's events) replaces the rate the item took from the file.
+  void ApplyRecordedSampleRate(const char* path, I_EquationItem* item);
   void CheckVolume(int32_t value, const char* format);
 
   platform::HWND m_owner = nullptr;

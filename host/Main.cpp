@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     std::printf("VaCmd %s\n", VA_VERSION);
     return kVaExitOk;
   }
-  SetUpVaHeap(argv);
+  SetUpVaHeap();
   InitCommonLibrary();
   InstallInterruptHandler();
   platform::SetMessageBoxAnswerer(MakeVaMessageBoxAnswerer(options.answer, stderr));

@@ -58,13 +58,18 @@ bool TakeNumber(std::string_view& text, Number& value) {
   return true;
 }
 
-// "<size><TAB><seconds><TAB><nanoseconds><TAB><inode><TAB><path>".
+// "<size><TAB><seconds><TAB><nanoseconds><TAB><changed seconds><TAB>
+// <changed nanoseconds><TAB><inode><TAB><path>".
 bool ParseInput(std::string_view text, std::string_view& path, S_VaFileIdentity& identity) {
   if (!TakeNumber(text, identity.size) || !TakeNumber(text, identity.seconds) ||
-      !TakeNumber(text, identity.nanoseconds) || !TakeNumber(text, identity.inode)) {
+      !TakeNumber(text, identity.nanoseconds) || !TakeNumber(text, identity.changedSeconds) ||
+      !TakeNumber(text, identity.changedNanoseconds) || !TakeNumber(text, identity.inode)) {
     return false;
   }
-  if (identity.nanoseconds < 0 || identity.nanoseconds > 999999999 || text.empty()) return false;
+  auto fraction = [](int64_t nanoseconds) { return nanoseconds >= 0 && nanoseconds <= 999999999; };
+  if (!fraction(identity.nanoseconds) || !fraction(identity.changedNanoseconds) || text.empty()) {
+    return false;
+  }
   path = text;
   return true;
 }
@@ -288,7 +293,8 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
       if (!IsWritablePath(input->first)) continue;
       const S_VaFileIdentity& id = input->second;
       text += "input\t" + std::to_string(id.size) + "\t" + std::to_string(id.seconds) + "\t" +
-              std::to_string(id.nanoseconds) + "\t" + std::to_string(id.inode) + "\t" +
+              std::to_string(id.nanoseconds) + "\t" + std::to_string(id.changedSeconds) + "\t" +
+              std::to_string(id.changedNanoseconds) + "\t" + std::to_string(id.inode) + "\t" +
               input->first + "\n";
     }
   }

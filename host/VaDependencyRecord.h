@@ -17,10 +17,13 @@
 //   binary<TAB><code><TAB><key> (a resource whose binary was current for
 //                              its type code, a decimal number, at the end
 //                              of the build)
-//   input<TAB><size><TAB><seconds><TAB><nanoseconds><TAB><inode><TAB><path>
+//   input<TAB><size><TAB><seconds><TAB><nanoseconds><TAB><changed seconds>
+//        <TAB><changed nanoseconds><TAB><inode><TAB><path>
 //                             (what identified the content of a file that
 //                              the last good build read: its size, its
-//                              last-write time and its inode, in decimal)
+//                              last-write time, the time of its last change
+//                              of content or status, and its inode, in
+//                              decimal)
 //   end
 // A file whose identity differs from its input line has changed since
 // that build, whatever its time says; a file without one is judged by its
@@ -99,6 +102,10 @@ struct S_VaFileIdentity {
   uint64_t size = 0;
   int64_t seconds = 0;
   int64_t nanoseconds = 0;
+  // The last change of content or status: a file written again in place
+  // with its size and last-write time put back differs here.
+  int64_t changedSeconds = 0;
+  int64_t changedNanoseconds = 0;
   uint64_t inode = 0;
   bool operator==(const S_VaFileIdentity&) const = default;
 };

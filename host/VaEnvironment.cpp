@@ -6,6 +6,7 @@
 
 #include "common/CUUtil.h"
 #include "platform/File.h"
+#include "platform/FileChange.h"
 #include "platform/Path.h"
 #include "common/PartfactsLoader.h"
 #include "interfaces/outside/ChipInfo.h"
@@ -206,6 +207,10 @@ bool ReadIdentity(const std::string& path, S_VaFileIdentity* identity,
   identity->seconds = info.lastWrite.seconds;
   identity->nanoseconds = info.lastWrite.nanoseconds;
   identity->inode = info.inode;
+  platform::FileTime changed;
+  if (!platform::GetStatusChangeTime(path, &changed)) return false;
+  identity->changedSeconds = changed.seconds;
+  identity->changedNanoseconds = changed.nanoseconds;
   if (file) *file = platform::FileIdentity{info.device, info.inode};
   return true;
 }

@@ -72,6 +72,14 @@ bool VaSamePath(const std::string& a, const std::string& b) {
   return platform::CompareNoCase(VaCanonicalPath(a).c_str(), VaCanonicalPath(b).c_str()) == 0;
 }
 
+bool VaIsUnderFolder(const std::string& canonicalPath, const std::string& canonicalFolder) {
+  std::string_view folder(canonicalFolder);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.empty() || canonicalPath.compare(0, folder.size(), folder) != 0) return false;
+  return canonicalPath.size() == folder.size() || folder == "/" ||
+         canonicalPath[folder.size()] == '/';
+}
+
 std::string VaFolderOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return "./";

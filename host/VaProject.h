@@ -42,6 +42,10 @@ std::string VaCanonicalPath(const std::string& path, VaFolderPaths& folders);
 // True when the two paths name one file: their canonical paths are equal
 // without regard to case.
 bool VaSamePath(const std::string& a, const std::string& b);
+// True when the canonical path (VaCanonicalPath) is the canonical folder or
+// lies under it: whole components compare, so "/p/a" is not under "/p/ab",
+// and ".." or a link that leads out of the folder has been resolved away.
+bool VaIsUnderFolder(const std::string& canonicalPath, const std::string& canonicalFolder);
 
 class C_VaProject final : public I_BuildProject {
  public:

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -364,11 +365,28 @@ void C_VaSession::KeepOrForgetInputs(int32_t built) {
   }
 }
 
+std::vector<std::string> C_VaSession::RecordedIncludesInProject() {
+  // The record is outside input: an include it names never widens what a
+  // clean deletes or sweeps. Each folder is resolved, once, and compared
+  // by whole components with the project's resolved folder.
+  const std::string project = VaCanonicalPath(VaWithSeparator(m_project.GetProjectFolder()));
+  std::unordered_map<std::string, bool> inside;
+  std::vector<std::string> includes;
+  for (std::string& include : m_environment->GetRecordedIncludes()) {
+    const std::string folder = VaFolderOf(include);
+    auto at = inside.find(folder);
+    if (at == inside.end()) {
+      at = inside.emplace(folder, VaIsUnderFolder(VaCanonicalPath(folder), project)).first;
+    }
+    if (at->second) includes.push_back(std::move(include));
+  }
+  return includes;
+}
+
 int32_t C_VaSession::RemoveIncludeTranslations() {
-  const std::string projectFolder = VaWithSeparator(m_project.GetProjectFolder());
+  const std::vector<std::string> includes = RecordedIncludesInProject();
   int32_t result = 1;
-  for (const std::string& include : m_environment->GetRecordedIncludes()) {
-    if (include.compare(0, projectFolder.size(), projectFolder) != 0) continue;
+  for (const std::string& include : includes) {
     // The host keeps the project's own files and reports a failed deletion.
     const std::string extension =
         std::string(C_CUFilePath(include.c_str()).GetExt().GetText()) + kVaTranslationSuffix;
@@ -422,7 +440,7 @@ void C_VaSession::RemoveStaleTemporaries() {
       if (sources) addFoldersOf(folder->GetSubFolderFiles(sub));
     }
   }
-  for (const std::string& include : m_environment->GetRecordedIncludes()) {
+  for (const std::string& include : RecordedIncludesInProject()) {
     folders.push_back(VaFolderOf(include));
   }
   // The output sub-folders that exist, from one reading of the intermediate

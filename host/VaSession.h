@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 constexpr int kVaExitOk = 0;
 constexpr int kVaExitFailed = 1;
@@ -101,6 +102,9 @@ class C_VaSession {
   // record names inside the project's folder: no folder lists an include,
   // so the build's clean does not know them. -1 when one was not deleted.
   int32_t RemoveIncludeTranslations();
+  // The includes that the record names whose folders lie, resolved, in the
+  // project's folder.
+  std::vector<std::string> RecordedIncludesInProject();
   // Removes the temporaries that the atomic writes of a run that was killed
   // left in the folders a build writes: the project folder, the
   // intermediate folder and its folders' output folders, and the folders of

@@ -163,12 +163,29 @@ HMODULE ModuleFromAddress(const void* address) {
   return static_cast<HMODULE>(info.dli_fbase);
 }
 
-std::string GetExecutablePath() {
+namespace {
+
+// The program's own path. /proc/self/exe names the file the kernel
+// started: the program, unless the dynamic loader was started as a program
+// with the program's path as its argument ("ld-linux-x86-64.so.2 VaCmd
+// ..."). Then no interpreter was loaded for it (no AT_BASE) and the loader
+// names the program in AT_EXECFN, as given, relative to the folder the
+// process started in: it is resolved as this library loads, before the
+// program can leave that folder.
+std::string FindExecutablePath() {
+  const char* given = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   char buf[PATH_MAX];
+  if (getauxval(AT_BASE) == 0 && given && *given && realpath(given, buf)) return buf;
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return std::string();
   return std::string(buf, static_cast<size_t>(n));
 }
+
+const std::string g_executablePath = FindExecutablePath();
+
+}  // namespace
+
+std::string GetExecutablePath() { return g_executablePath; }
 
 std::string GetModuleFileName(HMODULE module) {
   // The loader names the executable by argv[0], which may be relative to a

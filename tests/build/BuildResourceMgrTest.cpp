@@ -672,12 +672,51 @@ TEST(BuildResourceMgr, TheProjectsResourcesAreCheckedForSharedOutputs) {
   ResourceWorld w;
   w.Add("/snd/Hello.wav", kWave, 0);
   w.Add("/snd/Kick.wav", kWave, 0, 0, 0);
-  EXPECT_EQ(w.manager->CheckOutputClashes("/out/"), 1);
+  EXPECT_EQ(w.manager->CheckOutputClashes("/out/", {}), 1);
   w.Add("/other/hello.wav", kWave, 0, 1, 0);  // unmarked and external: still one label
-  EXPECT_EQ(w.manager->CheckOutputClashes("/out/"), 0);
+  EXPECT_EQ(w.manager->CheckOutputClashes("/out/", {}), 0);
   EXPECT_EQ(w.window.Texts(OUTPUT_ERROR),
             std::vector<std::string>{"Error: /other/hello.wav and /snd/Hello.wav would both be "
                                      "converted to /out/Hello.wav.rbf."});
+}
+
+// A source whose object a resource's object would replace clashes with it
+// (its code would be missing from the link); a source's object elsewhere,
+// or of another name, does not.
+TEST(BuildResourceMgr, AResourceAndASourceWhoseObjectsWouldShareAPathClash) {
+  const std::vector<S_ResourceFiles> resources = {{"/snd/Hello.wav", ""},
+                                                  {"/snd/Kick.wav", "/r/Drum.wav"}};
+  using Clashes = std::vector<std::tuple<std::string, std::string, std::string>>;
+  const struct {
+    const char* what;
+    std::vector<S_SourceObject> sources;
+    Clashes expected;
+  } cases[] = {
+      {"the sound's name with the source's extension",
+       {{"/p/Main.asm", "/out/Main.oc"}, {"/p/Hello.wav.asm", "/out/Hello.wav.oc"}},
+       {{"/p/Hello.wav.asm", "/snd/Hello.wav", "/out/Hello.wav.oc"}}},
+      {"in another case", {{"/p/HELLO.WAV.asm", "/out/HELLO.WAV.oc"}},
+       {{"/p/HELLO.WAV.asm", "/snd/Hello.wav", "/out/HELLO.WAV.oc"}}},
+      {"named after a replaced resource's key", {{"/p/Kick.wav.asm", "/out/Kick.wav.oc"}},
+       {{"/p/Kick.wav.asm", "/r/Drum.wav", "/out/Kick.wav.oc"}}},
+      {"another folder", {{"/p/Hello.wav.asm", "/out/Sub/Hello.wav.oc"}}, {}},
+      {"only the binary's name", {{"/p/Hello.wav.rbf.asm", "/out/Hello.wav.rbf.oc"}}, {}},
+  };
+  for (const auto& c : cases) {
+    Clashes got;
+    for (const S_ResourceOutputClash& clash : FindSourceObjectClashes(resources, c.sources, "/out/")) {
+      got.emplace_back(clash.first, clash.second, clash.output);
+    }
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+  // The build's check reports it and fails.
+  ResourceWorld w;
+  w.Add("/snd/Hello.wav", kWave, 0);
+  EXPECT_EQ(w.manager->CheckOutputClashes("/out/", {{"/p/Main.asm", "/out/Main.oc"}}), 1);
+  EXPECT_EQ(w.manager->CheckOutputClashes("/out/", {{"/p/Hello.wav.asm", "/out/Hello.wav.oc"}}), 0);
+  EXPECT_EQ(w.window.Texts(OUTPUT_ERROR),
+            std::vector<std::string>{
+                "Error: /p/Hello.wav.asm and /snd/Hello.wav would both write /out/Hello.wav.oc."});
 }
 
 TEST(BuildResourceMgr, ReservedSizeMatrix) {

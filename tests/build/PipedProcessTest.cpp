@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -134,6 +135,19 @@ TEST(PipedProcess, ReportsTheExitCodeAndASignalDeath) {
   EXPECT_EQ(crashed.ran, 1);
   EXPECT_EQ(crashed.exitCode, 128u + SIGSEGV);
   EXPECT_EQ(crashed.lines, std::vector<std::string>{"before"});
+}
+
+// A descriptor this process holds open without close-on-exec (a stream a
+// loaded library opened) is not handed to the child: it sees its three
+// standard streams only.
+TEST(PipedProcess, TheChildGetsNoDescriptorButItsStandardStreams) {
+  const int held = open("/dev/null", O_RDONLY);
+  ASSERT_GT(held, 2);
+  const std::string fd = std::to_string(held);
+  const Result r =
+      RunCommand(Sh("if [ -e /proc/self/fd/" + fd + " ]; then echo open; else echo closed; fi"));
+  close(held);
+  EXPECT_EQ(r.lines, std::vector<std::string>{"closed"});
 }
 
 // A build remembers the information of the files it asked for (see

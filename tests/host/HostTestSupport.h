@@ -74,13 +74,14 @@ struct RunResult {
 
 // Runs VaCmd of the build's output folder with the arguments (already
 // quoted as needed) and collects both streams; from the working folder
-// when one is given.
+// when one is given, and through the launcher (a command line that ends
+// with a space, VaCmd's path following it) when one is given.
 inline RunResult RunVaCmd(const std::string& arguments, const std::string& scratch,
-                          const std::string& workingFolder = "") {
+                          const std::string& workingFolder = "", const std::string& launcher = "") {
   const std::string outPath = scratch + "vacmd.out";
   const std::string errPath = scratch + "vacmd.err";
   const std::string enter = workingFolder.empty() ? "" : "cd '" + workingFolder + "' && ";
-  const std::string command = enter + "'" + std::string(va::test::BinDir()) + "VaCmd' " + arguments +
+  const std::string command = enter + launcher + "'" + std::string(va::test::BinDir()) + "VaCmd' " + arguments +
                               " >'" + outPath + "' 2>'" + errPath + "' </dev/null";
   const int status = std::system(command.c_str());
   RunResult result;

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace hosttest;
@@ -179,6 +180,20 @@ TEST(VaCmdProcessTest, BuildOfTheExampleEndsAsItsErrorLinesSay) {
   }
   // Not asked to save: the project file is untouched.
   EXPECT_EQ(ReadFile(copy.Project()), copy.ProjectText());
+}
+
+// VaCmd runs once, as it was started, in the environment it was given:
+// started through the dynamic loader, with no allocator settings of the
+// user's, it builds as it does when started directly.
+TEST(VaCmdProcessTest, StartedThroughTheDynamicLoaderItBuilds) {
+  const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+  if (!platform::FileExists(loader)) GTEST_SKIP() << "no " << loader << " on this system";
+  ExampleCopy copy;
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root(), "",
+                                 "env -u GLIBC_TUNABLES " + loader + " ");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(HasErrorLine(run.err)) << run.err;
+  EXPECT_NE(run.out.find("Demo.idt: 0 error(s)"), std::string::npos) << run.out;
 }
 
 // The definition's equation with a silence between its sounds: the silence
@@ -453,6 +468,68 @@ TEST(VaCmdProcessTest, AnOutputNamedLikeAFileOfTheProjectLeavesThatFileWhole) {
         << run.err;
     EXPECT_NE(run.err.find(" would replace " + kept + "."), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(kept), before) << c.project;
+  }
+}
+
+// A source whose object has a sound's object's name ("Hello.wav.asm" and
+// "Sounds/Hello.wav" both make "Hello.wav.oc") fails the build with a line
+// naming both, instead of the sound's object replacing the source's.
+TEST(VaCmdProcessTest, ASourceAndASoundWhoseObjectsShareANameFailTheBuild) {
+  ExampleCopy copy;
+  std::string text = ReadFile(copy.Project());
+  const size_t at = text.find("File2 = Tables.asm\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 19, "File2 = Hello.wav.asm\n");
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  fs::rename(copy.Folder() + "Tables.asm", copy.Folder() + "Hello.wav.asm");
+  const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  // An output line's text is cut at 255 characters: the line is compared
+  // as far as a long temporary folder lets all of it show.
+  const std::string line = "Error: " + copy.Folder() + "Hello.wav.asm and " + copy.Folder() +
+                           "Sounds/Hello.wav would both write " + copy.Folder() +
+                           "Output/Hello.wav.oc.";
+  EXPECT_NE(run.err.find(line.substr(0, 200)), std::string::npos) << run.err;
+}
+
+// The dependency record is outside input: an include it names outside the
+// project's folder, by ".." or through a link, never makes clean delete a
+// translation or sweep temporaries there; one inside the project has its
+// translation deleted.
+TEST(VaCmdProcessTest, CleanDeletesNothingOutsideTheProjectThatTheRecordNames) {
+  // A process id that no longer runs: its temporaries are stale.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string staleTemporary = ".0a1b2c3d-" + std::to_string(ended) + "-0.tmp";
+  const struct {
+    const char* include;  // as the record names it, after the project's folder
+  } cases[] = {{"../victim/notes.txt"}, {"link/notes.txt"}, {"./link/../../victim/notes.txt"}};
+  for (const auto& c : cases) {
+    ExampleCopy copy;
+    const RunResult built = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    const std::string victim = copy.Root() + "victim/";
+    ASSERT_TRUE(platform::CreateDirectories(victim));
+    ASSERT_EQ(symlink("../victim", (copy.Folder() + "link").c_str()), 0);
+    for (const std::string& name : {std::string("notes.txt"), std::string("notes.txt.APP"), staleTemporary}) {
+      ASSERT_TRUE(platform::WriteWholeFile(victim + name, "the user's"));
+    }
+    ASSERT_TRUE(platform::FileExists(copy.Folder() + "Steps.inc.APP"));
+    const std::string recordPath = copy.Folder() + "Output/Demo.dep";
+    std::string record = ReadFile(recordPath);
+    const std::string line = "include\t" + copy.Folder() + "Steps.inc\n";
+    const size_t at = record.find(line);
+    ASSERT_NE(at, std::string::npos) << record;
+    record.insert(at + line.size(), "include\t" + copy.Folder() + c.include + "\n");
+    ASSERT_TRUE(platform::WriteWholeFile(recordPath, record));
+
+    const RunResult clean = RunVaCmd("clean '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(clean.exitCode, 0) << c.include << clean.err;
+    EXPECT_EQ(TreeOf(victim), (std::set<std::string>{"notes.txt", "notes.txt.APP", staleTemporary}))
+        << c.include;
+    EXPECT_FALSE(platform::FileExists(copy.Folder() + "Steps.inc.APP")) << c.include;
   }
 }
 

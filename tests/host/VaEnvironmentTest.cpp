@@ -85,7 +85,19 @@ class ScratchProject {
   std::unique_ptr<C_VaEnvironment> env;
 };
 
-// The used files the environment hands out for a source.
+// A list the environment hands out, read as the build reads it: the size
+// first, then the text into a buffer of that size, whatever the length of
+// the paths.
+template <typename Ask>
+std::vector<std::string> ListOf(Ask ask) {
+  const int32_t size = ask(nullptr, 0);
+  std::vector<char> text(static_cast<size_t>(size > 2 ? size : 2), '\0');
+  const int32_t n = ask(text.data(), size);
+  std::vector<std::string> items;
+  for (const char* at = text.data(); n > 0 && *at; at += std::strlen(at) + 1) items.push_back(at);
+  return items;
+}
+
 // The used files that the environment keeps for the source, as its record
 // writes them (the build is handed only those that exist).
 std::vector<std::string> UsedFiles(ScratchProject& p, const char* source) {
@@ -290,13 +302,17 @@ TEST(VaEnvironmentTest, TheRecordAnswersWhateverTheCaseAndEachNewerInputCounts) 
     const std::string output = folder + "a.oc";
     EXPECT_EQ(p.env->IsOutputOutOfDate(source.c_str(), output.c_str()), c.expected);
     if (std::string(c.asked) == "b.asm") continue;
-    char includes[256] = {};
-    ASSERT_EQ(p.env->GetIncludedFiles(source.c_str(), includes, sizeof includes),
+    EXPECT_EQ(p.env->GetIncludedFiles(source.c_str(), nullptr, 0),
               c.include ? static_cast<int32_t>(folder.size() + 7) : 0);
-    EXPECT_EQ(std::string(includes), c.include ? folder + "a.inc" : "");
-    char used[256] = {};
-    p.env->GetDataDependencies(source.c_str(), used, sizeof used);
-    EXPECT_EQ(std::string(used), c.data ? folder + "a.wav" : "");
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(ListOf([&](char* buffer, int32_t size) {
+                return p.env->GetIncludedFiles(source.c_str(), buffer, size);
+              }),
+              c.include ? Paths{folder + "a.inc"} : Paths{});
+    EXPECT_EQ(ListOf([&](char* buffer, int32_t size) {
+                return p.env->GetDataDependencies(source.c_str(), buffer, size);
+              }),
+              c.data ? Paths{folder + "a.wav"} : Paths{});
   }
 }
 

@@ -355,6 +355,41 @@ TEST_F(SessionTest, ABuildAfterAnEditInTheSameSessionMakesTheImageOfAFirstBuild)
   }
 }
 
+// The record on disk asks for a link from a build's start until the build
+// succeeds: a build killed half-way is never taken for current by the
+// next process, and a failed one leaves the mark for the next build.
+TEST_F(SessionTest, TheRecordAsksForALinkFromABuildsStartUntilItSucceeds) {
+  const std::string record = copy.Folder() + "Output/Demo.dep";
+  const std::string source = copy.Folder() + "Main.asm";
+  const std::string text = ReadFile(source);
+  const auto asksForALink = [&] { return ReadFile(record).find("mark\trelink\n") != std::string::npos; };
+  options.command = E_VaCommand::kRebuild;
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  ASSERT_EQ(session->RunCommand(), kVaExitOk) << Text(err);
+  ASSERT_FALSE(asksForALink());
+  // A source stamped ahead of the clock: the build asks about it while it
+  // runs, and the answerer looks at the record then. The source does not
+  // assemble: the build fails.
+  ASSERT_TRUE(platform::WriteWholeFile(source, text + "\tNOSUCHOP\t1\n"));
+  std::filesystem::last_write_time(
+      source, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  std::vector<bool> duringTheBuild;
+  platform::SetMessageBoxAnswerer([&](const platform::MessageBoxRequest& box) {
+    duringTheBuild.push_back(asksForALink());
+    return box.defaultId;
+  });
+  const int failed = session->RunCommand();
+  platform::SetMessageBoxAnswerer(nullptr);
+  EXPECT_EQ(failed, kVaExitFailed) << Text(err);
+  ASSERT_FALSE(duringTheBuild.empty());
+  EXPECT_EQ(std::count(duringTheBuild.begin(), duringTheBuild.end(), false), 0);
+  EXPECT_TRUE(asksForALink());
+  // Only a good build drops the mark.
+  ASSERT_TRUE(platform::WriteWholeFile(source, text));
+  ASSERT_EQ(session->RunCommand(), kVaExitOk) << Text(err);
+  EXPECT_FALSE(asksForALink());
+}
+
 TEST_F(SessionTest, ReleaseFreesTheBuildLibrary) {
   const platform::LoadCounts before = platform::GetLoadCounts("B720x.so");
   ASSERT_EQ(Open(), kVaExitOk);

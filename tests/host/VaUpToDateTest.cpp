@@ -36,8 +36,8 @@ const std::string kGood =
     "source\t/p/Tables.asm\n"
     "binary\t2\t/p/Sounds/Hello.wav\n"
     "binary\t-1\t/p/Sounds/tab\tin name.wav\n"
-    "input\t1024\t1600000000\t123456789\t42\t/p/Main.asm\n"
-    "input\t7\t-5\t0\t18446744073709551615\t/p/Sounds/tab\tin name.wav\n"
+    "input\t1024\t1600000000\t123456789\t1600000001\t5\t42\t/p/Main.asm\n"
+    "input\t7\t-5\t0\t-4\t999999999\t18446744073709551615\t/p/Sounds/tab\tin name.wav\n"
     "end\n";
 
 TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
@@ -48,9 +48,9 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks, &binaries, &inputs));
   // An input's path is the rest of its line; its identity every number.
   EXPECT_EQ(inputs, (VaInputIdentities{
-                        {"/p/Main.asm", S_VaFileIdentity{1024, 1600000000, 123456789, 42}},
+                        {"/p/Main.asm", S_VaFileIdentity{1024, 1600000000, 123456789, 1600000001, 5, 42}},
                         {"/p/Sounds/tab\tin name.wav",
-                         S_VaFileIdentity{7, -5, 0, 18446744073709551615ull}}}));
+                         S_VaFileIdentity{7, -5, 0, -4, 999999999, 18446744073709551615ull}}}));
   EXPECT_EQ(inputs.count("/p/MAIN.asm"), 1u);  // found without regard to case
   EXPECT_EQ(records.at("/p/main.asm").probedFiles, std::vector<std::string>{"/p/Src/DEFS.INC"});
   // A binary's key is the rest of its line, tabs and all.
@@ -74,7 +74,8 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   written.replace(written.find(tabbed), tabbed.size(), "/p/Sounds/Kick.wav");
   // So is an input's path.
   inputs.erase("/p/Sounds/tab\tin name.wav");
-  const std::string tabbedInput = "input\t7\t-5\t0\t18446744073709551615\t" + tabbed + "\n";
+  const std::string tabbedInput =
+      "input\t7\t-5\t0\t-4\t999999999\t18446744073709551615\t" + tabbed + "\n";
   written.erase(written.find(tabbedInput), tabbedInput.size());
   EXPECT_EQ(FormatVaDependencyRecord(records, marks, &binaries, &inputs), written);
   // CRLF line ends read the same.
@@ -156,15 +157,16 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
       kGood.substr(0, kGood.size() - 1),                    // no line end after "end"
       "VaCmd dependency record 5\nend\n",                   // another version
       third + "source\t/p/a.asm\nprobed\t/p/b/x.inc\nend\n",  // not in the third form
-      third + "input\t1\t2\t3\t4\t/p/a.asm\nend\n",        // nor this
+      third + "input\t1\t2\t3\t4\t5\t6\t/p/a.asm\nend\n",  // nor this
       header + "probed\t/p/x.inc\nend\n",                  // probed before a source
-      header + "input\t1\t2\t3\t4\t\nend\n",               // an input without a path
-      header + "input\t1\t2\t3\t/p/a.asm\nend\n",          // a number missing
-      header + "input\t-1\t2\t3\t4\t/p/a.asm\nend\n",      // a negative size
-      header + "input\t+1\t2\t3\t4\t/p/a.asm\nend\n",      // a plus sign
-      header + "input\t1\t2\t1000000000\t4\t/p/a.asm\nend\n",  // nanoseconds past a second
-      header + "input\t1\t2\t3\t18446744073709551616\t/p/a.asm\nend\n",  // past 64 bits
-      header + "input\t1\tnow\t3\t4\t/p/a.asm\nend\n",     // no number
+      header + "input\t1\t2\t3\t4\t5\t6\t\nend\n",         // an input without a path
+      header + "input\t1\t2\t3\t4\t5\t/p/a.asm\nend\n",    // a number missing
+      header + "input\t-1\t2\t3\t4\t5\t6\t/p/a.asm\nend\n",  // a negative size
+      header + "input\t+1\t2\t3\t4\t5\t6\t/p/a.asm\nend\n",  // a plus sign
+      header + "input\t1\t2\t1000000000\t4\t5\t6\t/p/a.asm\nend\n",  // nanoseconds past a second
+      header + "input\t1\t2\t3\t4\t-1\t6\t/p/a.asm\nend\n",  // negative nanoseconds
+      header + "input\t1\t2\t3\t4\t5\t18446744073709551616\t/p/a.asm\nend\n",  // past 64 bits
+      header + "input\t1\tnow\t3\t4\t5\t6\t/p/a.asm\nend\n",  // no number
       "VaCmd dependency record 1\nsource\t/p/a.asm\nstatistics\t/p/a.asm\nend\n",  // not in the first form
       header + "statistics\t/p/a.asm\nend\n",               // statistics before a source
       header + "source\t/p/a.asm\nstatistics\t\nend\n",     // an empty statistics path
@@ -865,6 +867,17 @@ TEST(VaCmdUpToDateTest, ABuildAfterAnEditGivesTheProductsOfAFreshBuild) {
       {"a sound replaced by an older one", "demo", "Demo.prj", nullptr,
        [kOld](const std::string& f) {
          ReplaceKeepingTime(f + "Sounds/Hello.wav", ReadFile(f + "Sounds/Kick.wav"), kOld);
+       },
+       0},
+      {"a sound written again in place with its size and time", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) {
+         const std::string path = f + "Sounds/Kick.wav";
+         platform::FileTime before;
+         ASSERT_TRUE(platform::GetFileTime(path, &before));
+         std::string wave = ReadFile(path);
+         wave[wave.size() / 2] = static_cast<char>(wave[wave.size() / 2] ^ 0x40);
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << wave;
+         ASSERT_TRUE(platform::SetFileTime(path, before));
        },
        0},
       {"a sound replaced by one of the same time", "demo", "Demo.prj", nullptr,

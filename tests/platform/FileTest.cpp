@@ -1,12 +1,14 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -491,6 +493,9 @@ TEST_F(FileTest, ABuildOutputReplacesASymbolicLinkAndNeverWritesThroughIt) {
        [&](const std::string& t) { return makeSource("new") && MoveFile(dir + "src.txt", t); }},
   };
   ASSERT_EQ(symlink("real/data.txt", (dir + "relative2.txt").c_str()), 0);
+  // A new file's mode: what the process's mask lets through of 0666.
+  const mode_t mask = umask(0);
+  umask(mask);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(symlink(c.to.c_str(), (dir + c.link).c_str()), 0);
@@ -500,8 +505,9 @@ TEST_F(FileTest, ABuildOutputReplacesASymbolicLinkAndNeverWritesThroughIt) {
     EXPECT_EQ(Read("real/data.txt"), "old");
     struct stat st;
     ASSERT_EQ(lstat((dir + c.link).c_str(), &st), 0);
-    // The new file takes nothing from the file the link named.
-    EXPECT_NE(st.st_mode & 0777, 0604u);
+    // The new file takes nothing from the file the link named, nor from
+    // the link itself (0777): it is made as any new file is.
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
     DeleteFile(dir + "src.txt");
   }
   EXPECT_EQ(ListDirectory(dir + "real"), (std::vector<std::string>{"data.txt"}));
@@ -753,6 +759,37 @@ TEST_F(FileTest, SweepingAFolderRemovesOnlyTheTemporariesOfEndedWriters) {
   EXPECT_EQ(ListDirectory(dir + "sub"), std::vector<std::string>{});
   EXPECT_EQ(RemoveStaleTemporaries(""), 0);
   EXPECT_EQ(RemoveStaleTemporaries(dir + "missing/"), 0);
+}
+
+// A temporary whose writer runs as another user is not this process's to
+// judge: kill answers EPERM, not ESRCH, and the temporary stays. The sweep
+// runs in a child that is not root (pid 1, the first process, is another
+// user's then), in a folder that child may delete in: a temporary of an
+// ended writer beside it goes, so the one that stays was kept, not spared.
+TEST_F(FileTest, ATemporaryOfAnotherUsersRunningWriterIsNotSwept) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(ended, &status, 0), ended);
+  const std::string running = ".0a1b2c3d-1-0.tmp";
+  const std::string stale = ".0a1b2c3d-" + std::to_string(ended) + "-0.tmp";
+  for (const std::string& name : {running, stale}) ASSERT_TRUE(WriteWholeFile(dir + name, "x"));
+  // The child deletes in the folder whatever its user.
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  const pid_t sweeper = fork();
+  if (sweeper == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    // Without EPERM for pid 1, or without the folder (a temporary folder
+    // that only its owner may enter), this test would show nothing.
+    if (kill(1, 0) == 0 || errno != EPERM) _exit(101);
+    if (access(dir.c_str(), W_OK | X_OK) != 0) _exit(102);
+    _exit(RemoveStaleTemporaries(dir));
+  }
+  ASSERT_EQ(waitpid(sweeper, &status, 0), sweeper);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) >= 100) GTEST_SKIP() << "no other user to sweep as";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Entries(), std::vector<std::string>{running});
 }
 
 }  // namespace

@@ -89,6 +89,33 @@ struct MessageCase {
   std::vector<std::string> lines;
 };
 
+// The chip's limits on voice.wav (8000 Hz), fast.wav (30000 Hz), slow.wav
+// (500 Hz) and song.mid, with a system clock of 8192000 Hz: each is
+// reported and none fails the check.
+std::vector<MessageCase> LimitCases() {
+  return {
+      {"a volume and a pan out of range", "R210A", "voice<CH1,VOL=200,LPAN=40>", 1,
+       {"2 main.cw(12): (12)40 left pan over size for R210A 0-31",
+        "2 main.cw(12): (12)200 volume over size for R210A 0-127"}},
+      {"a rate over the first family's maximum", "R210A", "fast<CH1>", 1,
+       {"2 main.cw(12): (12)fast sample rate over 22528Hz in system clock 8192000Hz. "}},
+      {"a rate under the R680's minimum", "R680A", "slow<CH1>", 1,
+       {"3 main.cw(12): (12)slow sample rate smaller 1000Hz in system clock 8192000Hz. "}},
+      {"a second-family rate under its minimum", "R840A", "slow<CH1>", 1,
+       {"3 main.cw(12): (12)slow sample rate 500Hz is too small (no less than 4000Hz in system "
+        "clock 8192000Hz.)"}},
+      {"left and right volumes and a right pan out of range", "R210A",
+       "voice<CH1,LVOL=128,RVOL=-2,RPAN=32,LPAN=31>", 1,
+       {"2 main.cw(12): (12)32 right pan over size for R210A 0-31",
+        "2 main.cw(12): (12)128 left volume over size for R210A 0-127",
+        "2 main.cw(12): (12)-2 right volume over size for R210A 0-127"}},
+      {"pan is checked for speech only", "R720", "song<MIDI1,LPAN=40,VOL=128>", 1,
+       {"2 main.cw(12): (12)128 volume over size for R720 0-127"}},
+      {"a second-family volume out of range", "R840A", "voice<CH1,VOL=300,LPAN=40>", 1,
+       {"2 main.cw(12): (12)300 volume over range for R840A 0-127"}},
+  };
+}
+
 TEST_F(AudioEquCheckerTest, ReportsEachFaultWordForWord) {
   Wave("voice.wav", 8000);
   Wave("fast.wav", 30000);
@@ -103,37 +130,19 @@ TEST_F(AudioEquCheckerTest, ReportsEachFaultWordForWord) {
   folder_.Write("stereo.wav", stereo);
   folder_.Write("clip.src", WaveBytes(8000));
   folder_.Write("noise.mid", "MThd");
-  const std::vector<MessageCase> cases = {
+  std::vector<MessageCase> cases = LimitCases();
+  const std::vector<MessageCase> others = {
       {"a name with an extension", "R720", "voice.wav<CH1>", 1,
        {"3 main.cw(12): (12)syntax error: do not support extension"}},
       {"a name with a blank", "R720", "my voice<CH1>", 1,
        {"3 main.cw(12): (12)parser fail, or sound file name invalid!"}},
-      {"a volume and a pan out of range", "R210A", "voice<CH1,VOL=200,LPAN=40>", 1,
-       {"2 main.cw(12): (12)40 left pan over size for R210A 0-31",
-        "2 main.cw(12): (12)200 volume over size for R210A 0-127"}},
-      {"a rate over the first family's maximum", "R210A", "fast<CH1>", 1,
-       {"2 main.cw(12): (12)fast sample rate over 22528Hz in system clock 8192000Hz. "}},
       {"the R720 has no maximum", "R720", "fast<CH1>", 1, {}},
-      {"a rate under the R680's minimum", "R680A", "slow<CH1>", 1,
-       {"3 main.cw(12): (12)slow sample rate smaller 1000Hz in system clock 8192000Hz. "}},
-      {"a second-family rate under its minimum", "R840A", "slow<CH1>", 1,
-       {"3 main.cw(12): (12)slow sample rate 500Hz is too small (no less than 4000Hz in system "
-        "clock 8192000Hz.)"}},
       {"960 ticks on an R720", "R720", "fine<MIDI1>", 0,
        {"3 main.cw(12): (12)No support for tick value 960, it can't be over 480"}},
       {"960 ticks on a K720L", "K720L330", "fine<MIDI1>", 1, {}},
       {"a silence after an EVO item", "R720", "evo<CH1,FORMAT=EVO>+[300msec]", 1,
        {"3 main.cw(12): (12)Limitation: EVO can not be combined with a silence frame (EVO+ "
         "[silence])."}},
-      {"left and right volumes and a right pan out of range", "R210A",
-       "voice<CH1,LVOL=128,RVOL=-2,RPAN=32,LPAN=31>", 1,
-       {"2 main.cw(12): (12)32 right pan over size for R210A 0-31",
-        "2 main.cw(12): (12)128 left volume over size for R210A 0-127",
-        "2 main.cw(12): (12)-2 right volume over size for R210A 0-127"}},
-      {"pan is checked for speech only", "R720", "song<MIDI1,LPAN=40,VOL=128>", 1,
-       {"2 main.cw(12): (12)128 volume over size for R720 0-127"}},
-      {"a second-family volume out of range", "R840A", "voice<CH1,VOL=300,LPAN=40>", 1,
-       {"2 main.cw(12): (12)300 volume over range for R840A 0-127"}},
       // The chip lists channel 2 and MIDI channels, its synthesis library
       // neither.
       {"a speech channel the synthesis library lacks", "R370A", "voice<CH2>", 0,
@@ -155,6 +164,7 @@ TEST_F(AudioEquCheckerTest, ReportsEachFaultWordForWord) {
        {"3 main.cw(12): Error: Parser parse equation fail!"}},
       {"no chip", nullptr, "voice<CH1>", 0, {"3 main.cw(12): Error: Chip item  not support"}},
   };
+  cases.insert(cases.end(), others.begin(), others.end());
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.what);
     window_.lines.clear();
@@ -491,6 +501,48 @@ TEST_F(CheckSynthesisTest, ChecksEachItemsFileAndChannelAndRecordsNothing) {
             }));
   EXPECT_EQ(Lines(), std::vector<std::string>{});
   EXPECT_EQ(Statistics(), std::vector<std::string>{});
+}
+
+// The chip's limits: both entries report them word for word alike, and
+// neither fails for them.
+TEST_F(CheckSynthesisTest, TheChipsLimitsAreReportedAsCheckEquationReportsThem) {
+  Wave("voice.wav", 8000);
+  Wave("fast.wav", 30000);
+  Wave("slow.wav", 500);
+  Midi("song.mid", 96);
+  std::vector<MessageCase> cases = LimitCases();
+  cases.push_back({"within the limits", "R210A", "voice<CH1,VOL=100,LPAN=31>", 1, {}});
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_.lines.clear();
+    {
+      C_AudioEquChecker checker(&hub_);
+      C_DeleteResInfoManipulator collector(&hub_);
+      I_EquationItemList* list = nullptr;
+      EXPECT_EQ(checker.CheckEquation(&window_, c.chip, c.equation, "main.cw", 12, &folders_,
+                                      &collector, &list),
+                c.result);
+      if (list) list->Release();
+    }
+    EXPECT_EQ(Lines(), c.lines) << "CheckEquation";
+    window_.lines.clear();
+    EXPECT_EQ(Synthesis(c.chip, c.equation), c.result);
+    EXPECT_EQ(Lines(), c.lines) << "CheckSynthesis";
+  }
+}
+
+// A sample rate that the project has recorded for the file replaces the
+// file's own when the item gives none, and the limits see it.
+TEST_F(CheckSynthesisTest, AProjectsRecordedSampleRateReplacesTheFilesRate) {
+  const std::string path = Wave("voice.wav", 8000);
+  I_PrjStatResInfo* entry = hub_.AddResInfo(path.c_str(), "main.cw", 3);
+  ASSERT_TRUE(entry && entry->GetActionEventMgr());
+  entry->GetActionEventMgr()->SetSampleRate(30000);
+  ASSERT_EQ(Synthesis("R210A", "voice<CH1>"), 1);
+  ASSERT_EQ(Items().size(), 1u);
+  EXPECT_NE(Items()[0].find(" rate=30000 "), std::string::npos) << Items()[0];
+  EXPECT_EQ(Lines(), std::vector<std::string>{
+                         "2 main.cw(12): (12)voice sample rate over 22528Hz in system clock 8192000Hz. "});
 }
 
 TEST_F(CheckSynthesisTest, TheCallersSettingsGoToTheManagerAndAKnownNameGivesItsText) {
