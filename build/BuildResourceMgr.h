@@ -275,6 +275,9 @@ class C_BuildResourceMgr {
   // checker accepts into the instrument set; 0 when the table cannot be
   // read or an entry was refused (the reader or the checker said why).
   int32_t TakeInstrumentTable(const char* file);
+  // Appends, once each, the sound and voice files the checker found for the
+  // table's entries: what a build of the table read besides the table.
+  void AddInstrumentTableFiles(I_CUStringList* out) const;
   const C_CUStringList& GetInstrumentSamplePaths() const { return m_instrumentSamples; }
   const C_CUStringList& GetDrumSamplePaths() const { return m_drumSamples; }
   // The other source files sharing a resource or an equation with the

@@ -350,6 +350,26 @@ int32_t C_BuildResourceMgr::TakeInstrumentTable(const char* file) {
   return result;
 }
 
+void C_BuildResourceMgr::AddInstrumentTableFiles(I_CUStringList* out) const {
+  if (!out || !m_idtscan) return;
+  // The checker sets a file's path when it found the file; one it did not
+  // find failed the table.
+  auto add = [out](const char* path) {
+    if (path && *path && !IsStringInList(path, out)) out->Add(path);
+  };
+  for (int32_t index = 0; index < 128; ++index) {
+    if (I_IdtInstrument* entry = m_idtscan->GetInstrument(index)) {
+      for (uint32_t i = 0; i < entry->GetSampleCount(); ++i) {
+        if (I_IdtSample* sample = entry->GetSample(i)) add(sample->GetPath());
+      }
+      if (I_IdtVoiceFile* voice = entry->GetVoiceFile()) add(voice->GetPath());
+    }
+    if (I_IdtInstrument* drum = m_idtscan->GetDrum(index)) {
+      if (I_IdtSample* sample = drum->GetDrumSample()) add(sample->GetPath());
+    }
+  }
+}
+
 // ---- Related source files ------------------------------------------------------------
 
 int32_t C_BuildResourceMgr::FindSourcesUsingResource(const char* name, I_CUStringList* out) {
@@ -497,7 +517,11 @@ int32_t C_BuildResourceMgr::CompileDefinitionFile(DefinitionVariant variant, con
   }
   // The sub-project's table is read and each entry the checker accepts
   // enters the instrument set; the reader and the checker report the rest.
-  if (variant == DefinitionVariant::SubProject && !TakeInstrumentTable(file)) return 0;
+  if (variant == DefinitionVariant::SubProject) {
+    if (!TakeInstrumentTable(file)) return 0;
+    // The table's sounds are inputs of the table as much as its own text.
+    AddInstrumentTableFiles(usedFiles);
+  }
   // The output is an object of the file (no code of its own: the
   // resources are assembled later from their binaries); its time stamp
   // tells the next build whether the file changed since. It is written

@@ -906,6 +906,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // sub-project's when it holds files) has a source to assemble.
   int32_t AnyFolderHasStaleSources();
   int32_t ActiveExternalSubProjectHasFiles();
+  // 1 when the external sub-project's instrument table, or a sound or voice
+  // file it names, changed since the table's pass last made its output.
+  int32_t InstrumentTableChanged();
   // 1 when a final output of a build (the linked output, its map when the
   // options ask for one, the frozen ".Fix" copy of a packed program, the
   // pre-code converter's file) is not there.

@@ -102,7 +102,7 @@ int32_t C_IDEBuildK640::CheckUpToDate() {
     return 1;
   }
   m_buildRunning = 1;
-  if (AnyFolderHasStaleSources()) return 1;
+  if (AnyFolderHasStaleSources() || InstrumentTableChanged()) return 1;
 
   C_CUString linked;
   GetInternalOutputName(linked, m_folders[kFolderInternalSource]);
@@ -146,6 +146,28 @@ int32_t C_IDEBuildK640::AnyFinalOutputMissing(const C_CUString& linked, const ch
   if (m_currentOptions && m_currentOptions->m_upMapFile) {
     outputs.push_back(platform::PathRenameExtension(linked.GetText(), ".map"));
   }
+  const bool havePacked = packed && *packed;
+  if (havePacked) {
+    // The delivered image (another name than the link's when a definition
+    // file of another name is active) and the report written beside it.
+    outputs.emplace_back(packed);
+    char report[kBuildPathBufferSize] = {};
+    if (m_host && m_host->GetOutputPath(packed, ".rpt", report, nullptr) && report[0]) {
+      outputs.emplace_back(report);
+    }
+    // The link of a chip with external ROM writes the external image beside
+    // its output; the pack replaces it only when its own external output
+    // has that name.
+    C_BuildObjectOutputFolders hostFolders(m_host);
+    C_CUString linkedExternal;
+    MakeOutputNames(*this, hostFolders).GetExternalObjectName(linked.GetText(), linkedExternal);
+    char object[kBuildObjectNameSize] = {};
+    GetObjectFileName(object);
+    if (m_externalRom && !linkedExternal.empty() && object[0] &&
+        !SameFilePath(linkedExternal.GetText(), object)) {
+      outputs.emplace_back(linkedExternal.GetText());
+    }
+  }
   // A packed program keeps the frozen copy of its internal code beside it.
   if (EnvironmentReportsOutputs() && m_currentOptions) {
     outputs.push_back(C_CUFilePath(linked.GetText()).GetFolder().GetText() +
@@ -153,9 +175,16 @@ int32_t C_IDEBuildK640::AnyFinalOutputMissing(const C_CUString& linked, const ch
                                       .GetName()
                                       .GetText()) +
                       ".Fix");
-    if (!m_project || m_project->GetActiveSubProject() != 1) {
+    // A debug target packs its image only: no request form, no pre-code.
+    if (havePacked && (!m_project || m_project->GetActiveSubProject() != 1)) {
+      outputs.push_back(C_CUFilePath(packed).GetPathWithoutExt().GetText() + std::string(".frm"));
       const std::string converted = PrecodeOutputOf(packed);
-      if (!converted.empty()) outputs.push_back(converted);
+      if (!converted.empty()) {
+        outputs.push_back(converted);
+        // The converter writes the checksum of its image beside it.
+        outputs.push_back(C_CUFilePath(converted.c_str()).GetPathWithoutExt().GetText() +
+                          std::string("_bin.chk"));
+      }
     }
   }
   for (const std::string& output : outputs) {
@@ -178,6 +207,17 @@ int32_t C_IDEBuildK640::AnyFolderHasStaleSources() {
     if (IsFolderUpToDate(0, folder, &stale) == 1) return 1;
   }
   return 0;
+}
+
+int32_t C_IDEBuildK640::InstrumentTableChanged() {
+  if (!m_externalSubProject || !m_env) return 0;
+  I_BuildFolder* folder = m_folders[kFolderExternalSubProject];
+  C_CUString table;
+  if (!folder || !SingleFileOf(folder, table)) return 0;
+  // The table's pass records the files it read beside the table; its
+  // output, written only when the pass succeeds, is what they compare with.
+  const C_CUString output = OutputOf(folder, table.GetText());
+  return m_env->IsOutputOutOfDate(table.GetText(), output.GetText()) != 0 ? 1 : 0;
 }
 
 int32_t C_IDEBuildK640::ActiveExternalSubProjectHasFiles() {

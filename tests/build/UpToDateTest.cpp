@@ -76,10 +76,12 @@ class UpToDateTest : public ::testing::Test {
     savedManager = build->ExchangeResourceManager(nullptr);
     SetExternalRom(*build, 0);
     build->GetCurrentOptions()->m_upLinkedFileName = (temp.path + "Talk").c_str();
-    // An up-to-date project: a source, its object, the linked output.
+    // An up-to-date project: a source, its object, the linked output and
+    // its report.
     source = temp.Write("main.asm", 300);
     object = temp.Write("main.oc", 200);
     linked = temp.Write("Talk.bin", 100);
+    temp.Write("Talk.rpt", 100);
     env.Kind(0).files = {source};
     env.Kind(0).linked = 1;
     env.outOfDate = 0;
@@ -161,6 +163,7 @@ TEST_F(UpToDateTest, PackedImageCarryingTheDefinitionNameIsComparedWithTheLinked
   ASSERT_EQ(build->CheckFileName(name), 1);
   const std::string packed = temp.path + "Talk_songs.bin";
   ASSERT_EQ(std::string(name), packed);
+  temp.Write("Talk_songs.rpt", 100);
   struct Case {
     const char* what;
     int64_t packedAge;  // negative: no packed image

@@ -287,10 +287,11 @@ void SetTime(const std::string& path, int64_t seconds) {
   ASSERT_TRUE(platform::SetFileTime(path, time));
 }
 
-// Both sources compiled, then every project file older than the outputs
-// and the linked output newest: what a finished build leaves.
+// Both sources and the instrument table compiled, then every project file
+// older than the outputs and the final products newest: what a finished
+// build leaves.
 void MakeBuilt(const ExampleCopy& copy) {
-  for (const char* source : {"Main.asm", "Tables.asm"}) {
+  for (const char* source : {"Main.asm", "Tables.asm", "Demo.idt"}) {
     const RunResult run =
         RunVaCmd("compile '" + copy.Project() + "' '" + copy.Folder() + source + "'", copy.Root());
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -301,8 +302,10 @@ void MakeBuilt(const ExampleCopy& copy) {
   for (const char* object : {"Output/Main.oc", "Output/Tables.oc"}) {
     SetTime(copy.Folder() + object, 1600000100);
   }
-  // The packed program, its map and the frozen copy of its code.
-  for (const char* output : {"Output/Demo.bin", "Output/Demo.map", "Output/Demo.Fix"}) {
+  // The packed program, its map, the frozen copy of its code, its report
+  // and its request form.
+  for (const char* output : {"Output/Demo.bin", "Output/Demo.map", "Output/Demo.Fix",
+                             "Output/Demo.rpt", "Output/Demo.frm"}) {
     ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + output, "image"));
     SetTime(copy.Folder() + output, 1600000200);
   }
@@ -953,6 +956,119 @@ TEST(VaCmdUpToDateTest, ABuildAfterAnEditGivesTheProductsOfAFreshBuild) {
     // And what the build made is current: the next build has nothing to do.
     run = RunVaCmd("build '" + built.project + "'", built.scratch.Root());
     EXPECT_NE(run.out.find(": up to date."), std::string::npos) << run.out << run.err;
+  }
+}
+
+// The demo (or another example beside it, for its project file) built once
+// in a fresh copy: what a user has before an edit.
+struct BuiltExample {
+  explicit BuiltExample(const char* example = "demo", const char* projectFile = "Demo.prj",
+                        const std::string& prepare = "") {
+    folder = copy.Folder();
+    if (std::string(example) != "demo") {
+      fs::copy(fs::path(std::string(va::test::SourceDir()) + "examples/" + example),
+               fs::path(copy.Root()) / example, fs::copy_options::recursive);
+      folder = copy.Root() + example + "/";
+    }
+    project = folder + projectFile;
+    if (!prepare.empty()) {
+      EXPECT_EQ(std::system(("cd '" + folder + "' && " + prepare).c_str()), 0) << prepare;
+    }
+    const RunResult run = Build();
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  }
+  RunResult Build(const char* command = "build") const {
+    return RunVaCmd(std::string(command) + " '" + project + "'", copy.Root());
+  }
+  // Runs a shell command in the project's folder.
+  void Edit(const std::string& command) const {
+    ASSERT_EQ(std::system(("cd '" + folder + "' && " + command).c_str()), 0) << command;
+  }
+
+  ExampleCopy copy;
+  std::string folder;
+  std::string project;
+};
+
+// The error lines of a run, each with the copy's folder taken out.
+std::string ErrorLines(const RunResult& run, const std::string& folder) {
+  std::string lines;
+  size_t start = 0;
+  while (start < run.err.size()) {
+    size_t end = run.err.find('\n', start);
+    if (end == std::string::npos) end = run.err.size();
+    std::string line = run.err.substr(start, end - start);
+    start = end + 1;
+    if (line.find("Error") == std::string::npos) continue;
+    for (size_t at; (at = line.find(folder)) != std::string::npos;) line.erase(at, folder.size());
+    lines += line + "\n";
+  }
+  return lines;
+}
+
+// The instrument table and the sounds it names are inputs of the program:
+// an edit to either builds again, giving the image and the exit code (and
+// error lines) of a build of the same files in a fresh copy.
+TEST(VaCmdUpToDateTest, AnEditedInstrumentTableOrSampleBuildsAsAFreshCopyDoes) {
+  const struct {
+    const char* name;
+    const char* edit;
+    int exitCode;
+  } cases[] = {
+      {"sample replaced", "cp Sounds/Kick.wav Sounds/PianoLow.wav", 0},
+      {"table rewritten as it was", "cp Demo.idt Demo.idt.new && mv Demo.idt.new Demo.idt", 0},
+      {"envelope", "sed -i 's/^Envelope 0.01 /Envelope 0.05 /' Demo.idt", 0},
+      {"HQ refused", "sed -i 's/^\\(Sample Sounds\\/PianoHigh.wav .*\\) 0$/\\1 1/' Demo.idt", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltExample built;
+    built.Edit(c.edit);
+    const RunResult again = built.Build();
+    EXPECT_EQ(again.out.find("up to date"), std::string::npos) << again.out;
+
+    ExampleCopy fresh;
+    ASSERT_EQ(std::system(("cd '" + fresh.Folder() + "' && " + c.edit).c_str()), 0);
+    const RunResult freshRun = RunVaCmd("build '" + fresh.Project() + "'", fresh.Root());
+    EXPECT_EQ(again.exitCode, c.exitCode) << again.out << again.err;
+    EXPECT_EQ(freshRun.exitCode, c.exitCode) << freshRun.out << freshRun.err;
+    EXPECT_EQ(ErrorLines(again, built.folder), ErrorLines(freshRun, fresh.Folder()));
+    if (c.exitCode == 0) {
+      EXPECT_EQ(ReadFile(built.folder + "Output/Demo.bin"), ReadFile(fresh.Folder() + "Output/Demo.bin"));
+    }
+  }
+}
+
+// Every final product of a build is an output of the check: one deleted
+// by hand is made again by the next build, which says nothing is up to
+// date, and the build after that is.
+TEST(VaCmdUpToDateTest, AProductDeletedByHandIsMadeAgain) {
+  const std::string alternative =
+      "cp Demo.nres Demo_Alt.nres && sed -i 's/^Active_File = Demo.nres$/Active_File = "
+      "Demo_Alt.nres\\nFile2 = Demo_Alt.nres/' Demo.prj";
+  const struct {
+    const char* example;
+    const char* projectFile;
+    std::string prepare;
+    std::vector<const char*> products;
+  } cases[] = {
+      {"demo", "Demo.prj", "", {"Demo.frm", "Demo.rpt"}},
+      {"otpdemo", "OtpDemo.prj", "", {"OtpDemo.bin", "OtpDemo_bin.chk", "OtpDemo.frm", "OtpDemo.rpt"}},
+      {"demo", "Demo.prj", alternative,
+       {"Demo_Demo_Alt.frm", "Demo_Demo_Alt.rpt", "Demo_Demo_Alt.bin", "External/DemoExternal.bin"}},
+  };
+  for (const auto& c : cases) {
+    BuiltExample built(c.example, c.projectFile, c.prepare);
+    for (const char* product : c.products) {
+      SCOPED_TRACE(std::string(c.example) + " " + c.prepare + ": " + product);
+      const std::string path = built.folder + "Output/" + product;
+      ASSERT_TRUE(platform::FileExists(path));
+      ASSERT_TRUE(platform::DeleteFile(path));
+      const RunResult run = built.Build();
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out.find("up to date"), std::string::npos) << run.out;
+      EXPECT_TRUE(platform::FileExists(path));
+    }
   }
 }
 
