@@ -874,16 +874,6 @@ uint32_t C_BuildBase::TakeNotifyFlag(int32_t clear) {
 
 namespace {
 
-// A data dependency that the time test leaves out: silence files (".sil")
-// and the generated silence melodies ("_MIDI_SIL*.mid") are made by the
-// build itself.
-bool IsGeneratedSilence(const char* path) {
-  const C_CUFilePath file(path);
-  const C_CUString ext = file.GetExt();
-  if (ext.CompareNoCase(".sil") == 0) return true;
-  return ext.CompareNoCase(".mid") == 0 && file.GetName().Left(9).CompareNoCase("_MIDI_SIL") == 0;
-}
-
 platform::FileTime NowFileTime() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();

@@ -353,6 +353,14 @@ bool IsAnyFileNewer(I_CUStringList* list, const char* path) {
   return false;
 }
 
+bool IsGeneratedSilence(const char* path) {
+  if (!path) return false;
+  const std::string name = platform::PathFileName(path);
+  const char* ext = platform::PathExtensionOf(name.c_str());
+  if (strcasecmp(ext, ".sil") == 0) return true;
+  return strcasecmp(ext, ".mid") == 0 && strncasecmp(name.c_str(), "_MIDI_SIL", 9) == 0;
+}
+
 int DeleteFileIfExists(const char* path) {
   if (!path || !*path) return 0;
   if (!FileExists(path)) return 2;

@@ -105,6 +105,10 @@ std::optional<CUFileTime> CUGetLastWriteTime(const char* path);
 bool IsFileNewerThan(const char* a, const std::optional<CUFileTime>& b);
 // True when some file of the list is newer than the path (IsFileNewer).
 bool IsAnyFileNewer(I_CUStringList* list, const char* path);
+// A data dependency that the build makes itself and that no time or
+// existence test looks at: a silence file (".sil") or a generated silence
+// melody ("_MIDI_SIL*.mid"), compared without regard to case.
+bool IsGeneratedSilence(const char* path);
 // 0 for an empty path, 1 when the file existed (a deletion was attempted),
 // 2 when it did not exist.
 int DeleteFileIfExists(const char* path);

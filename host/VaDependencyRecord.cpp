@@ -1,15 +1,17 @@
 #include "host/VaDependencyRecord.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
 
-constexpr std::string_view kHeader = "VaCmd dependency record 3";
-// The second form: no binary lines (which the third form may hold, and
-// which are read past); the first: no statistics lines either.
+constexpr std::string_view kHeader = "VaCmd dependency record 4";
+// The third form: no probed and no input lines (and binary lines, which
+// are read past); the second: no binary lines either; the first: no statistics lines either.
+constexpr std::string_view kHeaderThirdForm = "VaCmd dependency record 3";
 constexpr std::string_view kHeaderSecondForm = "VaCmd dependency record 2";
 constexpr std::string_view kHeaderFirstForm = "VaCmd dependency record 1";
 constexpr std::string_view kEnd = "end";
@@ -20,6 +22,36 @@ bool SplitLine(std::string_view line, std::string_view& tag, std::string_view& p
   if (tab == std::string_view::npos || tab + 1 >= line.size()) return false;
   tag = line.substr(0, tab);
   path = line.substr(tab + 1);
+  return true;
+}
+
+// One decimal field of an input line, taken with the tab after it; a
+// minus sign only for a signed number.
+template <class Number>
+bool TakeNumber(std::string_view& text, Number& value) {
+  const size_t tab = text.find('\t');
+  if (tab == std::string_view::npos || tab == 0) return false;
+  const std::string_view field = text.substr(0, tab);
+  if (field.front() == '+') return false;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (error != std::errc() || end != field.data() + field.size()) return false;
+  text.remove_prefix(tab + 1);
+  return true;
+}
+
+// "<size><TAB><seconds><TAB><nanoseconds><TAB><changed seconds><TAB>
+// <changed nanoseconds><TAB><inode><TAB><path>".
+bool ParseInput(std::string_view text, std::string_view& path, S_VaFileIdentity& identity) {
+  if (!TakeNumber(text, identity.size) || !TakeNumber(text, identity.seconds) ||
+      !TakeNumber(text, identity.nanoseconds) || !TakeNumber(text, identity.changedSeconds) ||
+      !TakeNumber(text, identity.changedNanoseconds) || !TakeNumber(text, identity.inode)) {
+    return false;
+  }
+  auto fraction = [](int64_t nanoseconds) { return nanoseconds >= 0 && nanoseconds <= 999999999; };
+  if (!fraction(identity.nanoseconds) || !fraction(identity.changedNanoseconds) || text.empty()) {
+    return false;
+  }
+  path = text;
   return true;
 }
 
@@ -83,9 +115,11 @@ std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMa
 }
 
 bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
-                             S_VaBuildMarks& marks) {
+                             S_VaBuildMarks& marks, VaInputIdentities* inputs) {
   out.clear();
   marks = S_VaBuildMarks{};
+  if (inputs) inputs->clear();
+  VaInputIdentities readInputs;
   S_VaBuildMarks read;
   if (bytes.find('\0') != std::string::npos) return false;
   VaDependencyMap records;
@@ -109,6 +143,7 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   };
   bool header = false;
   bool firstForm = false;
+  bool binaryForm = false;  // the third form or the last
   bool lastForm = false;
   bool ended = false;
   const std::string_view text(bytes);
@@ -123,7 +158,8 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     if (!header) {
       firstForm = line == kHeaderFirstForm;
       lastForm = line == kHeader;
-      if (!lastForm && !firstForm && line != kHeaderSecondForm) return false;
+      binaryForm = lastForm || line == kHeaderThirdForm;
+      if (!binaryForm && !firstForm && line != kHeaderSecondForm) return false;
       header = true;
       continue;
     }
@@ -155,8 +191,15 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
       used.push_back(shared);
     } else if (tag == "statistics" && current && !firstForm) {
       current->statisticsFiles.emplace_back(path);
-    } else if (tag == "binary" && lastForm) {
+    } else if (tag == "probed" && current && lastForm) {
+      current->probedFiles.emplace_back(path);
+    } else if (tag == "binary" && binaryForm) {
       // What an earlier VaCmd kept of a sound's binary: no longer used.
+    } else if (tag == "input" && lastForm) {
+      std::string_view file;
+      S_VaFileIdentity identity;
+      if (!ParseInput(path, file, identity)) return false;
+      readInputs.insert_or_assign(std::string(file), identity);
     } else {
       return false;
     }
@@ -164,10 +207,12 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   if (!ended) return false;
   out.swap(records);
   marks = read;
+  if (inputs) inputs->swap(readInputs);
   return true;
 }
 
-std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks) {
+std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks,
+                                     const VaInputIdentities* inputs) {
   // A path that holds a line break or a tab cannot be written; its source
   // is left out and so counts as out of date.
   std::string text = std::string(kHeader) + "\n";
@@ -186,6 +231,8 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
         !std::all_of(dependencies.includedFiles.begin(), dependencies.includedFiles.end(),
                      IsWritablePath) ||
         !std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
+                     IsWritablePath) ||
+        !std::all_of(dependencies.probedFiles.begin(), dependencies.probedFiles.end(),
                      IsWritablePath)) {
       continue;
     }
@@ -201,6 +248,25 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
       text.append(text, used.at, used.size);
     }
     for (const std::string& file : dependencies.statisticsFiles) line("statistics\t", file);
+    for (const std::string& file : dependencies.probedFiles) line("probed\t", file);
+  }
+  if (inputs) {
+    std::vector<const VaInputIdentities::value_type*> ordered;
+    ordered.reserve(inputs->size());
+    for (const auto& input : *inputs) ordered.push_back(&input);
+    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
+      return platform::CompareNoCase(a->first.c_str(), b->first.c_str()) < 0;
+    });
+    for (const auto* input : ordered) {
+      // A path that cannot be written is left out: its file is judged by
+      // its time alone.
+      if (!IsWritablePath(input->first)) continue;
+      const S_VaFileIdentity& id = input->second;
+      text += "input\t" + std::to_string(id.size) + "\t" + std::to_string(id.seconds) + "\t" +
+              std::to_string(id.nanoseconds) + "\t" + std::to_string(id.changedSeconds) + "\t" +
+              std::to_string(id.changedNanoseconds) + "\t" + std::to_string(id.inode) + "\t" +
+              input->first + "\n";
+    }
   }
   text += kEnd;
   text += '\n';

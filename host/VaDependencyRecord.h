@@ -4,23 +4,37 @@
 // output is still current.
 //
 // The record is a text file, one entry a line:
-//   VaCmd dependency record 3
+//   VaCmd dependency record 4
 //   mark<TAB>reassemble       (optional: the build state's marks that a
 //   mark<TAB>relink            later process must still see)
 //   source<TAB><path>
 //   include<TAB><path>        (belongs to the source line above it)
 //   used<TAB><path>
+//   probed<TAB><path>         (where an include of the source was looked
+//                              for before it was found, and nothing was)
 //   statistics<TAB><path>     (the source or one of its includes, for which
 //                              the project information hub held statistics)
+//   input<TAB><size><TAB><seconds><TAB><nanoseconds><TAB><changed seconds>
+//        <TAB><changed nanoseconds><TAB><inode><TAB><path>
+//                             (what identified the content of a file that
+//                              the last good build read: its size, its
+//                              last-write time, the time of its last change
+//                              of content or status, and its inode, in
+//                              decimal)
 //   end
+// A file whose identity differs from its input line has changed since
+// that build, whatever its time says; a file without one is judged by its
+// time alone.
 // The hub lives in one process only: a source whose statistics a fresh hub
 // lacks must be translated again before the build relies on them (an
 // equation's symbol, a resource that the source plays).
-// Lines "binary<TAB>..." that an earlier VaCmd wrote into records of this
-// form are read past. A record of the second form ("... record 2") is
-// still read, as one of the first form ("... record 1", no statistics
-// lines either); as that does not say which sources fed the hub, each
-// source counts as one that did (statistics line: the source itself).
+// Lines "binary<TAB>..." that an earlier VaCmd wrote into records of the
+// third form are read past. A record of the third form ("... record 3", no
+// probed and no input lines) is still read, as one of the second form
+// ("... record 2") and one of the first form ("... record 1", no
+// statistics lines either); as that does not say which sources fed the
+// hub, each source counts as one that did (statistics line: the source
+// itself).
 // A record that does not have one of these forms in every line (another
 // first line, an unknown tag, a dependency before any source, a NUL byte,
 // no "end" line) is refused as a whole: every source then counts as out of
@@ -44,6 +58,10 @@ struct S_VaSourceDependencies {
   std::vector<VaSharedPath> usedFiles;  // never null
   // The files (the source, its includes) that the hub held statistics for.
   std::vector<std::string> statisticsFiles;
+  // Paths where an include was looked for, before the folder it was found
+  // in, that named no file then: a file that appears there is taken by the
+  // next translation instead.
+  std::vector<std::string> probedFiles;
 };
 
 // By source path, without regard to case; a look-up by a `const char*` or a
@@ -63,10 +81,31 @@ struct S_VaBuildMarks {
 // (the order of the record), each once.
 std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMap& records);
 
-// Parses the bytes of a record into `out` (emptied first). False, with it
-// left empty, when the record is malformed.
-bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
-                             S_VaBuildMarks& marks);
+// What identifies a file's content: a file written again, replaced by
+// another (a copy, an older revision) or touched differs in one of them.
+struct S_VaFileIdentity {
+  uint64_t size = 0;
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  // The last change of content or status: a file written again in place
+  // with its size and last-write time put back differs here.
+  int64_t changedSeconds = 0;
+  int64_t changedNanoseconds = 0;
+  uint64_t inode = 0;
+  bool operator==(const S_VaFileIdentity&) const = default;
+};
+// By path, without regard to case.
+using VaInputIdentities = std::unordered_map<std::string, S_VaFileIdentity, platform::NoCaseHash,
+                                             platform::NoCaseEqual>;
 
-// The record text of the map (sources in the record's order) and the marks.
-std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks);
+// Parses the bytes of a record into `out` (emptied first) and, when given,
+// `inputs` (emptied first). False, with all left empty, when
+// the record is malformed.
+bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
+                             S_VaBuildMarks& marks, VaInputIdentities* inputs = nullptr);
+
+// The record text of the map (sources in the record's order), the marks
+// and the inputs (in the order of their
+// paths without regard to case).
+std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks,
+                                     const VaInputIdentities* inputs = nullptr);

@@ -2,14 +2,18 @@
 
 #include "platform/Profile.h"
 
+#include "host/VaProject.h"
+
 #include "common/CUUtil.h"
 #include "platform/File.h"
+#include "platform/FileChange.h"
 #include "platform/Path.h"
 #include "common/PartfactsLoader.h"
 #include "interfaces/outside/ChipInfo.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <strings.h>
@@ -176,6 +180,41 @@ int32_t WriteVector(const std::vector<Path>* files, char* buffer, int32_t size) 
   return static_cast<int32_t>(needed);
 }
 
+// The files of the list that exist, or null when every one does (the
+// list itself then serves): a file that the record names and that is gone
+// (renamed, removed, or a path that no longer fits) says only that the
+// source must be translated again, and the build must not look for it.
+template <class Path>
+std::unique_ptr<std::vector<Path>> ExistingOnly(const std::vector<Path>& files) {
+  auto gone = [](const Path& file) {
+    const std::string& text = PathText(file);
+    return !IsGeneratedSilence(text.c_str()) && !platform::FileExists(text);
+  };
+  if (std::none_of(files.begin(), files.end(), gone)) return nullptr;
+  auto kept = std::make_unique<std::vector<Path>>();
+  for (const Path& file : files) {
+    if (!gone(file)) kept->push_back(file);
+  }
+  return kept;
+}
+
+// What identifies the regular file's content now; false when there is none.
+bool ReadIdentity(const std::string& path, S_VaFileIdentity* identity,
+                  platform::FileIdentity* file = nullptr) {
+  platform::FileInfo info;
+  if (!platform::GetFileInfo(path, &info) || !info.isRegular) return false;
+  identity->size = info.size;
+  identity->seconds = info.lastWrite.seconds;
+  identity->nanoseconds = info.lastWrite.nanoseconds;
+  identity->inode = info.inode;
+  platform::FileTime changed;
+  if (!platform::GetStatusChangeTime(path, &changed)) return false;
+  identity->changedSeconds = changed.seconds;
+  identity->changedNanoseconds = changed.nanoseconds;
+  if (file) *file = platform::FileIdentity{info.device, info.inode};
+  return true;
+}
+
 // The dependency record's entry of a source, or null.
 const S_VaSourceDependencies* FindRecord(const VaDependencyMap& records, const char* source) {
   auto found = records.find(std::string_view(source ? source : ""));
@@ -275,6 +314,14 @@ int32_t C_VaEnvironment::IsOutputOutOfDate(const char* source, const char* outpu
   const S_VaSourceDependencies* record = FindRecord(m_asmResults, source);
   if (!record) return 1;
   if (anyNewer(record->includedFiles) || anyNewer(record->usedFiles)) return 1;
+  // A recorded file that is gone, or a file where an include was looked
+  // for in vain: the translation would read other files now.
+  if (ExistingOnly(record->includedFiles) || ExistingOnly(record->usedFiles)) return 1;
+  const std::vector<std::string>& probed = record->probedFiles;
+  if (std::any_of(probed.begin(), probed.end(),
+                  [](const std::string& file) { return platform::FileExists(file); })) {
+    return 1;
+  }
   if (m_hubCheck) {
     const std::vector<std::string>& fed = record->statisticsFiles;
     if (std::any_of(fed.begin(), fed.end(), [this](const std::string& file) {
@@ -316,11 +363,42 @@ void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList
   m_recordChanged = true;
   CopyFields(includeList, results.includedFiles, m_knownPaths, m_knownFolders);
   CopyFields(usedFiles, results.usedFiles, m_knownPaths, m_knownFolders, &m_knownLists);
+  NoteProbedFiles(results);
+}
+
+void C_VaEnvironment::NoteProbedFiles(S_VaSourceDependencies& results) const {
+  // A translation looks for an include by its name in the source's own
+  // folder, then in the search folders, and takes the first file found.
+  // Each place before the one it was found in held none: a file made there
+  // later is the one a new translation takes. (An include found in no
+  // folder of this list, one named with its folder or found in a folder of
+  // the definition, counts every place of the list.)
+  results.probedFiles.clear();
+  if (results.includedFiles.empty()) return;
+  std::vector<std::string> folders{VaFolderOf(results.source)};
+  folders.insert(folders.end(), m_includeSearchFolders.begin(), m_includeSearchFolders.end());
+  std::vector<std::string> canonical;
+  canonical.reserve(folders.size());
+  for (const std::string& folder : folders) canonical.push_back(VaCanonicalPath(folder));
+  std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual> noted;
+  for (const std::string& include : results.includedFiles) {
+    const std::string name = platform::PathFileName(include);
+    const std::string found = VaFolderOf(VaCanonicalPath(include));
+    for (size_t i = 0; i < folders.size(); ++i) {
+      if (platform::CompareNoCase(VaWithSeparator(canonical[i]).c_str(), found.c_str()) == 0) break;
+      const std::string candidate = platform::PathAppend(canonical[i], name);
+      if (!platform::FileExists(candidate) && noted.insert(candidate).second) {
+        results.probedFiles.push_back(candidate);
+      }
+    }
+  }
 }
 
 int32_t C_VaEnvironment::GetIncludedFiles(const char* source, char* buffer, int32_t bufferSize) {
   const S_VaSourceDependencies* record = FindRecord(m_asmResults, source);
-  return WriteVector(record ? &record->includedFiles : nullptr, buffer, bufferSize);
+  if (!record) return WriteVector<std::string>(nullptr, buffer, bufferSize);
+  const auto existing = ExistingOnly(record->includedFiles);
+  return WriteVector(existing ? existing.get() : &record->includedFiles, buffer, bufferSize);
 }
 
 std::vector<std::string> C_VaEnvironment::GetRecordedIncludes() const {
@@ -337,16 +415,78 @@ std::vector<std::string> C_VaEnvironment::GetRecordedIncludes() const {
 int32_t C_VaEnvironment::GetDataDependencies(const char* source, char* buffer,
                                              int32_t bufferSize) {
   const S_VaSourceDependencies* record = FindRecord(m_asmResults, source);
-  return WriteVector(record ? &record->usedFiles : nullptr, buffer, bufferSize);
+  if (!record) return WriteVector<VaSharedPath>(nullptr, buffer, bufferSize);
+  const auto existing = ExistingOnly(record->usedFiles);
+  return WriteVector(existing ? existing.get() : &record->usedFiles, buffer, bufferSize);
 }
+
+std::vector<std::string> C_VaEnvironment::CollectInputFiles() const {
+  std::vector<std::string> files;
+  std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual> seen;
+  auto add = [&](const std::string& file) {
+    if (!file.empty() && seen.insert(file).second) files.push_back(file);
+  };
+  auto addList = [&](I_CUStringList* list) {
+    for (int32_t i = 0; list && i < list->GetCount(); ++i) {
+      if (const char* file = list->GetAt(i)) add(file);
+    }
+  };
+  for (const auto& folder : m_folders) {
+    C_CUStringList listed;
+    folder->GetFiles(&listed);
+    addList(&listed);
+    for (int32_t sub = 0; sub < folder->GetSubFolderCount(); ++sub) {
+      addList(folder->GetSubFolderFiles(sub));
+    }
+  }
+  for (const VaDependencyEntry* entry : VaDependenciesInOrder(m_asmResults)) {
+    const S_VaSourceDependencies& dependencies = entry->second;
+    add(dependencies.source.empty() ? entry->first : dependencies.source);
+    for (const std::string& file : dependencies.includedFiles) add(file);
+    for (const VaSharedPath& file : dependencies.usedFiles) add(*file);
+  }
+  return files;
+}
+
+void C_VaEnvironment::MarkChangedInputs() {
+  platform::ClearChangedFiles();
+  std::vector<platform::FileIdentity> changed;
+  for (const std::string& file : CollectInputFiles()) {
+    const auto kept = m_inputs.find(file);
+    if (kept == m_inputs.end()) continue;
+    S_VaFileIdentity now;
+    platform::FileIdentity identity;
+    if (ReadIdentity(file, &now, &identity) && !(now == kept->second)) changed.push_back(identity);
+  }
+  const int64_t since = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  platform::SetChangedFiles(changed, platform::FileTime{since / 1000000000, since % 1000000000});
+}
+
+void C_VaEnvironment::KeepInputIdentities() {
+  platform::ClearChangedFiles();
+  VaInputIdentities inputs;
+  for (const std::string& file : CollectInputFiles()) {
+    S_VaFileIdentity identity;
+    if (ReadIdentity(file, &identity)) inputs.emplace(file, identity);
+  }
+  if (inputs == m_inputs) return;
+  m_inputs.swap(inputs);
+  m_recordChanged = true;
+}
+
+void C_VaEnvironment::ForgetChangedInputs() { platform::ClearChangedFiles(); }
 
 int32_t C_VaEnvironment::LoadDependencyRecord(const std::string& path, S_VaBuildMarks& marks) {
   marks = S_VaBuildMarks{};
   std::string bytes;
   if (!platform::FileExists(path) || !platform::ReadWholeFile(path, &bytes)) return 1;
   VaDependencyMap records;
-  if (!ParseVaDependencyRecord(bytes, records, marks)) return 0;
+  VaInputIdentities inputs;
+  if (!ParseVaDependencyRecord(bytes, records, marks, &inputs)) return 0;
   m_asmResults.swap(records);
+  m_inputs.swap(inputs);
   return 1;
 }
 
@@ -354,7 +494,7 @@ int32_t C_VaEnvironment::SaveDependencyRecord(const std::string& path,
                                               const S_VaBuildMarks& marks, bool marksChanged) {
   if (!m_recordChanged && !marksChanged) return 1;
   if (!platform::WriteWholeFile(path,
-                                FormatVaDependencyRecord(m_asmResults, marks))) {
+                                FormatVaDependencyRecord(m_asmResults, marks, &m_inputs))) {
     return 0;
   }
   m_recordChanged = false;

@@ -77,6 +77,28 @@ class C_VaEnvironment final : public I_BuildEnv {
   // when unchanged.
   int32_t SaveDependencyRecord(const std::string& path, const S_VaBuildMarks& marks,
                                bool marksChanged);
+  // The files a build reads: every file of the folders (and their
+  // sub-projects) and the sources, includes and used files of the record,
+  // each once (without regard to case), in that order.
+  std::vector<std::string> CollectInputFiles() const;
+  // Lists with the platform, for the build about to run, every input whose
+  // identity differs from the one the record kept for it: each is taken
+  // for changed now, whatever its time says. An input the record kept
+  // nothing for is judged by its time.
+  void MarkChangedInputs();
+  // After a good build (or a check that found nothing to do): the record
+  // keeps the identity of every input as it is now. Ends the marks of
+  // MarkChangedInputs.
+  void KeepInputIdentities();
+  // Ends the marks of MarkChangedInputs and keeps the record's identities:
+  // a build that failed made not every product of what changed.
+  void ForgetChangedInputs();
+  // The folders that a translation looks for an include in, in order
+  // (after the including source's own folder): the project's folder, its
+  // include folders, its search folders and the tools' include folders.
+  void SetIncludeSearchFolders(std::vector<std::string> folders) {
+    m_includeSearchFolders = std::move(folders);
+  }
   // While a hub is set, slot 11 also counts a source as out of date when
   // the record says that the hub held statistics for it (or one of its
   // includes) and this hub holds none: that hub is a fresh process's,
@@ -129,6 +151,9 @@ class C_VaEnvironment final : public I_BuildEnv {
 
  private:
   int32_t IndexOfOutput(const char* name) const;
+  // Notes in the source's entry where each of its includes was looked for
+  // in vain before it was found.
+  void NoteProbedFiles(S_VaSourceDependencies& results) const;
 
   C_VaToolResolver m_assemblerResolver;
   C_VaToolResolver m_linkerResolver;
@@ -139,6 +164,8 @@ class C_VaEnvironment final : public I_BuildEnv {
   int32_t m_walk = 0;
   C_CUStringList m_outputFiles;
   VaDependencyMap m_asmResults;                     // by source path, without regard to case
+  VaInputIdentities m_inputs;
+  std::vector<std::string> m_includeSearchFolders;
   bool m_recordChanged = false;
   I_ModuleStatInfoMgr* m_hubCheck = nullptr;
   // The dependency paths of this build that named a file, with the name

@@ -62,6 +62,7 @@ int C_VaSession::LoadProjectFile() {
   m_environment =
       std::make_unique<C_VaEnvironment>(m_projectFile, m_project.GetProjectFolder(), m_toolFolder);
   m_host = std::make_unique<C_VaHost>(m_project, *m_environment, m_window, m_toolFolder);
+  m_environment->SetIncludeSearchFolders(IncludeSearchFolders());
   // The project data reads its sections from the project file, as the
   // IDE's does when it opens a project: the CueWeave settings, and with
   // them the synthesis-library configuration.
@@ -69,6 +70,24 @@ int C_VaSession::LoadProjectFile() {
   m_host->GetHub().QueryInterface(kHubCueWeaveInfo, &settings);
   if (settings) static_cast<I_CueWeaveInfoMgr2*>(settings)->Load(&m_projectFile);
   return kVaExitOk;
+}
+
+std::vector<std::string> C_VaSession::IncludeSearchFolders() {
+  // The order in which the build hands the folders to a translation.
+  C_CUStringList list;
+  list.Add(VaWithSeparator(m_project.GetProjectFolder()).c_str());
+  m_project.AddIncludeFolders(&list);
+  m_project.AddMoreIncludeFolders(&list);
+  I_BuildPaths* paths = m_host->GetPaths();
+  const int32_t size = paths->GetIncludeFolders(nullptr, 0);
+  if (size > 0) {
+    std::vector<char> text(static_cast<size_t>(size) + 2, '\0');
+    paths->GetIncludeFolders(text.data(), static_cast<int32_t>(text.size()));
+    MultiStringToStringList(text.data(), text.size(), &list);
+  }
+  std::vector<std::string> folders;
+  for (int32_t i = 0; i < list.GetCount(); ++i) folders.emplace_back(list.GetAt(i));
+  return folders;
 }
 
 int C_VaSession::CreateBuildObject() {
@@ -213,6 +232,8 @@ int C_VaSession::RunBuildIfNeeded() {
   AfterCall();
   if (needed != 1 && m_window.GetErrorLines() == 0) {
     m_openingLooks.reset();
+    // Nothing that was made depends on a changed input.
+    m_environment->KeepInputIdentities();
     m_window.Print(OUTPUT_INFO,
                    std::string(C_CUFilePath(m_project.GetProjectPath().c_str()).GetName().GetText()) +
                        ": up to date.");
@@ -224,6 +245,7 @@ int C_VaSession::RunBuildIfNeeded() {
   // written; the next command reads everything again.
   const int32_t built = RunBuild(0);
   m_openingLooks.reset();
+  KeepOrForgetInputs(built);
   return built == 1 ? kVaExitOk : kVaExitFailed;
 }
 
@@ -270,6 +292,16 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
     state.SetRelinkNeeded(1);
   }
   return result;
+}
+
+void C_VaSession::KeepOrForgetInputs(int32_t built) {
+  // Only a good build made everything from the inputs as they are now; a
+  // failed one leaves the changed inputs changed for the next build.
+  if (built == 1) {
+    m_environment->KeepInputIdentities();
+  } else {
+    m_environment->ForgetChangedInputs();
+  }
 }
 
 std::vector<std::string> C_VaSession::RecordedIncludesInProject() {
@@ -388,10 +420,16 @@ int C_VaSession::RunCommand() {
   }
   switch (m_options.command) {
     case E_VaCommand::kBuild:
+      // Every input that differs from what the last good build read is
+      // taken for changed, whatever its time says: the IDE would have
+      // told the build of each file the user changed or saved.
+      m_environment->MarkChangedInputs();
       result = RunBuildIfNeeded() == kVaExitOk ? 1 : 0;
       break;
     case E_VaCommand::kRebuild:
+      m_environment->MarkChangedInputs();
       result = RunBuild(1);
+      KeepOrForgetInputs(result);
       break;
     case E_VaCommand::kClean:
       // A failed clean answers -1, a refused one 0.

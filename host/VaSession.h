@@ -67,6 +67,12 @@ class C_VaSession {
   // The dependency record of the project: "<name>.dep" in the intermediate
   // folder.
   std::string DependencyRecordPath();
+  // The folders that a translation looks for an include in, after the
+  // source's own folder, in the build's order.
+  std::vector<std::string> IncludeSearchFolders();
+  // After a build: the record keeps the inputs' identities when it
+  // succeeded; the marks of changed inputs end either way.
+  void KeepOrForgetInputs(int32_t built);
   // After an opening that saved the project file (a converted older
   // layout), writes the folders' changed file lists into the saved file.
   int KeepFileListsOfASavedOpening(const std::string& projectPath,

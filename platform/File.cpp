@@ -637,9 +637,62 @@ bool RememberedRegularSize(const std::string& path, uint64_t* size) {
   return true;
 }
 
+// The files listed as changed, and the time they report at the least.
+struct ChangedFiles {
+  std::atomic<bool> any{false};
+  std::mutex lock;
+  std::vector<FileIdentity> files;  // sorted by device, then inode
+  FileTime since;
+};
+
+ChangedFiles& Changed() {
+  static ChangedFiles changed;
+  return changed;
+}
+
+bool IdentityLess(const FileIdentity& a, const FileIdentity& b) {
+  return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+}
+
+// A listed file's last-write time moved up to the list's time.
+void ApplyChangedTime(FileInfo* info) {
+  ChangedFiles& changed = Changed();
+  if (!changed.any.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> hold(changed.lock);
+  const FileIdentity id{info->device, info->inode};
+  if (!std::binary_search(changed.files.begin(), changed.files.end(), id, IdentityLess)) return;
+  const FileTime& since = changed.since;
+  if (info->lastWrite.seconds < since.seconds ||
+      (info->lastWrite.seconds == since.seconds && info->lastWrite.nanoseconds < since.nanoseconds)) {
+    info->lastWrite = since;
+  }
+}
+
+// The information as the disk (or the calling thread's scope) gives it.
+bool GetFileInfoAsRead(std::string_view path, FileInfo* info);
+
 }  // namespace
 
+void SetChangedFiles(const std::vector<FileIdentity>& files, const FileTime& since) {
+  ChangedFiles& changed = Changed();
+  std::lock_guard<std::mutex> hold(changed.lock);
+  changed.files = files;
+  std::sort(changed.files.begin(), changed.files.end(), IdentityLess);
+  changed.since = since;
+  changed.any.store(!changed.files.empty(), std::memory_order_release);
+}
+
+void ClearChangedFiles() { SetChangedFiles({}, FileTime{}); }
+
 bool GetFileInfo(std::string_view path, FileInfo* info) {
+  const bool found = GetFileInfoAsRead(path, info);
+  if (found) ApplyChangedTime(info);
+  return found;
+}
+
+namespace {
+
+bool GetFileInfoAsRead(std::string_view path, FileInfo* info) {
   InfoMemo& memo = ThreadMemo();
   if (memo.depth == 0) return ReadFileInfo(std::string(path), info);
   if (memo.changes != fileChanges.load(std::memory_order_acquire)) CatchUp(&memo);
@@ -663,6 +716,8 @@ bool GetFileInfo(std::string_view path, FileInfo* info) {
   if (known->second.found) *info = known->second.info;
   return known->second.found;
 }
+
+}  // namespace
 
 FileInfoScope::FileInfoScope() {
   InfoMemo& memo = ThreadMemo();

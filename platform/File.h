@@ -53,6 +53,20 @@ struct FileInfo {
 // that reads a file's information goes through this one.
 PLATFORM_API bool GetFileInfo(std::string_view path, FileInfo* info);
 
+// Files known to have changed since the build last read them, whatever
+// their last-write times say (a copy that kept an older time, a file put
+// back from an archive): while a file (by device and inode) is listed, every
+// query reports its last-write time as no earlier than `since`, so that each
+// rule that compares times takes it for newer than what was made from it
+// before. The host lists them before a build and clears the list after it;
+// a new list replaces the last one.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+PLATFORM_API void SetChangedFiles(const std::vector<FileIdentity>& files, const FileTime& since);
+PLATFORM_API void ClearChangedFiles();
+
 // While a FileInfoScope lives, the queries of its thread read each path's
 // information from the disk once and answer again from memory: a check
 // that asks for the times of thousands of files, each several times and

@@ -287,15 +287,17 @@ inline int DependencyRecord(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   VaDependencyMap records;
   S_VaBuildMarks marks;
-  if (!ParseVaDependencyRecord(bytes, records, marks)) {
-    Check(records.empty() && !marks.reassemble && !marks.relink);
+  VaInputIdentities inputs;
+  if (!ParseVaDependencyRecord(bytes, records, marks, &inputs)) {
+    Check(records.empty() && inputs.empty() && !marks.reassemble && !marks.relink);
     return 0;
   }
-  const std::string text = FormatVaDependencyRecord(records, marks);
+  const std::string text = FormatVaDependencyRecord(records, marks, &inputs);
   VaDependencyMap again;
   S_VaBuildMarks marksAgain;
-  Check(ParseVaDependencyRecord(text, again, marksAgain));
-  Check(FormatVaDependencyRecord(again, marksAgain) == text);
+  VaInputIdentities inputsAgain;
+  Check(ParseVaDependencyRecord(text, again, marksAgain, &inputsAgain));
+  Check(FormatVaDependencyRecord(again, marksAgain, &inputsAgain) == text);
   return 0;
 }
 

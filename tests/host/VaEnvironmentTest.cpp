@@ -98,11 +98,21 @@ std::vector<std::string> ListOf(Ask ask) {
   return items;
 }
 
-// The used files the environment hands out for a source.
+// The used files that the environment keeps for the source, as its record
+// writes them (the build is handed only those that exist).
 std::vector<std::string> UsedFiles(ScratchProject& p, const char* source) {
-  return ListOf([&](char* buffer, int32_t size) {
-    return p.env->GetDataDependencies(source, buffer, size);
-  });
+  const std::string path = p.Folder() + "kept.dep";
+  EXPECT_EQ(p.env->SaveDependencyRecord(path, S_VaBuildMarks{}, true), 1);
+  std::string text;
+  EXPECT_TRUE(platform::ReadWholeFile(path, &text));
+  VaDependencyMap records;
+  S_VaBuildMarks marks;
+  EXPECT_TRUE(ParseVaDependencyRecord(text, records, marks));
+  std::vector<std::string> items;
+  const auto found = records.find(source);
+  if (found == records.end()) return items;
+  for (const VaSharedPath& file : found->second.usedFiles) items.push_back(*file);
+  return items;
 }
 
 }  // namespace
@@ -256,8 +266,8 @@ TEST(VaEnvironmentTest, AFolderFindsItsFilesAsItsListsChange) {
 
 // The record answers for a source named in another case than it was
 // recorded in, and the output is out of date when the source or any
-// include or data file it names is newer (a named file that is gone is not
-// newer: the check reports it).
+// include or data file it names is newer, or gone (a renamed or removed
+// file: the record no longer fits, and the build is not handed the path).
 TEST(VaEnvironmentTest, TheRecordAnswersWhateverTheCaseAndEachNewerInputCounts) {
   const struct {
     const char* what;
@@ -270,7 +280,8 @@ TEST(VaEnvironmentTest, TheRecordAnswersWhateverTheCaseAndEachNewerInputCounts) 
       {"source newer", "A.asm", 300, 100, 100, 200, 1},
       {"include newer", "a.ASM", 100, 300, 100, 200, 1},
       {"data file newer", "a.asm", 100, 100, 300, 200, 1},
-      {"include gone", "a.asm", 100, 0, 100, 200, 0},
+      {"include gone", "a.asm", 100, 0, 100, 200, 1},
+      {"data file gone", "a.asm", 100, 100, 0, 200, 1},
       {"no output", "a.asm", 100, 100, 100, 0, 1},
       {"not recorded", "b.asm", 100, 100, 100, 200, 1},
   };
@@ -292,11 +303,16 @@ TEST(VaEnvironmentTest, TheRecordAnswersWhateverTheCaseAndEachNewerInputCounts) 
     EXPECT_EQ(p.env->IsOutputOutOfDate(source.c_str(), output.c_str()), c.expected);
     if (std::string(c.asked) == "b.asm") continue;
     EXPECT_EQ(p.env->GetIncludedFiles(source.c_str(), nullptr, 0),
-              static_cast<int32_t>(folder.size() + 7));
+              c.include ? static_cast<int32_t>(folder.size() + 7) : 0);
+    using Paths = std::vector<std::string>;
     EXPECT_EQ(ListOf([&](char* buffer, int32_t size) {
                 return p.env->GetIncludedFiles(source.c_str(), buffer, size);
               }),
-              std::vector<std::string>{folder + "a.inc"});
+              c.include ? Paths{folder + "a.inc"} : Paths{});
+    EXPECT_EQ(ListOf([&](char* buffer, int32_t size) {
+                return p.env->GetDataDependencies(source.c_str(), buffer, size);
+              }),
+              c.data ? Paths{folder + "a.wav"} : Paths{});
   }
 }
 
@@ -313,7 +329,7 @@ TEST(VaEnvironmentTest, TheRecordIsWrittenInTheOrderOfItsSources) {
   ASSERT_TRUE(platform::ReadWholeFile(recordPath, &text));
   // The later spelling of one source replaces the earlier one.
   EXPECT_EQ(text,
-            "VaCmd dependency record 3\nsource\t/p/a.asm\nsource\t/p/b.ASM\nsource\t/p/c.asm\nend\n");
+            "VaCmd dependency record 4\nsource\t/p/a.asm\nsource\t/p/b.ASM\nsource\t/p/c.asm\nend\n");
 }
 
 // The assembler library hands its dependency paths upper-cased: each is

@@ -264,13 +264,16 @@ TEST_F(SessionTest, HostObjectsAnswerFromTheProjectFile) {
 
   // The assembler's result lists are copied at once: the library's texts
   // may go away.
-  std::string included = "/a/one.inc;/a/two.inc";
+  const std::string one = copy.Folder() + "one.inc", two = copy.Folder() + "two.inc";
+  ASSERT_TRUE(platform::WriteWholeFile(one, "x"));
+  ASSERT_TRUE(platform::WriteWholeFile(two, "x"));
+  std::string included = one + ";" + two;
   env->TakeAsmResults("/x/Main.asm", included.c_str(), nullptr);
   included.assign(included.size(), '#');
-  char multi[64];
+  char multi[512];
   const int32_t size = env->GetIncludedFiles("/X/MAIN.ASM", multi, sizeof multi);
-  EXPECT_EQ(size, 23);
-  EXPECT_EQ(std::string(multi, size), std::string("/a/one.inc\0/a/two.inc\0\0", 23));
+  EXPECT_EQ(size, static_cast<int32_t>(one.size() + two.size() + 3));
+  EXPECT_EQ(std::string(multi, size), one + '\0' + two + '\0' + '\0');
   // An empty list reports 0 and still writes two NULs.
   multi[0] = multi[1] = 'x';
   EXPECT_EQ(env->GetDataDependencies("/x/Main.asm", multi, sizeof multi), 0);

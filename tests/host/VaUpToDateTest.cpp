@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,20 +26,31 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kGood =
-    "VaCmd dependency record 3\n"
+    "VaCmd dependency record 4\n"
     "mark\trelink\n"
     "source\t/p/Main.asm\n"
     "include\t/p/DEFS.INC\n"
     "used\t/p/Sounds/Hello.wav\n"
     "statistics\t/p/Main.asm\n"
     "statistics\t/p/DEFS.INC\n"
+    "probed\t/p/Src/DEFS.INC\n"
     "source\t/p/Tables.asm\n"
+    "input\t1024\t1600000000\t123456789\t1600000001\t5\t42\t/p/Main.asm\n"
+    "input\t7\t-5\t0\t-4\t999999999\t18446744073709551615\t/p/Sounds/tab\tin name.wav\n"
     "end\n";
 
 TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   VaDependencyMap records;
   S_VaBuildMarks marks;
-  ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks));
+  VaInputIdentities inputs;
+  ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks, &inputs));
+  // An input's path is the rest of its line; its identity every number.
+  EXPECT_EQ(inputs, (VaInputIdentities{
+                        {"/p/Main.asm", S_VaFileIdentity{1024, 1600000000, 123456789, 1600000001, 5, 42}},
+                        {"/p/Sounds/tab\tin name.wav",
+                         S_VaFileIdentity{7, -5, 0, -4, 999999999, 18446744073709551615ull}}}));
+  EXPECT_EQ(inputs.count("/p/MAIN.asm"), 1u);  // found without regard to case
+  EXPECT_EQ(records.at("/p/main.asm").probedFiles, std::vector<std::string>{"/p/Src/DEFS.INC"});
   EXPECT_FALSE(marks.reassemble);
   EXPECT_TRUE(marks.relink);
   ASSERT_EQ(records.size(), 2u);
@@ -49,20 +61,30 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   EXPECT_EQ(*main.usedFiles[0], "/p/Sounds/Hello.wav");
   EXPECT_EQ(main.statisticsFiles, (std::vector<std::string>{"/p/Main.asm", "/p/DEFS.INC"}));
   EXPECT_TRUE(records.at("/p/tables.asm").statisticsFiles.empty());
-  EXPECT_EQ(FormatVaDependencyRecord(records, marks), kGood);
+  // An input's path with a tab cannot be read back as written: it is left
+  // out.
+  std::string written = kGood;
+  const std::string tabbed = "/p/Sounds/tab\tin name.wav";
+  inputs.erase("/p/Sounds/tab\tin name.wav");
+  const std::string tabbedInput =
+      "input\t7\t-5\t0\t-4\t999999999\t18446744073709551615\t" + tabbed + "\n";
+  written.erase(written.find(tabbedInput), tabbedInput.size());
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &inputs), written);
   // CRLF line ends read the same.
   std::string crlf;
   for (char c : kGood) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_TRUE(ParseVaDependencyRecord(crlf, records, marks));
-  EXPECT_EQ(FormatVaDependencyRecord(records, marks), kGood);
+  EXPECT_TRUE(ParseVaDependencyRecord(crlf, records, marks, &inputs));
+  inputs.erase(tabbed);
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &inputs), written);
   // So does a record of an earlier VaCmd with the lines of what it kept of
   // the sounds' binaries, which are no longer used: they are not written
   // back.
   std::string withBinaries = kGood;
   withBinaries.insert(withBinaries.rfind("end\n"),
                       "binary\t2\t/p/Sounds/Hello.wav\nbinary\t-1\t/p/Sounds/tab\tin name.wav\n");
-  ASSERT_TRUE(ParseVaDependencyRecord(withBinaries, records, marks));
-  EXPECT_EQ(FormatVaDependencyRecord(records, marks), kGood);
+  ASSERT_TRUE(ParseVaDependencyRecord(withBinaries, records, marks, &inputs));
+  inputs.erase(tabbed);
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &inputs), written);
 }
 
 // A record of the first form (written before the statistics lines) is
@@ -70,7 +92,7 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
 // that did, so the next build translates them again.
 TEST(VaDependencyRecordTest, SourcesThatUseOneFileShareItsTextAndWriteItEach) {
   const std::string record =
-      "VaCmd dependency record 3\n"
+      "VaCmd dependency record 4\n"
       "source\t/p/A.asm\n"
       "used\t/p/Sounds/Hello.wav\n"
       "used\t/p/Sounds/Kick.wav\n"
@@ -111,7 +133,7 @@ TEST(VaDependencyRecordTest, ARecordOfTheFirstFormNotesEverySourceAsFeedingTheHu
   EXPECT_EQ(records.at("/p/tables.asm").statisticsFiles, std::vector<std::string>{"/p/Tables.asm"});
   // It is written back in the current form.
   EXPECT_EQ(FormatVaDependencyRecord(records, marks),
-            "VaCmd dependency record 3\nmark\treassemble\nsource\t/p/Main.asm\ninclude\t/p/DEFS.INC\n"
+            "VaCmd dependency record 4\nmark\treassemble\nsource\t/p/Main.asm\ninclude\t/p/DEFS.INC\n"
             "statistics\t/p/Main.asm\nsource\t/p/Tables.asm\nstatistics\t/p/Tables.asm\nend\n");
 }
 
@@ -126,13 +148,25 @@ TEST(VaDependencyRecordTest, ARecordOfTheSecondFormIsRead) {
 }
 
 TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
-  const std::string header = "VaCmd dependency record 3\n";
+  const std::string header = "VaCmd dependency record 4\n";
+  const std::string third = "VaCmd dependency record 3\n";
   static const char kWithNul[] = "source\t/p/a\0.asm\nend\n";
   const std::vector<std::string> bad = {
       "",                                                   // empty
       kGood.substr(0, kGood.size() - 4),                    // cut before "end"
       kGood.substr(0, kGood.size() - 1),                    // no line end after "end"
-      "VaCmd dependency record 4\nend\n",                   // another version
+      "VaCmd dependency record 5\nend\n",                   // another version
+      third + "source\t/p/a.asm\nprobed\t/p/b/x.inc\nend\n",  // not in the third form
+      third + "input\t1\t2\t3\t4\t5\t6\t/p/a.asm\nend\n",  // nor this
+      header + "probed\t/p/x.inc\nend\n",                  // probed before a source
+      header + "input\t1\t2\t3\t4\t5\t6\t\nend\n",         // an input without a path
+      header + "input\t1\t2\t3\t4\t5\t/p/a.asm\nend\n",    // a number missing
+      header + "input\t-1\t2\t3\t4\t5\t6\t/p/a.asm\nend\n",  // a negative size
+      header + "input\t+1\t2\t3\t4\t5\t6\t/p/a.asm\nend\n",  // a plus sign
+      header + "input\t1\t2\t1000000000\t4\t5\t6\t/p/a.asm\nend\n",  // nanoseconds past a second
+      header + "input\t1\t2\t3\t4\t-1\t6\t/p/a.asm\nend\n",  // negative nanoseconds
+      header + "input\t1\t2\t3\t4\t5\t18446744073709551616\t/p/a.asm\nend\n",  // past 64 bits
+      header + "input\t1\tnow\t3\t4\t5\t6\t/p/a.asm\nend\n",  // no number
       "VaCmd dependency record 1\nsource\t/p/a.asm\nstatistics\t/p/a.asm\nend\n",  // not in the first form
       header + "statistics\t/p/a.asm\nend\n",               // statistics before a source
       header + "source\t/p/a.asm\nstatistics\t\nend\n",     // an empty statistics path
@@ -144,7 +178,6 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
       header + "mark\tall\nend\n",                          // unknown mark
       header + "end\nsource\t/p/a.asm\n",                   // text after the end
       "VaCmd dependency record 2\nbinary\t2\t/p/a.wav\nend\n",  // not in the second form
-      header + "binary\t\nend\n",                            // an empty binary line
       header + std::string(kWithNul, sizeof kWithNul - 1),    // a NUL byte
   };
   for (const std::string& bytes : bad) {
@@ -152,22 +185,24 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
     VaDependencyMap records;
     S_VaBuildMarks marks;
     marks.reassemble = true;
-    EXPECT_FALSE(ParseVaDependencyRecord(bytes, records, marks));
+    VaInputIdentities inputs{{"/p/stale.asm", S_VaFileIdentity{}}};
+    EXPECT_FALSE(ParseVaDependencyRecord(bytes, records, marks, &inputs));
     EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(inputs.empty());
     EXPECT_FALSE(marks.reassemble || marks.relink);
   }
 }
 
 TEST(VaDependencyRecordTest, APathThatCannotBeWrittenLeavesItsSourceOut) {
   VaDependencyMap records;
-  records["/p/a.asm"] = {"/p/a.asm", {"/p/tab\there.inc"}, {}, {}};
-  records["/p/b.asm"] = {"/p/b.asm", {}, {}, {}};
+  records["/p/a.asm"] = {"/p/a.asm", {"/p/tab\there.inc"}, {}, {}, {}};
+  records["/p/b.asm"] = {"/p/b.asm", {}, {}, {}, {}};
   const std::string text = FormatVaDependencyRecord(records, S_VaBuildMarks{});
-  EXPECT_EQ(text, "VaCmd dependency record 3\nsource\t/p/b.asm\nend\n");
+  EXPECT_EQ(text, "VaCmd dependency record 4\nsource\t/p/b.asm\nend\n");
   // A statistics path counts as well.
   records.erase("/p/a.asm");
   records["/p/b.asm"].statisticsFiles = {"/p/line\nbreak.inc"};
-  EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}), "VaCmd dependency record 3\nend\n");
+  EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}), "VaCmd dependency record 4\nend\n");
 }
 
 // Sources that share the paths of their used files each get the lines of
@@ -181,20 +216,20 @@ TEST(VaDependencyRecordTest, SourcesThatShareTheirUsedPathsEachWriteTheirOwnList
   const VaSharedPath x = path("/p/x.wav"), y = path("/p/y.wav"), z = path("/p/z.wav");
   const std::vector<VaSharedPath> shared{x, y, z};
   VaDependencyMap records;
-  records["/p/a.asm"] = {"/p/a.asm", {"/p/bad\t.inc"}, shared, {}};  // left out: its include
-  records["/p/b.asm"] = {"/p/b.asm", {}, shared, {}};
-  records["/p/c.asm"] = {"/p/c.asm", {}, shared, {"/p/c.asm"}};
-  records["/p/d.asm"] = {"/p/d.asm", {}, {z, y, x}, {}};
-  records["/p/e.asm"] = {"/p/e.asm", {}, {x, y}, {}};
-  records["/p/f.asm"] = {"/p/f.asm", {}, {x, path("/p/q.wav"), z}, {}};
-  records["/p/g.asm"] = {"/p/g.asm", {}, {path("/p/x.wav"), path("/p/y.wav"), path("/p/z.wav")}, {}};
-  records["/p/h.asm"] = {"/p/h.asm", {"/p/h.inc"}, {}, {}};
+  records["/p/a.asm"] = {"/p/a.asm", {"/p/bad\t.inc"}, shared, {}, {}};  // left out: its include
+  records["/p/b.asm"] = {"/p/b.asm", {}, shared, {}, {}};
+  records["/p/c.asm"] = {"/p/c.asm", {}, shared, {"/p/c.asm"}, {}};
+  records["/p/d.asm"] = {"/p/d.asm", {}, {z, y, x}, {}, {}};
+  records["/p/e.asm"] = {"/p/e.asm", {}, {x, y}, {}, {}};
+  records["/p/f.asm"] = {"/p/f.asm", {}, {x, path("/p/q.wav"), z}, {}, {}};
+  records["/p/g.asm"] = {"/p/g.asm", {}, {path("/p/x.wav"), path("/p/y.wav"), path("/p/z.wav")}, {}, {}};
+  records["/p/h.asm"] = {"/p/h.asm", {"/p/h.inc"}, {}, {}, {}};
   const std::vector<VaSharedPath> bad{x, path("/p/line\nbreak.wav")};
-  records["/p/i.asm"] = {"/p/i.asm", {}, bad, {}};
-  records["/p/j.asm"] = {"/p/j.asm", {}, bad, {}};
-  records["/p/k.asm"] = {"/p/k.asm", {}, {y}, {}};
+  records["/p/i.asm"] = {"/p/i.asm", {}, bad, {}, {}};
+  records["/p/j.asm"] = {"/p/j.asm", {}, bad, {}, {}};
+  records["/p/k.asm"] = {"/p/k.asm", {}, {y}, {}, {}};
   EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}),
-            "VaCmd dependency record 3\n"
+            "VaCmd dependency record 4\n"
             "source\t/p/b.asm\nused\t/p/x.wav\nused\t/p/y.wav\nused\t/p/z.wav\n"
             "source\t/p/c.asm\nused\t/p/x.wav\nused\t/p/y.wav\nused\t/p/z.wav\nstatistics\t/p/c.asm\n"
             "source\t/p/d.asm\nused\t/p/z.wav\nused\t/p/y.wav\nused\t/p/x.wav\n"
@@ -210,15 +245,15 @@ TEST(VaDependencyRecordTest, SourcesThatShareTheirUsedPathsEachWriteTheirOwnList
 // an empty path: that source is left out, the others are written.
 TEST(VaDependencyRecordTest, EachCharacterThatCannotBeWrittenLeavesItsSourceOutFromEveryList) {
   const std::string kept =
-      "VaCmd dependency record 3\nsource\t/p/b.asm\nused\t/p/one.wav\nend\n";
+      "VaCmd dependency record 4\nsource\t/p/b.asm\nused\t/p/one.wav\nend\n";
   const std::string bads[] = {"\t/p/x.wav", "/p/x\r.wav", "/p/x.wav\n", "/p/x\t\r\n.wav", ""};
   for (int list = 0; list < 4; ++list) {
     for (const std::string& bad : bads) {
       SCOPED_TRACE(testing::Message() << "list " << list << ": " << testing::PrintToString(bad));
       VaDependencyMap records;
-      records["/p/b.asm"] = {"/p/b.asm", {}, {std::make_shared<const std::string>("/p/one.wav")}, {}};
+      records["/p/b.asm"] = {"/p/b.asm", {}, {std::make_shared<const std::string>("/p/one.wav")}, {}, {}};
       S_VaSourceDependencies& a = records["/p/a.asm"];
-      a = {"/p/a.asm", {"/p/a.inc"}, {std::make_shared<const std::string>("/p/two.wav")}, {"/p/a.asm"}};
+      a = {"/p/a.asm", {"/p/a.inc"}, {std::make_shared<const std::string>("/p/two.wav")}, {"/p/a.asm"}, {}};
       switch (list) {
         case 0: a.source = bad; break;
         case 1: a.includedFiles.push_back(bad); break;
@@ -345,9 +380,19 @@ TEST(VaCmdUpToDateTest, AHandEditedProjectFileMarksReassemblyButVaCmdsOwnSaveDoe
 }
 
 // Every file of a finished build at its place in time: the project's
-// files at `sources`, the intermediate folder's at `outputs`.
+// files at `sources`, the intermediate folder's at `outputs`. The record
+// then keeps no identities of the inputs (each of which the new times
+// change): they are judged by their times alone.
 void SetBuiltTimes(const ExampleCopy& copy, int64_t sources, int64_t outputs) {
   const std::string intermediate = copy.Folder() + "Output/";
+  const std::string recordPath = intermediate + "Demo.dep";
+  std::string record = ReadFile(recordPath), kept;
+  for (size_t start = 0; start < record.size();) {
+    const size_t end = record.find('\n', start) + 1;
+    if (record.compare(start, 6, "input\t") != 0) kept += record.substr(start, end - start);
+    start = end;
+  }
+  ASSERT_TRUE(platform::WriteWholeFile(recordPath, kept));
   for (const auto& entry : fs::recursive_directory_iterator(copy.Folder())) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().string();
@@ -727,6 +772,176 @@ TEST(VaCmdUpToDateTest, EachBuildAfterAnEditMakesWhatAFreshBuildOfTheSameFilesMa
 }  // namespace
 
 namespace {
+
+// A copy of an example under a scratch root of the same length each time,
+// so that two copies' products differ only in the root's text.
+struct S_ProjectCopy {
+  ExampleCopy scratch;
+  std::string folder;
+  std::string project;
+  S_ProjectCopy(const std::string& example, const std::string& projectName) {
+    fs::create_directories(scratch.Root() + "copy");
+    folder = scratch.Root() + "copy/" + example + "/";
+    project = folder + projectName;
+  }
+};
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  ASSERT_TRUE(platform::WriteWholeFile(path, text));
+}
+
+void Edit(const std::string& path, const std::string& from, const std::string& to) {
+  std::string text = ReadFile(path);
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << path << ": " << from;
+  text.replace(at, from.size(), to);
+  WriteText(path, text);
+}
+
+// Another file put in place of `path` with `path`'s old time (or the one
+// given), as a copy that keeps its time or an archive would leave it.
+void ReplaceKeepingTime(const std::string& path, const std::string& bytes,
+                        int64_t seconds = -1) {
+  platform::FileTime before;
+  ASSERT_TRUE(platform::GetFileTime(path, &before));
+  const std::string other = path + ".new";
+  WriteText(other, bytes);
+  ASSERT_TRUE(platform::MoveFile(other, path));
+  if (seconds >= 0) before = platform::FileTime{seconds, 0};
+  ASSERT_TRUE(platform::SetFileTime(path, before));
+}
+
+// The final products, with the copy's own root taken out of their texts.
+std::vector<std::string> Products(const S_ProjectCopy& copy, const std::string& name) {
+  std::vector<std::string> files;
+  for (const char* ext : {".bin", ".map", ".frm", ".Fix"}) {
+    std::string text = ReadFile(copy.folder + "Output/" + name + ext);
+    ReplaceAll(text, copy.scratch.Root(), "<root>/");
+    files.push_back(text);
+  }
+  return files;
+}
+
+// After a build, one edit as a user makes it, then a build: the products and
+// the exit code are those of a build of the same files in a fresh copy.
+// The edits here are those whose time says nothing, or that leave the
+// dependency record naming files that are gone.
+TEST(VaCmdUpToDateTest, ABuildAfterAnEditGivesTheProductsOfAFreshBuild) {
+  const int64_t kOld = 946684800;  // 2000-01-01
+  const struct {
+    const char* what;
+    const char* example;
+    const char* project;
+    std::function<void(const std::string&)> before;  // ahead of the first build
+    std::function<void(const std::string&)> edit;
+    int exitCode;
+  } cases[] = {
+      {"a sound renamed with its lines", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) {
+         ASSERT_TRUE(platform::MoveFile(f + "Sounds/Kick.wav", f + "Sounds/Kick2.wav"));
+         Edit(f + "Demo.nres", "Sounds/Kick.wav", "Sounds/Kick2.wav");
+         Edit(f + "Demo.nres", "Hello + Kick", "Hello + Kick2");
+       },
+       0},
+      {"a character of a recorded path changed", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) { Edit(f + "Output/Demo.dep", "Kick.wav\n", "Kick.waw\n"); }, 0},
+      {"a sound replaced by an older one", "demo", "Demo.prj", nullptr,
+       [kOld](const std::string& f) {
+         ReplaceKeepingTime(f + "Sounds/Hello.wav", ReadFile(f + "Sounds/Kick.wav"), kOld);
+       },
+       0},
+      {"a sound written again in place with its size and time", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) {
+         const std::string path = f + "Sounds/Kick.wav";
+         platform::FileTime before;
+         ASSERT_TRUE(platform::GetFileTime(path, &before));
+         std::string wave = ReadFile(path);
+         wave[wave.size() / 2] = static_cast<char>(wave[wave.size() / 2] ^ 0x40);
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << wave;
+         ASSERT_TRUE(platform::SetFileTime(path, before));
+       },
+       0},
+      {"a sound replaced by one of the same time", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) {
+         ReplaceKeepingTime(f + "Sounds/Hello.wav", ReadFile(f + "Sounds/Kick.wav"));
+       },
+       0},
+      {"a source edited and dated back", "demo", "Demo.prj", nullptr,
+       [kOld](const std::string& f) {
+         Edit(f + "Tables.asm", "DB\t1, 2", "DB\t3, 2");
+         ASSERT_TRUE(platform::SetFileTime(f + "Tables.asm", platform::FileTime{kOld, 0}));
+       },
+       0},
+      {"an include edited and dated back", "demo", "Demo.prj", nullptr,
+       [kOld](const std::string& f) {
+         Edit(f + "Steps.inc", "EQU\t8", "EQU\t7");
+         ASSERT_TRUE(platform::SetFileTime(f + "Steps.inc", platform::FileTime{kOld, 0}));
+       },
+       0},
+      {"a MIDI tune replaced by an older one", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) {
+         std::string tune = ReadFile(f + "Sounds/Tune.mid");
+         const size_t on = tune.rfind('\x90');
+         ASSERT_NE(on, std::string::npos);
+         tune[on + 1] = static_cast<char>((tune[on + 1] + 2) & 0x7f);
+         ReplaceKeepingTime(f + "Sounds/Tune.mid", tune);
+       },
+       0},
+      {"an include shadowed by a file of an earlier folder", "demo", "Demo.prj",
+       [](const std::string& f) {
+         WriteText(f + "Sounds/Steps2.inc", "StepCount\tEQU\t8\n");
+         Edit(f + "Tables.asm", "INCLUDE\tSteps.inc", "INCLUDE\tSteps2.inc");
+       },
+       [kOld](const std::string& f) {
+         WriteText(f + "Steps2.inc", "StepCount\tEQU\t5\n");
+         ASSERT_TRUE(platform::SetFileTime(f + "Steps2.inc", platform::FileTime{kOld, 0}));
+       },
+       0},
+      {"an instrument with a bad line, dated back", "insdemo", "InsDemo.prj", nullptr,
+       [](const std::string& f) {
+         const std::string path = f + "Sounds/Strings.ins";
+         std::string text = ReadFile(path);
+         ReplaceAll(text, "kind = 3", "kind = 99");
+         ReplaceKeepingTime(path, text);
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = std::string(va::test::SourceDir()) + "examples/" + c.example;
+    S_ProjectCopy built(c.example, c.project);
+    fs::copy(source, built.folder, fs::copy_options::recursive);
+    if (c.before) c.before(built.folder);
+    RunResult run = RunVaCmd("build '" + built.project + "'", built.scratch.Root());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    c.edit(built.folder);
+    const RunResult incremental = RunVaCmd("build '" + built.project + "'", built.scratch.Root());
+
+    S_ProjectCopy fresh(c.example, c.project);
+    fs::copy(built.folder, fresh.folder, fs::copy_options::recursive);
+    fs::remove_all(fresh.folder + "Output");
+    const RunResult scratch = RunVaCmd("build '" + fresh.project + "'", fresh.scratch.Root());
+    ASSERT_EQ(scratch.exitCode, c.exitCode) << scratch.out << scratch.err;
+    EXPECT_EQ(incremental.exitCode, c.exitCode) << incremental.out << incremental.err;
+    if (c.exitCode != 0) {
+      // A failed build leaves the change a change for the next one.
+      run = RunVaCmd("build '" + built.project + "'", built.scratch.Root());
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+      continue;
+    }
+    const std::string name = fs::path(c.project).stem().string();
+    EXPECT_TRUE(Products(built, name) == Products(fresh, name)) << incremental.out;
+    // And what the build made is current: the next build has nothing to do.
+    run = RunVaCmd("build '" + built.project + "'", built.scratch.Root());
+    EXPECT_NE(run.out.find(": up to date."), std::string::npos) << run.out << run.err;
+  }
+}
 
 // The demo (or another example beside it, for its project file) built once
 // in a fresh copy: what a user has before an edit.
