@@ -813,6 +813,16 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
   struct stat st;
   if (stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (failIfExists && PathFileExists(target)) return false;
+  // A target that already holds the source's bytes and last-write time is
+  // left as it is: writing it again would change nothing but its inode and
+  // status-change time, which VaCmd's record takes for a change of the file.
+  struct stat existing;
+  if (lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      existing.st_size == st.st_size && existing.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+      existing.st_mtim.tv_nsec == st.st_mtim.tv_nsec) {
+    std::string have, want;
+    if (ReadWholeFile(target, &have) && ReadWholeFile(source, &want) && have == want) return true;
+  }
   AtomicFile out;
   if (!out.Open(target) || !CopyBytes(source, &out)) return false;
   // The last-write time moves with the bytes: newer-file checks compare it.

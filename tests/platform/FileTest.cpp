@@ -155,6 +155,41 @@ TEST_F(FileTest, CopyRefusesOrReplacesAnExistingTarget) {
   EXPECT_FALSE(PathFileExists(dir + "x.txt"));
 }
 
+// A copy over a file that already holds the same bytes and last-write time
+// leaves that file alone (its inode stays); a target that differs in its
+// bytes or its time, even with the same size, is replaced.
+TEST_F(FileTest, CopyOverAnEqualTargetLeavesItAlone) {
+  auto inode = [this](const char* name) {
+    struct stat st {};
+    return stat((dir + name).c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const FileTime time{1000000000, 5};
+  ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "same"));
+  ASSERT_TRUE(SetFileTime(dir + "src.txt", time));
+  const struct {
+    const char* name;
+    const char* bytes;
+    FileTime time;
+    bool kept;
+  } cases[] = {
+      {"equal", "same", time, true},
+      {"other bytes", "diff", time, false},
+      {"other time", "same", FileTime{1000000000, 6}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteWholeFile(dir + "dst.txt", c.bytes));
+    ASSERT_TRUE(SetFileTime(dir + "dst.txt", c.time));
+    const auto before = inode("dst.txt");
+    ASSERT_TRUE(CopyFile(dir + "src.txt", dir + "dst.txt", false));
+    EXPECT_EQ(inode("dst.txt") == before, c.kept);
+    EXPECT_EQ(Read("dst.txt"), "same");
+    FileTime copied;
+    ASSERT_TRUE(GetFileTime(dir + "dst.txt", &copied));
+    EXPECT_EQ(copied.nanoseconds, 5);
+  }
+}
+
 TEST_F(FileTest, FailedCopyLeavesTheTargetAsItWas) {
   ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "new contents"));
   ASSERT_TRUE(WriteWholeFile(dir + "dst.txt", "old"));
