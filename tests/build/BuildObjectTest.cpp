@@ -525,13 +525,26 @@ class BuildLibrary : public ::testing::Test {
     if (module) platform::FreeLibrary(module);
   }
 
+  // A build object of the library, attached to the host with the project
+  // "/work/demo/Talk.prj" (a folder that is not there), or null.
+  I_Build* AttachedBuild() {
+    projectFile.SetFileName("/work/demo/Talk.prj");
+    I_Build* build = nullptr;
+    if (create(&env, &build) != 1 || !build) return nullptr;
+    host.window.counter = build;
+    build->Attach(&host, &projectFile);
+    return build;
+  }
+
   BoxRecorder boxes;
   platform::HMODULE module = nullptr;
   CreateBuildInstanceFn create = nullptr;
+  Environment env;
+  Host host;
+  C_CUIniFile projectFile;
 };
 
 TEST_F(BuildLibrary, FactoryAnswersOneAndGivesAnObjectOnlyForAnEnvironment) {
-  Environment env;
   I_Build* build = reinterpret_cast<I_Build*>(&env);  // must be overwritten
   EXPECT_EQ(create(nullptr, &build), 1);
   EXPECT_EQ(build, nullptr);
@@ -544,15 +557,8 @@ TEST_F(BuildLibrary, FactoryAnswersOneAndGivesAnObjectOnlyForAnEnvironment) {
 }
 
 TEST_F(BuildLibrary, AttachedObjectOpensSavesBuildsAndReleases) {
-  Environment env;
-  Host host;
-  C_CUIniFile projectFile;
-  projectFile.SetFileName("/work/demo/Talk.prj");
-  I_Build* build = nullptr;
-  ASSERT_EQ(create(&env, &build), 1);
+  I_Build* build = AttachedBuild();
   ASSERT_NE(build, nullptr);
-  host.window.counter = build;
-  build->Attach(&host, &projectFile);
   EXPECT_EQ(build->OpenProject(&projectFile), 1);
   EXPECT_EQ(build->SaveProject(&projectFile), 1);
   EXPECT_EQ(build->Build(0, nullptr), 0);
@@ -573,15 +579,8 @@ TEST_F(BuildLibrary, AttachedObjectOpensSavesBuildsAndReleases) {
 // from the chip information: the chip list holds the project's chip, with
 // its family and ID.
 TEST_F(BuildLibrary, TheChipConfigurationAnswersForTheOpenProjectsChip) {
-  Environment env;
-  Host host;
-  C_CUIniFile projectFile;
-  projectFile.SetFileName("/work/demo/Talk.prj");
-  I_Build* build = nullptr;
-  ASSERT_EQ(create(&env, &build), 1);
+  I_Build* build = AttachedBuild();
   ASSERT_NE(build, nullptr);
-  host.window.counter = build;
-  build->Attach(&host, &projectFile);
   ASSERT_EQ(build->OpenProject(&projectFile), 1);
   I_ChipCfgMgr* cfg = nullptr;
   static_cast<I_Build3*>(build)->GetChipCfgMgr(&cfg);

@@ -33,6 +33,14 @@ class ConverterTest : public ::testing::Test {
     return rc;
   }
 
+  // A folder of its own for one case: the fixture's OBJ and test code
+  // written into `fresh`, and `local` set up as the fixture's program.
+  void PrepareCase(const objfixture::ScratchDir& fresh, FakePrecodeEnv& local) const {
+    objfixture::WriteBytes(fresh / "out.obj", obj);
+    objfixture::WriteBytes(fresh / "K630LP320.TST", objfixture::TestCodeText(code));
+    local.programPath = program / "K630LP";
+  }
+
   std::string Password() const {
     char text[8];
     std::snprintf(text, sizeof text, "%x", objfixture::ChecksumWord(obj));

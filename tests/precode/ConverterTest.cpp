@@ -115,10 +115,8 @@ TEST_F(ConverterTest, ACustomerIdThatDiffersFailsTheJob) {
   } cases[] = {{"C0FFEF", ""}, {"C0FFE", ""}, {nullptr, "C0FFEEE\n"}};
   for (const Case& c : cases) {
     ScratchDir fresh;
-    WriteBytes(fresh / "out.obj", obj);
-    WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
     FakePrecodeEnv local;
-    local.programPath = program / "K630LP";
+    PrepareCase(fresh, local);
     local.SetInput(c.input);
     std::vector<std::string> argv = {"K630LP", fresh / "out.obj", "K630LP120", "K630LP120", "-", Password(), "0"};
     if (c.answer)
@@ -166,10 +164,8 @@ TEST_F(ConverterTest, ATargetOtpIcProgramsTheObjOfTheChipItStandsInFor) {
   } cases[] = {{"K630LP120", "K630LP120", 0xFF304120}, {"K720LP122", "K720LP122", 0xFF204122}};
   for (const Case& c : cases) {
     ScratchDir fresh;
-    WriteBytes(fresh / "out.obj", obj);
-    WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
     FakePrecodeEnv local;
-    local.programPath = program / "K630LP";
+    PrepareCase(fresh, local);
     C_PrecodeConverter converter(local);
     ASSERT_EQ(converter.Run({"K630LP", fresh / "out.obj", c.speechIc, c.target, "-", Password(), "0"}), 0)
         << c.speechIc << local.ErrText();
@@ -221,10 +217,8 @@ TEST_F(ConverterTest, EveryDialogueFailureFailsTheJobAndLeavesNoOutputs) {
     caseSpec.chipId = c.chipId;
     caseSpec.imageLength = c.imageLength;
     obj = MakeObj(caseSpec);
-    objfixture::WriteBytes(fresh / "out.obj", obj);
-    objfixture::WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
     FakePrecodeEnv local;
-    local.programPath = program / "K630LP";
+    PrepareCase(fresh, local);
     std::vector<std::string> argv = {"K630LP"};
     for (std::string a : c.args) {
       if (a == "{obj}") a = fresh / "out.obj";
@@ -325,11 +319,9 @@ TEST_F(ConverterTest, AnOutputThatCannotBeWrittenFailsTheJob) {
   for (const char* name : {"out.bin", "out.hex", "out.NoLock", "out.si8", "out.row", "out.p", "out.t",
                            "out.chk", "out_hex.chk", "out_bin.chk"}) {
     ScratchDir fresh;
-    WriteBytes(fresh / "out.obj", obj);
-    WriteBytes(fresh / "K630LP320.TST", TestCodeText(code));
-    if (!MakeFullDevice(fresh / name)) GTEST_SKIP() << "no devices can be made here";
     FakePrecodeEnv local;
-    local.programPath = program / "K630LP";
+    PrepareCase(fresh, local);
+    if (!MakeFullDevice(fresh / name)) GTEST_SKIP() << "no devices can be made here";
     std::vector<std::string> argv = {"K630LP", fresh / "out.obj", "K630LP120", "K630LP120", "-",
                                      Password(), "1"};
     C_PrecodeConverter converter(local);
