@@ -549,6 +549,23 @@ int32_t C_IDEBuildK640::CleanResourceOutputs(int32_t) {
       add(entry->GetPath(), m_externalRom && entry->GetLocation() != 0);
     }
   }
+  // The instrument table's sound files, which its pass recorded as files it
+  // read: their outputs are named as a resource's are. Only the file name is
+  // kept, so that the outputs are looked for in the output folder alone.
+  I_BuildFolder* tableFolder = m_folders[kFolderExternalSubProject];
+  C_CUString table;
+  if (m_externalSubProject && m_env && tableFolder && SingleFileOf(tableFolder, table)) {
+    const int32_t size = m_env->GetDataDependencies(table.GetText(), nullptr, 0);
+    if (size > 0) {
+      std::vector<char> text(static_cast<size_t>(size) + 2, '\0');
+      m_env->GetDataDependencies(table.GetText(), text.data(), static_cast<int32_t>(text.size()));
+      C_CUStringList files;
+      MultiStringToStringList(text.data(), text.size(), &files);
+      for (int32_t i = 0; i < files.GetCount(); ++i) {
+        add(FilePathFileName(files.GetAt(i)), false);
+      }
+    }
+  }
   C_CUStringList extensions;
   InternalOutputExtensions(extensions);
   const std::unique_ptr<char[]> multi = MultiOf(extensions);

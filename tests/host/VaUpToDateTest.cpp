@@ -529,9 +529,14 @@ TEST(VaCmdUpToDateTest, CleanRemovesTheOutputsAndKeepsEverySource) {
   ASSERT_EQ(built.exitCode, 0) << built.err;
   std::vector<std::pair<std::string, std::string>> kept;
   for (const char* name : {"Demo.prj", "Main.asm", "Tables.asm", "Steps.inc", "Demo.loc", "Demo.idt",
-                           "Demo.nres", "Instruments.idt", "Sounds/Hello.wav", "Sounds/Kick.wav"}) {
+                           "Demo.nres", "Instruments.idt", "Sounds/Hello.wav", "Sounds/Kick.wav",
+                           "Sounds/PianoLow.wav", "Sounds/PianoHigh.wav"}) {
     kept.emplace_back(name, ReadFile(copy.Folder() + name));
   }
+  // The instrument table's samples are built as resources are.
+  const char* const samples[] = {"Output/PianoLow.wav.oc", "Output/PianoLow.wav.rbf",
+                                 "Output/PianoHigh.wav.oc", "Output/PianoHigh.wav.rbf"};
+  for (const char* made : samples) ASSERT_TRUE(platform::FileExists(copy.Folder() + made)) << made;
   for (const char* made : {"Output/Hello.wav.oc", "Output/Kick.wav.rbf", "Output/_%IDT%_xxx.asm"}) {
     ASSERT_TRUE(platform::FileExists(copy.Folder() + made)) << made;
   }
@@ -549,6 +554,8 @@ TEST(VaCmdUpToDateTest, CleanRemovesTheOutputsAndKeepsEverySource) {
                            "Output/_%IDT%_xxx.asm"}) {
     EXPECT_FALSE(platform::FileExists(copy.Folder() + gone)) << gone;
   }
+  // The table's samples are known from the record of the table's pass.
+  for (const char* gone : samples) EXPECT_FALSE(platform::FileExists(copy.Folder() + gone)) << gone;
   for (const auto& [name, text] : kept) EXPECT_EQ(ReadFile(copy.Folder() + name), text) << name;
 }
 
