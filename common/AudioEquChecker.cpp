@@ -374,7 +374,8 @@ int32_t C_AudioEquChecker::CheckEquation(platform::HWND owner, const char* chipN
     return 0;
   }
   int32_t result = manipulator ? WalkItems(list, folders, manipulator) : 1;
-  // Kept: a check that passed without a word and recorded nothing.
+  // Kept: a check that passed without a word and recorded nothing, none of
+  // whose items' files has a recorded sample rate.
   auto* built = dynamic_cast<C_EquationItemList*>(list);
   if (memo && result == 1 && m_messages == 0 && errors.GetCount() == 0 && !noting.Recorded() &&
       built) {
@@ -382,7 +383,7 @@ int32_t C_AudioEquChecker::CheckEquation(platform::HWND owner, const char* chipN
     check.items.reserve(static_cast<size_t>(list->GetCount()));
     for (int32_t i = 0; i < list->GetCount(); ++i) {
       auto* item = dynamic_cast<C_EquationItem*>(list->GetAt(i));
-      if (!item) break;
+      if (!item || RecordedSampleRate(item->GetFilePath()) != 0) break;
       check.items.push_back(*item);
     }
     for (int i = 0; i < 3; ++i) check.defaultTexts[i] = built->GetDefaultText(i);
@@ -429,6 +430,12 @@ I_EquationItemList* C_AudioEquChecker::ListFromKept(const C_EquationCheckMemo::S
       if (!StillAnswers(m_hub, lookup)) return nullptr;
     }
     if (count != 0) kept.answeredAt.count.store(count, std::memory_order_relaxed);
+  }
+  // A check is kept only while no item's file has a recorded sample rate
+  // (which the items' rates and limit messages depend on); one recorded
+  // since makes the check again.
+  for (const C_EquationItem& item : kept.items) {
+    if (RecordedSampleRate(const_cast<C_EquationItem&>(item).GetFilePath()) != 0) return nullptr;
   }
   C_EquationItemList* list = CreateEquationItemList(m_chipName.GetText(), nullptr);
   if (!list) return nullptr;
@@ -588,7 +595,10 @@ bool C_AudioEquChecker::CheckResource(const char* path, I_EquationItem* item, co
     return false;
   }
   item->SetFilePath(path);
-  if (!midi && item->GetSampleRate() <= 0) item->SetSampleRate(static_cast<int32_t>(rate));
+  if (!midi && item->GetSampleRate() <= 0) {
+    item->SetSampleRate(static_cast<int32_t>(rate));
+    ApplyRecordedSampleRate(path, item);
+  }
   // A tempo event of 0 gives no tempo: the item keeps its own.
   if (midi && item->GetTempo() <= 0 && info.microsPerQuarter != 0)
     item->SetTempo(static_cast<int32_t>(60000000u / info.microsPerQuarter));
@@ -741,10 +751,14 @@ uint32_t C_AudioEquChecker::DetermineFormat(const char* path, I_EquationItem* it
   return 0;
 }
 
-void C_AudioEquChecker::ApplyRecordedSampleRate(const char* path, I_EquationItem* item) {
-  I_PrjStatResInfo* entry = m_hub && path ? m_hub->FindResInfo(path) : nullptr;
+uint32_t C_AudioEquChecker::RecordedSampleRate(const char* path) {
+  I_PrjStatResInfo* entry = m_hub && path && *path ? m_hub->FindResInfo(path) : nullptr;
   I_ActionEventMgr* events = entry ? entry->GetActionEventMgr() : nullptr;
-  const uint32_t recorded = events ? events->GetSampleRate() : 0;
+  return events ? events->GetSampleRate() : 0;
+}
+
+void C_AudioEquChecker::ApplyRecordedSampleRate(const char* path, I_EquationItem* item) {
+  const uint32_t recorded = RecordedSampleRate(path);
   if (recorded != 0) item->SetSampleRate(static_cast<int32_t>(recorded));
 }
 

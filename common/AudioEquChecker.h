@@ -225,6 +225,8 @@ class C_AudioEquChecker {
   // A non-zero sample rate that the project has recorded for the file
   // (its resource's events) replaces the rate the item took from the file.
   void ApplyRecordedSampleRate(const char* path, I_EquationItem* item);
+  // That recorded rate of the file at `path`, 0 when there is none.
+  uint32_t RecordedSampleRate(const char* path);
   void CheckVolume(int32_t value, const char* format);
 
   platform::HWND m_owner = nullptr;

@@ -182,6 +182,72 @@ TEST_F(AudioEquCheckerTest, ReportsEachFaultWordForWord) {
   }
 }
 
+// A sample rate that the project has recorded for the file replaces the
+// file's own, and the rate limit sees it.
+TEST_F(AudioEquCheckerTest, AProjectsRecordedSampleRateDecidesTheRateLimit) {
+  struct Case {
+    const char* what;
+    int fileRate;
+    uint32_t recorded;
+    std::vector<std::string> lines;
+  };
+  const std::string over =
+      "2 main.cw(12): (12)voice sample rate over 22528Hz in system clock 8192000Hz. ";
+  const std::vector<Case> cases = {
+      {"none recorded: the file's rate, within the limit", 8000, 0, {}},
+      {"a recorded rate over the limit", 8000, 30000, {over}},
+      {"a recorded rate within the limit", 30000, 8000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Wave("voice.wav", c.fileRate);
+    I_PrjStatResInfo* entry = hub_.FindResInfo(path.c_str());
+    if (!entry) entry = hub_.AddResInfo(path.c_str(), "main.cw", 3);
+    ASSERT_TRUE(entry && entry->GetActionEventMgr());
+    entry->GetActionEventMgr()->SetSampleRate(c.recorded);
+    window_.lines.clear();
+    EXPECT_EQ(Check("R210A", "voice<CH1>"), 1);
+    EXPECT_EQ(Lines(), c.lines);
+  }
+}
+
+// A check kept in the memo is not answered as kept once the project
+// records a sample rate for its file.
+TEST_F(AudioEquCheckerTest, AKeptCheckIsMadeAgainOnceTheFileHasARecordedRate) {
+  const std::string path = Wave("voice.wav", 8000);
+  C_EquationCheckMemo memo;
+  platform::FileInfoScope scope;
+  auto check = [&] {
+    window_.lines.clear();
+    C_AudioEquChecker checker(&hub_);
+    checker.SetCheckMemo(&memo);
+    C_SystematizerResInfoManipulator manipulator(&hub_);
+    I_EquationItemList* list = nullptr;
+    const int32_t result = checker.CheckEquation(&window_, "R210A", "voice<CH1>", "main.cw", 12,
+                                                 &folders_, &manipulator, &list);
+    std::string rate = list && list->GetCount() == 1
+                           ? std::to_string(list->GetAt(0)->GetSampleRate())
+                           : std::string("no item");
+    if (list) list->Release();
+    EXPECT_EQ(result, 1);
+    return rate;
+  };
+  EXPECT_EQ(check(), "8000");  // records the resource
+  EXPECT_EQ(check(), "8000");  // known: kept
+  ASSERT_EQ(memo.GetCount(), 1u);
+  EXPECT_EQ(check(), "8000");  // answered as kept
+  I_PrjStatResInfo* entry = hub_.FindResInfo(path.c_str());
+  ASSERT_TRUE(entry && entry->GetActionEventMgr());
+  entry->GetActionEventMgr()->SetSampleRate(30000);
+  EXPECT_EQ(check(), "30000");
+  EXPECT_EQ(Lines(), std::vector<std::string>{
+                         "2 main.cw(12): (12)voice sample rate over 22528Hz in system clock "
+                         "8192000Hz. "});
+  entry->GetActionEventMgr()->SetSampleRate(20000);
+  EXPECT_EQ(check(), "20000");
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
 TEST_F(AudioEquCheckerTest, AKnownResourceAskedForInAnotherFormatIsReportedAndTheCheckGoesOn) {
   Wave("voice.wav", 8000);
   ASSERT_EQ(Check("R720", "voice<CH1>"), 1);
