@@ -523,7 +523,11 @@ class ListReceiver : public I_EquationResultReceiver {
   ~ListReceiver() {
     if (list) list->Release();
   }
-  void TakeItemList(I_EquationItemList* taken) override { list = taken; }
+  // A later check's list takes the place of the one before, which is released.
+  void TakeItemList(I_EquationItemList* taken) override {
+    if (list) list->Release();
+    list = taken;
+  }
   I_EquationItemList* list = nullptr;
 };
 
