@@ -18,15 +18,15 @@
 #     objects the linker stand-in against ld65 (bench/link/run.sh), and the
 #     linker stand-in's growth from 1,000 to 10,000 objects (bench/outside);
 #   - the script translator against ca65, and its growth (bench/translator);
-#   - the project file list against awk (bench/build), the growth of the
-#     resource usage estimate from 1,000 to 10,000 names (bench/build), and
-#     the build library's file comparison against cmp (bench/build/run.sh);
-#   - VaCmd at scale (bench/build/uptodate.sh): the demo with 200 and
+#   - the project file list against awk (bench/engine), the growth of the
+#     resource usage estimate from 1,000 to 10,000 names (bench/engine), and
+#     the build library's file comparison against cmp (bench/engine/run.sh);
+#   - VaCmd at scale (bench/engine/uptodate.sh): the demo with 200 and
 #     2,000 generated sources playing equations of 2,000 and 20,000 sounds,
 #     a full build, the no-op against make -q, one touched source and one
 #     touched sound, and the growth between the sizes;
 #   - the up-to-date pass of the resource conversion against make -q, and
-#     the growth of the resource steps (bench/build/resource_steps.sh);
+#     the growth of the resource steps (bench/engine/resource_steps.sh);
 #   - the play-by-index files of 20,000 equations written and assembled
 #     through P720X and the assembler stand-in against ca65 + ld65 on the
 #     same tables, and their growth from 2,000 (bench/generated).
@@ -65,12 +65,12 @@ echo "== project file list"
 echo "== resource usage estimate (growth from 1,000 to 10,000 names: 10 is linear)"
 "$dir/bin/bench_estimate"
 echo "== file comparison against cmp"
-bash bench/build/run.sh "$dir/bin"
+bash bench/engine/run.sh "$dir/bin"
 echo "== VaCmd at scale: full build, no-op against make -q, touched source and sound, growth (10 is linear)"
 cmake --build "$dir"  # VaCmd with the build library and every stand-in beside it
-bash bench/build/uptodate.sh "$dir/bin"
+bash bench/engine/uptodate.sh "$dir/bin"
 echo "== resource steps: the up-to-date pass against make -q, and growth (10 is linear)"
-bash bench/build/resource_steps.sh "$dir/bin"
+bash bench/engine/resource_steps.sh "$dir/bin"
 echo "== play-by-index files against ca65 + ld65, and growth (10 is linear)"
 work=$(mktemp -d)
 "$dir/bin/bench_generated" "$dir/bin" "$work"

@@ -10,7 +10,7 @@
 // item).
 //
 //   bench_generated BIN_DIR WORK_DIR
-#include "build/PlayByIndexFiles.h"
+#include "engine/PlayByIndexFiles.h"
 #include "common/OutputLine.h"
 #include "interfaces/outside/VaResMgr.h"
 #include "interfaces/tools/AsmParamBlock.h"

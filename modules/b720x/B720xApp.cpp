@@ -4,7 +4,7 @@
 // library's own folder are found. Undone when the library unloads, together
 // with the service libraries that its copy of the common library still
 // holds.
-#include "build/BuildStrings.h"
+#include "engine/BuildStrings.h"
 #include "common/AudioServiceLoader.h"
 #include "common/ModuleHandle.h"
 #include "common/Propfile.h"

@@ -1,7 +1,7 @@
 // The exported factory of the build library: the host's only way in. It
 // makes one build object for the host's environment and hands it out as
 // the host interface; nothing is thrown across the boundary.
-#include "build/IDEBuildK640.h"
+#include "engine/IDEBuildK640.h"
 #include "platform/Export.h"
 
 #include <new>

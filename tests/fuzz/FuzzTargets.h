@@ -7,9 +7,9 @@
 // invariant ends the process with a trap, as a crash would.
 #pragma once
 
-#include "build/LibFileInfo.h"
-#include "build/MapFileFigures.h"
-#include "build/ToolMessage.h"
+#include "engine/LibFileInfo.h"
+#include "engine/MapFileFigures.h"
+#include "engine/ToolMessage.h"
 #include "common/CUIniFile.h"
 #include "common/EncryptPC1.h"
 #include "host/VaDependencyRecord.h"

@@ -20,7 +20,7 @@ rules=(
   "resources/|platform/ interfaces/ common/ resources/"
   "translator/|platform/ interfaces/ common/ translator/"
   "precode/|platform/ interfaces/ common/ precode/"
-  "build/|platform/ interfaces/ common/ project/ resources/ build/"
+  "engine/|platform/ interfaces/ common/ project/ resources/ engine/"
   "host/|platform/ interfaces/ common/ project/ host/"
   "outside/|platform/ interfaces/ common/ resources/object/ outside/"
 )
@@ -28,7 +28,7 @@ rules=(
 # Every quoted include as "file:line:path", checked against the first rule
 # whose folder the file lies in.
 violations=$(
-  find platform interfaces common project resources translator precode build host outside \
+  find platform interfaces common project resources translator precode engine host outside \
        tests/common -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.cc' \) -print0 2>/dev/null |
     xargs -0 grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
     sed 's/^\([^:]*\):\([0-9]*\):.*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1:\2:\3/' | sort |
