@@ -582,6 +582,91 @@ bool RenameWithFaults(const std::string& from, const std::string& named, const s
   return renamed;
 }
 
+// Reads up to `size` bytes at `offset`, again after an interruption or a
+// short read; the count read (less only at the file's end), -1 on failure.
+ssize_t ReadAt(int fd, char* bytes, size_t size, off_t offset) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = pread(fd, bytes + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// Whether two open files of `size` bytes each hold the same bytes.
+bool SameBytes(int a, int b, off_t size) {
+  constexpr size_t kChunk = 64 * 1024;
+  const auto left = std::make_unique<char[]>(2 * kChunk);
+  char* right = left.get() + kChunk;
+  for (off_t at = 0; at < size;) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(size - at, kChunk));
+    if (ReadAt(a, left.get(), want, at) != static_cast<ssize_t>(want) ||
+        ReadAt(b, right, want, at) != static_cast<ssize_t>(want) ||
+        std::memcmp(left.get(), right, want) != 0) {
+      return false;
+    }
+    at += static_cast<off_t>(want);
+  }
+  return true;
+}
+
+// Puts a build output in place by keeping the file already there, when
+// that file holds exactly the bytes of `temp`, the new output just written
+// beside it: the file gets the last-write time the rename would have given
+// it (now, or `*lastWrite`) and `temp` goes. A build makes most outputs
+// again with the same bytes, and on some file systems (ext4) a rename over
+// an existing file forces the new file's data to the disk, which a build
+// into an empty folder does not pay. The file is kept only where that
+// leaves what the rename would leave: a regular file (a link there is
+// replaced by the rename) with no other name (a hard link's other names
+// would see the new time), with the new file's permissions, owner and
+// group; and not when a rename fault is injected (the commit fails as it
+// would). With `info`, the kept file's information after the change goes
+// there (`*taken` tells whether it could be read). False, with nothing
+// changed, when the file is not kept.
+bool KeepEqualFile(const std::string& temp, const std::string& file, const FileTime* lastWrite,
+                   FileInfo* info, bool* taken) {
+  FileFaults faults;
+  if ((FaultsFor(temp, &faults) || FaultsFor(file, &faults)) && faults.failRename) return false;
+  struct stat old, made;
+  if (lstat(file.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || old.st_nlink != 1 ||
+      stat(temp.c_str(), &made) != 0 || !S_ISREG(made.st_mode) || made.st_size != old.st_size ||
+      (made.st_mode & 07777) != (old.st_mode & 07777) || made.st_uid != old.st_uid ||
+      made.st_gid != old.st_gid) {
+    return false;
+  }
+  const int fresh = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  const int kept = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat opened;
+  // The file compared must be the one looked at: not another put there meanwhile.
+  bool same = fresh >= 0 && kept >= 0 && fstat(kept, &opened) == 0 &&
+              opened.st_dev == old.st_dev && opened.st_ino == old.st_ino &&
+              SameBytes(fresh, kept, old.st_size);
+  if (same) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // access time unchanged, as a write leaves it
+    times[1].tv_sec = lastWrite ? static_cast<time_t>(lastWrite->seconds) : 0;
+    times[1].tv_nsec = lastWrite ? static_cast<long>(lastWrite->nanoseconds) : UTIME_NOW;
+    same = futimens(kept, times) == 0;
+  }
+  if (same && info) {
+    struct statx st;
+    *taken = statx(kept, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
+    if (*taken) FillFileInfo(st, info);
+  }
+  if (fresh >= 0) close(fresh);
+  if (kept >= 0) close(kept);
+  if (!same) return false;
+  unlink(temp.c_str());
+  NoteFileChange(temp);
+  NoteFileChange(file);
+  return true;
+}
+
 bool CopyBytes(const std::string& from, AtomicFile* out) {
   FILE* in = std::fopen(from.c_str(), "rb");
   if (!in) return false;
@@ -1243,8 +1328,17 @@ bool AtomicFile::Finish(const FileTime* lastWrite, bool keepInfo) {
   // whose time is not set after it is taken.
   FileInfo info;
   bool taken = false;
-  bool ok = keepInfo && !lastWrite && ThreadMemo().depth > 0 ? out_.CloseTakingInfo(&info, &taken)
-                                                              : out_.Close();
+  const bool wantInfo = keepInfo && ThreadMemo().depth > 0;
+  bool ok = wantInfo && !lastWrite ? out_.CloseTakingInfo(&info, &taken) : out_.Close();
+  // A build output that the file in its place already holds keeps that
+  // file, with the time the new one would have had.
+  if (ok && kind_ == WriteKind::kBuildOutput &&
+      KeepEqualFile(temp_, target_, lastWrite, wantInfo ? &info : nullptr, &taken)) {
+    if (taken) RememberCommitted(target_, info);
+    ForgetTemp(temp_);
+    temp_.clear();
+    return true;
+  }
   if (ok && lastWrite) ok = SetFileTime(temp_, *lastWrite);
   // Only a user's file is forced to the disk: a build output lost to a
   // crash is made again by the next build.
@@ -1281,6 +1375,10 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, WriteKind
   return out.Open(path, kind) && out.Write(bytes) && out.Commit();
 }
 
+bool KeepUnchangedOutput(const std::string& temp, const std::string& target) {
+  return KeepEqualFile(temp, target, nullptr, nullptr, nullptr);
+}
+
 bool RenameReplace(const std::string& from, const std::string& to, WriteKind kind) {
   // Both names may differ in case from the files on disk, as for the other
   // file operations; an existing target of another case is replaced, never
@@ -1288,6 +1386,9 @@ bool RenameReplace(const std::string& from, const std::string& to, WriteKind kin
   std::string source = ResolvePathCase(from);
   std::string file = FileToReplace(ResolvePathCase(to), kind);
   if (file.empty()) return false;
+  if (kind == WriteKind::kBuildOutput && KeepEqualFile(source, file, nullptr, nullptr, nullptr)) {
+    return true;
+  }
   if (kind == WriteKind::kUserFile && !SyncToDisk(source)) return false;
   return RenameWithFaults(source, to, file, false);
 }

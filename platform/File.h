@@ -208,7 +208,14 @@ private:
 //   A link in the target's place is replaced by the new file, never written
 //   through (the file it names is left as it was), and the file is not
 //   forced to the disk: it is written once, through a temporary name and a
-//   rename, and a crash costs only a rebuild.
+//   rename, and a crash costs only a rebuild. An output made again with
+//   exactly the bytes of the file in its place keeps that file instead of
+//   the rename (a rename over an existing file forces the new data to the
+//   disk on some file systems): the file gets the last-write time the new
+//   one would have had, so that every rule that compares times takes it
+//   for just made, and the temporary goes. Kept only where that leaves
+//   what the rename would: a regular file with one name and the new file's
+//   permissions, owner and group; anything else is replaced as described.
 // - kUserFile: a file the user keeps (the project file, the resource
 //   definition files, the user configuration). A link is followed, so that
 //   the file it names is replaced and the link stays, as a user who linked
@@ -234,14 +241,17 @@ public:
   bool Write(const void* data, size_t size) { return out_.Write(data, size); }
   bool Write(const std::string& text) { return out_.Write(text); }
   bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  bool Commit();   // close, then rename over the target; false on any failure
-  // The same, giving the new file this last-write time before it replaces
-  // the target (a copy keeps its source's time).
+  // Close, then rename over the target (or keep a target of the same bytes,
+  // see WriteKind); false on any failure.
+  bool Commit();
+  // The same, giving the new file (or the kept one) this last-write time
+  // (a copy keeps its source's time).
   bool CommitWithTime(const FileTime* lastWrite);
   // Commit; and while the calling thread has a FileInfoScope open, that
   // scope's queries of the target (by its path as opened, resolved) answer
   // the new file's information, taken from the open file before the
-  // rename, without looking the file up again: for a caller whose file is
+  // rename (or from the kept file after its new time, see WriteKind),
+  // without looking the file up again: for a caller whose file is
   // asked about right after it is written (an object whose stamp is
   // recorded). A symbolic link that a user's file is written through is
   // looked up as usual.
@@ -268,9 +278,20 @@ PLATFORM_API int RemoveStaleTemporaries(const std::string& folder);
 PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& bytes,
                                  WriteKind kind = WriteKind::kBuildOutput);
 
+// For a caller that writes a build output to a temporary file of its own
+// beside the target and then renames it there: when the file at `target`
+// already holds exactly the temporary's bytes, that file is kept in place
+// of the rename, as AtomicFile's commit and RenameReplace keep a build
+// output: it gets the last-write time now and the temporary is removed;
+// true then. False, with both files as they were, when the target is not
+// kept (missing, other bytes, a link, a file of other permissions or more
+// names, or a rename fault injected): the caller renames as before.
+PLATFORM_API bool KeepUnchangedOutput(const std::string& temp, const std::string& target);
+
 // Renames with the injected rename fault applied (used by AtomicFile and by
 // callers that write their own temporary file). A symbolic link at `to` is
-// treated as the kind says: a build output replaces the link itself; a
+// treated as the kind says: a build output replaces the link itself, and a
+// file there that holds exactly `from`'s bytes is kept (see WriteKind); a
 // user's file replaces the file the link names (the link stays), and its
 // bytes are put on the disk first. Either name may differ in case from the
 // file on disk.

@@ -1,5 +1,7 @@
 #include "precode/OutputFile.h"
 
+#include "platform/File.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -137,6 +139,13 @@ bool C_OutputFile::Finish() {
 bool C_OutputFile::Commit() {
   if (!Finish()) return false;
   if (m_temp.empty()) return true;
+  // An earlier output of exactly these bytes stays, with the time of a new
+  // one: renaming over it would force the new data to the disk on some
+  // file systems, for nothing.
+  if (platform::KeepUnchangedOutput(m_temp, m_target)) {
+    m_temp.clear();
+    return true;
+  }
   if (std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
     m_failed = true;
     return false;

@@ -38,7 +38,9 @@ class C_OutputFile {
   // state (true when none failed).
   bool Finish();
   // Finishes the file and gives it its name, replacing an earlier file of
-  // that name. False on any failure; the earlier file then stays.
+  // that name; an earlier file of the same bytes is kept instead, with the
+  // last-write time now (platform::KeepUnchangedOutput). False on any
+  // failure; the earlier file then stays.
   bool Commit();
   // Finish and Commit, for a file written on its own.
   bool Close() { return Commit(); }

@@ -121,6 +121,18 @@ TEST_F(FileInfoScopeTest, ChangesMadeThroughThePlatformAreSeenAtOnce) {
        [](const std::string& p) { return SecondsOf(p) == kNew; }},
       {"deleted", [](const std::string& p) { DeleteFile(p); },
        [](const std::string& p) { return !FileExists(p); }},
+      // Kept in place with the time of now (the inode stays).
+      {"written again with the same bytes",
+       [](const std::string& p) {
+         struct stat before {};
+         stat(p.c_str(), &before);
+         if (WriteWholeFile(p, "abc")) {
+           struct stat after {};
+           stat(p.c_str(), &after);
+           EXPECT_EQ(after.st_ino, before.st_ino);
+         }
+       },
+       [](const std::string& p) { return SecondsOf(p) > kNew; }},
       {"written again", [](const std::string& p) { WriteWholeFile(p, "longer text"); },
        [](const std::string& p) {
          uint64_t size = 0;
@@ -454,8 +466,9 @@ TEST_F(FileInfoScopeTest, AScopeNumberNamesOneStateOfTheFilesWithinOneOutermostS
 // query of the target from what the open file told: the same as a reading
 // of the disk gives (the rename changes neither times, size nor identity),
 // without a look at the disk (a change from outside afterwards is not seen
-// until the scope ends). Over a target that is missing, a file, and a link
-// (a build output replaces the link; the file it named stays as it was).
+// until the scope ends). Over a target that is missing, a file, a link
+// (a build output replaces the link; the file it named stays as it was),
+// and a file of the same bytes (kept, with the time of now).
 TEST_F(FileInfoScopeTest, ACommitThatKeepsTheInformationAnswersWhatTheDiskWould) {
   // Another thread holds no scope: it reads the disk.
   const auto onDisk = [](const std::string& path) {
@@ -473,12 +486,17 @@ TEST_F(FileInfoScopeTest, ACommitThatKeepsTheInformationAnswersWhatTheDiskWould)
            a.creation.nanoseconds == b.creation.nanoseconds && a.device == b.device &&
            a.inode == b.inode;
   };
-  enum class Before { kMissing, kFile, kLink };
-  for (const Before before : {Before::kMissing, Before::kFile, Before::kLink}) {
+  enum class Before { kMissing, kFile, kLink, kSameBytes };
+  const std::string bytes = std::string(100000, 'x') + "tail";
+  for (const Before before : {Before::kMissing, Before::kFile, Before::kLink, Before::kSameBytes}) {
     SCOPED_TRACE(static_cast<int>(before));
     const std::string target = dir + "obj" + std::to_string(static_cast<int>(before)) + ".oc";
     if (before == Before::kFile) {
       ASSERT_TRUE(WriteWholeFile(target, "old bytes"));
+    }
+    if (before == Before::kSameBytes) {
+      ASSERT_TRUE(WriteWholeFile(target, bytes));
+      ASSERT_TRUE(SetFileTime(target, FileTime{kOld, 0}));
     }
     if (before == Before::kLink) {
       ASSERT_EQ(symlink(file.c_str(), target.c_str()), 0);
@@ -500,6 +518,11 @@ TEST_F(FileInfoScopeTest, ACommitThatKeepsTheInformationAnswersWhatTheDiskWould)
     EXPECT_EQ(kept.size, 100004u);
     EXPECT_TRUE(same(kept, written));
     EXPECT_EQ(onDisk(target).lastWrite.seconds, kNew);
+    if (before == Before::kSameBytes) {
+      // The file kept, with the time of now in memory as on the disk.
+      EXPECT_EQ(kept.inode, old.inode);
+      EXPECT_GT(kept.lastWrite.seconds, kNew);
+    }
     if (before == Before::kLink) {
       EXPECT_EQ(SecondsOf(file), kOld);
       EXPECT_NE(kept.inode, onDisk(file).inode);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -174,7 +175,9 @@ TEST_F(FileTest, CopyOverAnEqualTargetLeavesItAlone) {
   } cases[] = {
       {"equal", "same", time, true},
       {"other bytes", "diff", time, false},
-      {"other time", "same", FileTime{1000000000, 6}, false},
+      // The same bytes at another time: the target is kept as a build
+      // output of the same bytes is, and takes the source's time.
+      {"other time", "same", FileTime{1000000000, 6}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -630,6 +633,164 @@ TEST_F(FileTest, AUserFileIsWrittenThroughItsSymbolicLink) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"chain.txt", "dangling.txt", "loop.txt", "real",
                                                  "relative.txt"}));
   EXPECT_EQ(ListDirectory(dir + "real"), (std::vector<std::string>{"data.txt", "new.txt"}));
+}
+
+// A build output made again with exactly the bytes of the file in its
+// place keeps that file instead of renaming a new one over it, and its
+// last-write time moves to now as a write would move it. Whatever a kept
+// file would leave otherwise than a rename (other bytes, another size, a
+// link, a second name) is written as before, and so is a user's file.
+TEST_F(FileTest, ABuildOutputOfTheSameBytesKeepsItsFileWithTheTimeOfNow) {
+  const FileTime old{1000000000, 0};
+  const std::string large(200000, 'x');  // more than one piece of the comparison
+  std::string largeOther = large;
+  largeOther.back() = 'y';
+  enum class Place { kFile, kReadOnly, kSecondName, kLink };
+  enum class How { kWhole, kRename };
+  const struct {
+    const char* what;
+    Place place;
+    std::string before, bytes;
+    How how;
+    WriteKind kind;
+    bool kept;
+  } cases[] = {
+      {"same bytes", Place::kFile, "same", "same", How::kWhole, WriteKind::kBuildOutput, true},
+      {"same size, other bytes", Place::kFile, "abcd", "abce", How::kWhole,
+       WriteKind::kBuildOutput, false},
+      {"other size", Place::kFile, "same", "same!", How::kWhole, WriteKind::kBuildOutput, false},
+      {"large, same bytes", Place::kFile, large, large, How::kWhole, WriteKind::kBuildOutput, true},
+      {"large, last byte other", Place::kFile, large, largeOther, How::kWhole,
+       WriteKind::kBuildOutput, false},
+      {"empty", Place::kFile, "", "", How::kWhole, WriteKind::kBuildOutput, true},
+      {"renamed into place, same bytes", Place::kFile, "same", "same", How::kRename,
+       WriteKind::kBuildOutput, true},
+      {"renamed into place, other bytes", Place::kFile, "same", "diff", How::kRename,
+       WriteKind::kBuildOutput, false},
+      {"read-only, same bytes", Place::kReadOnly, "same", "same", How::kWhole,
+       WriteKind::kBuildOutput, true},
+      {"a second name, same bytes", Place::kSecondName, "same", "same", How::kWhole,
+       WriteKind::kBuildOutput, false},
+      {"a link to the same bytes", Place::kLink, "same", "same", How::kWhole,
+       WriteKind::kBuildOutput, false},
+      {"a user's file, same bytes", Place::kFile, "same", "same", How::kWhole,
+       WriteKind::kUserFile, false},
+      {"a user's file renamed into place, same bytes", Place::kFile, "same", "same", How::kRename,
+       WriteKind::kUserFile, false},
+  };
+  const auto lstatOf = [this](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(lstat((dir + name).c_str(), &st), 0) << name;
+    return st;
+  };
+  const auto now = [](clockid_t clock) {
+    struct timespec t;
+    clock_gettime(clock, &t);
+    return t;
+  };
+  const auto notBefore = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(CreateDirectory(dir + "case"));
+    const std::string other = dir + "case/other.oc";
+    const std::string target = dir + "case/t.oc";
+    ASSERT_TRUE(WriteWholeFile(c.place == Place::kFile || c.place == Place::kReadOnly ? target
+                                                                                      : other,
+                               c.before));
+    if (c.place == Place::kSecondName) {
+      ASSERT_EQ(link(other.c_str(), target.c_str()), 0);
+    }
+    if (c.place == Place::kLink) {
+      ASSERT_EQ(symlink("other.oc", target.c_str()), 0);
+    }
+    if (c.place == Place::kReadOnly) {
+      ASSERT_TRUE(SetReadOnly(target, true));
+    }
+    ASSERT_TRUE(c.place == Place::kLink || SetFileTime(target, old));
+    ASSERT_TRUE(c.place == Place::kFile || c.place == Place::kReadOnly || SetFileTime(other, old));
+    const struct stat before = lstatOf("case/t.oc");
+    const struct timespec start = now(CLOCK_REALTIME_COARSE);
+    if (c.how == How::kWhole) {
+      ASSERT_TRUE(WriteWholeFile(target, c.bytes, c.kind));
+    } else {
+      ASSERT_TRUE(WriteWholeFile(dir + "case/new.oc", c.bytes));
+      ASSERT_TRUE(RenameReplace(dir + "case/new.oc", target, c.kind));
+    }
+    const struct stat after = lstatOf("case/t.oc");
+    EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(Read("case/t.oc"), c.bytes);
+    // Just made, as far as any rule that compares times can tell.
+    EXPECT_TRUE(notBefore(after.st_mtim, start));
+    EXPECT_TRUE(notBefore(now(CLOCK_REALTIME), after.st_mtim));
+    if (c.place != Place::kLink) {
+      EXPECT_EQ(after.st_mode & 0777, before.st_mode & 0777);
+    }
+    if (c.place != Place::kFile && c.place != Place::kReadOnly) {
+      // The other name of the file, or the file the link named, is left as it was.
+      const struct stat named = lstatOf("case/other.oc");
+      EXPECT_NE(named.st_ino, after.st_ino);
+      EXPECT_EQ(named.st_mtim.tv_sec, old.seconds);
+      EXPECT_EQ(Read("case/other.oc"), c.before);
+    }
+    // No temporary is left beside it.
+    std::vector<std::string> names = ListDirectory(dir + "case");
+    std::erase(names, "other.oc");
+    EXPECT_EQ(names, std::vector<std::string>{"t.oc"});
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "case'").c_str()), 0);
+  }
+}
+
+// A commit of the same bytes that fails (an injected rename fault) fails as
+// the rename would, and leaves the file and its time as they were; a copy
+// of the same bytes keeps the file with the source's time.
+TEST_F(FileTest, AKeptBuildOutputFailsAndCopiesAsAWriteWould) {
+  const FileTime old{1000000000, 0};
+  ASSERT_TRUE(WriteWholeFile(dir + "t.oc", "same"));
+  ASSERT_TRUE(SetFileTime(dir + "t.oc", old));
+  FileFaults faults;
+  faults.failRename = true;
+  SetFileFaults(&faults);
+  EXPECT_FALSE(WriteWholeFile(dir + "t.oc", "same"));
+  SetFileFaults(nullptr);
+  FileTime time;
+  ASSERT_TRUE(GetFileTime(dir + "t.oc", &time));
+  EXPECT_EQ(time.seconds, old.seconds);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"t.oc"});
+
+  struct stat before {}, after {};
+  ASSERT_EQ(stat((dir + "t.oc").c_str(), &before), 0);
+  ASSERT_TRUE(WriteWholeFile(dir + "src.oc", "same"));
+  const FileTime copied{1200000000, 7};
+  ASSERT_TRUE(SetFileTime(dir + "src.oc", copied));
+  ASSERT_TRUE(CopyFile(dir + "src.oc", dir + "t.oc", false));
+  ASSERT_EQ(stat((dir + "t.oc").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  ASSERT_TRUE(GetFileTime(dir + "t.oc", &time));
+  EXPECT_EQ(time.seconds, copied.seconds);
+  EXPECT_EQ(time.nanoseconds, copied.nanoseconds);
+}
+
+// A writer of its own temporary file asks for the target to be kept: kept
+// only when it holds the same bytes; otherwise nothing changes.
+TEST_F(FileTest, KeepUnchangedOutputKeepsOnlyAFileOfTheSameBytes) {
+  const FileTime old{1000000000, 0};
+  for (const bool same : {true, false}) {
+    SCOPED_TRACE(same);
+    ASSERT_TRUE(WriteWholeFile(dir + "t.bin", "old bytes"));
+    ASSERT_TRUE(SetFileTime(dir + "t.bin", old));
+    ASSERT_TRUE(WriteWholeFile(dir + "t.bin.tmp", same ? "old bytes" : "new bytes"));
+    EXPECT_EQ(KeepUnchangedOutput(dir + "t.bin.tmp", dir + "t.bin"), same);
+    FileTime time;
+    ASSERT_TRUE(GetFileTime(dir + "t.bin", &time));
+    EXPECT_EQ(time.seconds == old.seconds, !same);
+    EXPECT_EQ(FileExists(dir + "t.bin.tmp"), !same);
+    EXPECT_EQ(Read("t.bin"), "old bytes");
+    DeleteFile(dir + "t.bin.tmp");
+  }
+  EXPECT_FALSE(KeepUnchangedOutput(dir + "none.tmp", dir + "t.bin"));
 }
 
 // The temporary file's name does not grow with the target's, so a name up

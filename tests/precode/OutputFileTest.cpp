@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -32,6 +34,28 @@ TEST(OutputFile, TheNameKeepsTheEarlierFileUntilTheCommit) {
   }
   EXPECT_EQ(ReadBytes(dir / "x.bin"), "new");
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"x.bin"});
+}
+
+// An output made again with the same bytes keeps the earlier file (no
+// rename over it), with the time of now; other bytes replace it.
+TEST(OutputFile, TheSameBytesKeepTheEarlierFileWithANewTime) {
+  for (const bool same : {true, false}) {
+    ScratchDir dir;
+    const std::string target = dir / "x.bin";
+    WriteBytes(target, std::string("bytes"));
+    struct timespec old[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, target.c_str(), old, 0), 0);
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    C_OutputFile out;
+    ASSERT_TRUE(out.Create(target));
+    ASSERT_TRUE(out.Write(same ? "bytes" : "other") && out.Commit());
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, same) << same;
+    EXPECT_GT(after.st_mtim.tv_sec, 1000000000) << same;
+    EXPECT_EQ(ReadBytes(target), same ? "bytes" : "other");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"x.bin"});
+  }
 }
 
 TEST(OutputFile, WritesTargetsOfEveryKind) {
