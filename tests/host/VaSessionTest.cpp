@@ -141,7 +141,8 @@ TEST_F(SessionTest, ASaveWhoseResourceDefinitionCannotBeWrittenFails) {
                "[Internal Resource Folder]\nFile1 = Talk.nres\n");
   ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
   const std::string definition = copy.Folder() + "Talk.nres";
-  const std::string old = "; the old definition\nNRES\t1\nSHARE\t10\n";
+  // (Its share, written as "010", is saved as "10": the save writes.)
+  const std::string old = "; the old definition\nNRES\t1\nSHARE\t010\n";
   ASSERT_TRUE(platform::WriteWholeFile(definition, old));
   ASSERT_EQ(Open(), kVaExitOk) << Text(err);
 
