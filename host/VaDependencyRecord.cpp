@@ -8,9 +8,12 @@
 
 namespace {
 
-constexpr std::string_view kHeader = "VaCmd dependency record 4";
-// The third form: no probed and no input lines (and binary lines, which
-// are read past); the second: no binary lines either; the first: no statistics lines either.
+constexpr std::string_view kHeader = "VaCmd dependency record 5";
+// The fourth form: no project and no output lines; the third form: no
+// probed and no input lines either (and binary lines, which are read past);
+// the second: no binary lines either; the first: no statistics lines
+// either.
+constexpr std::string_view kHeaderFourthForm = "VaCmd dependency record 4";
 constexpr std::string_view kHeaderThirdForm = "VaCmd dependency record 3";
 constexpr std::string_view kHeaderSecondForm = "VaCmd dependency record 2";
 constexpr std::string_view kHeaderFirstForm = "VaCmd dependency record 1";
@@ -102,6 +105,27 @@ class C_UsedLines {
   std::unordered_multimap<uint64_t, S_List> m_lists;
 };
 
+// The identity lines of the files, in the order of their paths without
+// regard to case. A path that cannot be written is left out: its file is
+// judged by its time alone.
+void AppendIdentities(std::string& text, std::string_view tag, const VaInputIdentities& files) {
+  std::vector<const VaInputIdentities::value_type*> ordered;
+  ordered.reserve(files.size());
+  for (const auto& file : files) ordered.push_back(&file);
+  std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
+    return platform::CompareNoCase(a->first.c_str(), b->first.c_str()) < 0;
+  });
+  for (const auto* file : ordered) {
+    if (!IsWritablePath(file->first)) continue;
+    const S_VaFileIdentity& id = file->second;
+    text.append(tag);
+    text += std::to_string(id.size) + "\t" + std::to_string(id.seconds) + "\t" +
+            std::to_string(id.nanoseconds) + "\t" + std::to_string(id.changedSeconds) + "\t" +
+            std::to_string(id.changedNanoseconds) + "\t" + std::to_string(id.inode) + "\t" +
+            file->first + "\n";
+  }
+}
+
 }  // namespace
 
 std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMap& records) {
@@ -115,11 +139,11 @@ std::vector<const VaDependencyEntry*> VaDependenciesInOrder(const VaDependencyMa
 }
 
 bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
-                             S_VaBuildMarks& marks, VaInputIdentities* inputs) {
+                             S_VaBuildMarks& marks, S_VaKeptFiles* kept) {
   out.clear();
   marks = S_VaBuildMarks{};
-  if (inputs) inputs->clear();
-  VaInputIdentities readInputs;
+  if (kept) *kept = S_VaKeptFiles{};
+  S_VaKeptFiles readKept;
   S_VaBuildMarks read;
   if (bytes.find('\0') != std::string::npos) return false;
   VaDependencyMap records;
@@ -143,7 +167,8 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   };
   bool header = false;
   bool firstForm = false;
-  bool binaryForm = false;  // the third form or the last
+  bool binaryForm = false;  // the third form or a later one
+  bool identityForm = false;  // the fourth form or the last
   bool lastForm = false;
   bool ended = false;
   const std::string_view text(bytes);
@@ -158,7 +183,8 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
     if (!header) {
       firstForm = line == kHeaderFirstForm;
       lastForm = line == kHeader;
-      binaryForm = lastForm || line == kHeaderThirdForm;
+      identityForm = lastForm || line == kHeaderFourthForm;
+      binaryForm = identityForm || line == kHeaderThirdForm;
       if (!binaryForm && !firstForm && line != kHeaderSecondForm) return false;
       header = true;
       continue;
@@ -191,15 +217,17 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
       used.push_back(shared);
     } else if (tag == "statistics" && current && !firstForm) {
       current->statisticsFiles.emplace_back(path);
-    } else if (tag == "probed" && current && lastForm) {
+    } else if (tag == "probed" && current && identityForm) {
       current->probedFiles.emplace_back(path);
     } else if (tag == "binary" && binaryForm) {
       // What an earlier VaCmd kept of a sound's binary: no longer used.
-    } else if (tag == "input" && lastForm) {
+    } else if ((tag == "input" && identityForm) || (tag == "output" && lastForm)) {
       std::string_view file;
       S_VaFileIdentity identity;
       if (!ParseInput(path, file, identity)) return false;
-      readInputs.insert_or_assign(std::string(file), identity);
+      (tag == "input" ? readKept.inputs : readKept.outputs).insert_or_assign(std::string(file), identity);
+    } else if (tag == "project" && lastForm && readKept.project.empty()) {
+      readKept.project = path;
     } else {
       return false;
     }
@@ -207,12 +235,12 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
   if (!ended) return false;
   out.swap(records);
   marks = read;
-  if (inputs) inputs->swap(readInputs);
+  if (kept) *kept = std::move(readKept);
   return true;
 }
 
 std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks,
-                                     const VaInputIdentities* inputs) {
+                                     const S_VaKeptFiles* kept) {
   // A path that holds a line break or a tab cannot be written; its source
   // is left out and so counts as out of date.
   std::string text = std::string(kHeader) + "\n";
@@ -221,6 +249,7 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
   auto line = [&text](std::string_view tag, const std::string& path) {
     text.append(tag).append(path).push_back('\n');
   };
+  if (kept && IsWritablePath(kept->project)) line("project\t", kept->project);
   if (marks.reassemble) text += "mark\treassemble\n";
   if (marks.relink) text += "mark\trelink\n";
   C_UsedLines usedLines(records.size());
@@ -250,23 +279,9 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
     for (const std::string& file : dependencies.statisticsFiles) line("statistics\t", file);
     for (const std::string& file : dependencies.probedFiles) line("probed\t", file);
   }
-  if (inputs) {
-    std::vector<const VaInputIdentities::value_type*> ordered;
-    ordered.reserve(inputs->size());
-    for (const auto& input : *inputs) ordered.push_back(&input);
-    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
-      return platform::CompareNoCase(a->first.c_str(), b->first.c_str()) < 0;
-    });
-    for (const auto* input : ordered) {
-      // A path that cannot be written is left out: its file is judged by
-      // its time alone.
-      if (!IsWritablePath(input->first)) continue;
-      const S_VaFileIdentity& id = input->second;
-      text += "input\t" + std::to_string(id.size) + "\t" + std::to_string(id.seconds) + "\t" +
-              std::to_string(id.nanoseconds) + "\t" + std::to_string(id.changedSeconds) + "\t" +
-              std::to_string(id.changedNanoseconds) + "\t" + std::to_string(id.inode) + "\t" +
-              input->first + "\n";
-    }
+  if (kept) {
+    AppendIdentities(text, "input\t", kept->inputs);
+    AppendIdentities(text, "output\t", kept->outputs);
   }
   text += kEnd;
   text += '\n';

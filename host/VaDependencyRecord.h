@@ -4,7 +4,8 @@
 // output is still current.
 //
 // The record is a text file, one entry a line:
-//   VaCmd dependency record 4
+//   VaCmd dependency record 5
+//   project<TAB><path>        (the project file the record was kept for)
 //   mark<TAB>reassemble       (optional: the build state's marks that a
 //   mark<TAB>relink            later process must still see)
 //   source<TAB><path>
@@ -21,15 +22,23 @@
 //                              last-write time, the time of its last change
 //                              of content or status, and its inode, in
 //                              decimal)
+//   output<TAB>...<TAB><path> (the same for a file of the intermediate
+//                              folder as the last build left it)
 //   end
 // A file whose identity differs from its input line has changed since
 // that build, whatever its time says; a file without one is judged by its
-// time alone.
+// time alone. An output whose identity differs from its output line was
+// changed by someone else than the build (damaged, edited, put back from
+// a copy); a record kept for another project path belongs to a project
+// that was moved or copied since. Either makes the next build build
+// everything.
 // The hub lives in one process only: a source whose statistics a fresh hub
 // lacks must be translated again before the build relies on them (an
 // equation's symbol, a resource that the source plays).
 // Lines "binary<TAB>..." that an earlier VaCmd wrote into records of the
-// third form are read past. A record of the third form ("... record 3", no
+// third form are read past. A record of the fourth form ("... record 4",
+// no project and no output lines) is still read, as one kept for this
+// place that knows no outputs. A record of the third form ("... record 3", no
 // probed and no input lines) is still read, as one of the second form
 // ("... record 2") and one of the first form ("... record 1", no
 // statistics lines either); as that does not say which sources fed the
@@ -98,14 +107,24 @@ struct S_VaFileIdentity {
 using VaInputIdentities = std::unordered_map<std::string, S_VaFileIdentity, platform::NoCaseHash,
                                              platform::NoCaseEqual>;
 
-// Parses the bytes of a record into `out` (emptied first) and, when given,
-// `inputs` (emptied first). False, with all left empty, when
-// the record is malformed.
-bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
-                             S_VaBuildMarks& marks, VaInputIdentities* inputs = nullptr);
+// What the record keeps of the files around the build: the project file's
+// path, the identities of the inputs the last good build read and of the
+// outputs it left.
+struct S_VaKeptFiles {
+  std::string project;  // empty: the record does not say
+  VaInputIdentities inputs;
+  VaInputIdentities outputs;
+  bool operator==(const S_VaKeptFiles&) const = default;
+};
 
-// The record text of the map (sources in the record's order), the marks
-// and the inputs (in the order of their
+// Parses the bytes of a record into `out` (emptied first) and, when given,
+// `kept` (emptied first). False, with all left empty, when the record is
+// malformed.
+bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
+                             S_VaBuildMarks& marks, S_VaKeptFiles* kept = nullptr);
+
+// The record text of the project, the marks, the map (sources in the
+// record's order), the inputs and the outputs (each in the order of their
 // paths without regard to case).
 std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaBuildMarks& marks,
-                                     const VaInputIdentities* inputs = nullptr);
+                                     const S_VaKeptFiles* kept = nullptr);

@@ -431,6 +431,7 @@ std::vector<std::string> C_VaEnvironment::CollectInputFiles() const {
       if (const char* file = list->GetAt(i)) add(file);
     }
   };
+  add(m_projectPath);
   for (const auto& folder : m_folders) {
     C_CUStringList listed;
     folder->GetFiles(&listed);
@@ -452,8 +453,8 @@ void C_VaEnvironment::MarkChangedInputs() {
   platform::ClearChangedFiles();
   std::vector<platform::FileIdentity> changed;
   for (const std::string& file : CollectInputFiles()) {
-    const auto kept = m_inputs.find(file);
-    if (kept == m_inputs.end()) continue;
+    const auto kept = m_kept.inputs.find(file);
+    if (kept == m_kept.inputs.end()) continue;
     S_VaFileIdentity now;
     platform::FileIdentity identity;
     if (ReadIdentity(file, &now, &identity) && !(now == kept->second)) changed.push_back(identity);
@@ -471,22 +472,100 @@ void C_VaEnvironment::KeepInputIdentities() {
     S_VaFileIdentity identity;
     if (ReadIdentity(file, &identity)) inputs.emplace(file, identity);
   }
-  if (inputs == m_inputs) return;
-  m_inputs.swap(inputs);
+  if (inputs == m_kept.inputs) return;
+  m_kept.inputs.swap(inputs);
   m_recordChanged = true;
 }
 
 void C_VaEnvironment::ForgetChangedInputs() { platform::ClearChangedFiles(); }
+
+void C_VaEnvironment::SetProjectFiles(const std::string& projectPath,
+                                      const std::string& intermediateFolder,
+                                      const std::string& recordPath) {
+  m_projectPath = projectPath;
+  m_intermediateFolder = intermediateFolder;
+  m_recordPath = recordPath;
+}
+
+bool C_VaEnvironment::InputChanged(const std::string& path) const {
+  const auto kept = m_kept.inputs.find(path);
+  if (kept == m_kept.inputs.end()) return false;
+  S_VaFileIdentity now;
+  return !ReadIdentity(path, &now) || !(now == kept->second);
+}
+
+void C_VaEnvironment::KeepProjectFileIdentity() {
+  const auto kept = m_kept.inputs.find(m_projectPath);
+  S_VaFileIdentity now;
+  if (kept == m_kept.inputs.end() || !ReadIdentity(m_projectPath, &now) || now == kept->second) return;
+  kept->second = now;
+  m_recordChanged = true;
+}
+
+bool C_VaEnvironment::KeptForAnotherProject() const {
+  return m_recordRead && !m_kept.project.empty() && m_kept.project != m_projectPath;
+}
+
+std::string C_VaEnvironment::FindChangedOutputs() {
+  m_changedOutputs.clear();
+  std::string first;
+  for (const auto& [path, identity] : m_kept.outputs) {
+    S_VaFileIdentity now;
+    // A missing output is made again by the build's own rules.
+    if (!ReadIdentity(path, &now) || now == identity) continue;
+    m_changedOutputs.emplace(path, identity);
+    if (first.empty() || platform::CompareNoCase(path.c_str(), first.c_str()) < 0) first = path;
+  }
+  return first;
+}
+
+void C_VaEnvironment::KeepOutputIdentities(bool good) {
+  VaInputIdentities outputs;
+  std::vector<std::string> folders;
+  // Each folder once by its resolved path: a link back up is not followed
+  // round.
+  std::unordered_set<std::string> visited;
+  if (!m_intermediateFolder.empty() && platform::IsDirectory(m_intermediateFolder)) {
+    folders.push_back(m_intermediateFolder);
+  }
+  while (!folders.empty()) {
+    const std::string folder = VaWithSeparator(folders.back());
+    folders.pop_back();
+    if (!visited.insert(VaCanonicalPath(folder)).second) continue;
+    for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Both)) {
+      const std::string path = folder + name;
+      if (platform::IsDirectory(path)) {
+        folders.push_back(path);
+        continue;
+      }
+      S_VaFileIdentity identity;
+      if (path != m_recordPath && ReadIdentity(path, &identity)) outputs.emplace(path, identity);
+    }
+  }
+  if (!good) {
+    for (const auto& [path, identity] : m_changedOutputs) outputs.insert_or_assign(path, identity);
+  }
+  m_changedOutputs.clear();
+  // The outputs of a record begun by this process were all made here.
+  if ((good || !m_recordRead) && m_kept.project != m_projectPath) {
+    m_kept.project = m_projectPath;
+    m_recordChanged = true;
+  }
+  if (outputs == m_kept.outputs) return;
+  m_kept.outputs.swap(outputs);
+  m_recordChanged = true;
+}
 
 int32_t C_VaEnvironment::LoadDependencyRecord(const std::string& path, S_VaBuildMarks& marks) {
   marks = S_VaBuildMarks{};
   std::string bytes;
   if (!platform::FileExists(path) || !platform::ReadWholeFile(path, &bytes)) return 1;
   VaDependencyMap records;
-  VaInputIdentities inputs;
-  if (!ParseVaDependencyRecord(bytes, records, marks, &inputs)) return 0;
+  S_VaKeptFiles kept;
+  if (!ParseVaDependencyRecord(bytes, records, marks, &kept)) return 0;
   m_asmResults.swap(records);
-  m_inputs.swap(inputs);
+  m_kept = std::move(kept);
+  m_recordRead = true;
   return 1;
 }
 
@@ -494,7 +573,7 @@ int32_t C_VaEnvironment::SaveDependencyRecord(const std::string& path,
                                               const S_VaBuildMarks& marks, bool marksChanged) {
   if (!m_recordChanged && !marksChanged) return 1;
   if (!platform::WriteWholeFile(path,
-                                FormatVaDependencyRecord(m_asmResults, marks, &m_inputs))) {
+                                FormatVaDependencyRecord(m_asmResults, marks, &m_kept))) {
     return 0;
   }
   m_recordChanged = false;

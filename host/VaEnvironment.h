@@ -77,9 +77,15 @@ class C_VaEnvironment final : public I_BuildEnv {
   // when unchanged.
   int32_t SaveDependencyRecord(const std::string& path, const S_VaBuildMarks& marks,
                                bool marksChanged);
-  // The files a build reads: every file of the folders (and their
-  // sub-projects) and the sources, includes and used files of the record,
-  // each once (without regard to case), in that order.
+  // The project file (an input of every build: it holds the settings and
+  // the file lists) and the intermediate folder, whose files the record
+  // keeps as the last build left them; the record itself, which lies
+  // there, is not one of them.
+  void SetProjectFiles(const std::string& projectPath, const std::string& intermediateFolder,
+                       const std::string& recordPath);
+  // The files a build reads: the project file, every file of the folders
+  // (and their sub-projects) and the sources, includes and used files of
+  // the record, each once (without regard to case), in that order.
   std::vector<std::string> CollectInputFiles() const;
   // Lists with the platform, for the build about to run, every input whose
   // identity differs from the one the record kept for it: each is taken
@@ -93,6 +99,28 @@ class C_VaEnvironment final : public I_BuildEnv {
   // Ends the marks of MarkChangedInputs and keeps the record's identities:
   // a build that failed made not every product of what changed.
   void ForgetChangedInputs();
+  // True when the record kept identities for the file and they differ from
+  // the file's now (or it is gone).
+  bool InputChanged(const std::string& path) const;
+  // After VaCmd itself wrote the project file: the record keeps its new
+  // identity, where it kept one, so that the write is not taken for a
+  // change by another hand.
+  void KeepProjectFileIdentity();
+  // True when a record was read that was kept for another project path:
+  // the project was moved or copied since, and its outputs may name the
+  // old place. (A record of an earlier form does not say; it is taken for
+  // this place's.)
+  bool KeptForAnotherProject() const;
+  // Finds the outputs that are there but not as the last build left them
+  // (damaged, edited or put back by someone else than the build) and
+  // returns the first of them; empty when there is none.
+  std::string FindChangedOutputs();
+  // After a command that may have written outputs: the record keeps the
+  // identity of every file of the intermediate folder as it is now, and
+  // after a good build (or when no record was read) the project's path. After a failed one an output
+  // that FindChangedOutputs found keeps its old identity, so that it
+  // still counts as changed: that build may not have made it again.
+  void KeepOutputIdentities(bool good);
   // The folders that a translation looks for an include in, in order
   // (after the including source's own folder): the project's folder, its
   // include folders, its search folders and the tools' include folders.
@@ -164,7 +192,14 @@ class C_VaEnvironment final : public I_BuildEnv {
   int32_t m_walk = 0;
   C_CUStringList m_outputFiles;
   VaDependencyMap m_asmResults;                     // by source path, without regard to case
-  VaInputIdentities m_inputs;
+  S_VaKeptFiles m_kept;
+  bool m_recordRead = false;  // a record was there and was read
+  std::string m_projectPath;
+  std::string m_intermediateFolder;
+  std::string m_recordPath;
+  // The outputs that FindChangedOutputs found, with their recorded
+  // identities.
+  VaInputIdentities m_changedOutputs;
   std::vector<std::string> m_includeSearchFolders;
   bool m_recordChanged = false;
   I_ModuleStatInfoMgr* m_hubCheck = nullptr;

@@ -63,6 +63,8 @@ int C_VaSession::LoadProjectFile() {
       std::make_unique<C_VaEnvironment>(m_projectFile, m_project.GetProjectFolder(), m_toolFolder);
   m_host = std::make_unique<C_VaHost>(m_project, *m_environment, m_window, m_toolFolder);
   m_environment->SetIncludeSearchFolders(IncludeSearchFolders());
+  m_environment->SetProjectFiles(m_project.GetProjectPath(), m_project.GetIntermediateFolder(),
+                                 DependencyRecordPath());
   // The project data reads its sections from the project file, as the
   // IDE's does when it opens a project: the CueWeave settings, and with
   // them the synthesis-library configuration.
@@ -153,11 +155,12 @@ int C_VaSession::Open() {
   const S_VaBuildMarks whileOpening = state.GetMarks();
   S_VaBuildMarks joined = marks;
   // A project file written after the record (not by VaCmd, which writes
-  // the record again after it) may change the defines: every source is
-  // assembled again.
+  // the record again after it), or put back from a copy whatever its time,
+  // may change the defines: every source is assembled again.
   joined.reassemble = joined.reassemble || whileOpening.reassemble ||
                       (platform::FileExists(DependencyRecordPath()) &&
-                       IsFileNewer(m_project.GetProjectPath().c_str(), DependencyRecordPath().c_str()));
+                       IsFileNewer(m_project.GetProjectPath().c_str(), DependencyRecordPath().c_str())) ||
+                      m_environment->InputChanged(m_project.GetProjectPath());
   joined.relink = joined.relink || whileOpening.relink;
   state.SetMarks(joined, joined.reassemble != marks.reassemble || joined.relink != marks.relink);
   return kVaExitOk;
@@ -234,6 +237,7 @@ int C_VaSession::RunBuildIfNeeded() {
     m_openingLooks.reset();
     // Nothing that was made depends on a changed input.
     m_environment->KeepInputIdentities();
+    m_environment->KeepOutputIdentities(true);
     m_window.Print(OUTPUT_INFO,
                    std::string(C_CUFilePath(m_project.GetProjectPath().c_str()).GetName().GetText()) +
                        ": up to date.");
@@ -302,6 +306,7 @@ void C_VaSession::KeepOrForgetInputs(int32_t built) {
   } else {
     m_environment->ForgetChangedInputs();
   }
+  m_environment->KeepOutputIdentities(built == 1);
 }
 
 std::vector<std::string> C_VaSession::RecordedIncludesInProject() {
@@ -419,15 +424,31 @@ int C_VaSession::RunCommand() {
       break;
   }
   switch (m_options.command) {
-    case E_VaCommand::kBuild:
+    case E_VaCommand::kBuild: {
       // Every input that differs from what the last good build read is
       // taken for changed, whatever its time says: the IDE would have
       // told the build of each file the user changed or saved.
       m_environment->MarkChangedInputs();
-      result = RunBuildIfNeeded() == kVaExitOk ? 1 : 0;
+      // An output that someone else changed, or outputs made for the
+      // project at another place, say nothing of what they were made
+      // from: everything is built again, as a fresh copy would be.
+      const std::string changed = m_environment->FindChangedOutputs();
+      const bool moved = m_environment->KeptForAnotherProject();
+      if (changed.empty() && !moved) {
+        result = RunBuildIfNeeded() == kVaExitOk ? 1 : 0;
+        break;
+      }
+      m_window.Print(OUTPUT_INFO, moved ? std::string("The outputs were made for the project at another "
+                                                      "place: everything is built again.")
+                                        : changed + " changed since the last build: everything is "
+                                                    "built again.");
+      result = RunBuild(1);
+      KeepOrForgetInputs(result);
       break;
+    }
     case E_VaCommand::kRebuild:
       m_environment->MarkChangedInputs();
+      m_environment->FindChangedOutputs();
       result = RunBuild(1);
       KeepOrForgetInputs(result);
       break;
@@ -437,8 +458,10 @@ int C_VaSession::RunCommand() {
       if (RemoveIncludeTranslations() == -1 && result == 1) result = -1;
       break;
     case E_VaCommand::kCompile: {
+      m_environment->FindChangedOutputs();
       const int code = RunCompile();
       m_environment->NoteHubStatistics(m_host->GetHub(), false);
+      m_environment->KeepOutputIdentities(false);
       SaveDependencyRecord();
       return code;
     }
@@ -466,6 +489,7 @@ int C_VaSession::Save() {
   if (code != kVaExitOk) return code;
   // The record follows VaCmd's own save, so that the save is not taken
   // for a hand edit by the next process.
+  m_environment->KeepProjectFileIdentity();
   if (platform::FileExists(DependencyRecordPath())) SaveDependencyRecord(true);
   return kVaExitOk;
 }

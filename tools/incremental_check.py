@@ -986,6 +986,20 @@ FIXED_CASES = [
      [{"op": "rename", "path": "demo/Steps.inc", "to": "demo/Sounds/Steps.inc", "then": None},
       {"op": "restart"},
       {"op": "write", "path": "demo/Steps.inc", "text": "StepCount\tEQU\t4\n"}]),
+    ("the image cut short", "demo",
+     [{"op": "damage", "path": "demo/Output/Demo.bin", "how": "truncate", "at": 274}]),
+    ("a byte of the request form changed", "insdemo",
+     [{"op": "damage", "path": "insdemo/Output/InsDemo.frm", "how": "flip", "at": 1453}]),
+    ("a source's object cut short", "otpdemo",
+     [{"op": "damage", "path": "otpdemo/Output/Tables.oc", "how": "truncate", "at": 2879}]),
+    ("the project moved away and back", "cuedemo",
+     [{"op": "move", "name": "c"}, {"op": "move", "name": "a"}]),
+    ("the definition's stamp deleted, then a tune's RES line removed", "demo",
+     [{"op": "damage", "path": "demo/Demo.nres.stamp", "how": "delete", "then": None},
+      _res_remove("demo/Demo.nres", DEMO_TUNE)]),
+    ("an option set, then the project file put back at its old time", "cuedemo",
+     [{"op": "options", "prj": "cuedemo/Demo.prj", "set": ["SysClk:9005=6000"]},
+      {"op": "copy", "src": "orig:cuedemo/Demo.prj", "path": "cuedemo/Demo.prj", "time": "same"}]),
 ]
 
 

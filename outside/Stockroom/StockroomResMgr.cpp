@@ -462,9 +462,14 @@ int32_t C_StockroomResMgr::Write(const char* path) {
   definition.resources = m_resources.Collect();
   definition.equations = m_equations.Collect();
   definition.layout = m_layout;  // the user's comments and empty lines stay
-  // Through a temporary file: a failed write keeps the old definition.
-  if (!platform::WriteWholeFile(file, FormatNres(definition, FolderOf(file)),
-                                platform::WriteKind::kUserFile)) {
+  // A file that holds the text already is left alone: written again, it
+  // would look newer than the last build and make its resources again.
+  // Otherwise through a temporary file: a failed write keeps the old
+  // definition.
+  const std::string text = FormatNres(definition, FolderOf(file));
+  std::string present;
+  const bool same = platform::ReadWholeFile(file, &present) && present == text;
+  if (!same && !platform::WriteWholeFile(file, text, platform::WriteKind::kUserFile)) {
     Error("Cannot write resource definition " + file + ".");
     return 0;
   }
@@ -606,8 +611,11 @@ bool WrittenAfter(const std::string& path, const platform::FileTime& time) {
 
 int32_t C_StockroomResMgr::IsChanged() {
   if (m_changed) return 1;
+  if (m_path.empty()) return 0;
+  // Without the stamp of the last build nothing tells what was written
+  // after it: the definition counts as changed.
   platform::FileTime stamp;
-  if (m_path.empty() || !platform::GetFileTime(StampOf(m_path), &stamp)) return 0;
+  if (!platform::GetFileTime(StampOf(m_path), &stamp)) return 1;
   if (WrittenAfter(m_path, stamp)) return 1;
   for (const auto& entry : m_resources.Entries()) {
     if (WrittenAfter(entry->Data().path, stamp)) return 1;

@@ -5,6 +5,7 @@
 #include "support/TestChipService.h"
 
 #include "engine/BuildResourceMgr.h"
+#include "engine/ObjectInputsRecord.h"
 #include "engine/ProjectResourceConverters.h"
 #include "common/MessageCapture.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
@@ -426,7 +427,9 @@ TEST_F(FamilyConverters, TheFamilysConvertersMakeTheBinaryAndItsObject) {
 
 // An object whose binary, statistic and file are as the record of an
 // earlier build left them is kept, its ranges named as its making named
-// them; any change among them makes it again, as a fresh making would.
+// them; any change among them (a range's bank alone too), or a record of
+// another build of the writing code, makes it again, as a fresh making
+// would.
 TEST_F(FamilyConverters, AnObjectIsKeptOnlyWhileEveryInputIsAsRecorded) {
   const std::string wav = w.Write("snd/Hello.wav", sound, 3000);
   I_PrjStatResUIDInfo* part = w.Add(wav, kWave, 0);
@@ -436,10 +439,11 @@ TEST_F(FamilyConverters, AnObjectIsKeptOnlyWhileEveryInputIsAsRecorded) {
   const std::string rbf = out + "Hello.wav.rbf", oc = out + "Hello.wav.oc";
   std::string binary;
   ASSERT_TRUE(platform::ReadWholeFile(rbf, &binary));
-  w.manager->SetObjectRecordPath((out + "P.oci").c_str());
-  auto place = [&](uint32_t size) {
+  const std::string record = out + "P.oci";
+  w.manager->SetObjectRecordPath(record.c_str());
+  auto place = [&](uint32_t size, uint32_t bank = 1) {
     part->ClearAddrRanges();
-    part->CreateAddrRange("DATA", 1, 0x8000, 1, 0x8000 + size - 1);
+    part->CreateAddrRange("DATA", bank, 0x8000, bank, 0x8000 + size - 1);
   };
   auto sectionName = [&] { return std::string(part->GetAddrRangeList()->GetAt(0)->GetSectionName()); };
   // The object's DATA section, or "" when it cannot be read.
@@ -455,6 +459,21 @@ TEST_F(FamilyConverters, AnObjectIsKeptOnlyWhileEveryInputIsAsRecorded) {
     ASSERT_TRUE(platform::GetFileInfo(path, &before));
     ASSERT_TRUE(platform::WriteWholeFile(path, std::string(before.size, fill)));
     ASSERT_TRUE(platform::SetFileTime(path, before.lastWrite));
+  };
+  // The record as another build of the writing code left it: its stamp
+  // (the second line) names the same module one second newer.
+  auto restamp = [&] {
+    std::string text;
+    ASSERT_TRUE(platform::ReadWholeFile(record, &text));
+    const size_t stampEnd = text.find('\n', text.find('\n') + 1);
+    ASSERT_NE(stampEnd, std::string::npos);
+    // "<module> device inode size seconds nanoseconds"
+    const size_t nanoseconds = text.rfind(' ', stampEnd);
+    const size_t seconds = text.rfind(' ', nanoseconds - 1);
+    ASSERT_NE(seconds, std::string::npos);
+    const long long newer = std::stoll(text.substr(seconds + 1, nanoseconds - seconds - 1)) + 1;
+    text.replace(seconds + 1, nanoseconds - seconds - 1, std::to_string(newer));
+    ASSERT_TRUE(platform::WriteWholeFile(record, text));
   };
   place(static_cast<uint32_t>(binary.size()));
   ASSERT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1);
@@ -475,24 +494,69 @@ TEST_F(FamilyConverters, AnObjectIsKeptOnlyWhileEveryInputIsAsRecorded) {
     const char* change;
     std::function<void()> make;
     uint32_t placed;  // the bytes placed, from the binary's start
+    uint32_t bank = 1;  // where they are placed, at 0x8000
   } cases[] = {
       {"the binary made again, same size and time", [&] { replaceKeepingTime(rbf, 'b'); }, 1604},
       {"the range placed shorter", [] {}, 100},
       {"the object replaced, same size and time", [&] { replaceKeepingTime(oc, 'o'); }, 100},
       {"the object deleted", [&] { platform::DeleteFile(oc); }, 100},
-      {"the record deleted", [&] { platform::DeleteFile(out + "P.oci"); }, 100},
+      {"the record deleted", [&] { platform::DeleteFile(record); }, 100},
+      {"the range moved to another bank at the same address", [] {}, 100, 2},
+      {"the record written by another build of the writing code", restamp, 100, 2},
   };
   for (const auto& c : cases) {
     c.make();
     ASSERT_TRUE(platform::ReadWholeFile(rbf, &binary));
-    place(c.placed);
+    place(c.placed, c.bank);
     ASSERT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1) << c.change;
     EXPECT_EQ(w.manager->GetKeptObjects().GetCount(), 0) << c.change;
     EXPECT_EQ(data(), binary.substr(0, c.placed)) << c.change;
     // And the next build keeps what this one made.
-    place(c.placed);
+    place(c.placed, c.bank);
     ASSERT_EQ(w.manager->AssembleRbf(out.c_str(), out.c_str(), "", 2), 1) << c.change;
     EXPECT_EQ(w.manager->GetKeptObjects().GetCount(), 1) << c.change;
+  }
+}
+
+// The digest of an object's inputs takes every field of each placed range:
+// a range that moves to another bank at the same address, by its first
+// bank or by its last, is another input.
+TEST(BuildResourceMgr, TheObjectInputsDigestTakesEachFieldOfTheRanges) {
+  ResourceWorld w("K640L330");
+  const std::string binary = w.Write("out/Talk.wav.rbf", "bytes", 2000);
+  const std::string object = w.root + "out/Talk.wav.oc";
+  C_ModuleStatInfoMgr hub;
+  I_PrjStatResInfo* resource = hub.AddResInfo((w.root + "snd/Talk.wav").c_str(), nullptr, 0);
+  resource->SetIndex(kWave);
+  I_PrjStatResUIDInfo* part = MainPartOf(resource);
+  ASSERT_NE(part, nullptr);
+  struct Range {
+    const char* name;
+    uint32_t startBank, start, endBank, end;
+  };
+  auto digestOf = [&](const Range& range) {
+    part->ClearAddrRanges();
+    part->CreateAddrRange(range.name, range.startBank, range.start, range.endBank, range.end);
+    C_ObjectInputsRecord::S_Digest digest;
+    EXPECT_TRUE(C_ObjectInputsRecord::DigestInputs("K640L330", resource, binary, object, &digest));
+    return digest;
+  };
+  const Range placed = {"DATA", 1, 0xFF00, 2, 0x80FF};
+  const C_ObjectInputsRecord::S_Digest digest = digestOf(placed);
+  EXPECT_TRUE(digestOf(placed) == digest) << "the same inputs, the same digest";
+  const struct {
+    const char* change;
+    Range range;
+  } cases[] = {
+      {"first bank", {"DATA", 3, 0xFF00, 2, 0x80FF}},
+      {"last bank", {"DATA", 1, 0xFF00, 3, 0x80FF}},
+      {"both banks", {"DATA", 2, 0xFF00, 3, 0x80FF}},
+      {"first address", {"DATA", 1, 0xFF01, 2, 0x80FF}},
+      {"last address", {"DATA", 1, 0xFF00, 2, 0x80FE}},
+      {"name", {"DATA1", 1, 0xFF00, 2, 0x80FF}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(digestOf(c.range) == digest) << c.change;
   }
 }
 

@@ -287,17 +287,17 @@ inline int DependencyRecord(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   VaDependencyMap records;
   S_VaBuildMarks marks;
-  VaInputIdentities inputs;
-  if (!ParseVaDependencyRecord(bytes, records, marks, &inputs)) {
-    Check(records.empty() && inputs.empty() && !marks.reassemble && !marks.relink);
+  S_VaKeptFiles kept;
+  if (!ParseVaDependencyRecord(bytes, records, marks, &kept)) {
+    Check(records.empty() && kept == S_VaKeptFiles{} && !marks.reassemble && !marks.relink);
     return 0;
   }
-  const std::string text = FormatVaDependencyRecord(records, marks, &inputs);
+  const std::string text = FormatVaDependencyRecord(records, marks, &kept);
   VaDependencyMap again;
   S_VaBuildMarks marksAgain;
-  VaInputIdentities inputsAgain;
-  Check(ParseVaDependencyRecord(text, again, marksAgain, &inputsAgain));
-  Check(FormatVaDependencyRecord(again, marksAgain, &inputsAgain) == text);
+  S_VaKeptFiles keptAgain;
+  Check(ParseVaDependencyRecord(text, again, marksAgain, &keptAgain));
+  Check(FormatVaDependencyRecord(again, marksAgain, &keptAgain) == text);
   return 0;
 }
 

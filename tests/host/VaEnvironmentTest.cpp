@@ -329,7 +329,7 @@ TEST(VaEnvironmentTest, TheRecordIsWrittenInTheOrderOfItsSources) {
   ASSERT_TRUE(platform::ReadWholeFile(recordPath, &text));
   // The later spelling of one source replaces the earlier one.
   EXPECT_EQ(text,
-            "VaCmd dependency record 4\nsource\t/p/a.asm\nsource\t/p/b.ASM\nsource\t/p/c.asm\nend\n");
+            "VaCmd dependency record 5\nsource\t/p/a.asm\nsource\t/p/b.ASM\nsource\t/p/c.asm\nend\n");
 }
 
 // The assembler library hands its dependency paths upper-cased: each is

@@ -141,7 +141,8 @@ TEST_F(SessionTest, ASaveWhoseResourceDefinitionCannotBeWrittenFails) {
                "[Internal Resource Folder]\nFile1 = Talk.nres\n");
   ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
   const std::string definition = copy.Folder() + "Talk.nres";
-  const std::string old = "; the old definition\nNRES\t1\nSHARE\t10\n";
+  // (Its share, written as "010", is saved as "10": the save writes.)
+  const std::string old = "; the old definition\nNRES\t1\nSHARE\t010\n";
   ASSERT_TRUE(platform::WriteWholeFile(definition, old));
   ASSERT_EQ(Open(), kVaExitOk) << Text(err);
 
@@ -390,6 +391,74 @@ TEST_F(SessionTest, TheRecordAsksForALinkFromABuildsStartUntilItSucceeds) {
   ASSERT_TRUE(platform::WriteWholeFile(source, text));
   ASSERT_EQ(session->RunCommand(), kVaExitOk) << Text(err);
   EXPECT_FALSE(asksForALink());
+}
+
+// A build that answers success still fails when an error line came while it
+// ran, and keeps the record's call for a link: here the one error line is
+// the host's own, printed while it answered a question of the build. The
+// next build, without it, builds again and succeeds.
+TEST_F(SessionTest, OneErrorLineOfTheHostWhileItAnsweredTheBuildFailsTheBuild) {
+  const std::string record = copy.Folder() + "Output/Demo.dep";
+  const auto asksForALink = [&] { return ReadFile(record).find("mark\trelink\n") != std::string::npos; };
+  options.command = E_VaCommand::kRebuild;
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  // A source stamped ahead of the clock: the build asks about it while it
+  // runs.
+  const std::string source = copy.Folder() + "Main.asm";
+  std::filesystem::last_write_time(
+      source, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+  bool printOne = true;
+  int asked = 0;
+  platform::SetMessageBoxAnswerer([&](const platform::MessageBoxRequest& box) {
+    ++asked;
+    if (printOne) session->GetWindow().Print(OUTPUT_ERROR, "Error: The answer could not be given.");
+    printOne = false;
+    return box.defaultId;
+  });
+  const size_t errFrom = Text(err).size();
+  const int failed = session->RunCommand();
+  const std::string errors = Text(err).substr(errFrom);
+  ASSERT_GT(asked, 0) << "the build asked nothing";
+  EXPECT_EQ(failed, kVaExitFailed) << errors;
+  EXPECT_EQ(errors.find("Error: "), errors.rfind("Error: ")) << "exactly one error line: " << errors;
+  EXPECT_NE(errors.find("Error: The answer could not be given."), std::string::npos) << errors;
+  EXPECT_TRUE(asksForALink());
+
+  const int built = session->RunCommand();
+  platform::SetMessageBoxAnswerer(nullptr);
+  EXPECT_EQ(built, kVaExitOk) << Text(err);
+  EXPECT_FALSE(asksForALink());
+}
+
+// The linked output's path one character longer than the host takes: the
+// host refuses it with an error line, and the build, which then links
+// nothing, answers success. The command fails all the same, and the record
+// keeps its call for a link.
+TEST_F(SessionTest, AnOutputPathTheHostRefusedFailsABuildThatAnsweredSuccess) {
+  const std::string intermediate = copy.Folder() + "Output/";
+  const size_t longest = 259;
+  ASSERT_LT(intermediate.size() + 40, longest) << "the scratch folder's path is too long for this test";
+  const std::string name(longest + 1 - intermediate.size() - std::strlen(".bin"), 'N');
+  std::string text = copy.ProjectText();
+  for (const char* key : {"OutputName = ", "LinkedFileName = "}) {
+    const std::string from = std::string(key) + "Demo\n", to = std::string(key) + name + "\n";
+    int replaced = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+      ++replaced;
+    }
+    ASSERT_GT(replaced, 0) << key;
+  }
+  ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+  const std::string record = intermediate + "Demo.dep";
+  ASSERT_EQ(Open(), kVaExitOk) << Text(err);
+  const size_t errFrom = Text(err).size();
+  EXPECT_EQ(session->RunCommand(), kVaExitFailed);
+  const std::string errors = Text(err).substr(errFrom);
+  EXPECT_NE(errors.find("Error: Output path is longer than 259 characters: " + intermediate + name + ".bin\n"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(ReadFile(record).find("mark\trelink\n"), std::string::npos);
 }
 
 TEST_F(SessionTest, ReleaseFreesTheBuildLibrary) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kGood =
-    "VaCmd dependency record 4\n"
+    "VaCmd dependency record 5\n"
+    "project\t/p/Demo.prj\n"
     "mark\trelink\n"
     "source\t/p/Main.asm\n"
     "include\t/p/DEFS.INC\n"
@@ -37,13 +39,18 @@ const std::string kGood =
     "source\t/p/Tables.asm\n"
     "input\t1024\t1600000000\t123456789\t1600000001\t5\t42\t/p/Main.asm\n"
     "input\t7\t-5\t0\t-4\t999999999\t18446744073709551615\t/p/Sounds/tab\tin name.wav\n"
+    "output\t9\t1600000002\t7\t1600000003\t8\t43\t/p/Output/Main.oc\n"
     "end\n";
 
 TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   VaDependencyMap records;
   S_VaBuildMarks marks;
-  VaInputIdentities inputs;
-  ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks, &inputs));
+  S_VaKeptFiles kept;
+  VaInputIdentities& inputs = kept.inputs;
+  ASSERT_TRUE(ParseVaDependencyRecord(kGood, records, marks, &kept));
+  EXPECT_EQ(kept.project, "/p/Demo.prj");
+  EXPECT_EQ(kept.outputs, (VaInputIdentities{{"/p/Output/Main.oc",
+                                              S_VaFileIdentity{9, 1600000002, 7, 1600000003, 8, 43}}}));
   // An input's path is the rest of its line; its identity every number.
   EXPECT_EQ(inputs, (VaInputIdentities{
                         {"/p/Main.asm", S_VaFileIdentity{1024, 1600000000, 123456789, 1600000001, 5, 42}},
@@ -69,22 +76,32 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   const std::string tabbedInput =
       "input\t7\t-5\t0\t-4\t999999999\t18446744073709551615\t" + tabbed + "\n";
   written.erase(written.find(tabbedInput), tabbedInput.size());
-  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &inputs), written);
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &kept), written);
   // CRLF line ends read the same.
   std::string crlf;
   for (char c : kGood) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_TRUE(ParseVaDependencyRecord(crlf, records, marks, &inputs));
+  EXPECT_TRUE(ParseVaDependencyRecord(crlf, records, marks, &kept));
   inputs.erase(tabbed);
-  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &inputs), written);
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &kept), written);
   // So does a record of an earlier VaCmd with the lines of what it kept of
   // the sounds' binaries, which are no longer used: they are not written
   // back.
   std::string withBinaries = kGood;
   withBinaries.insert(withBinaries.rfind("end\n"),
                       "binary\t2\t/p/Sounds/Hello.wav\nbinary\t-1\t/p/Sounds/tab\tin name.wav\n");
-  ASSERT_TRUE(ParseVaDependencyRecord(withBinaries, records, marks, &inputs));
+  ASSERT_TRUE(ParseVaDependencyRecord(withBinaries, records, marks, &kept));
   inputs.erase(tabbed);
-  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &inputs), written);
+  EXPECT_EQ(FormatVaDependencyRecord(records, marks, &kept), written);
+  // A record of the fourth form has its inputs but says nothing of the
+  // project or the outputs.
+  std::string fourth = kGood;
+  fourth.replace(0, fourth.find("mark"), "VaCmd dependency record 4\n");
+  fourth.erase(fourth.find("output\t"), fourth.rfind("end\n") - fourth.find("output\t"));
+  ASSERT_TRUE(ParseVaDependencyRecord(fourth, records, marks, &kept));
+  EXPECT_EQ(kept.project, "");
+  EXPECT_TRUE(kept.outputs.empty());
+  EXPECT_EQ(kept.inputs.size(), 2u);
+  EXPECT_EQ(records.size(), 2u);
 }
 
 // A record of the first form (written before the statistics lines) is
@@ -92,7 +109,7 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
 // that did, so the next build translates them again.
 TEST(VaDependencyRecordTest, SourcesThatUseOneFileShareItsTextAndWriteItEach) {
   const std::string record =
-      "VaCmd dependency record 4\n"
+      "VaCmd dependency record 5\n"
       "source\t/p/A.asm\n"
       "used\t/p/Sounds/Hello.wav\n"
       "used\t/p/Sounds/Kick.wav\n"
@@ -133,7 +150,7 @@ TEST(VaDependencyRecordTest, ARecordOfTheFirstFormNotesEverySourceAsFeedingTheHu
   EXPECT_EQ(records.at("/p/tables.asm").statisticsFiles, std::vector<std::string>{"/p/Tables.asm"});
   // It is written back in the current form.
   EXPECT_EQ(FormatVaDependencyRecord(records, marks),
-            "VaCmd dependency record 4\nmark\treassemble\nsource\t/p/Main.asm\ninclude\t/p/DEFS.INC\n"
+            "VaCmd dependency record 5\nmark\treassemble\nsource\t/p/Main.asm\ninclude\t/p/DEFS.INC\n"
             "statistics\t/p/Main.asm\nsource\t/p/Tables.asm\nstatistics\t/p/Tables.asm\nend\n");
 }
 
@@ -148,14 +165,19 @@ TEST(VaDependencyRecordTest, ARecordOfTheSecondFormIsRead) {
 }
 
 TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
-  const std::string header = "VaCmd dependency record 4\n";
+  const std::string header = "VaCmd dependency record 5\n";
+  const std::string fourth = "VaCmd dependency record 4\n";
   const std::string third = "VaCmd dependency record 3\n";
   static const char kWithNul[] = "source\t/p/a\0.asm\nend\n";
   const std::vector<std::string> bad = {
       "",                                                   // empty
       kGood.substr(0, kGood.size() - 4),                    // cut before "end"
       kGood.substr(0, kGood.size() - 1),                    // no line end after "end"
-      "VaCmd dependency record 5\nend\n",                   // another version
+      "VaCmd dependency record 6\nend\n",                   // another version
+      fourth + "project\t/p/Demo.prj\nend\n",             // not in the fourth form
+      fourth + "output\t1\t2\t3\t4\t5\t6\t/p/a.oc\nend\n",  // nor this
+      header + "project\t/p/A.prj\nproject\t/p/B.prj\nend\n",  // two projects
+      header + "output\t1\t2\t3\t4\t5\t/p/a.oc\nend\n",    // an output's number missing
       third + "source\t/p/a.asm\nprobed\t/p/b/x.inc\nend\n",  // not in the third form
       third + "input\t1\t2\t3\t4\t5\t6\t/p/a.asm\nend\n",  // nor this
       header + "probed\t/p/x.inc\nend\n",                  // probed before a source
@@ -185,10 +207,11 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
     VaDependencyMap records;
     S_VaBuildMarks marks;
     marks.reassemble = true;
-    VaInputIdentities inputs{{"/p/stale.asm", S_VaFileIdentity{}}};
-    EXPECT_FALSE(ParseVaDependencyRecord(bytes, records, marks, &inputs));
+    S_VaKeptFiles kept{"/p/Stale.prj", {{"/p/stale.asm", S_VaFileIdentity{}}},
+                       {{"/p/stale.oc", S_VaFileIdentity{}}}};
+    EXPECT_FALSE(ParseVaDependencyRecord(bytes, records, marks, &kept));
     EXPECT_TRUE(records.empty());
-    EXPECT_TRUE(inputs.empty());
+    EXPECT_EQ(kept, S_VaKeptFiles{});
     EXPECT_FALSE(marks.reassemble || marks.relink);
   }
 }
@@ -198,11 +221,11 @@ TEST(VaDependencyRecordTest, APathThatCannotBeWrittenLeavesItsSourceOut) {
   records["/p/a.asm"] = {"/p/a.asm", {"/p/tab\there.inc"}, {}, {}, {}};
   records["/p/b.asm"] = {"/p/b.asm", {}, {}, {}, {}};
   const std::string text = FormatVaDependencyRecord(records, S_VaBuildMarks{});
-  EXPECT_EQ(text, "VaCmd dependency record 4\nsource\t/p/b.asm\nend\n");
+  EXPECT_EQ(text, "VaCmd dependency record 5\nsource\t/p/b.asm\nend\n");
   // A statistics path counts as well.
   records.erase("/p/a.asm");
   records["/p/b.asm"].statisticsFiles = {"/p/line\nbreak.inc"};
-  EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}), "VaCmd dependency record 4\nend\n");
+  EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}), "VaCmd dependency record 5\nend\n");
 }
 
 // Sources that share the paths of their used files each get the lines of
@@ -229,7 +252,7 @@ TEST(VaDependencyRecordTest, SourcesThatShareTheirUsedPathsEachWriteTheirOwnList
   records["/p/j.asm"] = {"/p/j.asm", {}, bad, {}, {}};
   records["/p/k.asm"] = {"/p/k.asm", {}, {y}, {}, {}};
   EXPECT_EQ(FormatVaDependencyRecord(records, S_VaBuildMarks{}),
-            "VaCmd dependency record 4\n"
+            "VaCmd dependency record 5\n"
             "source\t/p/b.asm\nused\t/p/x.wav\nused\t/p/y.wav\nused\t/p/z.wav\n"
             "source\t/p/c.asm\nused\t/p/x.wav\nused\t/p/y.wav\nused\t/p/z.wav\nstatistics\t/p/c.asm\n"
             "source\t/p/d.asm\nused\t/p/z.wav\nused\t/p/y.wav\nused\t/p/x.wav\n"
@@ -245,7 +268,7 @@ TEST(VaDependencyRecordTest, SourcesThatShareTheirUsedPathsEachWriteTheirOwnList
 // an empty path: that source is left out, the others are written.
 TEST(VaDependencyRecordTest, EachCharacterThatCannotBeWrittenLeavesItsSourceOutFromEveryList) {
   const std::string kept =
-      "VaCmd dependency record 4\nsource\t/p/b.asm\nused\t/p/one.wav\nend\n";
+      "VaCmd dependency record 5\nsource\t/p/b.asm\nused\t/p/one.wav\nend\n";
   const std::string bads[] = {"\t/p/x.wav", "/p/x\r.wav", "/p/x.wav\n", "/p/x\t\r\n.wav", ""};
   for (int list = 0; list < 4; ++list) {
     for (const std::string& bad : bads) {
@@ -295,12 +318,21 @@ void MakeBuilt(const ExampleCopy& copy) {
     SetTime(copy.Folder() + object, 1600000100);
   }
   // The packed program, its map, the frozen copy of its code, its report
-  // and its request form.
+  // and its request form; and the definition's stamp of a finished build.
   for (const char* output : {"Output/Demo.bin", "Output/Demo.map", "Output/Demo.Fix",
-                             "Output/Demo.rpt", "Output/Demo.frm"}) {
+                             "Output/Demo.rpt", "Output/Demo.frm", "Demo.nres.stamp"}) {
     ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + output, "image"));
     SetTime(copy.Folder() + output, 1600000200);
   }
+  // The record keeps the outputs as the compiles left them; the times and
+  // products set by hand above stand for a build's, so it forgets them.
+  const std::string record = copy.Folder() + "Output/Demo.dep";
+  std::istringstream lines(ReadFile(record));
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("output\t", 0) != 0) kept += line + "\n";
+  }
+  ASSERT_TRUE(platform::WriteWholeFile(record, kept));
 }
 
 TEST(VaCmdUpToDateTest, AFinishedBuildIsUpToDateUntilAFileChanges) {
@@ -381,15 +413,17 @@ TEST(VaCmdUpToDateTest, AHandEditedProjectFileMarksReassemblyButVaCmdsOwnSaveDoe
 
 // Every file of a finished build at its place in time: the project's
 // files at `sources`, the intermediate folder's at `outputs`. The record
-// then keeps no identities of the inputs (each of which the new times
-// change): they are judged by their times alone.
+// then keeps no identities of the inputs and outputs (each of which the
+// new times change): the inputs are judged by their times alone.
 void SetBuiltTimes(const ExampleCopy& copy, int64_t sources, int64_t outputs) {
   const std::string intermediate = copy.Folder() + "Output/";
   const std::string recordPath = intermediate + "Demo.dep";
   std::string record = ReadFile(recordPath), kept;
   for (size_t start = 0; start < record.size();) {
     const size_t end = record.find('\n', start) + 1;
-    if (record.compare(start, 6, "input\t") != 0) kept += record.substr(start, end - start);
+    if (record.compare(start, 6, "input\t") != 0 && record.compare(start, 7, "output\t") != 0) {
+      kept += record.substr(start, end - start);
+    }
     start = end;
   }
   ASSERT_TRUE(platform::WriteWholeFile(recordPath, kept));
@@ -428,7 +462,7 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
       while (start < record.size()) {
         const size_t end = record.find('\n', start) + 1;
         const std::string line = record.substr(start, end - start);
-        if (line.compare(0, 11, "statistics\t") != 0) {
+        if (line.compare(0, 11, "statistics\t") != 0 && line.compare(0, 8, "project\t") != 0) {
           first += line;
         }
         start = end;
@@ -623,24 +657,38 @@ namespace {
 
 // One edit a user makes between two builds.
 struct S_UserEdit {
-  enum E_Kind { kReplace, kAppend, kDelete, kCopyTo } kind;
+  // kDamage: the file cut to half its size, its time kept.
+  enum E_Kind { kReplace, kAppend, kDelete, kCopyTo, kDamage } kind;
   const char* file;  // in the example's folder
   std::string text = {};  // kReplace: what is replaced; kAppend: what is added; kCopyTo: the copy's name
   std::string with = {};  // kReplace: what takes its place
+  bool keepTime = false;  // kReplace: the file keeps its last-write time
+  bool ofBuild = false;   // a file the build made: a fresh copy has none to edit
 };
 
-void ApplyUserEdits(const std::string& folder, const std::vector<S_UserEdit>& edits) {
+void ApplyUserEdits(const std::string& folder, const std::vector<S_UserEdit>& edits,
+                    bool fresh = false) {
   for (const S_UserEdit& edit : edits) {
+    if (fresh && edit.ofBuild) continue;
     const std::string path = folder + edit.file;
     std::string text = ReadFile(path);
+    platform::FileTime time;
+    ASSERT_TRUE(edit.kind == S_UserEdit::kAppend || platform::GetFileTime(path, &time)) << edit.file;
     switch (edit.kind) {
       case S_UserEdit::kReplace: {
         const size_t at = text.find(edit.text);
         ASSERT_NE(at, std::string::npos) << edit.file << ": " << edit.text;
         text.replace(at, edit.text.size(), edit.with);
         ASSERT_TRUE(platform::WriteWholeFile(path, text));
+        if (edit.keepTime) {
+          ASSERT_TRUE(platform::SetFileTime(path, time));
+        }
         break;
       }
+      case S_UserEdit::kDamage:
+        ASSERT_TRUE(platform::WriteWholeFile(path, text.substr(0, text.size() / 2)));
+        ASSERT_TRUE(platform::SetFileTime(path, time));
+        break;
       case S_UserEdit::kAppend:
         if (!platform::FileExists(path)) text.clear();
         ASSERT_TRUE(platform::WriteWholeFile(path, text + edit.text));
@@ -730,6 +778,17 @@ TEST(VaCmdUpToDateTest, EachBuildAfterAnEditMakesWhatAFreshBuildOfTheSameFilesMa
        {{{E::kAppend, "Second.asm", kSecondSource},
          {E::kReplace, "R720Demo.prj", "File1 = Main.asm\n", "File1 = Main.asm\nFile2 = Second.asm\n"}},
         {{E::kDelete, "Second.asm"}, {E::kReplace, "R720Demo.prj", "File2 = Second.asm\n", ""}}}},
+      {"products and an object damaged, their times kept", "demo", "Demo.prj", {},
+       {{{E::kDamage, "Output/Demo.bin", {}, {}, false, true}},
+        {{E::kDamage, "Output/Tables.oc", {}, {}, false, true}},
+        {{E::kDamage, "Output/Demo.frm", {}, {}, false, true},
+         {E::kDamage, "Output/Demo.map", {}, {}, false, true}}}},
+      {"a define changed, then put back with its time kept", "demo", "Demo.prj", {},
+       {{{E::kReplace, "Demo.prj", "DefineVariables1 = DEMO_BOARD\n", "DefineVariables1 = \n"}},
+        {{E::kReplace, "Demo.prj", "DefineVariables1 = \n", "DefineVariables1 = DEMO_BOARD\n", true}}}},
+      {"the definition's stamp deleted and the tune taken out", "demo", "Demo.prj", {},
+       {{{E::kDelete, "Demo.nres.stamp", {}, {}, false, true},
+         {E::kReplace, "Demo.nres", kTuneLine, ""}}}},
       {"a copy of the definition made active", "r720demo", "R720Demo.prj",
        {{E::kAppend, "R720Demo.nres", EightEquations()}},
        {{{E::kCopyTo, "R720Demo.nres", "Alt.nres"},
@@ -760,7 +819,7 @@ TEST(VaCmdUpToDateTest, EachBuildAfterAnEditMakesWhatAFreshBuildOfTheSameFilesMa
                  fs::copy_options::recursive);
       }
       ApplyUserEdits(freshFolder, c.before);
-      for (size_t made = 0; made <= step; ++made) ApplyUserEdits(freshFolder, c.steps[made]);
+      for (size_t made = 0; made <= step; ++made) ApplyUserEdits(freshFolder, c.steps[made], true);
       const RunResult freshRun = RunVaCmd("build '" + freshFolder + c.project + "'", fresh.Root());
       EXPECT_EQ(run.exitCode, freshRun.exitCode) << run.err << freshRun.err;
       const auto products = FinalProducts(folder, built.Root(), fresh.Root());
@@ -773,6 +832,40 @@ TEST(VaCmdUpToDateTest, EachBuildAfterAnEditMakesWhatAFreshBuildOfTheSameFilesMa
         EXPECT_TRUE(found->second == text) << name;
       }
     }
+  }
+}
+
+// A project moved to another folder after its build, built there, and
+// moved back: each build builds everything again, and its map and report
+// name the place it ran at, as a build of a fresh copy there does.
+TEST(VaCmdUpToDateTest, AMovedProjectBuildsAsAFreshCopyAtItsNewPlace) {
+  ExampleCopy first, second, fresh;
+  RunResult run = RunVaCmd("build '" + first.Project() + "'", first.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  run = RunVaCmd("build '" + fresh.Project() + "'", fresh.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const auto freshProducts = FinalProducts(fresh.Folder(), fresh.Root(), fresh.Root());
+  ASSERT_FALSE(freshProducts.empty());
+  fs::remove_all(second.Folder());
+  for (const ExampleCopy* to : {&second, &first}) {
+    const ExampleCopy* from = to == &second ? &first : &second;
+    SCOPED_TRACE("moved to " + to->Folder());
+    fs::rename(from->Folder(), to->Folder());
+    run = RunVaCmd("build '" + to->Project() + "'", to->Root());
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("The outputs were made for the project at another place: everything is "
+                           "built again."),
+              std::string::npos)
+        << run.out;
+    const auto products = FinalProducts(to->Folder(), to->Root(), fresh.Root());
+    EXPECT_EQ(products.size(), freshProducts.size());
+    for (size_t i = 0; i < std::min(products.size(), freshProducts.size()); ++i) {
+      EXPECT_EQ(products[i].first, freshProducts[i].first);
+      EXPECT_TRUE(products[i].second == freshProducts[i].second) << products[i].first;
+    }
+    // Built there once, the project is up to date.
+    run = RunVaCmd("build '" + to->Project() + "'", to->Root());
+    EXPECT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out;
   }
 }
 

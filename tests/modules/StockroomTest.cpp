@@ -109,6 +109,9 @@ TEST_F(StockroomTest, ADefinitionRoundTripsWithEveryChange) {
   const std::string path = Write("Demo.nres", kDefinition);
   ASSERT_EQ(manager->Open(path.c_str()), 1);
   EXPECT_TRUE(window.lines.empty());
+  // Never built: nothing tells what changed since.
+  EXPECT_EQ(manager->IsChanged(), 1);
+  manager->OnBuildDone(0);
   EXPECT_EQ(manager->IsChanged(), 0);
 
   I_VaResList* resources = manager->GetResourceList();
@@ -161,6 +164,7 @@ TEST_F(StockroomTest, ADefinitionRoundTripsWithEveryChange) {
 
   const std::string copy = dir + "Copy.nres";
   ASSERT_EQ(manager->Write(copy.c_str()), 1);
+  Write("Copy.nres.stamp", "");  // as if built after the write
   EXPECT_EQ(manager->IsChanged(), 0);
   EXPECT_EQ(Read(copy),
             "; two sounds and two equations\nNRES\t1\nSHARE\t75\n"
@@ -390,10 +394,14 @@ TEST_F(StockroomTest, AChangeAfterTheLastBuildIsSeenByTheNextProcess) {
     int64_t time;
     int32_t changed;
   };
-  for (const Case& c : {Case{"", 0, 0}, Case{sound, 1600000200, 1}, Case{path, 1600000200, 1}}) {
+  // A stamp deleted by hand (time 0 here) tells nothing: the definition
+  // counts as changed.
+  for (const Case& c : {Case{"", 0, 0}, Case{sound, 1600000200, 1}, Case{path, 1600000200, 1},
+                        Case{path + ".stamp", 0, 1}}) {
     SCOPED_TRACE(c.file);
     for (const std::string& file : {sound, path}) stamp(file, 1600000000);
-    if (!c.file.empty()) stamp(c.file, c.time);
+    if (c.time == 0 && !c.file.empty()) platform::DeleteFile(c.file);
+    if (c.time != 0) stamp(c.file, c.time);
     manager->Release();
     void* object = nullptr;
     platform::GetProc<CreateVaResMgrFn>(library, "CreateVaResMgr")(&object);
@@ -717,6 +725,7 @@ TEST_F(StockroomTest, AnImportFitsTheOlderEntriesToTheChip) {
 
 TEST_F(StockroomTest, ABadOlderDefinitionOrRecordIsRefusedAndTheOpenDefinitionKept) {
   const std::string open = Write("Keep.nres", "NRES\t1\nSHARE\t10\nRES\tKeep.wav\t2\t0\t0\t0\t0\t0\n");
+  Write("Keep.nres.stamp", "");  // built after the definition was written
   const std::vector<unsigned char> good = ImportRecord(true, true, true);
   std::vector<unsigned char> foreign = good;
   foreign[4] = 8;  // not the build's constant
