@@ -20,6 +20,12 @@ bool SameTime(const std::string& a, const std::string& b) {
          first.seconds == second.seconds && first.nanoseconds == second.nanoseconds;
 }
 
+// Both files read, with the same bytes.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::string first, second;
+  return platform::ReadWholeFile(a, &first) && platform::ReadWholeFile(b, &second) && first == second;
+}
+
 }  // namespace
 
 void C_ProjectTemplates::Send(int kind, const char* text) const {
@@ -119,9 +125,11 @@ int32_t C_ProjectTemplates::CopyCwfKernel(int32_t disclosure, int32_t reload,
                 C_CUFilePath(source.GetText()).GetName() + ".asm";
   if (!platform::FileExists(source)) return 0;
   // A kernel the user keeps is replaced only when the options ask to
-  // reload it and the template's time differs; the copy keeps the
-  // template's time, so an unchanged template copies nothing.
-  if (platform::PathFileExists(destination) && (reload != 1 || SameTime(source, destination))) {
+  // reload it and it is not the template's copy: the template's time
+  // differs, or its bytes (a copy damaged with its time kept). The copy
+  // keeps the template's time, so an unchanged template copies nothing.
+  if (platform::PathFileExists(destination) &&
+      (reload != 1 || (SameTime(source, destination) && SameBytes(source, destination)))) {
     return 1;
   }
   if (!ReplaceWithSource("CueWeave kernel", source, destination)) return 0;

@@ -106,33 +106,46 @@ TEST_F(ProjectTemplatesTest, AnOtherProjectsFolderWithAFileGetsNoTemplate) {
 struct KernelRow {
   const char* name;
   bool exists;
+  const char* text;  // of the kernel in the project
   bool sameTime;
   int32_t reload;
   const char* expected;
 };
 
-TEST_F(ProjectTemplatesTest, TheKernelIsReplacedOnlyWhenAskedAndItsTimeDiffers) {
+// With reload asked, a kernel with the template's time but other bytes is a
+// copy damaged with its time kept: it is replaced.
+TEST_F(ProjectTemplatesTest, TheKernelIsReplacedOnlyWhenAskedAndItDiffersFromTheTemplate) {
   const KernelRow rows[] = {
-      {"missing", false, false, 0, "; kernel v2\n"},
-      {"older, reload", true, false, 1, "; kernel v2\n"},
-      {"older, keep", true, false, 0, "; user kernel\n"},
-      {"same time, reload", true, true, 1, "; user kernel\n"},
+      {"missing", false, "", false, 0, "; kernel v2\n"},
+      {"older, reload", true, "; user kernel\n", false, 1, "; kernel v2\n"},
+      {"older, keep", true, "; user kernel\n", false, 0, "; user kernel\n"},
+      {"same time, other bytes, reload", true, "; user kernel\n", true, 1, "; kernel v2\n"},
+      {"same time, other bytes, keep", true, "; user kernel\n", true, 0, "; user kernel\n"},
+      {"same time and bytes, reload", true, "; kernel v2\n", true, 1, "; kernel v2\n"},
   };
   const std::string kernel = folder / "CWKernel.asm";
   for (const KernelRow& row : rows) {
     std::filesystem::remove(kernel);
     if (row.exists) {
-      folder.Write("CWKernel.asm", "; user kernel\n");
+      folder.Write("CWKernel.asm", row.text);
       platform::FileTime time;
       ASSERT_TRUE(platform::GetFileTime(folder / "C/CWKernel.asm", &time));
       if (!row.sameTime) time.seconds -= 100;
       ASSERT_TRUE(platform::SetFileTime(kernel, time));
       platform::SetReadOnly(kernel, true);
     }
+    platform::FileInfo before{};
+    platform::GetFileInfo(kernel, &before);
     C_CUString destination;
     EXPECT_EQ(Templates(2).CopyCwfKernel(0, row.reload, destination), 1) << row.name;
     EXPECT_EQ(std::string(destination), kernel);
     EXPECT_EQ(ScratchFolder::Read(kernel), row.expected) << row.name;
+    // The template's own copy is left as it is.
+    platform::FileInfo after{};
+    ASSERT_TRUE(platform::GetFileInfo(kernel, &after));
+    if (row.exists && row.sameTime && std::string(row.text) == row.expected) {
+      EXPECT_EQ(after.inode, before.inode) << row.name;
+    }
   }
 }
 
