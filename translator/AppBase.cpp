@@ -281,6 +281,11 @@ void C_AppBase::WriteLabelDump() const {
   for (const std::string& name : m_symbols) {
     if (!dump.Write(name + "\n")) return;
   }
+  // The last translation's record goes first: renamed over an existing
+  // file, the new one would be forced to the disk on some file systems
+  // (ext4), once for every source of a build. Nothing needs the old record
+  // kept should the rename fail.
+  platform::DeleteFile(folder + "aa.label");
   dump.Commit();
 }
 
