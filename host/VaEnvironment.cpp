@@ -6,7 +6,6 @@
 
 #include "common/CUUtil.h"
 #include "platform/File.h"
-#include "platform/FileChange.h"
 #include "platform/Path.h"
 #include "common/PartfactsLoader.h"
 #include "interfaces/outside/ChipInfo.h"
@@ -207,10 +206,8 @@ bool ReadIdentity(const std::string& path, S_VaFileIdentity* identity,
   identity->seconds = info.lastWrite.seconds;
   identity->nanoseconds = info.lastWrite.nanoseconds;
   identity->inode = info.inode;
-  platform::FileTime changed;
-  if (!platform::GetStatusChangeTime(path, &changed)) return false;
-  identity->changedSeconds = changed.seconds;
-  identity->changedNanoseconds = changed.nanoseconds;
+  identity->changedSeconds = info.statusChange.seconds;
+  identity->changedNanoseconds = info.statusChange.nanoseconds;
   if (file) *file = platform::FileIdentity{info.device, info.inode};
   return true;
 }
@@ -532,14 +529,13 @@ void C_VaEnvironment::KeepOutputIdentities(bool good) {
     const std::string folder = VaWithSeparator(folders.back());
     folders.pop_back();
     if (!visited.insert(VaCanonicalPath(folder)).second) continue;
-    for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Both)) {
+    for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Files)) {
       const std::string path = folder + name;
-      if (platform::IsDirectory(path)) {
-        folders.push_back(path);
-        continue;
-      }
       S_VaFileIdentity identity;
       if (path != m_recordPath && ReadIdentity(path, &identity)) outputs.emplace(path, identity);
+    }
+    for (const std::string& name : platform::ListDirectory(folder, "*", platform::ListKind::Folders)) {
+      folders.push_back(folder + name);
     }
   }
   if (!good) {

@@ -121,6 +121,8 @@ class C_VaEnvironment final : public I_BuildEnv {
   // that FindChangedOutputs found keeps its old identity, so that it
   // still counts as changed: that build may not have made it again.
   void KeepOutputIdentities(bool good);
+  // Whether the record keeps the identities of any outputs.
+  bool KnowsOutputs() const { return !m_kept.outputs.empty(); }
   // The folders that a translation looks for an include in, in order
   // (after the including source's own folder): the project's folder, its
   // include folders, its search folders and the tools' include folders.

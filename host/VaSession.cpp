@@ -237,7 +237,9 @@ int C_VaSession::RunBuildIfNeeded() {
     m_openingLooks.reset();
     // Nothing that was made depends on a changed input.
     m_environment->KeepInputIdentities();
-    m_environment->KeepOutputIdentities(true);
+    // The check wrote nothing: the outputs are as the record keeps them
+    // (a record without them, of an earlier form, gets them now).
+    if (!m_environment->KnowsOutputs()) m_environment->KeepOutputIdentities(true);
     m_window.Print(OUTPUT_INFO,
                    std::string(C_CUFilePath(m_project.GetProjectPath().c_str()).GetName().GetText()) +
                        ": up to date.");
@@ -299,6 +301,8 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
 }
 
 void C_VaSession::KeepOrForgetInputs(int32_t built) {
+  // What the opening looked at is no answer for what the build wrote.
+  m_openingLooks.reset();
   // Only a good build made everything from the inputs as they are now; a
   // failed one leaves the changed inputs changed for the next build.
   if (built == 1) {
@@ -425,15 +429,17 @@ int C_VaSession::RunCommand() {
   }
   switch (m_options.command) {
     case E_VaCommand::kBuild: {
+      // An output that someone else changed, or outputs made for the
+      // project at another place, say nothing of what they were made
+      // from: everything is built again, as a fresh copy would be. (Looked
+      // at before the inputs are marked: a generated source is both, and
+      // a changed input reads as newer than it is.)
+      const std::string changed = m_environment->FindChangedOutputs();
+      const bool moved = m_environment->KeptForAnotherProject();
       // Every input that differs from what the last good build read is
       // taken for changed, whatever its time says: the IDE would have
       // told the build of each file the user changed or saved.
       m_environment->MarkChangedInputs();
-      // An output that someone else changed, or outputs made for the
-      // project at another place, say nothing of what they were made
-      // from: everything is built again, as a fresh copy would be.
-      const std::string changed = m_environment->FindChangedOutputs();
-      const bool moved = m_environment->KeptForAnotherProject();
       if (changed.empty() && !moved) {
         result = RunBuildIfNeeded() == kVaExitOk ? 1 : 0;
         break;
@@ -447,8 +453,8 @@ int C_VaSession::RunCommand() {
       break;
     }
     case E_VaCommand::kRebuild:
-      m_environment->MarkChangedInputs();
       m_environment->FindChangedOutputs();
+      m_environment->MarkChangedInputs();
       result = RunBuild(1);
       KeepOrForgetInputs(result);
       break;

@@ -294,6 +294,7 @@ void FillFileInfo(const struct statx& st, FileInfo* info) {
   info->lastWrite = ToFileTime(st.stx_mtime);
   info->lastAccess = ToFileTime(st.stx_atime);
   info->creation = (st.stx_mask & STATX_BTIME) ? ToFileTime(st.stx_btime) : info->lastWrite;
+  info->statusChange = ToFileTime(st.stx_ctime);
   info->device = (static_cast<uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
   info->inode = st.stx_ino;
 }

@@ -47,6 +47,10 @@ struct FileInfo {
   uint64_t size = 0;
   FileTime lastWrite, lastAccess;
   FileTime creation;  // the birth time where the file system keeps one, else lastWrite
+  // The last change of content or status, which the system sets at every
+  // write, rename and change of times, and which no call sets back: a file
+  // written again with its size and last-write time put back differs here.
+  FileTime statusChange;
   uint64_t device = 0, inode = 0;
 };
 // False when nothing is there (or it cannot be read). Every query above
