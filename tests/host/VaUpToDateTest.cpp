@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -296,6 +298,27 @@ TEST(VaDependencyRecordTest, EachCharacterThatCannotBeWrittenLeavesItsSourceOutF
 
 // ---- VaCmd on a copy of the example ----------------------------------------------
 
+// The record's text without its lines of the given tags (and, with
+// `header`, that first line in place of its own).
+std::string RecordWithout(const std::string& record, std::initializer_list<std::string_view> tags,
+                          const char* header = nullptr) {
+  std::istringstream lines(record);
+  std::string kept;
+  bool first = true;
+  for (std::string line; std::getline(lines, line); first = false) {
+    if (first && header) {
+      kept += std::string(header) + "\n";
+      continue;
+    }
+    const bool dropped = std::any_of(tags.begin(), tags.end(), [&line](std::string_view tag) {
+      return line.compare(0, tag.size(), tag) == 0;
+    });
+    if (!dropped) kept += line + "\n";
+  }
+  return kept;
+}
+
+
 void SetTime(const std::string& path, int64_t seconds) {
   platform::FileTime time;
   time.seconds = seconds;
@@ -327,12 +350,7 @@ void MakeBuilt(const ExampleCopy& copy) {
   // The record keeps the outputs as the compiles left them; the times and
   // products set by hand above stand for a build's, so it forgets them.
   const std::string record = copy.Folder() + "Output/Demo.dep";
-  std::istringstream lines(ReadFile(record));
-  std::string kept;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("output\t", 0) != 0) kept += line + "\n";
-  }
-  ASSERT_TRUE(platform::WriteWholeFile(record, kept));
+  ASSERT_TRUE(platform::WriteWholeFile(record, RecordWithout(ReadFile(record), {"output\t"})));
 }
 
 TEST(VaCmdUpToDateTest, AFinishedBuildIsUpToDateUntilAFileChanges) {
@@ -418,15 +436,8 @@ TEST(VaCmdUpToDateTest, AHandEditedProjectFileMarksReassemblyButVaCmdsOwnSaveDoe
 void SetBuiltTimes(const ExampleCopy& copy, int64_t sources, int64_t outputs) {
   const std::string intermediate = copy.Folder() + "Output/";
   const std::string recordPath = intermediate + "Demo.dep";
-  std::string record = ReadFile(recordPath), kept;
-  for (size_t start = 0; start < record.size();) {
-    const size_t end = record.find('\n', start) + 1;
-    if (record.compare(start, 6, "input\t") != 0 && record.compare(start, 7, "output\t") != 0) {
-      kept += record.substr(start, end - start);
-    }
-    start = end;
-  }
-  ASSERT_TRUE(platform::WriteWholeFile(recordPath, kept));
+  ASSERT_TRUE(platform::WriteWholeFile(
+      recordPath, RecordWithout(ReadFile(recordPath), {"input\t", "output\t"})));
   for (const auto& entry : fs::recursive_directory_iterator(copy.Folder())) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().string();
@@ -457,17 +468,8 @@ TEST(VaCmdUpToDateTest, AChangeBuildsAndLinksInALaterProcess) {
         << record;
     if (c.firstForm) {
       // The record as VaCmd wrote it before it noted the hub.
-      std::string first = "VaCmd dependency record 1\n";
-      size_t start = record.find('\n') + 1;
-      while (start < record.size()) {
-        const size_t end = record.find('\n', start) + 1;
-        const std::string line = record.substr(start, end - start);
-        if (line.compare(0, 11, "statistics\t") != 0 && line.compare(0, 8, "project\t") != 0) {
-          first += line;
-        }
-        start = end;
-      }
-      ASSERT_TRUE(platform::WriteWholeFile(recordPath, first));
+      ASSERT_TRUE(platform::WriteWholeFile(
+          recordPath, RecordWithout(record, {"statistics\t", "project\t"}, "VaCmd dependency record 1")));
     }
     SetBuiltTimes(copy, 1600000000, 1600000100);
     run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
