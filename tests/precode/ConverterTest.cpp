@@ -157,12 +157,21 @@ TEST_F(ConverterTest, ARelativeObjNameResolvesAgainstTheProgramFolder) {
 TEST_F(ConverterTest, ATargetOtpIcProgramsTheObjOfTheChipItStandsInFor) {
   // K720LP122 has a chip ID of its own that no OBJ carries; its target ID
   // is the K630LP120's, so it takes the K630LP120's OBJ with its own record.
+  // The top four bits of the OBJ's chip ID are not part of the chip.
   struct Case {
     const char* speechIc;
     const char* target;
     uint32_t optionBase;
-  } cases[] = {{"K630LP120", "K630LP120", 0xFF304120}, {"K720LP122", "K720LP122", 0xFF204122}};
+    uint32_t objChipId = 0x6307120;
+  } cases[] = {{"K630LP120", "K630LP120", 0xFF304120},
+               {"K720LP122", "K720LP122", 0xFF204122},
+               {"K630LP120", "K630LP120", 0xFF304120, 0x16307120},
+               {"K720LP122", "K720LP122", 0xFF204122, 0xF6307120}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.speechIc << " on an OBJ of chip ID 0x" << std::hex << c.objChipId);
+    ObjSpec caseSpec = spec;
+    caseSpec.chipId = c.objChipId;
+    obj = MakeObj(caseSpec);
     ScratchDir fresh;
     FakePrecodeEnv local;
     PrepareCase(fresh, local);
