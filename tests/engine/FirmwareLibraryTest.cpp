@@ -186,15 +186,24 @@ TEST_F(FirmwareStepTest, EachFailureReleasesWhatItObtained) {
 // find no place are said.
 TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
   ASSERT_EQ(C_PartfactsLoader().LoadFrom(nullptr, va::test::BinDir()), 1);
+  // The RAM figures are the chip's (R720D): kernel 5, 2 more for keys or
+  // triggers and 1 for VOLUME or TIMER; the calls' 3 x 2 + 1 at the
+  // settings' call level 2; the key scan 4 plus 2 per output; the input
+  // scan 3 for the port of the triggers; TIMER (bit 10, a kernel feature)
+  // 3; VOLUME (bit 1), an optional function, 2 bytes of its own.
   struct Row {
     const char* what;
     int32_t inputs, outputs, triggers;
     bool placed;
+    int32_t optionalFunctions;
+    int32_t cueWeaveRam;
   };
-  const Row rows[] = {{"a small key matrix", 2, 2, 0, true},
-                      {"a key matrix and triggers", 3, 2, 2, true},
-                      {"no pins asked for", 0, 0, 0, true},
-                      {"more keys than pins", 40, 40, 0, false}};
+  const Row rows[] = {{"a small key matrix", 2, 2, 0, true, 0, 5 + 2 + 7 + 4 + 2 * 2},
+                      {"a key matrix and triggers", 3, 2, 2, true, 0, 5 + 2 + 7 + 4 + 2 * 2 + 3},
+                      {"no pins asked for", 0, 0, 0, true, 0, 5 + 7},
+                      {"more keys than pins", 40, 40, 0, false, 0, 5 + 2 + 7 + 4 + 2 * 40},
+                      {"VOLUME", 2, 2, 0, true, 0x0002, 5 + 2 + 1 + 7 + 4 + 2 * 2 + 2},
+                      {"VOLUME and TIMER", 0, 0, 0, true, 0x0002 | 0x0400, 5 + 1 + 7 + 3 + 2}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     lines.clear();
@@ -206,6 +215,7 @@ TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
     context.cueWeave->SetDirectTriggerNum(row.triggers);
     context.cueWeave->SetPinUseCount(-1);
     context.cueWeave->SetCWUsedRamSize(-1);
+    context.cueWeave->SetOptionalFunctionFlag(row.optionalFunctions);
     C_FirmwareLibraryStep(context).RunCueWeaveStep();
     C_PFPinMapping mapping;
     ASSERT_EQ(mapping.Load("R720D", context.hub), 1);
@@ -213,6 +223,7 @@ TEST_F(FirmwareStepTest, TheCueWeaveStepMapsTheProjectsPins) {
         mapping.GetCueWeaveRam(mapping.GetKeyScanPortCount()) + mapping.GetOptionalFunctionRam();
     EXPECT_GT(cueWeaveRam, 0);
     EXPECT_EQ(context.cueWeave->GetCWUsedRamSize(), cueWeaveRam);
+    EXPECT_EQ(context.cueWeave->GetCWUsedRamSize(), row.cueWeaveRam);
     const int32_t asked = row.inputs + row.outputs + row.triggers;
     if (row.placed) {
       EXPECT_EQ(context.cueWeave->GetPinUseCount(), asked);
