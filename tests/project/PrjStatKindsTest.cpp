@@ -375,6 +375,10 @@ TEST(PrjStatLabelCallInfoList, InsertionByGroupsPlacesEachGroupBetweenItsNeighbo
       {{{"x", 0}, {"b", 2}}, {"a", 4}, {"x", "b", "a"}},
       // Kinds without a group are appended.
       {{{"x", 1}, {"y", 2}}, {"a", 5}, {"x", "y", "a"}},
+      // The walk expects group 3 after group 2: its run is "b" alone, which
+      // the appended statistic of group 0 ends; never before that first
+      // item, so after it and before the group 0 one.
+      {{{"x", 1}, {"y", 2}, {"b", 4}, {"w", 7}}, {"a", 4}, {"x", "y", "b", "a", "w"}},
   };
   for (const Case& c : cases) {
     C_PrjStatLabelCallInfoList list("Label Call Info", nullptr);
