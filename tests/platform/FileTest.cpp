@@ -639,13 +639,15 @@ TEST_F(FileTest, AUserFileIsWrittenThroughItsSymbolicLink) {
 // place keeps that file instead of renaming a new one over it, and its
 // last-write time moves to now as a write would move it. Whatever a kept
 // file would leave otherwise than a rename (other bytes, another size, a
-// link, a second name) is written as before, and so is a user's file.
+// link, a second name, other permissions than the new file's) is written
+// as before, and so is a user's file.
 TEST_F(FileTest, ABuildOutputOfTheSameBytesKeepsItsFileWithTheTimeOfNow) {
   const FileTime old{1000000000, 0};
   const std::string large(200000, 'x');  // more than one piece of the comparison
   std::string largeOther = large;
   largeOther.back() = 'y';
-  enum class Place { kFile, kReadOnly, kSecondName, kLink };
+  // kPrivate: the file's mode changed by hand.
+  enum class Place { kFile, kReadOnly, kPrivate, kSecondName, kLink };
   enum class How { kWhole, kRename };
   const struct {
     const char* what;
@@ -669,6 +671,14 @@ TEST_F(FileTest, ABuildOutputOfTheSameBytesKeepsItsFileWithTheTimeOfNow) {
        WriteKind::kBuildOutput, false},
       {"read-only, same bytes", Place::kReadOnly, "same", "same", How::kWhole,
        WriteKind::kBuildOutput, true},
+      {"mode changed, same bytes", Place::kPrivate, "same", "same", How::kWhole,
+       WriteKind::kBuildOutput, true},
+      // A new file renamed over one of other permissions: the rename gives
+      // the new file's.
+      {"read-only, renamed into place, same bytes", Place::kReadOnly, "same", "same", How::kRename,
+       WriteKind::kBuildOutput, false},
+      {"mode changed, renamed into place, same bytes", Place::kPrivate, "same", "same", How::kRename,
+       WriteKind::kBuildOutput, false},
       {"a second name, same bytes", Place::kSecondName, "same", "same", How::kWhole,
        WriteKind::kBuildOutput, false},
       {"a link to the same bytes", Place::kLink, "same", "same", How::kWhole,
@@ -696,9 +706,9 @@ TEST_F(FileTest, ABuildOutputOfTheSameBytesKeepsItsFileWithTheTimeOfNow) {
     ASSERT_TRUE(CreateDirectory(dir + "case"));
     const std::string other = dir + "case/other.oc";
     const std::string target = dir + "case/t.oc";
-    ASSERT_TRUE(WriteWholeFile(c.place == Place::kFile || c.place == Place::kReadOnly ? target
-                                                                                      : other,
-                               c.before));
+    const bool onTarget =
+        c.place == Place::kFile || c.place == Place::kReadOnly || c.place == Place::kPrivate;
+    ASSERT_TRUE(WriteWholeFile(onTarget ? target : other, c.before));
     if (c.place == Place::kSecondName) {
       ASSERT_EQ(link(other.c_str(), target.c_str()), 0);
     }
@@ -708,14 +718,24 @@ TEST_F(FileTest, ABuildOutputOfTheSameBytesKeepsItsFileWithTheTimeOfNow) {
     if (c.place == Place::kReadOnly) {
       ASSERT_TRUE(SetReadOnly(target, true));
     }
+    if (c.place == Place::kPrivate) {
+      // Other bits than a new file gets (0600, or 0640 under a umask that
+      // gives new files 0600).
+      const mode_t fresh = lstatOf("case/t.oc").st_mode & 0777;
+      ASSERT_EQ(chmod(target.c_str(), fresh == 0600 ? 0640 : 0600), 0);
+    }
     ASSERT_TRUE(c.place == Place::kLink || SetFileTime(target, old));
-    ASSERT_TRUE(c.place == Place::kFile || c.place == Place::kReadOnly || SetFileTime(other, old));
+    ASSERT_TRUE(onTarget || SetFileTime(other, old));
     const struct stat before = lstatOf("case/t.oc");
+    // A whole write keeps the replaced file's permissions; a rename gives
+    // the new file's.
+    mode_t mode = before.st_mode & 0777;
     const struct timespec start = now(CLOCK_REALTIME_COARSE);
     if (c.how == How::kWhole) {
       ASSERT_TRUE(WriteWholeFile(target, c.bytes, c.kind));
     } else {
       ASSERT_TRUE(WriteWholeFile(dir + "case/new.oc", c.bytes));
+      mode = lstatOf("case/new.oc").st_mode & 0777;
       ASSERT_TRUE(RenameReplace(dir + "case/new.oc", target, c.kind));
     }
     const struct stat after = lstatOf("case/t.oc");
@@ -726,9 +746,9 @@ TEST_F(FileTest, ABuildOutputOfTheSameBytesKeepsItsFileWithTheTimeOfNow) {
     EXPECT_TRUE(notBefore(after.st_mtim, start));
     EXPECT_TRUE(notBefore(now(CLOCK_REALTIME), after.st_mtim));
     if (c.place != Place::kLink) {
-      EXPECT_EQ(after.st_mode & 0777, before.st_mode & 0777);
+      EXPECT_EQ(after.st_mode & 0777, mode);
     }
-    if (c.place != Place::kFile && c.place != Place::kReadOnly) {
+    if (!onTarget) {
       // The other name of the file, or the file the link named, is left as it was.
       const struct stat named = lstatOf("case/other.oc");
       EXPECT_NE(named.st_ino, after.st_ino);
