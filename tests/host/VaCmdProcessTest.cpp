@@ -494,7 +494,8 @@ TEST(VaCmdProcessTest, ASourceAndASoundWhoseObjectsShareANameFailTheBuild) {
 }
 
 // The dependency record is outside input: an include it names outside the
-// project's folder, by ".." or through a link, never makes clean delete a
+// project's folder, by ".." or through a link, or in a folder beside it
+// whose name begins with the project folder's, never makes clean delete a
 // translation or sweep temporaries there; one inside the project has its
 // translation deleted.
 TEST(VaCmdProcessTest, CleanDeletesNothingOutsideTheProjectThatTheRecordNames) {
@@ -506,12 +507,17 @@ TEST(VaCmdProcessTest, CleanDeletesNothingOutsideTheProjectThatTheRecordNames) {
   const std::string staleTemporary = ".0a1b2c3d-" + std::to_string(ended) + "-0.tmp";
   const struct {
     const char* include;  // as the record names it, after the project's folder
-  } cases[] = {{"../victim/notes.txt"}, {"link/notes.txt"}, {"./link/../../victim/notes.txt"}};
+    const char* victim = "victim";  // the folder it lies in, beside the project's ("demo")
+  } cases[] = {{"../victim/notes.txt"},
+               {"link/notes.txt"},
+               {"./link/../../victim/notes.txt"},
+               {"../demo2/notes.txt", "demo2"}};
   for (const auto& c : cases) {
     ExampleCopy copy;
     const RunResult built = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
     ASSERT_EQ(built.exitCode, 0) << built.err;
-    const std::string victim = copy.Root() + "victim/";
+    ASSERT_EQ(copy.Folder(), copy.Root() + "demo/");
+    const std::string victim = copy.Root() + c.victim + "/";
     ASSERT_TRUE(platform::CreateDirectories(victim));
     ASSERT_EQ(symlink("../victim", (copy.Folder() + "link").c_str()), 0);
     for (const std::string& name : {std::string("notes.txt"), std::string("notes.txt.APP"), staleTemporary}) {
