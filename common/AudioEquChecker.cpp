@@ -121,6 +121,13 @@ bool StartsWithAny(const char* text, std::initializer_list<const char*> prefixes
   return false;
 }
 
+// Whether a MIDI file's tick resolution is beyond what the chip plays: over
+// 480 ticks a quarter, except on the chips that take any resolution.
+bool TicksOverLimit(const char* chip, uint32_t division) {
+  return division > 480 &&
+         !StartsWithAny(chip, {"R640D", "R640C", "R640J", "K640", "K720L", "K630"});
+}
+
 I_CueWeaveInfoMgr2* CueWeaveOf(I_ModuleStatInfoMgr* hub) {
   void* out = nullptr;
   if (!hub || !hub->QueryInterface(kHubCueWeaveInfo, &out)) return nullptr;
@@ -588,8 +595,7 @@ bool C_AudioEquChecker::CheckResource(const char* path, I_EquationItem* item, co
   MidiInfo info = {};
   if (!midi && !ReadSpeech(path, &rate, error)) return false;
   if (midi && !ReadMidi(path, &info, error)) return false;
-  if (midi && info.division > 480 &&
-      !StartsWithAny(m_chipName.GetText(), {"R640D", "R640C", "R640J", "K640", "K720L", "K630"})) {
+  if (midi && TicksOverLimit(m_chipName.GetText(), info.division)) {
     error.Format("No support for tick value %d, it can't be over 480",
                  static_cast<int>(info.division));
     return false;
@@ -895,7 +901,8 @@ int32_t C_AudioEquChecker::CheckSynthesis(platform::HWND owner, const char* chip
         if (std::strncmp(rest, kHead, sizeof kHead - 1) == 0) rest += sizeof kHead - 1;
         Send(OUTPUT_ERROR, "Get midi information%s", rest);
         ok = false;
-      } else if (info.division > 480) {
+      } else if (TicksOverLimit(m_chipName.GetText(), info.division)) {
+        // The limit with its chip exemptions, as one resource's check has it.
         Send(OUTPUT_ERROR, "No support for tick value %d, it can't be over 480",
              static_cast<int>(info.division));
         ok = false;

@@ -53,10 +53,12 @@ void UpperAscii(std::string& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-// Accumulates `count` digits of the base; false for no digit, a character
-// that is not a digit of the base, or a value above 32 bits.
+// Accumulates `count` digits of the base (none gives 0); false for a
+// character that is not a digit of the base or a value above 32 bits. The
+// value is not wrapped modulo 2^32: a literal too large for 32 bits would
+// read as another, smaller number, and every caller takes a refused
+// literal for no number at all.
 bool AccumulateDigits(const char* digits, size_t count, unsigned base, uint32_t* value) {
-  if (count == 0) return false;
   uint64_t v = 0;
   for (size_t i = 0; i < count; ++i) {
     char c = digits[i];
@@ -263,11 +265,13 @@ void SplitToStringList(const char* text, C_CUStringList* list) {
 bool ParseDecimal(const char* text, uint32_t* value) {
   if (!text || !value) return false;
   size_t length = std::strlen(text);
+  if (length == 0) return false;
   for (size_t i = 0; i < length; ++i)
     if (text[i] < '0' || text[i] > '9') return false;
   return AccumulateDigits(text, length, 10, value);
 }
 
+// A prefix or suffix without digits ("0x", "h", "b") reads as 0.
 bool ParseHex(const char* text, uint32_t* value) {
   if (!text || !value) return false;
   size_t length = std::strlen(text);

@@ -62,15 +62,16 @@ bool StartsWithNoCase(const char* text, const char* prefix);
 std::string FoldCase(const char* text);
 
 // ---- Number literals -----------------------------------------------------
-// Each needs at least one digit and fails for a value above 0xFFFFFFFF or
-// for any other character; there is no sign. The value is written only on
+// Each fails for a value above 0xFFFFFFFF (refused, not wrapped) or for
+// any other character; there is no sign. The value is written only on
 // success.
 
-// Digits 0-9.
+// Digits 0-9, at least one.
 bool ParseDecimal(const char* text, uint32_t* value);
-// Hex digits after "0x"/"0X", or before a final 'h'/'H'.
+// Hex digits after "0x"/"0X", or before a final 'h'/'H'; the prefix or
+// suffix alone ("0x", "h") is 0.
 bool ParseHex(const char* text, uint32_t* value);
-// Digits 0 and 1 before a final 'b'/'B'.
+// Digits 0 and 1 before a final 'b'/'B'; "b" alone is 0.
 bool ParseBinary(const char* text, uint32_t* value);
 // Decimal, else hexadecimal, else binary: "10" ten, "10h" sixteen, "10b" two.
 bool ParseNumber(const char* text, uint32_t* value);

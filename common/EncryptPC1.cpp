@@ -358,11 +358,18 @@ int C_EncryptPC1::EncryptFile(const char* source, const char* destination, const
   bodyLength_ = static_cast<uint32_t>(in.Left());
   std::string header;
   const bool headerMade = WriteHeader(header);
+  // A reader keys the body with the first password the header lists. The
+  // object's list (what the last header read named) comes before the given
+  // password, so the body takes the key the header names first: keyed with
+  // the given password, a file whose list another read had filled could not
+  // be deciphered by anyone.
+  const std::string bodyKey = !passwords_.empty() ? passwords_.front()
+                                                  : std::string(kBuiltInKeyString);
   passwords_ = kept;
   if (!headerMade) return kEncryptCannotWrite;
 
   uint8_t key[16];
-  MakeKey(HasText(password) ? password : kBuiltInKeyString, key);
+  MakeKey(bodyKey, key);
   C_PC1Stream stream(key);
   platform::AtomicFile out;
   if (!out.Open(destination) || !out.Write(header) ||

@@ -100,8 +100,10 @@ public:
   // bytes): 0, 1 cannot open, 6 no header or the list does not fit.
   virtual int GetPasswords(const char* path, char* buffer, uint32_t bufferSize) = 0;
   // Writes header and enciphered body of source to destination. The header
-  // lists the object's passwords plus the given one (null or "": none; the
-  // body then uses the built-in key string).
+  // lists the object's passwords (those of the last header read) plus the
+  // given one (null or "": none). The body is keyed with the first listed
+  // password, as a reader keys it; with none listed, with the built-in key
+  // string.
   virtual int EncryptFile(const char* source, const char* destination, const char* password,
                           I_EncryptProgress* progress) = 0;
   // Checks the password against the header and deciphers the body. The

@@ -32,7 +32,7 @@ int C_SrcFileLine::Compare(const C_SrcFileLine& a, const C_SrcFileLine& b) {
 }
 
 C_SrcFileLineList::C_SrcFileLineList(const C_SrcFileLineList& other)
-    : C_CUList<C_SrcFileLine, I_SrcFileLine, 1>(), m_inOrder(other.m_inOrder) {
+    : C_CUList<C_SrcFileLine, I_SrcFileLine, 1>() {
   for (const C_SrcFileLine* pair : other.m_entries) {
     auto* copy = new (std::nothrow) C_SrcFileLine(*pair);
     if (copy) PlaceAt(GetCount(), copy);
@@ -40,35 +40,62 @@ C_SrcFileLineList::C_SrcFileLineList(const C_SrcFileLineList& other)
   m_sortedAddsOnly = other.m_sortedAddsOnly;
 }
 
+bool C_SrcFileLineList::OutOfOrder(int32_t a, int32_t b) const {
+  const C_SrcFileLine* first = m_entries[static_cast<size_t>(a)];
+  const C_SrcFileLine* second = m_entries[static_cast<size_t>(b)];
+  return ComparePair(first->GetFileName(), first->GetLineNo(), second->GetFileName(),
+                     second->GetLineNo()) > 0;
+}
+
+void C_SrcFileLineList::NoteEntered(int32_t index) {
+  if (m_entries[static_cast<size_t>(index)]->GetLineNo() != kNoLine) ++m_linedCount;
+  const bool hasPrev = index > 0;
+  const bool hasNext = index + 1 < GetCount();
+  // The neighbours the pair came between, and the two pairs it makes.
+  if (hasPrev && hasNext && OutOfOrder(index - 1, index + 1)) --m_outOfOrder;
+  if (hasPrev && OutOfOrder(index - 1, index)) ++m_outOfOrder;
+  if (hasNext && OutOfOrder(index, index + 1)) ++m_outOfOrder;
+}
+
+void C_SrcFileLineList::NoteLeaving(int32_t index) {
+  if (m_entries[static_cast<size_t>(index)]->GetLineNo() != kNoLine) --m_linedCount;
+  const bool hasPrev = index > 0;
+  const bool hasNext = index + 1 < GetCount();
+  if (hasPrev && OutOfOrder(index - 1, index)) --m_outOfOrder;
+  if (hasNext && OutOfOrder(index, index + 1)) --m_outOfOrder;
+  if (hasPrev && hasNext && OutOfOrder(index - 1, index + 1)) ++m_outOfOrder;
+}
+
 int C_SrcFileLineList::PlaceAt(int32_t index, C_SrcFileLine* pair) {
   const bool placed = index == GetCount() ? Base::Add(pair) != 0 : Base::InsertAt(index, pair) != 0;
-  if (placed && pair->GetLineNo() != kNoLine) ++m_linedCount;
+  if (placed) NoteEntered(index);
   return placed ? 1 : 0;
 }
 
 uint32_t C_SrcFileLineList::Add(C_SrcFileLine* pair) {
   m_sortedAddsOnly = false;
+  const int32_t index = GetCount();
   const uint32_t id = Base::Add(pair);
-  if (id && pair->GetLineNo() != kNoLine) ++m_linedCount;
+  if (id) NoteEntered(index);
   return id;
 }
 
 int C_SrcFileLineList::InsertAt(int32_t index, C_SrcFileLine* pair) {
   m_sortedAddsOnly = false;
   const int inserted = Base::InsertAt(index, pair);
-  if (inserted && pair->GetLineNo() != kNoLine) ++m_linedCount;
+  if (inserted) NoteEntered(index);
   return inserted;
 }
 
 C_SrcFileLine* C_SrcFileLineList::RemoveAt(int32_t index) {
-  C_SrcFileLine* pair = Base::RemoveAt(index);
-  if (pair && pair->GetLineNo() != kNoLine) --m_linedCount;
-  return pair;
+  if (index >= 0 && index < GetCount()) NoteLeaving(index);
+  return Base::RemoveAt(index);
 }
 
 void C_SrcFileLineList::RemoveAll() {
   Base::RemoveAll();
   m_linedCount = 0;
+  m_outOfOrder = 0;
   m_sortedAddsOnly = true;
 }
 
@@ -88,7 +115,7 @@ int32_t C_SrcFileLineList::LowerBound(const char* fileName, uint32_t line) const
 }
 
 int32_t C_SrcFileLineList::IndexOf(const char* fileName, uint32_t line) const {
-  if (m_inOrder) {
+  if (m_outOfOrder == 0) {
     int32_t index = LowerBound(fileName, line);
     if (index < GetCount()) {
       const C_SrcFileLine* item = m_entries[static_cast<size_t>(index)];
@@ -105,7 +132,7 @@ int32_t C_SrcFileLineList::IndexOf(const char* fileName, uint32_t line) const {
 
 int C_SrcFileLineList::AddLine(const char* fileName, uint32_t line, int sorted) {
   if (!fileName) return 0;
-  if (sorted && m_inOrder && m_sortedAddsOnly) {
+  if (sorted && m_outOfOrder == 0 && m_sortedAddsOnly) {
     // In a list that sorted adds alone made, and so in order, one search
     // finds both: the pair when it is there, else the place InsertSorted
     // would give it (before every pair that does not compare below it). A
@@ -135,9 +162,6 @@ int C_SrcFileLineList::AddLine(const char* fileName, uint32_t line, int sorted) 
     delete pair;
     return 0;
   }
-  if (!m_entries.empty() && C_SrcFileLine::Compare(*pair, *m_entries.back()) < 0) {
-    m_inOrder = false;
-  }
   Add(pair);
   return 1;
 }
@@ -152,7 +176,7 @@ int C_SrcFileLineList::RemoveLine(const char* fileName, uint32_t line) {
 
 bool C_SrcFileLineList::HasFile(const char* fileName) const {
   if (!fileName) return false;
-  if (m_inOrder) {
+  if (m_outOfOrder == 0) {
     // Line 0 sorts first among the file's pairs.
     int32_t index = LowerBound(fileName, 0);
     return index < GetCount() &&

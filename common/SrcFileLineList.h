@@ -84,7 +84,8 @@ class C_SrcFileLineList : public C_CUList<C_SrcFileLine, I_SrcFileLine, 1> {
   // Whether a pair has a line other than kNoLine.
   bool HasLinedPair() const { return m_linedCount > 0; }
 
-  // The list's own ways in and out, which keep the count of lined pairs.
+  // The list's own ways in and out, which keep the counts of lined pairs
+  // and of neighbours out of order.
   uint32_t Add(C_SrcFileLine* pair);
   int InsertAt(int32_t index, C_SrcFileLine* pair);
   C_SrcFileLine* RemoveAt(int32_t index);
@@ -102,9 +103,19 @@ class C_SrcFileLineList : public C_CUList<C_SrcFileLine, I_SrcFileLine, 1> {
   // 1, or 0 when it cannot be placed.
   int PlaceAt(int32_t index, C_SrcFileLine* pair);
 
-  // False once a pair was appended out of order: searches then walk the
-  // whole list instead of halving it.
-  bool m_inOrder = true;
+  // Whether the pairs at a and b (a before b) stand out of order.
+  bool OutOfOrder(int32_t a, int32_t b) const;
+  // After a pair came in at index, before one goes from index: the counts
+  // of lined pairs and of neighbours out of order.
+  void NoteEntered(int32_t index);
+  void NoteLeaving(int32_t index);
+
+  // Neighbours out of order. Every way in and out (Add, InsertAt, the
+  // sorted and unsorted AddLine, RemoveAt) keeps it, so that the searches
+  // halve the list only while it is in order, and walk the whole list
+  // (finding the first pair in list order) while a pair a caller placed
+  // itself stands out of order.
+  int32_t m_outOfOrder = 0;
   // True while every pair came in through a sorted AddLine (since the list
   // was made or emptied): the list is then in order for certain, and a
   // sorted add finds and places a pair with one search. A pair that a

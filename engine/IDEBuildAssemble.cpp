@@ -809,6 +809,11 @@ int32_t C_IDEBuildK640::RunSubProjectDefinitionPass(int32_t force, int32_t* ran)
   C_CUStringList arguments;
   StartDefinitionPass(folder, file, ran, arguments);
   RebuildResourceManagerFolders(arguments);
+  // The project's instrument-index information is left as it is. This pass
+  // runs on every build, and the index information holds the DEFINS of
+  // every source as its last translation found them: emptied here, the
+  // indexes of the sources that are not translated again in this build
+  // would be lost, and the instrument table would miss them.
   const int32_t ok =
       CallResourceLocateProcessor(DefinitionVariant::SubProject, file, output, arguments);
   SendEmptyLine();

@@ -420,6 +420,15 @@ bool C_PrecodeConverter::RefuseSpeechIc(const std::string& name, unsigned code) 
   return false;
 }
 
+// The target OTP IC, not the speech IC, is what does not fit the OBJ: the
+// message names it and the chip the OBJ was made for.
+bool C_PrecodeConverter::RefuseTarget(const std::string& target) {
+  m_console.Err("\nTarget OTP IC %s doesn't match the obj file (made for %s). \n", target.c_str(),
+                m_obj.SpeechIcName().c_str());
+  m_console.Beep();
+  return false;
+}
+
 // ---- Interactive mode -----------------------------------------------------
 
 // The answer at a fixed position: from the command line (echoed) or read
@@ -494,7 +503,7 @@ C_PrecodeConverter::Job C_PrecodeConverter::InteractiveJob() {
   // The speech IC's own chip ID cannot serve: the K720LP parts have IDs
   // that no OBJ carries, yet they program OBJs of their 630 counterparts.
   if (m_targetId != (m_obj.ChipId() & kObjChipIdMask)) {
-    RefuseSpeechIc(m_speechIc, kSpeechIcRefused);
+    RefuseTarget(target);
     return Job::Failed;
   }
   if (strncasecmp(m_speechIc.c_str(), target.c_str(), 5) != 0) {

@@ -84,6 +84,8 @@ class C_PrecodeConverter {
   void CloseAll();
   void ReportJobFailed();
   bool RefuseSpeechIc(const std::string& name, unsigned code);
+  // "Target OTP IC ... doesn't match the obj file" with a beep; false.
+  bool RefuseTarget(const std::string& target);
 
   I_PrecodeEnv& m_env;
   C_PrecodeConsole m_console;

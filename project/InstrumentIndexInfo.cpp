@@ -128,16 +128,16 @@ int C_InstrumentIndexInfo::Load(I_CUIniFile* ini) {
   if (!ini) return 0;
   const char* section = m_section.c_str();
   I_CUStringList* list = ini->GetStringList(section, kFilePrefix, CHECK_NONE, REPORT_MSGBOX);
-  if (!list) return 1;
+  // No file list: the object stays empty and the load tells so.
+  if (!list) return 0;
   // The ini object reuses its list for the next read: copy it first.
   const C_CUStringList files(list);
   C_CUString prefix;
   for (int32_t n = 1; n <= files.GetCount(); ++n) {
+    // Every listed name is an entry, an empty one too: the entries keep the
+    // numbers of their index keys, and saving writes the list back as read.
     const char* file = files.GetAt(n - 1);
-    // An empty file name defines nothing; its number still names its index
-    // keys, so the later files keep theirs.
-    if (!file || !*file) continue;
-    auto* entry = new (std::nothrow) C_InstrumentInfo(file);
+    auto* entry = new (std::nothrow) C_InstrumentInfo(file ? file : "");
     if (!entry) continue;
     m_entries.Add(entry);
     prefix.Format(kIndexPrefixFormat, static_cast<int>(n));

@@ -386,8 +386,10 @@ bool C_PFPinMapping::PlaceKeyInputsBestFit(int32_t& need) {
   int32_t best = 4096;
   std::vector<size_t> bestCombination;
   size_t groupCount = groups.size();
+  // Every group starts combinations, one without free pins too (the
+  // combination's pins then all come from the groups added after it): ties
+  // in the excess keep the first combination of this walk.
   for (size_t s = 0; s < groupCount && best != 0; ++s) {
-    if (freePins[s] == 0) continue;
     size_t next = s + 1;
     for (;;) {
       std::vector<size_t> combination{s};

@@ -116,7 +116,10 @@ class C_PFPinMapping {
   // One pass; 1 when every requested pin got a place.
   int AssignPins(int strict, int triggersLast);
   // Writes what the last pass placed into the CueWeave information's
-  // user-defined lists; each list ends before its first unplaced pin.
+  // user-defined lists. Each list holds an entry for every pin the settings
+  // ask for (a key for each input and output pair, up to kMaxPinMapKeys),
+  // also after a pass that could not place them all: an unplaced pin has
+  // what its query left, port position 0 for a port not in the table.
   void StoreAssignment();
   // The last pass: 1 when it placed everything; otherwise 0 with the state
   // of the kind that failed (E_PinState) in *failedKind. 0 when unloaded.

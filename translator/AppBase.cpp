@@ -632,18 +632,18 @@ bool C_AppBase::Include(const C_CUString& name) {
   std::string path;
   if (!FindIncludeFile(name, &path)) {
     WriteText(asWritten);
-    ReportMessage(kLevelFile, name + " include file not found!");
+    ReportNamedMessage(kLevelFile, name, "include file not found!");
     return false;
   }
   if (IsAlreadyIncluded(path)) {
     WriteText(asWritten);
-    ReportMessage(kLevelFile, "file include again! [" + name + "]");
+    ReportNamedMessage(kLevelFile, name, "file include again!");
     return false;
   }
   FILE* source = OpenScriptFile(path);
   if (!source) {
     WriteText(asWritten);
-    ReportMessage(kLevelFile, "open file error! [" + path + "]");
+    ReportNamedMessage(kLevelFile, path, "open file error!");
     return false;
   }
   const std::string outputPath = path + ".APP";
@@ -651,7 +651,7 @@ bool C_AppBase::Include(const C_CUString& name) {
   if (!output->Open(outputPath)) {
     std::fclose(source);
     WriteText(asWritten);
-    ReportMessage(kLevelFile, "open file error! [" + outputPath + "]");
+    ReportNamedMessage(kLevelFile, outputPath, "open file error!");
     return false;
   }
   m_includedPaths.push_back(path);
@@ -717,6 +717,24 @@ void C_AppBase::ReportMessage(int level, const C_CUString& text, const char* fil
   SendMessageLine(level, line + text, file, m_lineNumber);
 }
 
+// The name comes first, as the messages of an include have it. A name too
+// long for the record gives up its front (marked "..."), never the reason,
+// so the line still says what failed and for which file.
+void C_AppBase::ReportNamedMessage(int level, const std::string& name, const char* reason) {
+  C_CUString line;
+  if (m_lineNumber > 0) line.Format("(%d)", m_lineNumber);
+  const int kind = level == kLevelWarning ? OUTPUT_WARNING : OUTPUT_ERROR;
+  const size_t used = OutputKindPrefix(kind).size() + line.size() + 1 + std::strlen(reason);
+  const size_t room = used < kMessageTextMax ? kMessageTextMax - used : 0;
+  std::string shown = name;
+  if (shown.size() > room) {
+    static constexpr char kCut[] = "...";
+    const size_t keep = room > sizeof kCut - 1 ? room - (sizeof kCut - 1) : 0;
+    shown = kCut + shown.substr(shown.size() - keep);
+  }
+  ReportMessage(level, shown + " " + reason);
+}
+
 // A message about a whole file names it in the record's file field, so that
 // a long path never pushes the reason out of the text.
 void C_AppBase::ReportFileMessage(int level, const std::string& path, const char* reason) {
@@ -727,7 +745,7 @@ void C_AppBase::SendMessageLine(int level, std::string text, const char* file, i
   m_messageLevel = level;
   const bool warning = level == kLevelWarning;
   if (warning && m_warningBudget <= 0) return;
-  if (text.size() > 255) text.resize(255);
+  if (text.size() > kMessageTextMax) text.resize(kMessageTextMax);
   SendOutputLine(m_block ? m_block->hwndOwner : nullptr, warning ? OUTPUT_WARNING : OUTPUT_ERROR,
                  text.c_str(), file, line);
   if (warning) {

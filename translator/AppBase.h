@@ -121,9 +121,12 @@ class C_AppBase {
   // a warning while the warning budget lasts, every other level as an
   // error; each sent message uses up one of its budget. The line names the
   // current message file name, or the script's path when that is empty; a
-  // given non-empty file name takes its place. A text that names a file
-  // puts its reason first, so that a long name is what the cut shortens.
+  // given non-empty file name takes its place.
   void ReportMessage(int level, const C_CUString& text, const char* fileName = nullptr);
+  // ReportMessage of the name, a blank and the reason; a name too long for
+  // the record is cut at its front (shown "..." and its end), so the reason
+  // always reaches the host whole.
+  void ReportNamedMessage(int level, const std::string& name, const char* reason);
   // A message about the whole file `path` (no line): the path goes in the
   // line's file field and the text is the reason alone.
   void ReportFileMessage(int level, const std::string& path, const char* reason);
@@ -224,6 +227,8 @@ class C_AppBase {
   void HandBackLists();
   void WriteLabelDump() const;
   void SendMessageLine(int level, std::string text, const char* file, int32_t line);
+  // The characters an output line's text holds (its record's 256 bytes).
+  static constexpr size_t kMessageTextMax = 255;
 
   std::string m_sourcePath;      // the block's script path
   C_CUString m_fileName;         // file named in messages

@@ -39,7 +39,8 @@ class I_InstrumentIndexInfo {
   // 7, 8: the section "Instrument Index Info". Save writes the file names
   // and each entry's indexes as numbered lists (the values are not
   // written); 0 when a write fails. Load replaces the whole content (values
-  // 0); 0 only for a null ini.
+  // 0); 0 for a null ini or when the ini gives no file-name list (the
+  // object is then empty).
   virtual int Save(I_CUIniFile* ini) = 0;
   virtual int Load(I_CUIniFile* ini) = 0;
 

@@ -109,11 +109,25 @@ bool C_ResourceLocatorR640::MeasureVoice(I_PrjStatResUIDInfo* part, const char* 
   return true;
 }
 
-// Downward, a skip reaches the page boundary below the cursor, where the
-// room is a whole page, so the second try fits. Upward, the skip moves the
-// agent so that the head ends on the page boundary (or on the bank end,
-// when the head ends in the bank's last page): the loop then starts on
-// that boundary and no second skip is made.
+// The room before the page boundary is the bank's free room (upward: what
+// the head leaves of it, aligned down), less one page when it is more than
+// one: the distance to the boundary in banks of at most two pages. A loop
+// that does not fit makes the agent skip that room, at most twice.
+//
+// Downward, the skip reaches the page boundary below the cursor (or the top
+// of the bank below), where the room is a whole page, so the second try
+// fits; the skip fails only in bank 0, which is never filled to its first
+// byte (an overflow error), and error 4 stands for a second try that still
+// would not fit.
+//
+// Upward, one skip at most is made and the second try answers true whether
+// or not the loop fits. A first room above a page makes the skip move the
+// agent so that the head ends on the page boundary, where the loop starts;
+// a first room of at most a page makes it move the agent so that the head
+// ends at the bank end, and the loop starts in the next bank. A head larger
+// than the bank's free room gives a room of 0: the skip takes nothing, and
+// the loop follows the head into the next bank with no page rule applied
+// there.
 bool C_ResourceLocatorR640::FitLoopInPage(C_ResLocMemoryAgent* agent, const VoiceShape& shape) {
   const uint32_t align = 1u << GetLoopAlignBits();
   const uint32_t mask = ~(align - 1);
@@ -122,8 +136,7 @@ bool C_ResourceLocatorR640::FitLoopInPage(C_ResLocMemoryAgent* agent, const Voic
   const bool upward = agent->GetDirection() == 1;
   for (int attempt = 0; attempt < 2; ++attempt) {
     uint32_t room = agent->GetFreeInBank();
-    // With the head running on into the next bank the page rule applies
-    // where the loop starts: the room there is what the head leaves.
+    // A head that runs on into the next bank leaves a room of 0 here.
     if (upward) room = room >= shape.head ? (room - shape.head) & mask : 0;
     if (room > page) room -= page;
     if (rounded <= room) return true;

@@ -80,8 +80,10 @@ class C_ResourceLocatorR640 : public C_ResourceLocatorR720 {
   bool MeasureVoice(I_PrjStatResUIDInfo* part, const char* path, VoiceShape* shape);
   int PlaceVoiceFile(I_PrjStatResUIDInfo* part, C_ResLocMemoryAgent* agent, const char* label,
                      const char* path);
-  // Moves the agent until the rounded loop fits the room before a page
-  // boundary; false (error set) when that cannot be done.
+  // For a chip with pages: moves the agent so that the loop, rounded up to
+  // the loop alignment, fits the room before a page boundary (see the
+  // definition for the two directions). False with the error set when a
+  // skip fails, or downward when the second try does not fit either.
   bool FitLoopInPage(C_ResLocMemoryAgent* agent, const VoiceShape& shape);
   // The group rule of PrepareLoopBanks with pad unit `unit`.
   bool PrepareLoopBanksInGroups(uint32_t loopSize, C_ResLocMemoryAgent* agent, uint32_t unit);

@@ -185,6 +185,37 @@ TEST_P(CipherRoundTrip, NoPasswordUsesTheBuiltInKeyString) {
   enc->Release();
 }
 
+// One object used for a second file after it read the first one's header:
+// the second file opens with every password its header lists, given or
+// remembered, with and without a password of its own.
+TEST_P(CipherRoundTrip, AReusedObjectWritesFilesItsHeaderOpens) {
+  ScratchFolder dir;
+  const std::string src1 = dir.Write("g1.txt", "first file");
+  const std::string src2 = dir.Write("g2.txt", kPlain);
+  struct Case {
+    const char* second;                // the password given for g2
+    std::vector<const char*> openers;  // each must open g2
+  };
+  const std::vector<Case> cases = {{"other", {"secret", "other"}}, {nullptr, {"secret"}}};
+  for (const Case& c : cases) {
+    I_Encrypt* enc = Make();
+    auto* pc1 = static_cast<C_EncryptPC1*>(enc);
+    const std::string g1 = dir / "g1.wif", g2 = dir / "g2.wif";
+    ASSERT_EQ(enc->EncryptFile(src1.c_str(), g1.c_str(), "secret", nullptr), 0);
+    uint32_t count = 0, size = 0;
+    ASSERT_TRUE(enc->GetHeaderInfo(g1.c_str(), &count, &size));
+    ASSERT_EQ(enc->EncryptFile(src2.c_str(), g2.c_str(), c.second, nullptr), 0);
+    for (const char* opener : c.openers) {
+      SCOPED_TRACE(opener);
+      const std::string out = dir / "g2.out";
+      ASSERT_EQ(pc1->DecryptFileTo(g2.c_str(), out.c_str(), opener, nullptr), 0);
+      EXPECT_EQ(ScratchFolder::Read(out), kPlain);
+      platform::DeleteFile(out);
+    }
+    enc->Release();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, CipherRoundTrip,
                          ::testing::Values(Layout{"classic", false}, Layout{"wenc", true}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -99,6 +99,7 @@ FlagEmpty =
 Hex = 0x20
 HexH = 12h
 Bin = 101b
+HexBare = 0x
 NotNumber = 12abc
 Texts = {a, b  c}
 Plain = a, b
@@ -191,6 +192,7 @@ TEST_F(ItemPropertyTest, BooleansAndNumbers) {
     int32_t found;
   };
   const std::vector<NumberCase> numbers = {{"Hex", 32, 1},      {"HexH", 18, 1},   {"Bin", 5, 1},
+                                           {"HexBare", 0, 1},
                                            {"Rate", 16000, 1},  {"Missing", -1, 0}, {"NotNumber", -1, 0},
                                            {"FlagEmpty", -1, 0}};
   for (const auto& c : numbers) {

@@ -249,6 +249,41 @@ TEST(SrcFileLineList, SortedAddAfterACallerPlacedAPairSearchesAsBefore) {
   }
 }
 
+// A pair a caller placed out of order (Add, InsertAt, InsertBetween) is
+// still found: a sorted add of it adds no second one, RemoveLine and
+// HasFile find it; once it is gone, the list finds its pairs as before.
+TEST(SrcFileLineList, APairACallerPlacedOutOfOrderIsStillFound) {
+  struct Case {
+    const char* what;
+    void (*place)(C_SrcFileLineList&);
+    const char* odd;
+    uint32_t line;
+  };
+  const Case cases[] = {
+      {"Add", [](C_SrcFileLineList& l) { l.Add(new C_SrcFileLine("b.asm", 1)); }, "b.asm", 1},
+      {"InsertAt", [](C_SrcFileLineList& l) { l.InsertAt(0, new C_SrcFileLine("z.asm", 1)); },
+       "z.asm", 1},
+      {"InsertBetween",
+       [](C_SrcFileLineList& l) { l.InsertBetween(new C_SrcFileLine("a.asm", 2), 1, 2); }, "a.asm",
+       2},
+  };
+  for (const Case& c : cases) {
+    C_SrcFileLineList list;
+    for (const char* name : {"c.asm", "m.asm", "x.asm"}) list.AddLine(name, 1, 1);
+    c.place(list);
+    ASSERT_EQ(list.GetCount(), 4) << c.what;
+    EXPECT_EQ(list.AddLine(c.odd, c.line, 1), 1) << c.what;
+    EXPECT_EQ(list.GetCount(), 4) << c.what;
+    EXPECT_TRUE(list.HasFile(c.odd)) << c.what;
+    EXPECT_EQ(list.RemoveLine(c.odd, c.line), 1) << c.what;
+    EXPECT_EQ(Contents(list), (Pairs{{"c.asm", 1}, {"m.asm", 1}, {"x.asm", 1}})) << c.what;
+    EXPECT_EQ(list.AddLine("d.asm", 1, 1), 1) << c.what;
+    EXPECT_EQ(list.AddLine("D.ASM", 1, 1), 1) << c.what;
+    EXPECT_EQ(Contents(list), (Pairs{{"c.asm", 1}, {"d.asm", 1}, {"m.asm", 1}, {"x.asm", 1}}))
+        << c.what;
+  }
+}
+
 TEST(SrcFileLineList, BinaryStepRefusesBoundsOutsideTheList) {
   C_SrcFileLineList list;
   list.AddLine("a.asm", 1, 1);

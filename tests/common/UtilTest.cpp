@@ -204,8 +204,10 @@ TEST(UtilNumberTest, Literals) {
       {"4294967295", true, 0xFFFFFFFFu}, {"0xFFFFFFFF", true, 0xFFFFFFFFu},
       {"000000000000001", true, 1}, {"0x00000000000010", true, 16},
       {"", false, 0},             {"-1", false, 0},             {"12ab", false, 0},
-      {"0x1Fh", false, 0},        {"0x", false, 0},             {"h", false, 0},
-      {"b", false, 0},            {"B", false, 0},              {"0xh", false, 0},
+      // A prefix or suffix without digits is 0.
+      {"0x", true, 0},            {"0X", true, 0},              {"h", true, 0},
+      {"H", true, 0},             {"b", true, 0},               {"B", true, 0},
+      {"0x1Fh", false, 0},        {"0xh", false, 0},            {"hh", false, 0},
       {"4294967296", false, 0},   {"0x100000000", false, 0},    {"100000000h", false, 0},
       {"100000000000000000000000000000000b", false, 0},
       {" 12", false, 0},          {"12 ", false, 0},            {"102b", false, 0},

@@ -688,8 +688,8 @@ TEST_F(CheckSynthesisTest, AFailingItemOrSetUpFailsTheCheck) {
       {"a speech channel the synthesis library lacks", "R370A", "voice<CH2>", 0, {}},
       {"a MIDI file that is not one", "R720", "noise<MIDI1>", 0,
        {"3 main.cw(12): (12)Get midi information fail. <dir>/noise.MID: parser fail"}},
-      // No chip is spared here.
-      {"960 ticks", "K720L330", "fine<MIDI1>", 0,
+      // The tick limit of one resource's check: an R720 keeps to 480.
+      {"960 ticks on an R720", "R720", "fine<MIDI1>", 0,
        {"3 main.cw(12): (12)No support for tick value 960, it can't be over 480"}},
   };
   for (const MessageCase& c : cases) {
@@ -703,6 +703,14 @@ TEST_F(CheckSynthesisTest, AFailingItemOrSetUpFailsTheCheck) {
     EXPECT_EQ(Lines(), c.lines);
     EXPECT_EQ(receiver.list, nullptr);
   }
+  // The chips that one resource's check spares from the tick limit are
+  // spared here too.
+  window_.lines.clear();
+  EXPECT_EQ(Synthesis("K720L330", "fine<MIDI1>"), 1);
+  EXPECT_EQ(Lines(), std::vector<std::string>{});
+  ASSERT_NE(receiver_.list, nullptr);
+  receiver_.list->Release();
+  receiver_.list = nullptr;
   // A synthesis library the chip does not support.
   window_.lines.clear();
   CueWeave()->SetSynthesisLibrary("ZSynNone.lib");

@@ -144,7 +144,9 @@ TEST(InstrumentIndex, ASectionShrunkInTheSameIniLoadsAtItsNewLength) {
   EXPECT_EQ(Table(info), "2=c.ins 8=b.ins ");
 }
 
-TEST(InstrumentIndex, EmptyFileNamesDefineNothing) {
+// An empty file name is an entry like any other: its indexes point at it,
+// and a save writes the section back as it was read.
+TEST(InstrumentIndex, AnEmptyFileNameIsAnEntry) {
   C_CUIniFile ini;
   Fill(ini, kInstrumentIndexSection,
        {{"InstrumentFile1", ""},
@@ -153,8 +155,29 @@ TEST(InstrumentIndex, EmptyFileNamesDefineNothing) {
         {"InstrumentFile2_Index1", "6"}});
   C_InstrumentIndexInfo info;
   ASSERT_EQ(info.Load(&ini), 1);
-  EXPECT_EQ(Table(info), "6=b.ins ");
-  EXPECT_EQ(info.GetEntryCount(), 1);
+  EXPECT_EQ(Table(info), "0= 6=b.ins ");
+  EXPECT_EQ(info.GetEntryCount(), 2);
+  C_CUIniFile saved;
+  ASSERT_EQ(info.Save(&saved), 1);
+  EXPECT_STREQ(saved.GetString(kInstrumentIndexSection, "InstrumentFile1", 0, 0), "");
+  EXPECT_STREQ(saved.GetString(kInstrumentIndexSection, "InstrumentFile1_Index1", 0, 0), "0");
+  EXPECT_STREQ(saved.GetString(kInstrumentIndexSection, "InstrumentFile2", 0, 0), "b.ins");
+  EXPECT_STREQ(saved.GetString(kInstrumentIndexSection, "InstrumentFile2_Index1", 0, 0), "6");
+}
+
+// An ini file that gives no list for the file names.
+class NoListIni : public RecordingIni {
+ public:
+  I_CUStringList* GetStringList(const char*, const char*, int, int) override { return nullptr; }
+};
+
+TEST(InstrumentIndex, NoFileListFailsTheLoadAndLeavesItEmpty) {
+  NoListIni ini;
+  C_InstrumentIndexInfo info;
+  info.SetIndex(4, "a.ins", 0);
+  EXPECT_EQ(info.Load(&ini), 0);
+  EXPECT_EQ(info.GetEntryCount(), 0);
+  EXPECT_EQ(info.IsIndexUsed(4), 0);
 }
 
 TEST(InstrumentIndex, AMissingSectionLoadsEmpty) {

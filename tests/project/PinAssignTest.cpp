@@ -250,6 +250,24 @@ TEST(PinAssign, KeyInputsOfTheR840FamilyTakeTheBestFittingGroups) {
   EXPECT_EQ(Dump(world.mapping, world.cw), "KI:C.0,C.1,C.2 KO:E.0,E.1");
 }
 
+// The walk starts a combination at every group, also one whose pins the
+// ADC pins took: from A the combination A+C fits the three inputs exactly,
+// so they go to one port before B+D (the first exact fit from B) is tried.
+TEST(PinAssign, KeyInputsOfTheR840FamilyStartAtAGroupWithoutFreePins) {
+  PinWorld world;
+  auto chip = MakeChip("R840X", 16);
+  AddGroup(chip->keyInputGroups, "A", 0, 1, 0, 1);
+  AddGroup(chip->keyInputGroups, "B", 0, 1, 4, 5);
+  AddGroup(chip->keyInputGroups, "C", 0, 2, 8, 10);
+  AddGroup(chip->keyInputGroups, "D", 0, 0, 12, 12);
+  AddGroup(chip->adcGroups, "A", 0, 1, 0, 1);
+  world.service.Add(std::move(chip));
+  world.Ask({.adc = 2, .keyInputs = 3});
+  ASSERT_EQ(world.Load("R840X"), 1);
+  EXPECT_EQ(world.mapping.GetAssignResult(nullptr), 1);
+  EXPECT_EQ(States(world.mapping), "0=32 1=32 8=1 9=1 10=1");
+}
+
 // A pass that could not place every pin still writes every entry: the
 // pins it placed, and for the others what the query left (no port: port
 // position 0).

@@ -49,9 +49,9 @@ TEST_F(IncludeTest, FailedIncludesAreReportedAndTheIncludingFileGoesOn) {
       {"INCLUDE nope.inc\nERROR two\n", "\tINCLUDE\tnope.inc\n",
        {"3 main.cw(1) Error: (1)nope.inc include file not found!", "3 main.cw(2) Error: (2)two"}},
       {"INCLUDE x.inc\nINCLUDE X.INC\nERROR three\n", IncludeLine(x) + "\tINCLUDE\tX.INC\n",
-       {"3 main.cw(2) Error: (2)file include again! [X.INC]", "3 main.cw(3) Error: (3)three"}},
+       {"3 main.cw(2) Error: (2)X.INC file include again!", "3 main.cw(3) Error: (3)three"}},
       {"INCLUDE blocked.inc\nERROR two\n", "\tINCLUDE\tblocked.inc\n",
-       {"3 main.cw(1) Error: (1)open file error! [" + dir.Path() + "inc1/blocked.inc.APP]",
+       {"3 main.cw(1) Error: (1)" + dir.Path() + "inc1/blocked.inc.APP open file error!",
         "3 main.cw(2) Error: (2)two"}},
   };
   for (const Case& c : cases) {
@@ -90,7 +90,7 @@ TEST_F(IncludeTest, AnIncludedFileThatCannotBeOpenedLeavesTheIncludingFileGoingO
 
   EXPECT_EQ(translated, 0);
   EXPECT_EQ(Read(main + ".APP"), "\tINCLUDE\tx.inc\n\tSTMT\tafter\n" + std::string(kTrailers));
-  EXPECT_EQ(Messages(), (Lines{"3 main.cw(1) Error: (1)open file error! [" + x + "]",
+  EXPECT_EQ(Messages(), (Lines{"3 main.cw(1) Error: (1)" + x + " open file error!",
                                "3 main.cw(2) Error: (2)two"}));
   EXPECT_FALSE(platform::FileExists(x + ".APP"));
   EXPECT_EQ(app.GetIncludeDepth(), 0u);
@@ -106,7 +106,7 @@ TEST_F(IncludeTest, AnIncludeCycleIsCutWhereItCloses) {
   EXPECT_EQ(Read(main + ".APP"), IncludeLine(a) + "\tSTMT\tm2\n" + kTrailers);
   EXPECT_EQ(Read(a + ".APP"), "\tSTMT\ta1\n" + IncludeLine(b) + "\tSTMT\ta3\n");
   EXPECT_EQ(Read(b + ".APP"), "\tINCLUDE\ta.inc\n\tSTMT\tb2\n");
-  EXPECT_EQ(Messages(), Lines{"3 b.inc(1) Error: (1)file include again! [a.inc]"});
+  EXPECT_EQ(Messages(), Lines{"3 b.inc(1) Error: (1)a.inc file include again!"});
   EXPECT_EQ(std::string(block.includeList), a + "," + b);
   EXPECT_EQ(app.GetIncludeDepth(), 0u);
 }
@@ -115,7 +115,7 @@ TEST_F(IncludeTest, TheScriptCannotIncludeItself) {
   const std::string main = Write("main.cw", "INCLUDE " + dir.Path() + "main.cw\nSTMT kept\n");
   EXPECT_EQ(Translate(main), 0);
   EXPECT_EQ(Read(main + ".APP"), "\tINCLUDE\t" + main + "\n\tSTMT\tkept\n" + kTrailers);
-  EXPECT_EQ(Messages(), Lines{"3 main.cw(1) Error: (1)file include again! [" + main + "]"});
+  EXPECT_EQ(Messages(), Lines{"3 main.cw(1) Error: (1)" + main + " file include again!"});
 }
 
 TEST_F(IncludeTest, PathsThatEndAlikeAreDifferentFiles) {

@@ -82,8 +82,8 @@ TEST_F(MessagesTest, AMissingScriptIsReportedAndNothingIsWritten) {
 }
 
 // However deep the folder, the reason reaches the host whole: a file of its
-// own goes in the line's file field, a file named for a line follows the
-// reason.
+// own goes in the line's file field, a file named for a line comes before
+// the reason and loses its front when the record cannot hold both.
 TEST_F(MessagesTest, ALongPathNeverCutsTheReasonOff) {
   // The script's path is 244 characters long wherever the scratch folder
   // lies: its outputs' paths stay within 259.
@@ -102,7 +102,13 @@ TEST_F(MessagesTest, ALongPathNeverCutsTheReasonOff) {
   ASSERT_GT(script.size(), 240u);
   EXPECT_EQ(Translate(script), 0);
   ASSERT_EQ(window.lines.size(), 1u);
-  EXPECT_EQ(window.lines[0].text.substr(0, 29), "Error: (1)open file error! [/");
+  // The name comes first and gives up its front to the reason.
+  const std::string text = window.lines[0].text;
+  const std::string tail = "/blocked.inc.APP open file error!";
+  EXPECT_LE(text.size(), 255u);
+  EXPECT_EQ(text.substr(0, 13), "Error: (1)...");
+  ASSERT_GT(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   EXPECT_EQ(window.lines[0].file, script);
 
   window.lines.clear();
