@@ -260,6 +260,12 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // Every other project: the external-program locate file. In mode 2 it
   // answers 1 and writes nothing (the path is the CueWeave external file's).
   int32_t WriteExtLocateFile();
+  // The locate step of the resource processing: in mode 2 the objects of
+  // the source folders are collected (CollectObjectFiles, with the target
+  // and the libraries that the ROM figures take) and WriteLocateFile sizes
+  // the external sections over them; then, in every mode,
+  // WriteExtLocateFile. 1, or 0 when a writer failed.
+  int32_t WriteProjectLocateFiles();
   // The locate files' paths: the internal output folder + project name +
   // "_%Internal%.loc"; the external output folder + project name + "_%" +
   // the external folder name + "%.loc". 1, or 0 when the host gives no
