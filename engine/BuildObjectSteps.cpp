@@ -297,10 +297,10 @@ int32_t C_BuildObjectPipelineSteps::ChooseInternalCode(InternalCodeChoice* choic
 
 int32_t C_BuildObjectPipelineSteps::Pack(const char* internalOutput, const char* codeImage,
                                          const char* packedOutput, const char* objectOutput,
-                                         PackOptionRecord* packOptions) {
-  // The packing step takes the host's options as Build received them.
-  PackOptionRecord* options = packOptions;
-  return m_build.RunPackDll(internalOutput, codeImage, packedOutput, objectOutput, &options)
+                                         PackOptionRecord** packOptions) {
+  // The packing step takes the place of the host's pointer as Build
+  // received it.
+  return m_build.RunPackDll(internalOutput, codeImage, packedOutput, objectOutput, packOptions)
              ? kStepDone
              : kStepFailed;
 }

@@ -226,7 +226,7 @@ class C_BuildObjectPipelineSteps final : public I_BuildPipelineSteps {
   int32_t WriteBuildReport() override;
   int32_t ChooseInternalCode(InternalCodeChoice* choice) override;
   int32_t Pack(const char* internalOutput, const char* codeImage, const char* packedOutput,
-               const char* objectOutput, PackOptionRecord* packOptions) override;
+               const char* objectOutput, PackOptionRecord** packOptions) override;
   int32_t HandOutputTextsToHost() override;
   int32_t RunMemoryCheck(const char* output) override;
   int32_t PrepareFirmwareLibraryData() override;

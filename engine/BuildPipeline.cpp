@@ -86,7 +86,7 @@ bool C_BuildPipeline::StopCheck() {
          m_steps.GetWarningCount() < m_steps.GetWarningLimit();
 }
 
-int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord* packOptions) {
+int32_t C_BuildPipeline::Run(int32_t rebuildAll, PackOptionRecord** packOptions) {
   I_BuildPipelineSteps& s = m_steps;
   // The steps load a tool library for each source and each sound (the
   // translator, the assembler, the converter) and free it after the call;
@@ -261,7 +261,7 @@ void C_BuildPipeline::ReportRomUse(const RomUseFigures& f) {
   if (f.externalRomUsed) report("external", f.externalUsed, f.externalAvailable);
 }
 
-int32_t C_BuildPipeline::DeliverOutputs(PackOptionRecord* packOptions) {
+int32_t C_BuildPipeline::DeliverOutputs(PackOptionRecord** packOptions) {
   I_BuildPipelineSteps& s = m_steps;
   InternalCodeChoice choice = InternalCodeChoice::NewCode;
   s.ChooseInternalCode(&choice);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-struct PackOptionRecord;  // interfaces/host/BuildInterface.h: handed to the packing step unchanged
+struct PackOptionRecord;  // interfaces/tools/PackParamBlock.h; Build hands the place of its pointer on unchanged
 
 // Answers of a step.
 constexpr int32_t kStepFailed = 0;
@@ -104,9 +104,11 @@ class I_BuildPipelineSteps {
   virtual int32_t WriteBuildReport() = 0;                         // 19
   // 20.1: the content compare and the question; answers the choice.
   virtual int32_t ChooseInternalCode(InternalCodeChoice* choice) = 0;
-  // 20.2: the pack library with the pipeline's arguments (null: none).
+  // 20.2: the pack library with the pipeline's arguments (null: none);
+  // packOptions is Build's second argument, the place of the caller's
+  // pointer to its packing options.
   virtual int32_t Pack(const char* internalOutput, const char* codeImage, const char* packedOutput,
-                       const char* objectOutput, PackOptionRecord* packOptions) = 0;
+                       const char* objectOutput, PackOptionRecord** packOptions) = 0;
   virtual int32_t HandOutputTextsToHost() = 0;                    // 21
   // 23: 0 when the memory check refuses the output; 1 otherwise (also
   // when the check does not apply).
@@ -141,7 +143,7 @@ class C_BuildPipeline {
 
   // The whole build; 1 good, 0 failed or ended early (1 after "No file(s)"
   // and for a resource-information run that reaches the resources).
-  int32_t Run(int32_t rebuildAll, PackOptionRecord* packOptions);
+  int32_t Run(int32_t rebuildAll, PackOptionRecord** packOptions);
 
   // Copies `from` over `to` through a temporary file beside `to`; a
   // read-only target is made writable first. On failure sends an error
@@ -162,7 +164,7 @@ class C_BuildPipeline {
   int32_t ProcessResources(int32_t resourcesOk);
   void ReportRomUse(const RomUseFigures& figures);
   // Step 20: the internal code choice, the pack and the copies; the status.
-  int32_t DeliverOutputs(PackOptionRecord* packOptions);
+  int32_t DeliverOutputs(PackOptionRecord** packOptions);
   // Step 23: the memory access check of the linked output; the status.
   int32_t CheckLinkedOutput(int32_t status);
   void SendSummary(int32_t status);

@@ -16,7 +16,6 @@
 #include "engine/BuildStrings.h"
 #include "engine/ChipOptionDefines.h"
 #include "engine/IDEBuildK640.h"
-#include "engine/SystemClock.h"
 #include "engine/OutputNames.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
@@ -525,12 +524,14 @@ void C_IDEBuildK640::FillAsmParams(AsmParamBlock* block, const C_CUString& sourc
 
 void C_IDEBuildK640::SetAsmOptionsRecord(const C_CUString& source) {
   // The translator's tempo and sample-rate tables take the clock from the
-  // record: an out-of-range setting reaches it as the chip's default clock.
-  const char* chip = m_project && m_project->GetChipName() ? m_project->GetChipName() : "";
+  // record: the build's one system clock, the same that the clock source,
+  // the IDT table and the packing step take (the mask option's on chips
+  // whose clock is a mask option; an out-of-range setting is the chip's
+  // default clock).
   AsmOptionsRecord* record =
-      m_currentOptions ? m_currentOptions->GetAsmOptionsRecord(static_cast<uint32_t>(
-                             GetOptionSystemClock(chip, m_currentOptions->m_systemClock)))
-                       : nullptr;
+      m_currentOptions
+          ? m_currentOptions->GetAsmOptionsRecord(static_cast<uint32_t>(GetSystemClock()))
+          : nullptr;
   m_asmContext.options = record;
   if (!record) return;
   uint32_t flags = 0;

@@ -178,7 +178,7 @@ void C_IDEBuildK640::Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) 
 
 // ---- The build --------------------------------------------------------------
 
-int32_t C_IDEBuildK640::RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions) {
+int32_t C_IDEBuildK640::RunBuildPipeline(int32_t rebuildAll, PackOptionRecord** packOptions) {
   // What the sound checks made of each sound (its sample rate, a tune's
   // ticks and tempo) is kept beside the intermediate files, so that the
   // next build reads only the sounds that changed since. The facts hold
@@ -224,7 +224,7 @@ std::string C_IDEBuildK640::ToolLibrariesStamp() {
   return stamp.empty() ? std::string() : folder + ' ' + stamp;
 }
 
-int32_t C_IDEBuildK640::Build(int32_t rebuildAll, PackOptionRecord* packOptions) {
+int32_t C_IDEBuildK640::Build(int32_t rebuildAll, PackOptionRecord** packOptions) {
   // The pipeline resets the counts once the preparation is done; a build
   // that ends before that starts from clean ones too.
   m_cancel = 0;

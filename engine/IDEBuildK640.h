@@ -60,7 +60,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t SaveProject(I_BuildSettingsStore* store) override;                    // 4
   int32_t CompileFile(const char* folderName, const char* sourcePath) override;  // 5
   int32_t CheckUpToDate() override;                                             // 6
-  int32_t Build(int32_t rebuildAll, PackOptionRecord* packOptions) override;    // 8
+  int32_t Build(int32_t rebuildAll, PackOptionRecord** packOptions) override;    // 8
   int32_t GetChipFamilyCode() override;                                         // 11
   int32_t CreateOptionPages(platform::HWND parent, platform::HWND* pages, char* tabNames,
                             int32_t tabNamesSize) override;                     // 12
@@ -260,6 +260,12 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // Every other project: the external-program locate file. In mode 2 it
   // answers 1 and writes nothing (the path is the CueWeave external file's).
   int32_t WriteExtLocateFile();
+  // The locate step of the resource processing: in mode 2 the objects of
+  // the source folders are collected (CollectObjectFiles, with the target
+  // and the libraries that the ROM figures take) and WriteLocateFile sizes
+  // the external sections over them; then, in every mode,
+  // WriteExtLocateFile. 1, or 0 when a writer failed.
+  int32_t WriteProjectLocateFiles();
   // The locate files' paths: the internal output folder + project name +
   // "_%Internal%.loc"; the external output folder + project name + "_%" +
   // the external folder name + "%.loc". 1, or 0 when the host gives no
@@ -743,7 +749,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   C_CUString m_linkerLibrary;  // the linker library; empty: kLinkerLibraryName beside this one
 
   // The whole build of the open project (the pipeline of its steps).
-  int32_t RunBuildPipeline(int32_t rebuildAll, PackOptionRecord* packOptions);
+  int32_t RunBuildPipeline(int32_t rebuildAll, PackOptionRecord** packOptions);
   // The file of the sound facts kept between builds ("" without an
   // intermediate folder), and the stamp of the libraries that make them.
   std::string SoundFactsPath();

@@ -617,6 +617,18 @@ int32_t C_IDEBuildK640::WriteLocateFile(I_CUStringList* /*internalObjects*/,
   return WriteLocateTexts(paths, texts, 2);
 }
 
+int32_t C_IDEBuildK640::WriteProjectLocateFiles() {
+  if (m_projectMode == 2) {
+    // The sources were assembled before the resources: their objects give
+    // the sizes of the external sections.
+    C_CUStringList internalObjects, externalObjects, libraries;
+    if (m_currentOptions) libraries = m_currentOptions->m_upLibraryNames;
+    CollectObjectFiles(&internalObjects, &externalObjects, m_outputTextA.GetText(), &libraries);
+    if (!WriteLocateFile(&internalObjects, &externalObjects)) return 0;
+  }
+  return WriteExtLocateFile();
+}
+
 int32_t C_IDEBuildK640::AppendSubProjectLocateLines(std::string& text) {
   I_BuildFolder* external = m_folders[kFolderExternalSource];
   I_BuildFolder* companion = m_folders[kFolderExternalCompanion];

@@ -2,7 +2,8 @@
 // configuration, the CueWeave settings, the Flexpin pin map), kept in step
 // with the host: PublishProjectInfo copies at once, RefreshProjectInfo only
 // when a compared setting differs or a copy is pending. Each object is
-// compared and copied through the section it saves (engine/SettingsSync.h).
+// compared and copied through the section it saves (engine/SettingsSync.h);
+// the CueWeave settings also by what they hold in memory only.
 #include "engine/IDEBuildK640.h"
 
 #include "engine/BuildConfigFiles.h"
@@ -41,6 +42,15 @@ bool Differ(const S_SettingsTable& table, T* host, T* build) {
   return SettingsDiffer(table, hostIni, buildIni);
 }
 
+// What the CueWeave settings hold beside their section: the key-entry map
+// actions, and the value without a key (the storage-pin reservation that
+// the pin assignment reads). Either differing is a change.
+bool CueWeaveMemoryDiffers(I_CueWeaveInfoMgr2* host, I_CueWeaveInfoMgr2* build) {
+  if (!host || !build) return false;
+  return KeyEntryMapActionsDiffer(build->GetKeyEntryMapActions(), host->GetKeyEntryMapActions()) ||
+         build->GetExtraValue3() != host->GetExtraValue3();
+}
+
 template <typename T>
 void Copy(const S_SettingsTable& table, T* host, T* build) {
   C_CUIniFile hostIni, buildIni;
@@ -66,7 +76,10 @@ C_IDEBuildK640::HostSettings C_IDEBuildK640::AskHostSettings() const {
 
 int32_t C_IDEBuildK640::SettingsChanged(const HostSettings& host) const {
   if (Differ(kSynthLibSettings, host.synthLib, m_hubSynthLibConfig)) return 1;
-  if (m_projectMode == 2 && Differ(kCueWeaveSettings, host.cueWeave, m_hubCueWeave)) return 1;
+  if (m_projectMode == 2 && (Differ(kCueWeaveSettings, host.cueWeave, m_hubCueWeave) ||
+                             CueWeaveMemoryDiffers(host.cueWeave, m_hubCueWeave))) {
+    return 1;
+  }
   return Differ(kFlexpinSettings, host.flexpin, m_hubFlexpin) ? 1 : 0;
 }
 
@@ -82,7 +95,18 @@ void C_IDEBuildK640::CopyHostSettings(const HostSettings& host) {
     to->SetExtraValue4(host.synthLib->GetExtraValue4());
     to->SetExtraValue5(host.synthLib->GetExtraValue5());
   }
-  if (m_projectMode == 2) Copy(kCueWeaveSettings, host.cueWeave, m_hubCueWeave);
+  if (m_projectMode == 2) {
+    Copy(kCueWeaveSettings, host.cueWeave, m_hubCueWeave);
+    // The key-entry map actions and the value without a key are not in the
+    // section: the build's copy takes them from the host object itself.
+    if (host.cueWeave) {
+      C_CueWeaveInfoMgr& own = m_infoHub.GetCueWeaveInfo();
+      if (!own.SetKeyEntryMapActions(host.cueWeave->GetKeyEntryMapActions())) {
+        SendLine(OUTPUT_ERROR, "The key-entry map actions could not be copied: no memory left.");
+      }
+      own.SetExtraValue3(host.cueWeave->GetExtraValue3());
+    }
+  }
   Copy(kFlexpinSettings, host.flexpin, m_hubFlexpin);
 }
 

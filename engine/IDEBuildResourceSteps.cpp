@@ -225,11 +225,7 @@ int32_t C_IDEBuildK640::ProcessProjectResources() {
                                &externalSources)) {
     return 0;
   }
-  if (m_projectMode == 2) {
-    C_CUStringList internalObjects, externalObjects;
-    if (!WriteLocateFile(&internalObjects, &externalObjects)) return 0;
-  }
-  if (!WriteExtLocateFile()) return 0;
+  if (!WriteProjectLocateFiles()) return 0;
   // What this processing left, for a later build that changes nothing.
   C_CUStringList outputs(&companion.GetAssembledFiles());
   C_CUString locate;

@@ -1,6 +1,7 @@
 // The pre-code step of the packing: for an OTP part built on the pre-code
 // body, the converter beside this library turns the packed image into the
-// OTP programming files, and its ".bin" is cut to the chip's size.
+// OTP programming files, and its ".bin" is cut to the chip's size (with
+// its checksum file written again for what is left).
 //
 // The converter runs as a child process on a command line of the form
 // "tool" "image" variant. A path holding a '"' or a variant holding a blank
@@ -16,6 +17,8 @@
 #include "common/OutputLine.h"
 #include "platform/File.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -40,6 +43,25 @@ bool CutToSize(const std::string& path, uint64_t size) {
   std::error_code error;
   std::filesystem::resize_file(path, size, error);
   return !error;
+}
+
+// The converter's checksum file of a ".bin": its base name followed by "_bin.chk".
+std::string BinaryChecksumPath(const std::string& binary) {
+  return C_CUFilePath(binary.c_str()).GetPathWithoutExt().GetText() + std::string("_bin.chk");
+}
+
+// Writes the checksum file of the ".bin" in the converter's own form: "0x%X"
+// of the 32-bit sum of all its bytes, no line end. A missing ".bin" has
+// none written; false when the ".bin" cannot be read or the file written.
+bool WriteBinaryChecksum(const std::string& binary) {
+  if (!platform::FileExists(binary)) return true;
+  std::string bytes;
+  if (!platform::ReadWholeFile(binary, &bytes)) return false;
+  uint32_t sum = 0;
+  for (const char byte : bytes) sum += static_cast<unsigned char>(byte);
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(sum));
+  return platform::WriteWholeFile(BinaryChecksumPath(binary), text);
 }
 
 }  // namespace
@@ -98,7 +120,9 @@ int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
     return 0;
   }
   std::string command = "\"" + tool + "\" \"" + input + "\" " + variant;
+  // The old checksum file goes with the old ".bin" it describes.
   platform::DeleteFile(binary);
+  platform::DeleteFile(BinaryChecksumPath(binary));
   C_PipedProcess process;
   if (process.Run(command) != 1) {
     SendLineF(OUTPUT_ERROR, "The pre-code converter %s could not be started.", tool.c_str());
@@ -135,6 +159,14 @@ int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
   }
   if (!CutToSize(binary, static_cast<uint64_t>(size))) {
     SendLineF(OUTPUT_ERROR, "Cannot cut %s to %lld bytes.", binary.c_str(), static_cast<long long>(size));
+    return 0;
+  }
+  // The converter summed the whole image it wrote; the checksum file is
+  // written again for the ".bin" that the cut leaves, so that the pair
+  // always agrees.
+  if (!WriteBinaryChecksum(binary)) {
+    SendLineF(OUTPUT_ERROR, "Cannot write the checksum file %s of %s.",
+              BinaryChecksumPath(binary).c_str(), binary.c_str());
     return 0;
   }
   return 1;

@@ -1,5 +1,7 @@
 #include "engine/SettingsSync.h"
 
+#include "interfaces/hub/CueWeaveInfoMgr.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -163,6 +165,21 @@ bool MatchSettingKey(const char* pattern, const char* key) {
     }
   }
   return *pattern == *key && MatchSettingKey(pattern + 1, key + 1);
+}
+
+bool KeyEntryMapActionsDiffer(I_CUList<I_KeyEntryMapAction>* a, I_CUList<I_KeyEntryMapAction>* b) {
+  const int32_t count = a ? a->GetCount() : 0;
+  if (count != (b ? b->GetCount() : 0)) return true;
+  const auto text = [](const char* value) { return std::string(value ? value : ""); };
+  for (int32_t i = 0; i < count; ++i) {
+    I_KeyEntryMapAction* x = a->GetAt(i);
+    I_KeyEntryMapAction* y = b->GetAt(i);
+    if (!x || !y) return x != y;
+    if (text(x->GetKeyEntry()) != text(y->GetKeyEntry()) || text(x->GetAction()) != text(y->GetAction())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool SettingsDiffer(const S_SettingsTable& table, C_CUIniFile& a, C_CUIniFile& b) {

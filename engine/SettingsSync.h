@@ -3,9 +3,12 @@
 // map). Each object writes and reads one section of an ini file; the copies
 // are compared and copied through those sections, key by key, as the rule
 // tables below say: which keys count as a difference, which are copied.
-// Keys that a table does not name are compared and copied.
+// Keys that a table does not name are compared and copied. What a CueWeave
+// settings object holds outside its section (its key-entry map actions and
+// its value without a key) is compared and copied apart (see below).
 #pragma once
 #include "common/CUIniFile.h"
+#include "common/CUList.h"
 
 #include <cstddef>
 
@@ -45,3 +48,11 @@ bool SettingsDiffer(const S_SettingsTable& table, C_CUIniFile& a, C_CUIniFile& b
 // destination's own section); a copied key that `from` lacks is removed
 // from `to`.
 void CopySettings(const S_SettingsTable& table, C_CUIniFile& from, C_CUIniFile& to);
+
+class I_KeyEntryMapAction;
+
+// True when two key-entry map action lists differ: in their length, or in
+// an item's key entry or action at the same place (case-sensitive). A
+// length difference counts, so that an item added on either side is a
+// difference. Null lists count as empty.
+bool KeyEntryMapActionsDiffer(I_CUList<I_KeyEntryMapAction>* a, I_CUList<I_KeyEntryMapAction>* b);

@@ -65,10 +65,6 @@ int32_t GetSystemClock(const char* chipName, const int32_t* optionClock, const u
   return InRange(clock) ? clock : GetDefaultSystemClock(chipName);
 }
 
-int32_t GetOptionSystemClock(const char* chipName, int32_t optionClock) {
-  return InRange(optionClock) ? optionClock : GetDefaultSystemClock(chipName);
-}
-
 void StoreSystemClock(int32_t clock, I_ModuleStatInfoMgr* projectData) {
   if (!projectData) return;
   projectData->SetFlag2(clock);

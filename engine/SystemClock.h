@@ -25,9 +25,6 @@ int32_t GetMaskOptionSystemClock(const char* chipName, const uint8_t* buffer, ui
 // null when there are no options.
 int32_t GetSystemClock(const char* chipName, const int32_t* optionClock, const uint8_t* maskBuffer,
                        uint32_t maskSize);
-// The options' clock as every reader takes it: a value outside
-// kSystemClockMin..kSystemClockMax is the chip's default clock.
-int32_t GetOptionSystemClock(const char* chipName, int32_t optionClock);
 // Hands the clock to the project data (its slot 35) and to its CueWeave
 // settings (object 3, slot 33); nothing without project data.
 void StoreSystemClock(int32_t clock, I_ModuleStatInfoMgr* projectData);

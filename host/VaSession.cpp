@@ -278,7 +278,10 @@ int32_t C_VaSession::RunBuild(int32_t rebuildAll) {
   // sources fed it.
   m_environment->SetHubCheck(&m_host->GetHub());
   const int32_t errorsBefore = m_window.GetErrorLines();
-  int32_t result = m_build->Build(rebuildAll, nullptr);
+  // The command line sets no packing options: the place of the options'
+  // pointer holds none, and the packing step takes a zeroed record.
+  PackOptionRecord* packOptions = nullptr;
+  int32_t result = m_build->Build(rebuildAll, &packOptions);
   m_window.PumpMessages();
   // An error line of the build, or of this host while it answered the
   // build (an output path it refused), fails the build whatever it answered.

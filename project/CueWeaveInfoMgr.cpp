@@ -327,6 +327,16 @@ I_KeyEntryMapAction* C_CueWeaveInfoMgr::FindKeyEntryMapAction(const char* name) 
   return nullptr;
 }
 
+int C_CueWeaveInfoMgr::SetKeyEntryMapActions(I_CUList<I_KeyEntryMapAction>* source) {
+  if (source == &m_keyEntryMapActions) return 1;
+  m_keyEntryMapActions.RemoveAll();
+  const int32_t count = source ? source->GetCount() : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!AddKeyEntryMapAction(source->GetAt(i))) return 0;
+  }
+  return 1;
+}
+
 int C_CueWeaveInfoMgr::AddKeyEntryMapAction(I_KeyEntryMapAction* source) {
   if (!source) return 0;
   auto* action = new (std::nothrow) C_KeyEntryMapAction;

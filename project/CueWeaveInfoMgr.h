@@ -185,6 +185,10 @@ class C_CueWeaveInfoMgr : public I_CueWeaveInfoMgr2 {
   I_CUList<I_KeyEntryMapAction>* GetKeyEntryMapActions() override { return &m_keyEntryMapActions; }
   I_KeyEntryMapAction* FindKeyEntryMapAction(const char* name) override;
   int AddKeyEntryMapAction(I_KeyEntryMapAction* source) override;
+  // The list becomes copies of the source list's items, in order (a null
+  // source empties it); the source may be this object's own list. 0 when
+  // no memory was left for an item (the items copied so far stay).
+  int SetKeyEntryMapActions(I_CUList<I_KeyEntryMapAction>* source);
   I_VaIROptionsExInfoMgr* GetIROptions() override { return &m_irOptions; }
   int32_t GetKeyPadDetectDelay() override { return m_KeyPadDetectDelay; }
   void SetKeyPadDetectDelay(int32_t value) override { m_KeyPadDetectDelay = value; }

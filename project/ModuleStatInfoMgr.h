@@ -120,6 +120,10 @@ class C_ModuleStatInfoMgr final : public I_ModuleStatInfoMgr,
   // searches).
   uint64_t GetResLookupChangeCount() const override { return m_resInfos->GetChangeCount(); }
 
+  // The CueWeave settings object that QueryInterface hands out for ids 3
+  // and 6, for an owner that takes what the interface has no operation for.
+  C_CueWeaveInfoMgr& GetCueWeaveInfo() { return m_cueWeave; }
+
   // I_ModuleStatInfoMgr2
   I_PrjStatAudioEquInfo* AddAudioEquInfoWithName(const char* key, const char* name,
                                                  const char* srcFile, int32_t line) override;

@@ -86,9 +86,9 @@ check_map() {
 }
 
 # check_otp_file FOLDER NAME: the programming file that K630LP wrote, cut
-# to the part's ROM, and its checksum file.
+# to the part's ROM, and its checksum file, which describes that file.
 check_otp_file() {
-  local folder=$1 name=$2 size
+  local folder=$1 name=$2 size sum chk
   check_outputs "$folder" "${name}_bin.chk" || return 1
   size=$(stat -c %s "$folder/$name.bin")
   # K630LP320: 1 MiB of ROM less the 2 KiB tail the part keeps for itself.
@@ -97,6 +97,15 @@ check_otp_file() {
     return 1
   fi
   echo "== The OTP file $name.bin holds the part's $size bytes."
+  # The checksum file: "0x%X" of the 32-bit sum of the file's bytes.
+  sum=$(od -An -v -tu1 "$folder/$name.bin" |
+        awk '{ for (i = 1; i <= NF; i++) s = (s + $i) % 4294967296 } END { printf "0x%X", s }')
+  chk=$(cat "$folder/${name}_bin.chk")
+  if [ "$chk" != "$sum" ]; then
+    echo "== ${name}_bin.chk holds $chk, but the sum of $name.bin is $sum."
+    return 1
+  fi
+  echo "== ${name}_bin.chk holds the sum of $name.bin, $sum."
 }
 
 # example NAME PROJECT OUTPUT_NAME OUTPUTS SYMBOLS [otp]: builds a fresh

@@ -6,9 +6,10 @@ it builds a copy, applies a seeded random sequence of the edits a user makes
 between two builds (a source, an include, a resource definition, the
 instrument table, a MIDI tune, a sound or an instrument file edited; a file
 touched, replaced by an older-dated or a same-time copy, renamed or deleted;
-a source added to or removed from the project; `VaCmd options --set`; the
-active definition file switched; an output deleted or damaged; a build
-killed; the project folder moved; clean; rebuild) and builds again after
+a source added to or removed from the project; `VaCmd options --set`;
+`VaCmd mask-option` (fixed cases only); the active definition file
+switched; an output deleted or damaged; a build killed; the project folder
+moved; clean; rebuild) and builds again after
 each one. Every such build is compared with a build of the same user files
 in a fresh copy at a path of the same length: the exit status, the error
 lines, and the final products (.bin, .map, .frm, .Fix, the OTP _bin.chk,
@@ -444,6 +445,16 @@ def op_options(trial, e):
     return True
 
 
+def op_mask(trial, e):
+    """`VaCmd mask-option PROJECT HEX` in both copies: on the K640, K720 and
+    K630 chips the mask option gives the system clock."""
+    prj = e["prj"]
+    for root in (trial.user, trial.root):
+        if (root / prj).exists():
+            trial.run_vacmd(root, "mask-option", str(root / prj), e["hex"])
+    return True
+
+
 def op_damage(trial, e):
     path = trial.root / e["path"]
     if not path.is_file():
@@ -500,7 +511,7 @@ OPS = {
     "sub": op_sub, "append": op_append, "insert": op_insert, "write": op_write,
     "copy": op_copy, "touch": op_touch, "wav": op_wav, "midi": op_midi,
     "rename": op_rename, "delete": op_delete, "project-file": op_project_file,
-    "active": op_active, "options": op_options, "damage": op_damage,
+    "active": op_active, "options": op_options, "mask": op_mask, "damage": op_damage,
     "kill": op_kill, "clean": op_clean, "move": op_move, "restart": op_restart,
     "rebuild": op_nothing,
     "build": op_nothing,
@@ -1000,6 +1011,11 @@ FIXED_CASES = [
     ("the kernel copy and a generated source damaged, their times kept", "cuedemo",
      [{"op": "damage", "path": "cuedemo/CWKernel.asm", "how": "flip", "at": 2703, "then": None},
       {"op": "damage", "path": "cuedemo/Output/_%IDT%_xxx.asm", "how": "flip", "at": 3777}]),
+    # The mask option's clock (8192000 Hz) reaches the translated tempo and
+    # the clock source of the chips whose clock it gives (of the examples,
+    # only the demo's chip has a mask option).
+    ("the mask option's clock changed", "demo",
+     [{"op": "mask", "prj": "demo/Demo.prj", "hex": "5001000200000000"}]),
     ("an option set, then the project file put back at its old time", "cuedemo",
      [{"op": "options", "prj": "cuedemo/Demo.prj", "set": ["SysClk:9005=6000"]},
       {"op": "copy", "src": "orig:cuedemo/Demo.prj", "path": "cuedemo/Demo.prj", "time": "same"}]),

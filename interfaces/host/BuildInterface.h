@@ -31,7 +31,7 @@ class I_CUStringList;
 class I_VaResMgr;  // the resource-manager service of the Stockroom library
 struct AsmParamBlock;     // interfaces/tools/AsmParamBlock.h
 struct LinkParamBlock;    // interfaces/tools/LinkParamBlock.h
-struct PackOptionRecord;  // the packing options handed to Build
+struct PackOptionRecord;  // interfaces/tools/PackParamBlock.h: the packing options of Build
 struct ToolParamBlock;    // interfaces/tools/ToolParamBlock.h
 struct tagOutputLine;     // common/OutputLine.h
 
@@ -74,8 +74,11 @@ class I_Build {
   virtual int32_t CompileFile(const char* folderName, const char* sourcePath) = 0;
   virtual int32_t CheckUpToDate() = 0;                                            // 6
   virtual int32_t ReservedA() = 0;                                                // 7: 0
-  // 8: the whole build; packOptions may be null.
-  virtual int32_t Build(int32_t rebuildAll, PackOptionRecord* packOptions) = 0;
+  // 8: the whole build. packOptions is the place of the caller's pointer
+  // to its packing options (a pointer to the pointer), handed to the
+  // packing step as it is; the place and the pointer in it may each be
+  // null (the packing step then takes a zeroed record).
+  virtual int32_t Build(int32_t rebuildAll, PackOptionRecord** packOptions) = 0;
   virtual void Stop() = 0;                                                        // 9
   // 10: the name list as a multi-string (see "Buffers" above).
   virtual int32_t GetNameListText(char* buffer, int32_t bufferSize) = 0;

@@ -1,6 +1,7 @@
 #include "StockroomResMgr.h"
 
 #include "common/OutputLine.h"
+#include "common/PartfactsLoader.h"
 #include "platform/Export.h"
 #include "platform/File.h"
 #include "platform/Path.h"
@@ -32,6 +33,15 @@ std::string BaseNameOf(const std::string& path) {
   const size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
+}
+
+// The trailing decimal digits of a channel text as a number (at most five
+// digits); -1 when the text does not end in a digit.
+int32_t StockroomChannelNumber(const std::string& text) {
+  size_t digits = text.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(text[digits - 1]))) --digits;
+  if (digits == text.size() || text.size() - digits >= 6) return -1;
+  return std::stoi(text.substr(digits));
 }
 
 std::string Trimmed(const std::string& text) {
@@ -333,7 +343,9 @@ bool C_StockroomEquList::NamesSound(std::string_view name) const {
 
 // The sound items of an equation text: "+"-separated terms, each
 // "[count*]name[<channel,...>]"; a term in brackets is a silence. The
-// channel is the trailing number of the first field (-1 when not given).
+// channel is the trailing number of the first field (-1 when it has none);
+// an item that names no channel (no field, or an empty one) plays on the
+// chip's default speech channel, as the equation model gives it.
 int32_t C_StockroomEquEntry::GetItemCount() {
   m_items.clear();
   m_itemsRead = true;
@@ -348,14 +360,11 @@ int32_t C_StockroomEquEntry::GetItemCount() {
     if (star != std::string::npos) term = Trimmed(term.substr(star + 1));
     if (term.empty() || term[0] == '[' || term[0] == '(') continue;
     const size_t open = term.find('<');
-    int32_t channel = -1;
+    std::string field;
     if (open != std::string::npos) {
-      std::string field = term.substr(open + 1, term.find_first_of(",>", open + 1) - open - 1);
-      field = Trimmed(field);
-      size_t digits = field.size();
-      while (digits > 0 && std::isdigit(static_cast<unsigned char>(field[digits - 1]))) --digits;
-      if (digits < field.size() && field.size() - digits < 6) channel = std::stoi(field.substr(digits));
+      field = Trimmed(term.substr(open + 1, term.find_first_of(",>", open + 1) - open - 1));
     }
+    const int32_t channel = field.empty() ? m_owner.GetDefaultChannel() : StockroomChannelNumber(field);
     const std::string name = Trimmed(term.substr(0, open));
     m_items.emplace_back(resources ? resources->IdOfName(name) : 0, channel);
   }
@@ -484,7 +493,25 @@ int32_t C_StockroomResMgr::SetChip(const char* chipName) {
     return 0;
   }
   m_chipName = chipName;
+  m_defaultChannelKnown = false;
   return 1;
+}
+
+int32_t C_StockroomResMgr::GetDefaultChannel() {
+  if (m_defaultChannelKnown) return m_defaultChannel;
+  m_defaultChannel = -1;
+  m_defaultChannelKnown = true;
+  if (m_chipName.empty()) return m_defaultChannel;
+  C_PartfactsLoader loader;
+  I_ChipInfoService* service = loader.GetInstance();
+  I_ChipItem* item = service ? service->FindChipItem(m_chipName.c_str()) : nullptr;
+  if (!item) return m_defaultChannel;
+  if (I_ChipInfo* info = QueryServiceInterface4(item)) {
+    const char* text = info->GetDefaultSpeechChannel();
+    m_defaultChannel = StockroomChannelNumber(Trimmed(text ? text : ""));
+  }
+  item->Release();
+  return m_defaultChannel;
 }
 
 void C_StockroomResMgr::RebuildSoundFolders() {

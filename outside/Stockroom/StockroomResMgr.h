@@ -204,6 +204,12 @@ class C_StockroomResMgr final : public I_VaResMgr {
   const C_StockroomEquList& Equations() const { return m_equations; }
   int32_t GetRomShare() const { return m_romShare; }
   const std::string& GetChip() const { return m_chipName; }
+  // The channel number of the chip's default speech channel (the chip
+  // information's "DefaultSpeechChannel", by its trailing digits), which an
+  // equation item that names no channel plays on; -1 without a chip, for a
+  // chip that the chip information does not know, or a default without
+  // digits. Looked up once for each chip set.
+  int32_t GetDefaultChannel();
   const std::vector<std::string>& GetSearchFolders() const { return m_searchFolders; }
 
  private:
@@ -221,6 +227,8 @@ class C_StockroomResMgr final : public I_VaResMgr {
   platform::HWND m_owner = nullptr;
   std::string m_path;  // the open definition; file id 1
   std::string m_chipName;
+  int32_t m_defaultChannel = -1;
+  bool m_defaultChannelKnown = false;  // m_defaultChannel is that of m_chipName
   std::string m_definitionFolder;
   std::vector<S_NresLine> m_layout;  // the lines of the definition read
   // The definition files that failed to open (normalized paths), until one

@@ -325,9 +325,11 @@ TEST_F(AssembleTest, OneContextCarriesTheOptionsRecordAndTheStatisticsRecord) {
   }
 }
 
-// The translator takes its clock from the record: a setting outside
-// 1000000..12000000 reaches it as the chip's default clock, never raw.
+// The translator takes its clock from the record: on a chip whose clock is
+// the setting, a setting outside 1000000..12000000 reaches it as the chip's
+// default clock, never raw.
 TEST_F(AssembleTest, TheRecordsClockIsTheSettingWithinItsRangeElseTheDefault) {
+  host.project.chip = "R720D";
   const uint32_t fallback =
       static_cast<uint32_t>(GetDefaultSystemClock(host.project.GetChipName()));
   const struct {
@@ -344,6 +346,46 @@ TEST_F(AssembleTest, TheRecordsClockIsTheSettingWithinItsRangeElseTheDefault) {
     ASSERT_NE(filled.asmContext, nullptr);
     ASSERT_NE(filled.asmContext->options, nullptr);
     EXPECT_EQ(filled.asmContext->options->systemClock, c.expected);
+    delete[] filled.searchFolders;
+  }
+}
+
+// On chips whose clock is a mask option the record takes the mask option's
+// clock, as the clock source and the packing step do, whatever
+// "SysClockFreq" says: the tempo and the sample-rate checks agree with the
+// clock the program runs at.
+TEST_F(AssembleTest, TheRecordsClockIsTheBuildsSystemClockOnMaskClockChips) {
+  Resolver maskLibrary;
+  maskLibrary.path = va::test::BuildlibsDir("TestMask.so");
+  const struct {
+    const char* chip;
+    bool mask;  // the mask option has its buffer
+    uint8_t selector;
+    int32_t userClock;
+    uint32_t expected;
+  } cases[] = {{"K640L330", false, 0, 0, 6144000u},      {"K640L330", true, 0x10, 0, 4096000u},
+               {"K640L330", true, 0x40, 0, 8192000u},    {"K720L330", true, 0x20, 0, 6144000u},
+               {"K630LP320", true, 0xE0, 7000000, 7000000u}, {"K640L330", true, 0xE0, 500000, 6144000u},
+               {"R720D", true, 0x40, 0, 8000000u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.chip) + " selector " + std::to_string(c.selector));
+    host.project.chip = c.chip;
+    C_MaskOption& mask = build->GetMaskOption();
+    mask.SetProvider(c.mask ? &maskLibrary : nullptr);
+    mask.SetChip(c.chip, 1);
+    if (c.mask) {
+      ASSERT_GE(mask.GetCurrentSize(), 8u);
+      uint8_t* buffer = mask.GetBuffer();
+      buffer[0] = c.selector;
+      std::memcpy(buffer + 4, &c.userClock, 4);
+    }
+    build->GetCurrentOptions()->m_systemClock = 8000000;
+    AsmParamBlock filled{};
+    build->FillAsmParams(&filled, C_CUString("/p/main.asm"), C_CUString("/p/out.oc"), 10, 20);
+    ASSERT_NE(filled.asmContext, nullptr);
+    ASSERT_NE(filled.asmContext->options, nullptr);
+    EXPECT_EQ(filled.asmContext->options->systemClock, c.expected);
+    EXPECT_EQ(filled.asmContext->options->systemClock, static_cast<uint32_t>(build->GetSystemClock()));
     delete[] filled.searchFolders;
   }
 }

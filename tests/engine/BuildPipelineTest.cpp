@@ -145,7 +145,7 @@ class ScriptedSteps : public I_BuildPipelineSteps {
   }
   // The pack writes the linked and the object outputs unless told not to.
   int32_t Pack(const char* a, const char*, const char* c, const char* d,
-               PackOptionRecord*) override {
+               PackOptionRecord**) override {
     packArguments.push_back(c ? c : "<none>");
     const int32_t result = Call("Pack");
     if (result == kStepDone && packWrites) {
@@ -295,7 +295,7 @@ TEST_F(BuildPipelineTest, AStopRequestEndsTheBuildAtTheNextCheck) {
   struct PackStop : ScriptedSteps {
     using ScriptedSteps::ScriptedSteps;
     int32_t Pack(const char* a, const char* b, const char* c, const char* d,
-                 PackOptionRecord* e) override {
+                 PackOptionRecord** e) override {
       SendLine(OUTPUT_INFO, "packing");
       return ScriptedSteps::Pack(a, b, c, d, e);
     }

@@ -9,6 +9,7 @@
 #include "FakeBuildHost.h"
 #include "outside/LinkerTestSupport.h"
 
+#include "buildlibs/TestPack.h"
 #include "engine/BuildObjectSteps.h"
 #include "engine/IDEBuildK640.h"
 #include "outside/Asm720x/AsmAssembler.h"
@@ -103,7 +104,7 @@ class EndToEndSteps final : public I_BuildPipelineSteps {
   // 20.2: no packing, the outputs delivered as they are; or the build's
   // own packing step when the test asks for it.
   int32_t Pack(const char* internal, const char* image, const char* packed, const char* object,
-               PackOptionRecord* options) override {
+               PackOptionRecord** options) override {
     if (realPack) return m_real.Pack(internal, image, packed, object, options);
     std::string bytes;
     if (!internal || !packed) return kStepDone;
@@ -289,6 +290,55 @@ TEST(LinkEndToEnd, TheExampleIsPackedAndItsRequestFormWritten) {
   const std::string form = C_CUFilePath(packed.c_str()).GetPathWithoutExt() + ".frm";
   EXPECT_NE(ScratchFolder::Read(form).find("Chip=K640L330\n"), std::string::npos);
   EXPECT_NE(std::find(env.added.begin(), env.added.end(), form), env.added.end());
+}
+
+// Build's second argument is the place of the caller's pointer to its
+// packing options, handed to the packing step as it is: the pack library
+// gets the caller's fields when the place and the pointer in it are set,
+// and a zeroed record when either is null.
+TEST(LinkEndToEnd, ThePackTakesTheCallersOptionsThroughThePlaceOfItsPointer) {
+  const platform::HMODULE library =
+      platform::LoadLibrary((std::string(va::test::BuildlibsDir()) + "TestPack.so").c_str());
+  ASSERT_NE(library, nullptr) << platform::GetLoadError();
+  const auto setup = platform::GetProc<TestPackSetupFn>(library, "TestPackSetup");
+  ASSERT_NE(setup, nullptr);
+  PackOptionRecord caller = {};
+  caller.hostValue08 = 0x1234;
+  caller.hostValue0E = 0x0E0E0E0E;
+  caller.hostValue1A = 0x1A1A1A1A;
+  PackOptionRecord* callerPointer = &caller;
+  PackOptionRecord* noRecord = nullptr;
+  const struct {
+    const char* what;
+    PackOptionRecord** place;
+    uint16_t value08;
+    uint32_t value0E, value1A;
+  } cases[] = {{"the caller's record", &callerPointer, 0x1234, 0x0E0E0E0E, 0x1A1A1A1A},
+               {"a place holding no pointer", &noRecord, 0, 0, 0},
+               {"no place", nullptr, 0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TestPackScript script;
+    TestPackRecord* record = setup(&script);
+    ASSERT_NE(record, nullptr);
+    PackingEnvironment env;
+    env.pack.path = std::string(va::test::BuildlibsDir()) + "TestPack.so";
+    DemoWorld w(env);
+    EndToEndSteps steps(*w.build, env.Kind(kFolderInternalSource));
+    steps.realPack = true;
+    EXPECT_EQ(C_BuildPipeline(steps).Run(0, c.place), 1);
+    EXPECT_EQ(w.host.window.Texts(OUTPUT_ERROR), std::vector<std::string>{});
+    ASSERT_EQ(record->packCalls, 1);
+    // Packed fields: read by value.
+    const uint16_t value08 = record->options.hostValue08;
+    const uint32_t value0E = record->options.hostValue0E, value1A = record->options.hostValue1A;
+    const uint32_t clock = record->options.systemClock;
+    EXPECT_EQ(value08, c.value08);
+    EXPECT_EQ(value0E, c.value0E);
+    EXPECT_EQ(value1A, c.value1A);
+    EXPECT_EQ(clock, static_cast<uint32_t>(w.build->GetSystemClock()));
+  }
+  platform::FreeLibrary(library);
 }
 
 }  // namespace

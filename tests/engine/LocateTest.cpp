@@ -647,6 +647,43 @@ TEST_F(LocateTest, PlacedSectionsRecordTheirSizeAndRange) {
             std::vector<uint32_t>({0x81, 0x9001, 0x81, 0x9000 + 0x120}));
 }
 
+// The locate step of the resource processing sizes a CueWeave project's
+// external sections over the objects of its source folders: the section
+// SONGS, whose object the external folder's SONGS.asm gave, is placed with
+// that object's size. Other projects get the external-program file only.
+TEST(LocateStepTest, TheLocateStepSizesExternalSectionsOverTheSourceObjects) {
+  for (int32_t mode : {2, 0}) {
+    SCOPED_TRACE(mode);
+    LocateWorld t;
+    Folder& folder = t.env.Kind(kFolderExternalSource);
+    folder.linked = 1;
+    folder.sourceExtensions = {".asm"};
+    folder.files = {t.Write("SONGS.asm", "; the songs\n")};
+    t.access->SetProjectMode(mode);
+    t.AddEvent();
+    I_PrjStatResUIDInfo* songs = t.AddSection("SONGS", 1, 0x120);  // writes SONGS.oc
+    ASSERT_EQ(t.Build().WriteProjectLocateFiles(), 1) << ::testing::PrintToString(t.Errors());
+    EXPECT_EQ(t.Errors(), std::vector<std::string>{});
+    if (mode != 2) {
+      EXPECT_FALSE(platform::FileExists(t.InternalFile()));
+      EXPECT_EQ(songs->GetValue3(), 0);
+      EXPECT_EQ(ReadLocate(t.ExternalFile()).find("SONGS"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(songs->GetValue3(), 0x120);
+    EXPECT_EQ(songs->GetValue4(), 0x120);
+    I_CUList<I_PrjStatAddrRange>* ranges = songs->GetAddrRangeList();
+    ASSERT_EQ(ranges->GetCount(), 1);
+    uint32_t bank = 0, start = 0, endBank = 0, end = 0;
+    ranges->GetAt(0)->GetStart(&bank, &start);
+    ranges->GetAt(0)->GetEnd(&endBank, &end);
+    EXPECT_EQ(std::vector<uint32_t>({bank, start, endBank, end}),
+              std::vector<uint32_t>({0x80, 0x8301, 0x80, 0x8301 + 0x120 - 1}));
+    EXPECT_NE(ReadLocate(t.ExternalFile()).find("LOCATE  :  SONGS   AT   808301H\n"), std::string::npos)
+        << ReadLocate(t.ExternalFile());
+  }
+}
+
 TEST_F(LocateTest, AFailedWriteKeepsBothOldFiles) {
   access->SetProjectMode(2);
   ASSERT_TRUE(platform::WriteWholeFile(InternalFile(), "old internal\n"));

@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -457,13 +458,19 @@ TEST(PackStepTest, Table) {
 namespace {
 
 // A converter that records its arguments, prints 200 KiB of lines, writes
-// the ".bin" of `binSize` bytes (none when negative) and exits with `code`.
+// the ".bin" of `binSize` bytes 0xFF (none when negative) with the checksum
+// file of that whole ".bin", and exits with `code`.
 void WriteConverter(PackWorld& w, int code, long binSize, mode_t mode = 0755) {
   std::string script =
       "#!/bin/sh\n"
       "printf '%s|%s' \"$1\" \"$2\" > \"" + w.Path("args.txt") + "\"\n"
       "i=0; while [ $i -lt 2600 ]; do echo \"line $i of the converter's output, padded to a hundred bytes....................\"; i=$((i+1)); done\n";
-  if (binSize >= 0) script += "head -c " + std::to_string(binSize) + " /dev/zero > \"${1%.*}.bin\"\n";
+  if (binSize >= 0) {
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "0x%X", static_cast<unsigned>(binSize * 0xFF));
+    script += "head -c " + std::to_string(binSize) + " /dev/zero | tr '\\0' '\\377' > \"${1%.*}.bin\"\n";
+    script += "printf '" + std::string(sum) + "' > \"${1%.*}_bin.chk\"\n";
+  }
   script += "echo 'the last line'\nexit " + std::to_string(code) + "\n";
   const std::string path = w.scratch.Write("K630LP", script);
   ::chmod(path.c_str(), mode);
@@ -499,10 +506,27 @@ TEST(PrecodeToolTest, Table) {
          EXPECT_EQ(SizeOf(w.Path("out.bin")), kK630LP320Size);
          EXPECT_EQ(ScratchFolder::Read(w.Path("args.txt")), w.Path("out.obj") + "|K630LP320");
          EXPECT_FALSE(Exists(w.Path("out_OTPPrecode.log")));
+         // The checksum file describes the .bin that the cut left (0xFF800
+         // bytes 0xFF), not the converter's whole image (0xFF00000).
+         EXPECT_EQ(ScratchFolder::Read(w.Path("out_bin.chk")), "0xFE80800");
        }},
-      {"exit 0 and a smaller .bin: left as it is", "K630LP320", 1,
+      {"exit 0 and a smaller .bin: left as it is, its checksum file with it", "K630LP320", 1,
        [](PackWorld& w) { WriteConverter(w, 0, 100); }, "out.obj", 1, {},
-       [](PackWorld& w) { EXPECT_EQ(SizeOf(w.Path("out.bin")), 100u); }},
+       [](PackWorld& w) {
+         EXPECT_EQ(SizeOf(w.Path("out.bin")), 100u);
+         EXPECT_EQ(ScratchFolder::Read(w.Path("out_bin.chk")), "0x639C");
+       }},
+      {"exit 0 without a .bin: the old .bin and its checksum file gone, none written", "K630LP320", 1,
+       [](PackWorld& w) {
+         WriteConverter(w, 0, -1);
+         w.scratch.Write("out.bin", "old");
+         w.scratch.Write("out_bin.chk", "0x3A0");
+       },
+       "out.obj", 1, {},
+       [](PackWorld& w) {
+         EXPECT_FALSE(Exists(w.Path("out.bin")));
+         EXPECT_FALSE(Exists(w.Path("out_bin.chk")));
+       }},
       {"spaces in the paths", "K630LP320", 1,
        [](PackWorld& w) {
          WriteConverter(w, 0, 0x100000);

@@ -5,6 +5,7 @@
 
 #include "engine/IDEBuildK640.h"
 #include "engine/SettingsSync.h"
+#include "interfaces/hub/CueWeaveInfoMgr.h"
 #include "interfaces/hub/FlexpinPinMapInfo.h"
 #include "interfaces/hub/SynthLibConfig.h"
 #include "interfaces/outside/VaResMgr.h"
@@ -168,6 +169,73 @@ TEST_F(ProjectInfoTest, ACopyTakesTheValuesOutsideTheSection) {
   EXPECT_EQ(w->build->RefreshProjectInfo(), 1);
   EXPECT_EQ(w->host.state.rebuild, 1);
   expectBuild(20);
+}
+
+// The CueWeave settings' key-entry map actions and their value without a
+// key live in memory only: in a CueWeave project a change of either on the
+// host makes the refresh copy (and mark a rebuild), and the copy takes the
+// host's list whole and the value. Other projects do not look at them.
+TEST_F(ProjectInfoTest, CueWeaveActionsAndTheValueWithoutAKeyAreComparedAndCopied) {
+  struct Action {
+    std::string entry, action;
+    bool operator==(const Action&) const = default;
+  };
+  using Actions = std::vector<Action>;
+  const auto fill = [](C_CueWeaveInfoMgr& settings, const Actions& actions) {
+    ASSERT_EQ(settings.SetKeyEntryMapActions(nullptr), 1);
+    for (const Action& a : actions) {
+      C_KeyEntryMapAction item;
+      item.SetKeyEntry(a.entry.c_str());
+      item.SetAction(a.action.c_str());
+      ASSERT_EQ(settings.AddKeyEntryMapAction(&item), 1);
+    }
+  };
+  const auto actionsOf = [](C_CueWeaveInfoMgr& settings) {
+    Actions out;
+    I_CUList<I_KeyEntryMapAction>* list = settings.GetKeyEntryMapActions();
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+      out.push_back({list->GetAt(i)->GetKeyEntry(), list->GetAt(i)->GetAction()});
+    }
+    return out;
+  };
+  const Actions before = {{"KEY1", "PLAY Hello"}, {"KEY2", "STOP"}};
+  struct Case {
+    const char* what;
+    int32_t mode;
+    Actions host;
+    int32_t hostValue;
+    bool copies;
+  };
+  const Case cases[] = {
+      {"nothing changed", 2, before, 0, false},
+      {"an action added", 2, {{"KEY1", "PLAY Hello"}, {"KEY2", "STOP"}, {"KEY3", "PLAY Kick"}}, 0, true},
+      {"an action removed", 2, {{"KEY1", "PLAY Hello"}}, 0, true},
+      {"all actions removed", 2, {}, 0, true},
+      {"an action's text in another case", 2, {{"KEY1", "PLAY HELLO"}, {"KEY2", "STOP"}}, 0, true},
+      {"a key entry changed", 2, {{"KEY1", "PLAY Hello"}, {"KEY4", "STOP"}}, 0, true},
+      {"the value without a key", 2, before, 1, true},
+      {"not a CueWeave project", 0, {{"KEY9", "STOP"}}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World t;
+    t.Lifecycle().SetProjectMode(c.mode);
+    C_CueWeaveInfoMgr& host = t.host.projectData.GetCueWeaveInfo();
+    C_CueWeaveInfoMgr& own = t.build->GetInfoHub().GetCueWeaveInfo();
+    ASSERT_EQ(Object<I_CueWeaveInfoMgr2>(t.build->GetInfoHub(), kHubCueWeaveInfo), &own);
+    fill(host, before);
+    ASSERT_EQ(t.build->PublishProjectInfo(0), 1);
+    EXPECT_EQ(actionsOf(own), c.mode == 2 ? before : Actions{});
+    fill(host, c.host);
+    host.SetExtraValue3(c.hostValue);
+    t.host.state.rebuild = 0;
+    EXPECT_EQ(t.build->RefreshProjectInfo(), 1);
+    EXPECT_EQ(t.host.state.rebuild, c.copies ? 1 : 0);
+    if (c.mode == 2) {
+      EXPECT_EQ(actionsOf(own), c.host);
+      EXPECT_EQ(own.GetExtraValue3(), c.hostValue);
+    }
+  }
 }
 
 TEST_F(ProjectInfoTest, APendingCopyRunsOnceAndIsCleared) {

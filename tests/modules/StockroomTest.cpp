@@ -327,6 +327,42 @@ TEST_F(StockroomTest, EquationItemsNameResourcesAndChannels) {
   EXPECT_EQ(id, later);
 }
 
+// An item that names no channel (no field, or an empty one) plays on the
+// chip's default speech channel ("CH1" for the chips of the chip
+// information), as the equation model gives it; a channel without digits
+// stays -1, and so does the default without a chip or for a chip that the
+// chip information does not know.
+TEST_F(StockroomTest, AnItemWithoutAChannelTakesTheChipsDefaultChannel) {
+  const std::string path = Write("Default.nres",
+                                 "NRES\t1\n"
+                                 "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
+                                 "EQU\tMix\t1\t0\t1\tHello + Hello<> + Hello< ,8000> + Hello<CHX> + Hello<CH2>\n");
+  ASSERT_EQ(manager->Open(path.c_str()), 1);
+  const struct {
+    const char* chip;  // null: none set
+    std::vector<int32_t> channels;
+  } cases[] = {{nullptr, {-1, -1, -1, -1, 2}},
+               {"K640L330", {1, 1, 1, -1, 2}},
+               {"R720D", {1, 1, 1, -1, 2}},
+               {"NOSUCHCHIP", {-1, -1, -1, -1, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip ? c.chip : "no chip");
+    if (c.chip) {
+      ASSERT_EQ(manager->SetChip(c.chip), 1);
+    }
+    I_VaEquEntry* mix = manager->GetEquationList()->Find("Mix");
+    ASSERT_NE(mix, nullptr);
+    ASSERT_EQ(mix->GetItemCount(), 5);
+    std::vector<int32_t> channels;
+    for (int32_t i = 0; i < 5; ++i) {
+      int32_t id = 0, channel = -7;
+      ASSERT_EQ(mix->GetItem(i, &id, &channel), 1);
+      channels.push_back(channel);
+    }
+    EXPECT_EQ(channels, c.channels);
+  }
+}
+
 // The second usage flag: an enabled equation has the sound's name, in any
 // case and between any blanks, as a whole term; the names follow the
 // definition that is open now.

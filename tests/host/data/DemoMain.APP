@@ -11,7 +11,7 @@ Start:
 	LDX	#$FF
 	TXS
 ; the chip's own statements: tempo, PWM, noise shaping, speaker
-	SET_TEMPO	11H
+	SET_TEMPO	16H
 	EN_PORT_PWM_TM0 255,37
 	NOISE_SHAPING_ON 8000
 	SET_SPEAKER_OUTPUT_TYPE_TO PWM
