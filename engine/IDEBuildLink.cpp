@@ -231,15 +231,19 @@ void C_IDEBuildK640::BuildLinkList(C_CUStringList& list) {
   groups.GetFixedCodeFiles(&list);
   // The objects that the build assembled from library sources lie where
   // the internal folder's assembling put them.
+  // The kernel of a CueWeave project and the CT source of a licensed
+  // library are assembled by every build that takes them: their objects
+  // join the link whether or not they are there, so that a step that made
+  // none fails the link rather than leaving the program without them (or
+  // with an earlier build's).
   C_CUString source;
   if (m_projectMode == 2 &&
       groups.GetCwfKernelFile(options ? options->m_buildWithCWFKernelDisclosure : 0, source)) {
-    AddIfExists(list, OutputOf(internal, source.GetText()));
+    list.Add(OutputOf(internal, source.GetText()).GetText());
   }
-  const char* intermediate = m_project ? m_project->GetIntermediateFolder() : nullptr;
-  if (intermediate && *intermediate) {
-    AddIfExists(list, C_CUString(intermediate) + "ReservedAddrRange.oc");
-  }
+  // Only the object this build assembled for the chip's reserved ranges:
+  // one left by a build for another chip is not the program's.
+  AddIfExists(list, m_reservedRangeObject);
   for (const C_CUString& table : m_playByIndexFiles) {
     if (!table.empty()) AddIfExists(list, C_CUFilePath(table.GetText()).GetPathWithoutExt() + ".oc");
   }
@@ -250,7 +254,9 @@ void C_IDEBuildK640::BuildLinkList(C_CUStringList& list) {
     list.Add(library.GetFileName().CompareNoCase("Null_Lib.lic") == 0
                  ? (library.GetPathWithoutExt() + ".oc").GetText()
                  : library.GetText());
-    if (groups.GetCtFile(source)) AddIfExists(list, OutputOf(internal, source.GetText()));
+    if (UsesCtSource() && groups.GetCtFile(source)) {
+      list.Add(OutputOf(internal, source.GetText()).GetText());
+    }
   }
   C_CUString libraryFolder;
   auto* config = static_cast<I_SynthLibConfigInfoMgr*>(GetSynthLibConfig());
