@@ -166,9 +166,13 @@ int32_t C_IDEBuildK640::CallLinker(const LinkParamBlock& block, I_BuildToolResol
   // The library gets a copy that carries the project type as well.
   LinkParamBlock call = block;
   call.projectType = GetProjectTypeValue();
+  const int32_t errorsBefore = m_errorCount;
   entry(&call);
   platform::FreeLibrary(library);
   if (!program) return 1;
+  // A link that reported an error made no image: what lies under an
+  // output's name is an earlier build's, and gets no head and tail.
+  if (m_errorCount > errorsBefore) return 0;
   // Every output of a program gets its head and tail.
   C_CUStringList outputs;
   MultiStringToStringList(block.outputNames, &outputs);

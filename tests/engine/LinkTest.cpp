@@ -301,16 +301,19 @@ TEST_F(LinkTest, NothingChangedLinksNothing) {
 }
 
 // The warning that reaches the project's limit, sent by the linker, fails
-// the step although the library answered; so does an error of its own.
+// the step although the library answered; so does an error of its own. A
+// link that reported an error made no image: nothing under the outputs'
+// names (an earlier build's image) gets a head and tail.
 TEST_F(LinkTest, ALinkThatReachesALimitFails) {
   host.project.maxWarnings = 3;
   const struct {
     int countedBefore, linkerWarnings, linkerErrors;
     int32_t result;
+    int headTails;
   } cases[] = {
-      {1, 1, 0, 1},
-      {2, 1, 0, 0},
-      {0, 0, 1, 0},
+      {1, 1, 0, 1, 2},
+      {2, 1, 0, 0, 0},
+      {0, 0, 1, 0, 0},
   };
   for (const auto& c : cases) {
     build->ClearCountsAndFlags();
@@ -318,8 +321,10 @@ TEST_F(LinkTest, ALinkThatReachesALimitFails) {
     for (int i = 0; i < c.countedBefore; ++i) Count(OUTPUT_WARNING);
     linker.setScript(c.linkerWarnings, c.linkerErrors);
     int32_t relinked = 0;
+    const int headTailsBefore = assembler.headTails();
     EXPECT_EQ(Link(root + "out/Talk.bin", &relinked), c.result) << c.countedBefore;
     EXPECT_EQ(host.window.Has(kLinkFailed), c.result == 0);
+    EXPECT_EQ(assembler.headTails() - headTailsBefore, c.headTails) << c.countedBefore;
   }
 }
 

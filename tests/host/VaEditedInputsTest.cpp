@@ -97,10 +97,6 @@ TEST(VaCmdEditedInputsTest, ABuildAfterEachEditGivesTheProductsAndExitCodeOfAFre
     int exitCode;
     const char* command = "build";
     const char* named = nullptr;  // a text the error lines hold
-    // The error lines are the fresh build's too (not after a failed link:
-    // the image of the earlier build is looked at, and reported, before
-    // it goes).
-    bool sameErrors = true;
   };
   const struct {
     const char* what;
@@ -132,7 +128,7 @@ TEST(VaCmdEditedInputsTest, ABuildAfterEachEditGivesTheProductsAndExitCodeOfAFre
         {"true", 0, "clean"},
         {"true", 0, "rebuild"}}},
       {"the locate template deleted", "demo", "Demo.prj", "",
-       {{"rm Demo.loc", 1, "rebuild", "Demo.loc: Error: input Demo.loc", false}}},
+       {{"rm Demo.loc", 1, "rebuild", "Demo.loc: Error: input Demo.loc"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,9 +153,7 @@ TEST(VaCmdEditedInputsTest, ABuildAfterEachEditGivesTheProductsAndExitCodeOfAFre
       ASSERT_EQ(freshRun.exitCode, step.exitCode) << freshRun.out << freshRun.err;
       if (step.exitCode != 0) {
         const std::string errors = ErrorLinesOf(run, built.folder);
-        if (step.sameErrors) {
-          EXPECT_EQ(errors, ErrorLinesOf(freshRun, fresh.folder));
-        }
+        EXPECT_EQ(errors, ErrorLinesOf(freshRun, fresh.folder));
         if (step.named) {
           EXPECT_NE(errors.find(step.named), std::string::npos) << errors;
         }
