@@ -503,6 +503,20 @@ int32_t C_IDEBuildK640::Clean(int32_t mode) {
     MakeOutputNames(*this, hostFolders).GetSysClkName(clock, 0);
     if (RemoveReportedFile(clock) == -1) result = -1;
   }
+  // The stamps of the definition passes (the definition, the instrument
+  // table, the external definitions), which no source folder's outputs
+  // name; a locked project keeps those of its internal folders, which it
+  // cannot make again.
+  for (const int32_t kind :
+       {kFolderInternalResource, kFolderExternalSubProject, kFolderExternalDefinition}) {
+    I_BuildFolder* folder = m_folders[kind];
+    C_CUStringList files;
+    if (!folder || (m_locked && kind <= kFolderTemplate) || FolderFiles(folder, files) == 0) continue;
+    for (int32_t i = 0; i < files.GetCount(); ++i) {
+      const C_CUString stamp = OutputOf(folder, files.GetAt(i));
+      if (!stamp.empty() && RemoveReportedFile(stamp) == -1) result = -1;
+    }
+  }
   // The reserved-range source, its translation and its object, which every
   // build makes again for the chip it builds for.
   if (const char* intermediate = m_project ? m_project->GetIntermediateFolder() : nullptr;

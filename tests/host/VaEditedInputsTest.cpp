@@ -200,4 +200,25 @@ TEST(VaCmdEditedInputsTest, AKernelTemplateMissingFromTheInstallFailsTheBuildNam
   }
 }
 
+// Clean removes the reserved-range source, its translation and its object,
+// which a build makes only for a chip with reserved ranges, and the stamp
+// of the instrument table's pass, whose name no source folder gives.
+TEST(VaCmdEditedInputsTest, CleanRemovesTheReservedRangeFilesAndTheTablesStamp) {
+  S_EditedCopy built("cuedemo", "Demo.prj");
+  fs::copy(std::string(va::test::SourceDir()) + "examples/cuedemo", built.folder,
+           fs::copy_options::recursive);
+  RunResult run = built.Run("build");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::vector<std::string> made = {"ReservedAddrRange.asm", "ReservedAddrRange.asm.APP",
+                                         "ReservedAddrRange.oc", "Demo.oct"};
+  for (const std::string& name : made) {
+    ASSERT_TRUE(platform::FileExists(built.folder + "Output/" + name)) << name;
+  }
+  run = built.Run("clean");
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  for (const std::string& name : made) {
+    EXPECT_FALSE(platform::FileExists(built.folder + "Output/" + name)) << name;
+  }
+}
+
 }  // namespace
