@@ -57,7 +57,7 @@ std::string WithoutText(std::string text, const std::string& part) {
 }
 
 // The final products, with the copy's own root taken out of their texts.
-std::vector<std::string> FinalProducts(const S_EditedCopy& copy, const std::string& name) {
+std::vector<std::string> EditedCopyProducts(const S_EditedCopy& copy, const std::string& name) {
   std::vector<std::string> files;
   for (const char* ext : {".bin", ".map", ".frm", ".Fix"}) {
     files.push_back(WithoutText(ReadFile(copy.folder + "Output/" + name + ext), copy.scratch.Root()));
@@ -162,7 +162,7 @@ TEST(VaCmdEditedInputsTest, ABuildAfterEachEditGivesTheProductsAndExitCodeOfAFre
         EXPECT_EQ(run.exitCode, step.exitCode) << run.out << run.err;
         continue;
       }
-      EXPECT_TRUE(FinalProducts(built, name) == FinalProducts(fresh, name)) << run.out;
+      EXPECT_TRUE(EditedCopyProducts(built, name) == EditedCopyProducts(fresh, name)) << run.out;
       run = built.Run("build");
       EXPECT_NE(run.out.find(": up to date."), std::string::npos) << run.out << run.err;
     }
