@@ -234,12 +234,11 @@ void C_IDEBuildK640::BuildLinkList(C_CUStringList& list) {
   // Fixed code that every program of the chip carries.
   groups.GetFixedCodeFiles(&list);
   // The objects that the build assembled from library sources lie where
-  // the internal folder's assembling put them.
-  // The kernel of a CueWeave project and the CT source of a licensed
-  // library are assembled by every build that takes them: their objects
-  // join the link whether or not they are there, so that a step that made
-  // none fails the link rather than leaving the program without them (or
-  // with an earlier build's).
+  // the internal folder's assembling put them. The kernel of a CueWeave
+  // project and the CT source of a licensed library are assembled by every
+  // build that takes them: their objects join the link whether or not they
+  // are there, so that a step that made none fails the link rather than
+  // leaving the program without them (or with an earlier build's).
   C_CUString source;
   if (m_projectMode == 2 &&
       groups.GetCwfKernelFile(options ? options->m_buildWithCWFKernelDisclosure : 0, source)) {
