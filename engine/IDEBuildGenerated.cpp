@@ -90,6 +90,7 @@ int32_t C_IDEBuildK640::InsertMainIncludes() {
 // ---- Step 13: the reserved address ranges ---------------------------------------
 
 int32_t C_IDEBuildK640::WriteReservedAddrRanges() {
+  m_reservedRangeObject.clear();
   // The chip's list; a chip without one, or with an empty one, has no
   // source at all.
   I_ChipItem* item = LookUpChipItem(ProjectChipName());
@@ -100,19 +101,24 @@ int32_t C_IDEBuildK640::WriteReservedAddrRanges() {
   }
   if (item) item->Release();
   const char* folder = m_project ? m_project->GetIntermediateFolder() : nullptr;
-  if (ranges.empty() || !folder || !*folder) return 1;
+  if (!folder || !*folder) return 1;
   const C_CUString intermediate = WithSeparator(folder).c_str();
   const C_CUString source = intermediate + kReservedAddrRangeSource;
   const C_CUString object = intermediate + kReservedAddrRangeObject;
+  // The files of an earlier build go whatever this chip has: after a change
+  // to a chip without reserved ranges they belong to the other chip.
   DeleteWritable(source.GetText());
   DeleteWritable(object.GetText());
+  if (ranges.empty()) return 1;
   if (!WriteReservedAddrRangeFile(source.GetText(), ranges)) {
     SendLineF(OUTPUT_ERROR, "The file %s cannot be written.", source.GetText());
     return 0;
   }
   if (!platform::FileExists(source.GetText())) return 1;
   AsmParamBlock block = {};
-  return AssembleFile(m_folders[kFolderInternalSource], &block, source, object, 1) ? 1 : 0;
+  if (!AssembleFile(m_folders[kFolderInternalSource], &block, source, object, 1)) return 0;
+  m_reservedRangeObject = object;
+  return 1;
 }
 
 // ---- The pipeline's places ----------------------------------------------------------

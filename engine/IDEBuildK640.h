@@ -571,6 +571,13 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // A source copied from a library template, assembled through AssembleFile
   // into the intermediate folder; 1, or 0 when it failed.
   int32_t AssembleIntoIntermediate(const C_CUString& source);
+  // Whether the options' library brings the chip's CT source into the
+  // program (a licensed library used as the program's library).
+  bool UsesCtSource() const;
+  // Whether the CueWeave kernel's or the CT source's step would make the
+  // program's object of it again: the template's copy would change (or its
+  // template is missing), or the source is newer than its object.
+  int32_t LibrarySourcesStale();
   int32_t GenerateSysClkSource() override;
   int32_t CopyBuildCueWeaveTemplates() override;
   int32_t WritePlayByIndexTables() override;
@@ -828,6 +835,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t m_resourceTotals[2] = {0, 0};
   int32_t m_restRom[2] = {0, 0};
   C_CUString m_internalCodeImage;         // made by the internal folder's preparation
+  // The reserved-range object that this build assembled for the project's
+  // chip; empty when the chip has no reserved range (or the step has not
+  // run): only this object joins the link.
+  C_CUString m_reservedRangeObject;
 
   // ---- The resource steps (engine/IDEBuildResources.cpp) ----------------------
  public:

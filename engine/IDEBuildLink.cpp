@@ -166,9 +166,13 @@ int32_t C_IDEBuildK640::CallLinker(const LinkParamBlock& block, I_BuildToolResol
   // The library gets a copy that carries the project type as well.
   LinkParamBlock call = block;
   call.projectType = GetProjectTypeValue();
+  const int32_t errorsBefore = m_errorCount;
   entry(&call);
   platform::FreeLibrary(library);
   if (!program) return 1;
+  // A link that reported an error made no image: what lies under an
+  // output's name is an earlier build's, and gets no head and tail.
+  if (m_errorCount > errorsBefore) return 0;
   // Every output of a program gets its head and tail.
   C_CUStringList outputs;
   MultiStringToStringList(block.outputNames, &outputs);
@@ -230,16 +234,19 @@ void C_IDEBuildK640::BuildLinkList(C_CUStringList& list) {
   // Fixed code that every program of the chip carries.
   groups.GetFixedCodeFiles(&list);
   // The objects that the build assembled from library sources lie where
-  // the internal folder's assembling put them.
+  // the internal folder's assembling put them. The kernel of a CueWeave
+  // project and the CT source of a licensed library are assembled by every
+  // build that takes them: their objects join the link whether or not they
+  // are there, so that a step that made none fails the link rather than
+  // leaving the program without them (or with an earlier build's).
   C_CUString source;
   if (m_projectMode == 2 &&
       groups.GetCwfKernelFile(options ? options->m_buildWithCWFKernelDisclosure : 0, source)) {
-    AddIfExists(list, OutputOf(internal, source.GetText()));
+    list.Add(OutputOf(internal, source.GetText()).GetText());
   }
-  const char* intermediate = m_project ? m_project->GetIntermediateFolder() : nullptr;
-  if (intermediate && *intermediate) {
-    AddIfExists(list, C_CUString(intermediate) + "ReservedAddrRange.oc");
-  }
+  // Only the object this build assembled for the chip's reserved ranges:
+  // one left by a build for another chip is not the program's.
+  AddIfExists(list, m_reservedRangeObject);
   for (const C_CUString& table : m_playByIndexFiles) {
     if (!table.empty()) AddIfExists(list, C_CUFilePath(table.GetText()).GetPathWithoutExt() + ".oc");
   }
@@ -250,7 +257,9 @@ void C_IDEBuildK640::BuildLinkList(C_CUStringList& list) {
     list.Add(library.GetFileName().CompareNoCase("Null_Lib.lic") == 0
                  ? (library.GetPathWithoutExt() + ".oc").GetText()
                  : library.GetText());
-    if (groups.GetCtFile(source)) AddIfExists(list, OutputOf(internal, source.GetText()));
+    if (UsesCtSource() && groups.GetCtFile(source)) {
+      list.Add(OutputOf(internal, source.GetText()).GetText());
+    }
   }
   C_CUString libraryFolder;
   auto* config = static_cast<I_SynthLibConfigInfoMgr*>(GetSynthLibConfig());

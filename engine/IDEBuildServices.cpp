@@ -219,23 +219,24 @@ C_ProjectTemplates C_IDEBuildK640::MakeBuildTemplates() {
 }
 
 int32_t C_IDEBuildK640::PrepareLibrarySourceData() {
-  // Only a licensed library ("*.lic") used as the program's library brings
-  // its CT source.
-  if (!m_currentOptions || m_currentOptions->m_useSynthLib != 1) return 1;
-  const C_CUString& library = m_currentOptions->m_synthLibFile;
-  if (library.size() < 4 || library.Right(4).CompareNoCase(".lic") != 0) return 1;
+  if (!UsesCtSource()) return 1;
+  // A chip whose library group names no CT source has nothing to assemble
+  // (and the link takes no CT object); one whose template is missing, or
+  // whose copy failed, has said so and ends the build.
+  C_CUString templ;
+  if (!C_LibFileGroups(m_libraryPath.GetText(), m_chipNameCopy.GetText()).GetCtFile(templ)) return 1;
   C_CUString source;
-  if (!MakeBuildTemplates().CopyCtSource(source)) {
-    // Without a CT template there is nothing to assemble; a copy that
-    // failed has said so and ends the build.
-    C_CUString templ;
-    const bool present = C_LibFileGroups(m_libraryPath.GetText(), m_chipNameCopy.GetText())
-                             .GetCtFile(templ) &&
-                         platform::FileExists(templ);
-    return present ? 0 : 1;
-  }
+  if (!MakeBuildTemplates().CopyCtSource(source)) return 0;
   if (m_locked) return 1;
   return AssembleIntoIntermediate(source);
+}
+
+bool C_IDEBuildK640::UsesCtSource() const {
+  // Only a licensed library ("*.lic") used as the program's library brings
+  // its CT source.
+  if (!m_currentOptions || m_currentOptions->m_useSynthLib != 1) return false;
+  const C_CUString& library = m_currentOptions->m_synthLibFile;
+  return library.size() >= 4 && library.Right(4).CompareNoCase(".lic") == 0;
 }
 
 int32_t C_IDEBuildK640::AssembleIntoIntermediate(const C_CUString& source) {
@@ -261,10 +262,13 @@ int32_t C_IDEBuildK640::AssembleCueWeaveKernel() {
   if (!m_currentOptions) return 0;
   C_CUString kernel;
   if (!MakeBuildTemplates().CopyCwfKernel(m_currentOptions->m_buildWithCWFKernelDisclosure,
-                                          m_currentOptions->m_reloadCWFKernelFromTemplate, kernel) ||
-      m_locked) {
-    return 1;
+                                          m_currentOptions->m_reloadCWFKernelFromTemplate, kernel)) {
+    // A chip whose group names no kernel links none; a missing template or
+    // a failed copy has been reported and ends the build, so that no kernel
+    // object of an earlier build is linked in its place.
+    return kernel.empty() ? 1 : 0;
   }
+  if (m_locked) return 1;
   return AssembleIntoIntermediate(kernel);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/BuildStrings.h"
 #include "engine/LibFileGroups.h"
 #include "engine/OutputNames.h"
+#include "engine/ReservedAddrRanges.h"
 #include "common/CUUtil.h"
 #include "common/OutputLine.h"
 #include "interfaces/hub/SynthLibConfig.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr int kRemoveLineKind = 6;
 constexpr int32_t kUpToDateListedMark = 2;   // a statistic taken into a name list
 constexpr int32_t kUpToDateOutputMode = 5;   // the host's mode for a build's own outputs
+constexpr const char* kUpToDateTranslationSuffix = ".APP";  // a translation beside its source
 
 // The main part (query id 3) of a statistic; null when it has none.
 template <typename Stat>
@@ -102,7 +104,7 @@ int32_t C_IDEBuildK640::CheckUpToDate() {
     return 1;
   }
   m_buildRunning = 1;
-  if (AnyFolderHasStaleSources() || InstrumentTableChanged()) return 1;
+  if (AnyFolderHasStaleSources() || InstrumentTableChanged() || LibrarySourcesStale()) return 1;
 
   C_CUString linked;
   GetInternalOutputName(linked, m_folders[kFolderInternalSource]);
@@ -220,6 +222,41 @@ int32_t C_IDEBuildK640::InstrumentTableChanged() {
   return m_env->IsOutputOutOfDate(table.GetText(), output.GetText()) != 0 ? 1 : 0;
 }
 
+int32_t C_IDEBuildK640::LibrarySourcesStale() {
+  // A locked project assembles neither: what it has is what it links.
+  if (!m_currentOptions || m_locked) return 0;
+  I_BuildFolder* internal = m_folders[kFolderInternalSource];
+  const C_LibFileGroups groups(m_libraryPath.GetText(), ProjectChipName());
+  // Each source the build assembles into the program, with its template.
+  auto stale = [&](const C_CUString& templ, const C_CUString& source) {
+    const C_CUString object = OutputOf(internal, templ.GetText());
+    if (!platform::FileExists(object.GetText())) return true;
+    // The user's edits of the copy are recorded as any source's are.
+    return m_env && m_env->IsOutputOutOfDate(source.GetText(), object.GetText()) != 0;
+  };
+  if (m_projectMode == 2) {
+    const int32_t disclosure = m_currentOptions->m_buildWithCWFKernelDisclosure;
+    C_CUString templ, kernel;
+    if (MakeBuildTemplates().CwfKernelCopyPending(
+            disclosure, m_currentOptions->m_reloadCWFKernelFromTemplate, kernel)) {
+      return 1;
+    }
+    if (!kernel.empty() && groups.GetCwfKernelFile(disclosure, templ) && stale(templ, kernel)) {
+      return 1;
+    }
+  }
+  C_CUString templ;
+  if (UsesCtSource() && groups.GetCtFile(templ)) {
+    // The CT source is copied from its template at every build.
+    const C_CUString source = C_CUFilePath(m_projectPath.GetText()).GetFolder() +
+                              C_CUFilePath(templ.GetText()).GetName() + ".asm";
+    if (!platform::FileExists(templ.GetText()) || !platform::FileExists(source.GetText())) return 1;
+    const C_CUString object = OutputOf(internal, templ.GetText());
+    if (IsFileNewer(templ.GetText(), object.GetText()) || stale(templ, source)) return 1;
+  }
+  return 0;
+}
+
 int32_t C_IDEBuildK640::ActiveExternalSubProjectHasFiles() {
   C_CUStringList files;
   C_OutputNames::GetActiveSubProjectFiles(m_folders[kFolderExternalSource], &files);
@@ -262,7 +299,10 @@ int32_t C_IDEBuildK640::AddInternalObjects(I_BuildFolder* folder, I_CUStringList
     // A CueWeave project links its generated internal locate file instead.
     if (m_projectMode == 2) GetInternalLocName(templateFile);
     if (IsFileNewer(templateFile.GetText(), target)) newer = 1;
-    if (UpToDateExists(templateFile.GetText())) AddOnce(out, templateFile.GetText(), false);
+    // Listed whether or not it is there: a locate template the folder
+    // names but the disk lacks fails the link, naming it, instead of
+    // placing the program without the user's locate lines.
+    AddOnce(out, templateFile.GetText(), false);
   }
   if (m_currentOptions && C_OutputNames::UsesSynthesisLibrary(
                               m_currentOptions->m_useSynthLib,
@@ -462,6 +502,31 @@ int32_t C_IDEBuildK640::Clean(int32_t mode) {
     C_CUString clock;
     MakeOutputNames(*this, hostFolders).GetSysClkName(clock, 0);
     if (RemoveReportedFile(clock) == -1) result = -1;
+  }
+  // The stamps of the definition passes (the definition, the instrument
+  // table, the external definitions), which no source folder's outputs
+  // name; a locked project keeps those of its internal folders, which it
+  // cannot make again.
+  for (const int32_t kind :
+       {kFolderInternalResource, kFolderExternalSubProject, kFolderExternalDefinition}) {
+    I_BuildFolder* folder = m_folders[kind];
+    C_CUStringList files;
+    if (!folder || (m_locked && kind <= kFolderTemplate) || FolderFiles(folder, files) == 0) continue;
+    for (int32_t i = 0; i < files.GetCount(); ++i) {
+      const C_CUString stamp = OutputOf(folder, files.GetAt(i));
+      if (!stamp.empty() && RemoveReportedFile(stamp) == -1) result = -1;
+    }
+  }
+  // The reserved-range source, its translation and its object, which every
+  // build makes again for the chip it builds for.
+  if (const char* intermediate = m_project ? m_project->GetIntermediateFolder() : nullptr;
+      intermediate && *intermediate) {
+    const C_CUString folder = WithSeparator(intermediate).c_str();
+    const C_CUString source = folder + kReservedAddrRangeSource;
+    for (const C_CUString& file :
+         {folder + kReservedAddrRangeObject, source, source + kUpToDateTranslationSuffix}) {
+      if (RemoveReportedFile(file) == -1) result = -1;
+    }
   }
   if (m_projectMode == 2) {
     const C_LibFileGroups groups(m_libraryPath.GetText(), ProjectChipName());

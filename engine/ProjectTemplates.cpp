@@ -116,25 +116,54 @@ void C_ProjectTemplates::AddLocateTemplate() {
 
 // ---- Sources refreshed before a build -------------------------------------------------------
 
-int32_t C_ProjectTemplates::CopyCwfKernel(int32_t disclosure, int32_t reload,
-                                          C_CUString& destination) {
+C_ProjectTemplates::KernelCopy C_ProjectTemplates::DecideKernelCopy(
+    int32_t disclosure, int32_t reload, C_CUString& source, C_CUString& destination) const {
+  destination.clear();
   const C_LibFileGroups groups(m_context.libraryPath.GetText(), m_context.chipName.GetText());
-  C_CUString source;
-  if (!groups.GetCwfKernelFile(disclosure, source)) return 0;
+  if (!groups.GetCwfKernelFile(disclosure, source)) return KernelCopy::kKeep;
   destination = C_CUFilePath(m_context.projectPath.GetText()).GetFolder() +
                 C_CUFilePath(source.GetText()).GetName() + ".asm";
-  if (!platform::FileExists(source)) return 0;
+  const bool kept = platform::PathFileExists(destination);
+  if (!platform::FileExists(source)) {
+    // Without the template only a kernel the user keeps (reload off) can be
+    // assembled; a copy the options ask to reload is no longer the
+    // template's, and linking its old object would hide that.
+    return reload != 1 && kept ? KernelCopy::kKeep : KernelCopy::kTemplateMissing;
+  }
   // A kernel the user keeps is replaced only when the options ask to
   // reload it and it is not the template's copy: the template's time
   // differs, or its bytes (a copy damaged with its time kept). The copy
   // keeps the template's time, so an unchanged template copies nothing.
-  if (platform::PathFileExists(destination) &&
-      (reload != 1 || (SameTime(source, destination) && SameBytes(source, destination)))) {
-    return 1;
+  if (kept && (reload != 1 || (SameTime(source, destination) && SameBytes(source, destination)))) {
+    return KernelCopy::kKeep;
+  }
+  return KernelCopy::kCopy;
+}
+
+int32_t C_ProjectTemplates::CopyCwfKernel(int32_t disclosure, int32_t reload,
+                                          C_CUString& destination) {
+  C_CUString source;
+  switch (DecideKernelCopy(disclosure, reload, source, destination)) {
+    case KernelCopy::kKeep:
+      return destination.empty() ? 0 : 1;
+    case KernelCopy::kTemplateMissing: {
+      C_CUString text;
+      text.Format("The CueWeave kernel template %s does not exist.", source.GetText());
+      Send(OUTPUT_ERROR, text.GetText());
+      return 0;
+    }
+    case KernelCopy::kCopy:
+      break;
   }
   if (!ReplaceWithSource("CueWeave kernel", source, destination)) return 0;
   platform::SetReadOnly(destination, false);
   return 1;
+}
+
+int32_t C_ProjectTemplates::CwfKernelCopyPending(int32_t disclosure, int32_t reload,
+                                                 C_CUString& destination) const {
+  C_CUString source;
+  return DecideKernelCopy(disclosure, reload, source, destination) == KernelCopy::kKeep ? 0 : 1;
 }
 
 int32_t C_ProjectTemplates::CopyCtSource(C_CUString& destination) {
@@ -143,7 +172,12 @@ int32_t C_ProjectTemplates::CopyCtSource(C_CUString& destination) {
   if (!groups.GetCtFile(source)) return 0;
   destination = C_CUFilePath(m_context.projectPath.GetText()).GetFolder() +
                 C_CUFilePath(source.GetText()).GetName() + ".asm";
-  if (!platform::FileExists(source)) return 0;
+  if (!platform::FileExists(source)) {
+    C_CUString text;
+    text.Format("The CT source template %s does not exist.", source.GetText());
+    Send(OUTPUT_ERROR, text.GetText());
+    return 0;
+  }
   return ReplaceWithSource("CT source", source, destination);
 }
 

@@ -51,11 +51,19 @@ class C_ProjectTemplates {
   // template into the template folder.
   void AddIdtTemplate();
   void AddLocateTemplate();
-  // The CueWeave kernel source into the project (destination out); 1 when
-  // the kernel template exists. A kernel already there is replaced only
-  // when reload is set and the times differ.
+  // The CueWeave kernel source into the project (destination out, empty
+  // when the chip's group names no kernel); 1 when the project holds the
+  // kernel to assemble. A kernel already there is replaced only when
+  // reload is set and it is not the template's copy. A missing template is
+  // an error line and 0, unless reload is off and the project keeps a
+  // kernel of its own.
   int32_t CopyCwfKernel(int32_t disclosure, int32_t reload, C_CUString& destination);
+  // What CopyCwfKernel would do, without doing it: 1 when it would copy the
+  // template or report it missing, so that the project's kernel is not the
+  // one its last build assembled. The destination as CopyCwfKernel gives it.
+  int32_t CwfKernelCopyPending(int32_t disclosure, int32_t reload, C_CUString& destination) const;
   // The CT source of the library, replaced at every build; 1 when copied.
+  // A missing CT template is an error line and 0.
   int32_t CopyCtSource(C_CUString& destination);
   // Shows and hides the folders for the chip (external ROM, the external
   // sub-project) and removes external sub-folders a chip without external
@@ -73,6 +81,10 @@ class C_ProjectTemplates {
     return kind >= 0 && kind < kFolderKindCount ? m_context.folders[kind] : nullptr;
   }
   void Send(int kind, const char* text) const;
+  // What the kernel step does with the template's copy in the project.
+  enum class KernelCopy { kKeep, kCopy, kTemplateMissing };
+  KernelCopy DecideKernelCopy(int32_t disclosure, int32_t reload, C_CUString& source,
+                              C_CUString& destination) const;
   // The IDT or locate template into its folder, as the two rules share it.
   void AddFolderTemplate(I_BuildFolder* folder, const C_CUString& source, bool writableFirst);
   // Copies a library source over the project's copy (made writable

@@ -173,11 +173,26 @@ int32_t C_VaFolder::IsToBeBuilt() {
   return selected && selected->GetCount() > 0 ? 1 : 0;
 }
 
+const char* C_VaFolder::GetObjectExtension() {
+  // Every folder's outputs lie in the one intermediate folder by the base
+  // name of their file, and a project's definition, instrument table and
+  // CueWeave source commonly share the project's name: the stamp that a
+  // definition pass writes (never linked) must not take the place of a
+  // source's object, nor the instrument table's that of the definition's.
+  switch (m_kind) {
+    case kFolderInternalResource:
+    case kFolderExternalDefinition: return ".ocd";
+    case kFolderExternalSubProject: return ".oct";
+    default: return ".oc";
+  }
+}
+
 int32_t C_VaFolder::GetGeneratedExtensions(char* buffer, int32_t bufferSize) {
   // The translator's output of a source is the source's path with ".APP"
   // appended: it lies beside the source (VaHost removes it there).
   C_CUStringList extensions;
   for (const char* ext : {".oc", ".lst", ".app"}) extensions.Add(ext);
+  if (!IsStringInList(GetObjectExtension(), &extensions)) extensions.Add(GetObjectExtension());
   C_CUStringList sources;
   GetSourceExtensions(&sources);
   for (int32_t i = 0; i < sources.GetCount(); ++i) {

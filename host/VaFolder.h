@@ -73,7 +73,7 @@ class C_VaFolder final : public I_BuildFolder {
   I_BuildToolResolver* GetLinkerResolver() override { return m_linkerResolver; }     // 2
   const char* GetName() override { return m_name.c_str(); }                          // 3
   const char* GetDefaultExtension() override;                                        // 4
-  const char* GetObjectExtension() override { return ".oc"; }                        // 5
+  const char* GetObjectExtension() override;                                         // 5
   int32_t GetProgramKindText(char* buffer, int32_t bufferSize) override;             // 8
   int32_t GetLibraryKindText(char* buffer, int32_t bufferSize) override;             // 10
   int32_t IsToBeBuilt() override;                                                    // 12

@@ -615,12 +615,15 @@ def gen_source(rng, trial):
     path = rng.choice(files)
     text = (trial.user / path).read_text(errors="replace")
     when = rng.choice(["now", "now", "same", "old"])
-    added = re.findall(r"^(\t(?:DB\t\$[0-9A-F]{2}|NOP|LDA\t#NoSuchLabel)|; edit \d+)\n", text, re.M)
+    added = re.findall(r"^(\t(?:DB\t\$[0-9A-F]{2}|NOP|LDA\t#NoSuchLabel|BOGUS\t1)|; edit \d+)\n",
+                       text, re.M)
     if added and rng.random() < 0.4:
         return {"op": "sub", "path": path, "old": rng.choice(added) + "\n", "new": "",
                 "time": when}
     if path.endswith(".cwf"):
-        line = "; edit %d\n" % rng.randint(1, 99)
+        # Statements and a bad line, not only comments: each is translated.
+        line = rng.choice(["; edit %d\n" % rng.randint(1, 99), "\tNOP\n",
+                           "\tDB\t$%02X\n" % rng.randint(0, 255), "\tBOGUS\t1\n"])
     else:
         line = rng.choice(["\tDB\t$%02X\n" % rng.randint(0, 255), "\tNOP\n",
                            "; edit %d\n" % rng.randint(1, 99), "\tLDA\t#NoSuchLabel\n"])
@@ -1019,6 +1022,81 @@ FIXED_CASES = [
     ("an option set, then the project file put back at its old time", "cuedemo",
      [{"op": "options", "prj": "cuedemo/Demo.prj", "set": ["SysClk:9005=6000"]},
       {"op": "copy", "src": "orig:cuedemo/Demo.prj", "path": "cuedemo/Demo.prj", "time": "same"}]),
+]
+
+
+# --------------------------------------------------------------------------
+# The CueWeave source and the kernel a project keeps, the locate template,
+# and the chip: edits that reach the image only through the kernel, the
+# CueWeave translation, the locate template or the chip's own objects.
+
+
+def op_chip(trial, e):
+    """Changes the project's chip (its name and variant) to another."""
+    def change(data):
+        text = data.decode()
+        made = re.sub(r"^(ChipName|ChipVariant) = .*$", lambda m: m.group(1) + " = " + e["chip"],
+                      text, flags=re.M)
+        return None if made == text else made.encode()
+    return edit_file(trial, e["prj"], change)
+
+
+OPS["chip"] = op_chip
+
+# The chips an example is built for, each with one the other examples use:
+# a chip with reserved ranges and one without, where the sources allow.
+CHIP_CHOICES = {
+    "cuedemo": ["R720D", "K720L330"],
+    "insdemo": ["K720L330", "K640L330"],
+    "r720demo": ["R720D", "K720L330"],
+    "otpdemo": ["K630LP320", "K640L330"],
+    "demo": ["K640L330", "K720L330"],
+}
+
+
+def gen_chip(rng, trial):
+    text = (trial.user / trial.project_rel).read_text()
+    current = re.search(r"^ChipName = (.*)$", text, re.M)
+    chips = [c for c in CHIP_CHOICES.get(trial.example, []) if not current or c != current.group(1)]
+    if not chips:
+        return None
+    return {"op": "chip", "prj": trial.project_rel, "chip": rng.choice(chips)}
+
+
+GENERATORS.append(("chip", gen_chip, 1))
+
+CUEWEAVE_KERNEL = "; CueWeave kernel of the R720 family.\nCWKernel:\n\tRTS\n"
+
+
+def _chip_there_and_back(prj, there, back):
+    return [{"op": "chip", "prj": prj, "chip": there}, {"op": "chip", "prj": prj, "chip": back}]
+
+
+FIXED_CASES += [
+    ("a statement appended to the CueWeave source", "cuedemo",
+     [{"op": "append", "path": "cuedemo/Demo.cwf", "text": "\tNOP\n"}]),
+    ("a data byte, then a bad line, appended to the CueWeave source", "cuedemo",
+     [{"op": "append", "path": "cuedemo/Demo.cwf", "text": "\tDB\t$E6\n"},
+      {"op": "append", "path": "cuedemo/Demo.cwf", "text": "\tBOGUS\t1\n"}]),
+    ("a byte-order mark put before the CueWeave source", "cuedemo",
+     [{"op": "sub", "path": "cuedemo/Demo.cwf", "old": "; CueWeave", "new": "\ufeff; CueWeave"}]),
+    ("a statement, then a bad line, in the kernel the project keeps", "cuedemo",
+     [{"op": "options", "prj": "cuedemo/Demo.prj", "set": ["Builder:10002=0"]},
+      {"op": "write", "path": "cuedemo/CWKernel.asm", "text": CUEWEAVE_KERNEL + "\tNOP\n"},
+      {"op": "append", "path": "cuedemo/CWKernel.asm", "text": "\tBOGUS\t1\n"}]),
+    ("the locate template deleted", "demo",
+     [{"op": "delete", "path": "demo/Demo.loc", "then": "rebuild"}]),
+    ("the chip changed and back", "cuedemo",
+     _chip_there_and_back("cuedemo/Demo.prj", "K720L330", "R720D")),
+    ("the chip changed, then cleaned and rebuilt", "cuedemo",
+     [{"op": "chip", "prj": "cuedemo/Demo.prj", "chip": "K720L330"}, {"op": "clean"},
+      {"op": "rebuild"}]),
+    ("the chip changed and back", "insdemo",
+     _chip_there_and_back("insdemo/InsDemo.prj", "K640L330", "K720L330")),
+    ("the chip changed and back", "r720demo",
+     _chip_there_and_back("r720demo/R720Demo.prj", "K720L330", "R720D")),
+    ("the chip changed and back", "otpdemo",
+     _chip_there_and_back("otpdemo/OtpDemo.prj", "K640L330", "K630LP320")),
 ]
 
 

@@ -249,7 +249,11 @@ class Environment : public I_BuildEnv {
   int32_t GetOutputExtensions(char* buffer, int32_t size) override {
     return WriteMulti(outputExtensions, buffer, size);
   }
-  int32_t IsOutputOutOfDate(const char*, const char*) override { return outOfDate; }
+  int32_t IsOutputOutOfDate(const char* source, const char*) override {
+    const std::string path = source ? source : "";
+    return std::find(staleSources.begin(), staleSources.end(), path) != staleSources.end() ? 1
+                                                                                          : outOfDate;
+  }
   void TakeAsmResults(const char* source, const char* includes, const char* used) override {
     results.push_back({source ? source : "", includes ? includes : "", used ? used : ""});
   }
@@ -277,6 +281,7 @@ class Environment : public I_BuildEnv {
   I_BuildToolResolver* toolResolver = nullptr;  // the project's tool libraries, when it names them
   std::vector<AsmResults> results;
   int32_t outOfDate = 1;
+  std::vector<std::string> staleSources;  // out of date whatever outOfDate says
   std::vector<std::string> dataDependencies;
   std::vector<std::string> includedFiles;  // every source's include files
   // A source's own used files, in place of dataDependencies.

@@ -112,7 +112,13 @@ TEST_F(LinkTest, AProgramLinksEveryObjectInOrder) {
         "[FixedCode Files]\nFilePath = Fixed\\\nFile1 = F1.oc\nFile2 = F2.oc\n"
         "[Library Files]\nGroup1 = LIB_T, K640L330\n"
         "[LIB_T]\nFilePath = Lib\\\nCTFile = CT.asm\n");
-  const std::string reserved = Write("obj/ReservedAddrRange.oc");
+  // The chip's reserved range, made into its object by the build's step
+  // (the assembler stand-in writes no object: the test puts it there).
+  fs::create_directories(root + "obj");
+  ASSERT_EQ(C_BuildObjectPipelineSteps(*build).WriteReservedRanges(), kStepDone);
+  const std::string reserved = root + "obj/ReservedAddrRange.oc";
+  if (!fs::exists(reserved)) Write("obj/ReservedAddrRange.oc");
+  host.window.lines.clear();
   build->TakePlayByIndexTables(0, 0, (root + "obj/PlayByIndexInternal.asm").c_str(),
                                (root + "obj/PlayByIndexExternal.asm").c_str());
   Write("obj/PlayByIndexInternal.oc");
@@ -161,6 +167,61 @@ TEST_F(LinkTest, AProgramLinksEveryObjectInOrder) {
   EXPECT_EQ(linker.projectData(), static_cast<const void*>(&host.projectData));
   EXPECT_EQ(assembler.headTails(), 2);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Linking [Internal Asm Folder] ...", ""}));
+}
+
+// The link takes what this build makes for the chip and the options, and
+// nothing else: a reserved-range object of an earlier build for another
+// chip is removed by the step and not linked; the CueWeave kernel's and a
+// licensed library's CT objects are listed even when missing (the link then
+// fails naming them), and no CT object joins an ordinary library's link.
+TEST_F(LinkTest, TheLinkListHoldsWhatThisBuildMakesForTheChipAndOptions) {
+  Write("lib/B720x.ini",
+        "[CWF Template Files]\nGroup1 = CWF_T, K640L330, K720L330\n"
+        "[CWF_T]\nFilePath = CWF\\\nKernelFile = CWKernel.asm\n"
+        "[Library Files]\nGroup1 = LIB_T, K640L330, K720L330\n"
+        "[LIB_T]\nFilePath = Lib\\\nCTFile = CT.asm\n");
+  const std::string reserved = root + "obj/ReservedAddrRange.oc";
+  // Where the host puts each object (beside its template here).
+  const std::string kernel = root + "lib/CWF/CWKernel.oc";
+  const std::string ct = root + "lib/Lib/CT.oc";
+  const struct {
+    const char* what;
+    const char* chip;
+    int32_t mode;
+    const char* library;
+    std::vector<std::string> present, absent;
+  } rows[] = {
+      {"a chip without reserved ranges, after a build for one with them", "K720L330", 0,
+       "/sl/Synth.lib", {}, {reserved, kernel, ct}},
+      {"a chip with reserved ranges", "K640L330", 0, "/sl/Synth.lib", {reserved}, {kernel, ct}},
+      {"a CueWeave project whose kernel object is missing", "K720L330", 2, "/sl/Synth.lib",
+       {kernel}, {reserved, ct}},
+      {"a licensed library whose CT object is missing", "K720L330", 0, "/sl/Synth.lic", {ct},
+       {reserved, kernel}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    // What an earlier build for K640L330 left.
+    Write("obj/ReservedAddrRange.asm", "\tCHIP\tR6502BASED\n");
+    Write("obj/ReservedAddrRange.oc");
+    fs::remove(kernel);
+    fs::remove(ct);
+    host.project.chip = host.project.variant = row.chip;
+    Lifecycle(*build).SetProjectMode(row.mode);
+    build->GetCurrentOptions()->m_useSynthLib = 1;
+    build->GetCurrentOptions()->m_synthLibFile = row.library;
+    ASSERT_EQ(C_BuildObjectPipelineSteps(*build).WriteReservedRanges(), kStepDone);
+    // The assembler stand-in writes no object: the test puts it there.
+    if (!row.present.empty() && row.present[0] == reserved) Write("obj/ReservedAddrRange.oc");
+    C_CUStringList list;
+    build->BuildLinkList(list);
+    for (const std::string& object : row.present) EXPECT_TRUE(IsStringInList(object.c_str(), &list)) << object;
+    for (const std::string& object : row.absent) EXPECT_FALSE(IsStringInList(object.c_str(), &list)) << object;
+    if (row.present.empty() || row.present[0] != reserved) {
+      EXPECT_FALSE(fs::exists(reserved));
+      EXPECT_FALSE(fs::exists(root + "obj/ReservedAddrRange.asm"));
+    }
+  }
 }
 
 // The empty synthesis library stands for the object beside it, in any
@@ -240,16 +301,19 @@ TEST_F(LinkTest, NothingChangedLinksNothing) {
 }
 
 // The warning that reaches the project's limit, sent by the linker, fails
-// the step although the library answered; so does an error of its own.
+// the step although the library answered; so does an error of its own. A
+// link that reported an error made no image: nothing under the outputs'
+// names (an earlier build's image) gets a head and tail.
 TEST_F(LinkTest, ALinkThatReachesALimitFails) {
   host.project.maxWarnings = 3;
   const struct {
     int countedBefore, linkerWarnings, linkerErrors;
     int32_t result;
+    int headTails;
   } cases[] = {
-      {1, 1, 0, 1},
-      {2, 1, 0, 0},
-      {0, 0, 1, 0},
+      {1, 1, 0, 1, 2},
+      {2, 1, 0, 0, 0},
+      {0, 0, 1, 0, 0},
   };
   for (const auto& c : cases) {
     build->ClearCountsAndFlags();
@@ -257,8 +321,10 @@ TEST_F(LinkTest, ALinkThatReachesALimitFails) {
     for (int i = 0; i < c.countedBefore; ++i) Count(OUTPUT_WARNING);
     linker.setScript(c.linkerWarnings, c.linkerErrors);
     int32_t relinked = 0;
+    const int headTailsBefore = assembler.headTails();
     EXPECT_EQ(Link(root + "out/Talk.bin", &relinked), c.result) << c.countedBefore;
     EXPECT_EQ(host.window.Has(kLinkFailed), c.result == 0);
+    EXPECT_EQ(assembler.headTails() - headTailsBefore, c.headTails) << c.countedBefore;
   }
 }
 
@@ -641,6 +707,55 @@ TEST_F(LinkTest, TemplateSourcesAreAssembledThroughTheFileStep) {
     EXPECT_STREQ(assembler.lastBlock()->sourcePath, c.source.c_str());
     EXPECT_STREQ(assembler.lastBlock()->objectPath, c.object.c_str());
     EXPECT_EQ(Lines(), (std::vector<std::string>{c.name, c.name + " - 0 error(s), 0 warning(s)", ""}));
+  }
+}
+
+// A template that the library's file groups name but the install lacks
+// fails its step with an error line that names it, so that no object of an
+// earlier build is linked in its place; a kernel the user keeps (reload
+// off) is assembled without its template.
+TEST_F(LinkTest, AMissingLibraryTemplateFailsItsStepNamingIt) {
+  Write("lib/B720x.ini",
+        "[Library Files]\nGroup1 = LIB_T, K640L330\n[LIB_T]\nFilePath = Lib\\\nCTFile = CT.asm\n"
+        "[CWF Template Files]\nGroup1 = CWF_T, K640L330\n"
+        "[CWF_T]\nFilePath = Cwf\\\nKernelFile = Kernel.asm\n");
+  Lifecycle(*build).SetChipNameCopy("K640L330");  // as opening the project sets it
+  C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
+  options->m_useSynthLib = 1;
+  options->m_synthLibFile = (root + "lib/Lib/Synth.lic").c_str();
+  const struct {
+    const char* what;
+    int32_t mode;
+    int32_t (C_BuildObjectPipelineSteps::*step)();
+    int32_t reload;
+    const char* projectCopy;  // a file of the project's beside it, or null
+    int32_t result;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"the CT source", 0, &C_BuildObjectPipelineSteps::PrepareLibrarySource, 1, "CT.asm",
+       kStepFailed, {"Error: The CT source template " + root + "lib/Lib/CT.asm does not exist."}},
+      {"the kernel, reloaded", 2, &C_BuildObjectPipelineSteps::AssembleCueWeaveSource, 1,
+       "Kernel.asm", kStepFailed,
+       {"Error: The CueWeave kernel template " + root + "lib/Cwf/Kernel.asm does not exist."}},
+      {"the kernel, none in the project", 2, &C_BuildObjectPipelineSteps::AssembleCueWeaveSource,
+       0, nullptr, kStepFailed,
+       {"Error: The CueWeave kernel template " + root + "lib/Cwf/Kernel.asm does not exist."}},
+      {"the kernel the user keeps", 2, &C_BuildObjectPipelineSteps::AssembleCueWeaveSource, 0,
+       "Kernel.asm", kStepDone, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lifecycle(*build).SetProjectMode(c.mode);
+    options->m_reloadCWFKernelFromTemplate = c.reload;
+    fs::remove(root + "Kernel.asm");
+    fs::remove(root + "CT.asm");
+    if (c.projectCopy) Write(c.projectCopy, "; the project's\n");
+    host.window.lines.clear();
+    const int before = assembler.calls();
+    C_BuildObjectPipelineSteps steps(*build);
+    EXPECT_EQ((steps.*c.step)(), c.result);
+    EXPECT_EQ(Lines(OUTPUT_ERROR), c.errors);
+    EXPECT_EQ(assembler.calls(), before + (c.result == kStepDone ? 1 : 0));
   }
 }
 

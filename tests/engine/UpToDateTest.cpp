@@ -154,6 +154,77 @@ TEST_F(UpToDateTest, EachQuestionCanAskForABuildAndAllClearAnswersZero) {
   }
 }
 
+// The CueWeave kernel and a licensed library's CT source are assembled
+// from the library's templates by every build that takes them: a build is
+// needed when the kernel's copy would be replaced (or its template is
+// missing), when a template is newer than its object, when an object is
+// missing, or when the source the build assembles is out of date.
+TEST_F(UpToDateTest, TheKernelAndTheCtSourceAskForABuildWhenTheirStepWouldMakeThemAgain) {
+  ASSERT_TRUE(platform::CreateDirectories(temp.path + "lib/Cwf"));
+  ASSERT_TRUE(platform::CreateDirectories(temp.path + "lib/Lib"));
+  {
+    std::ofstream(temp.path + "lib/B720x.ini")
+        << "[CWF Template Files]\nGroup1 = CWF_T, K640L330\n"
+           "[CWF_T]\nFilePath = Cwf\\\nKernelFile = Kernel.asm\n"
+           "[Library Files]\nGroup1 = LIB_T, K640L330\n"
+           "[LIB_T]\nFilePath = Lib\\\nCTFile = CT.asm\n";
+  }
+  build->SetLibraryPath((temp.path + "lib/B720x.so").c_str());
+  Lifecycle(*build).SetChipNameCopy("K640L330");  // as opening the project sets it
+  const std::string kernelTemplate = temp.path + "lib/Cwf/Kernel.asm";
+  const std::string kernel = temp.path + "Kernel.asm";
+  const std::string kernelObject = temp.path + "lib/Cwf/Kernel.oc";  // where the host puts it
+  const std::string ctTemplate = temp.path + "lib/Lib/CT.asm";
+  const std::string ct = temp.path + "CT.asm";
+  const std::string ctObject = temp.path + "lib/Lib/CT.oc";
+  struct Case {
+    const char* what;
+    int32_t mode;        // 2: a CueWeave project
+    const char* library; // the options' synthesis library
+    int32_t reload;
+    std::function<void()> arrange;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"the kernel as its template made it", 2, "", 1, [] {}, 0},
+      {"the kernel template missing", 2, "", 1, [&] { platform::DeleteFile(kernelTemplate); }, 1},
+      {"the kernel template missing, the project's own kernel kept", 2, "", 0,
+       [&] { platform::DeleteFile(kernelTemplate); }, 0},
+      {"the kernel copy edited, reloaded", 2, "", 1,
+       [&] { std::ofstream(kernel, std::ios::app) << "\tNOP\n"; }, 1},
+      {"the kernel the project keeps edited", 2, "", 0, [&] { env.staleSources = {kernel}; }, 1},
+      {"the kernel object missing", 2, "", 1, [&] { platform::DeleteFile(kernelObject); }, 1},
+      {"no CueWeave project", 0, "", 1, [&] { platform::DeleteFile(kernelObject); }, 0},
+      {"the CT source as its template made it", 0, "Synth.lic", 1, [] {}, 0},
+      {"the CT template newer than its object", 0, "Synth.lic", 1,
+       [&] { Temp::Stamp(ctTemplate, 10); }, 1},
+      {"the CT template missing", 0, "Synth.lic", 1, [&] { platform::DeleteFile(ctTemplate); }, 1},
+      {"the CT object missing", 0, "Synth.lic", 1, [&] { platform::DeleteFile(ctObject); }, 1},
+      {"an ordinary library, the CT object missing", 0, "Synth.lib", 1,
+       [&] { platform::DeleteFile(ctObject); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The templates, their copies (with the templates' times, as a copy
+    // keeps them) and the objects an earlier build made of them.
+    for (const std::string* file : {&kernelTemplate, &kernel, &ctTemplate, &ct}) {
+      std::ofstream(*file, std::ios::trunc) << "; source\n";
+      Temp::Stamp(*file, 300);
+    }
+    temp.Write("lib/Cwf/Kernel.oc", 200);
+    temp.Write("lib/Lib/CT.oc", 200);
+    env.outOfDate = 0;
+    env.staleSources.clear();
+    Lifecycle(*build).SetProjectMode(c.mode);
+    C_IDEBuildOptionsK640* options = build->GetCurrentOptions();
+    options->m_useSynthLib = 1;
+    options->m_synthLibFile = (temp.path + c.library).c_str();
+    options->m_reloadCWFKernelFromTemplate = c.reload;
+    c.arrange();
+    EXPECT_EQ(build->CheckUpToDate(), c.expected);
+  }
+}
+
 TEST_F(UpToDateTest, PackedImageCarryingTheDefinitionNameIsComparedWithTheLinkedOutput) {
   // With a definition file active the packed image is Talk_songs.bin
   // beside the linked Talk.bin: a packed image older than the link, or
