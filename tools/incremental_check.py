@@ -1006,6 +1006,45 @@ FIXED_CASES = [
 ]
 
 
+# Inputs that a build reads besides the sources and their includes: each
+# recorded input deleted, a sound that only an equation names, a file that
+# a look-up would now find elsewhere or in another spelling, and the
+# firmware library's user configuration.
+LOCATE_DATA = "LOCATE: DATA AT 09000H\n"
+DING_EQUATION = "EQU\tChime2\t1\t0\t1\tDing\n"
+PLAY_INC_OTHER = ("PLAYREQ\t\tEQU\t$E0\n"
+                  "PLAY8\t\tMACRO\tsound\n\t\tLDA\t#.LOW.sound\n\t\tSTA\tPLAYREQ+1\n"
+                  "\t\tLDA\t#.HIGH.sound\n\t\tSTA\tPLAYREQ+2\n\t\tENDM\n")
+
+FIXED_CASES += [
+    ("the instrument table deleted", "demo", [{"op": "delete", "path": "demo/Demo.idt"}]),
+    ("the definition file deleted", "demo", [{"op": "delete", "path": "demo/Demo.nres"}]),
+    ("the definition file deleted", "otpdemo", [{"op": "delete", "path": "otpdemo/OtpDemo.nres"}]),
+    ("the test-code file deleted", "otpdemo",
+     [{"op": "delete", "path": "otpdemo/Output/K630LP320.TST"}]),
+    ("the definition file deleted", "insdemo", [{"op": "delete", "path": "insdemo/InsDemo.nres"}]),
+    ("a section located in the locate template, then the template deleted", "demo",
+     [{"op": "append", "path": "demo/Demo.loc", "text": LOCATE_DATA},
+      {"op": "delete", "path": "demo/Demo.loc"}]),
+    ("a sound named only by an equation made longer, then touched", "demo",
+     [{"op": "copy", "src": "orig:demo/Sounds/Kick.wav", "path": "demo/Sounds/Ding.wav",
+       "then": None},
+      {"op": "append", "path": "demo/Demo.nres", "text": DING_EQUATION},
+      {"op": "copy", "src": "orig:demo/Sounds/PianoHigh.wav", "path": "demo/Sounds/Ding.wav"},
+      {"op": "touch", "path": "demo/Sounds/Ding.wav"}]),
+    ("an instrument file shadowed by an edited copy in the project folder", "insdemo",
+     [{"op": "copy", "src": "insdemo/Sounds/Strings.ins", "path": "insdemo/Strings.ins",
+       "then": None},
+      {"op": "sub", "path": "insdemo/Strings.ins", "old": "further = 0x21",
+       "new": "further = 0x2a"}]),
+    ("an include renamed in case, then another spelling added", "r720demo",
+     [{"op": "rename", "path": "r720demo/Play.inc", "to": "r720demo/play.inc"},
+      {"op": "write", "path": "r720demo/PLAY.INC", "text": PLAY_INC_OTHER}]),
+    ("the user configuration edited", "demo",
+     [{"op": "sub", "path": "demo/User_Configuration.ini", "old": "PAGE0_USER_RAM = 1",
+       "new": "PAGE0_USER_RAM = 0"}]),
+]
+
 # --------------------------------------------------------------------------
 
 
