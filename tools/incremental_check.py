@@ -42,6 +42,7 @@ REPO = Path(__file__).resolve().parent.parent
 OLD_TIME = 946684800  # 2000-01-01, as an unzipped or checked-out old file
 PRODUCT_ENDINGS = (".bin", ".map", ".frm", ".fix", ".rpt", "_bin.chk")
 TEXT_PRODUCT_ENDINGS = (".map", ".rpt")
+PROJECT_PRODUCTS = ("RamVar.ini",)
 BUILD_TIMEOUT = 300
 
 # Each example: the folders a copy holds (otpdemo builds the demo's
@@ -158,6 +159,12 @@ class Outcome:
                     data = b"".join(line for line in data.splitlines(True)
                                     if not line.startswith(b"Built time"))
                 products[str(path.relative_to(out_dir))] = data
+        # The firmware library's RAM plan, which the build writes beside
+        # the project from its configuration files.
+        for name in PROJECT_PRODUCTS:
+            path = root / project_dir / name
+            if path.is_file():
+                products["../" + name] = path.read_bytes()
         return Outcome(proc.returncode, errors, products, output)
 
 
