@@ -1134,11 +1134,14 @@ TEST(VaCmdUpToDateTest, AChangeToAFileTheBuildReadsBesideTheSourcesBuildsAsAFres
        }},
       {"an include found in another case, then a spelling of its name added", "r720demo",
        "R720Demo.prj",
-       [](const std::string& f) { ASSERT_TRUE(platform::MoveFile(f + "Play.inc", f + "play.inc")); },
+       // (The platform's file calls would find the file of the other case:
+       // the names are made exactly as given.)
+       [](const std::string& f) { fs::rename(f + "Play.inc", f + "play.inc"); },
        [](const std::string& f) {
          std::string text = ReadFile(f + "play.inc");
          ReplaceAll(text, "EQU\t$F0", "EQU\t$E0");
-         WriteText(f + "PLAY.INC", text);
+         std::ofstream(f + "PLAY.INC", std::ios::binary) << text;
+         ASSERT_TRUE(fs::exists(f + "play.inc"));
        }},
       {"the user configuration edited", "demo", "Demo.prj", nullptr,
        [](const std::string& f) {
