@@ -937,6 +937,10 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // options ask for one, the frozen ".Fix" copy of a packed program, the
   // pre-code converter's file) is not there.
   int32_t AnyFinalOutputMissing(const C_CUString& linked, const char* packed);
+  // 1 when a sound that an equation of the active definition names changed
+  // (or is gone) since the linked output was made, by what the host's
+  // environment kept of the definition's used files.
+  int32_t DefinitionSoundsChanged(const C_CUString& linked);
   // The internal folder's own objects (the extra object, the template or
   // locate file, the system-clock object) and the listed resources' and
   // equations' objects join `out`; 1 when one is newer than the target.

@@ -337,7 +337,11 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
     keptSourceRefs.ForEach(S_Restore{m_projectData});
   }
 
-  // The enabled equations become resource records.
+  // The enabled equations become resource records. The sound files they
+  // name are files the definition uses: a sound that only an equation
+  // names (no resource line lists it, no source plays it) is made into
+  // the image from here alone.
+  std::string equationFiles;
   if (equationList && m_projectData) {
     C_ResSystematizer systematizer(m_hwndOwner, ProjectChipName(), m_projectData);
     equationList->ResetToHead();
@@ -352,14 +356,21 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
       I_EquationItemList* items = nullptr;
       systematizer.Systematize(equation->GetName(), m_activeDefinitionFile.GetText(), -1, &info, 3,
                                &searchFolders, &items, nullptr);
+      for (int32_t i = 0; items && i < items->GetCount(); ++i) {
+        I_EquationItem* item = items->GetAt(i);
+        const char* path = item ? item->GetFilePath() : nullptr;
+        if (!path || !*path) continue;
+        if (!equationFiles.empty()) equationFiles.push_back(',');
+        equationFiles.append(path);
+      }
       if (items) items->Release();
     }
   }
 
   if (m_resourceCompanion) m_resourceCompanion->SetFreshInformation(1);
-  // The host environment hears of the definition, which includes and uses
-  // no file of its own.
-  HandDependencyLists(uid, nullptr, nullptr);
+  // The host environment hears of the definition, which includes no file
+  // and uses the sounds of its equations.
+  HandDependencyLists(uid, nullptr, equationFiles.c_str());
   // The files that the last conversion produced are outputs of the
   // source folders from now on.
   const auto removeOutputs = [this](I_BuildFolder* source, const char* file) {

@@ -139,7 +139,18 @@ int32_t C_IDEBuildK640::CheckUpToDate() {
   // The times above compare what exists: an output removed by hand, or
   // never made by a build that failed after the link, says nothing there.
   if (AnyFinalOutputMissing(linked, packed)) return 1;
+  if (DefinitionSoundsChanged(linked)) return 1;
   return m_resourceManager ? (m_resourceManager->IsChanged() ? 1 : 0) : 0;
+}
+
+int32_t C_IDEBuildK640::DefinitionSoundsChanged(const C_CUString& linked) {
+  // The sounds of the definition's equations, which the host keeps as the
+  // files the definition uses: the resource manager watches only the
+  // files that its resource lines list.
+  if (!m_env || !m_resourceManager || m_activeDefinitionFile.empty() || linked.empty()) return 0;
+  char uid[kBuildPathBufferSize] = {};
+  if (!GetResourceDefinitionPath(uid, sizeof uid)) return 0;
+  return m_env->IsOutputOutOfDate(uid, linked.GetText()) != 0 ? 1 : 0;
 }
 
 int32_t C_IDEBuildK640::AnyFinalOutputMissing(const C_CUString& linked, const char* packed) {

@@ -217,6 +217,8 @@ bool ParseVaDependencyRecord(const std::string& bytes, VaDependencyMap& out,
       used.push_back(shared);
     } else if (tag == "statistics" && current && !firstForm) {
       current->statisticsFiles.emplace_back(path);
+    } else if (tag == "searched" && current && lastForm) {
+      current->searchedFiles.emplace_back(path);
     } else if (tag == "probed" && current && identityForm) {
       current->probedFiles.emplace_back(path);
     } else if (tag == "binary" && binaryForm) {
@@ -262,6 +264,8 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
         !std::all_of(dependencies.statisticsFiles.begin(), dependencies.statisticsFiles.end(),
                      IsWritablePath) ||
         !std::all_of(dependencies.probedFiles.begin(), dependencies.probedFiles.end(),
+                     IsWritablePath) ||
+        !std::all_of(dependencies.searchedFiles.begin(), dependencies.searchedFiles.end(),
                      IsWritablePath)) {
       continue;
     }
@@ -276,6 +280,7 @@ std::string FormatVaDependencyRecord(const VaDependencyMap& records, const S_VaB
     } else {
       text.append(text, used.at, used.size);
     }
+    for (const std::string& file : dependencies.searchedFiles) line("searched\t", file);
     for (const std::string& file : dependencies.statisticsFiles) line("statistics\t", file);
     for (const std::string& file : dependencies.probedFiles) line("probed\t", file);
   }

@@ -11,8 +11,13 @@
 //   source<TAB><path>
 //   include<TAB><path>        (belongs to the source line above it)
 //   used<TAB><path>
-//   probed<TAB><path>         (where an include of the source was looked
-//                              for before it was found, and nothing was)
+//   searched<TAB><path>       (a used file of the source that the
+//                              translation found by looking through its
+//                              search folders, as it does an include: an
+//                              instrument file of a DEFINS)
+//   probed<TAB><path>         (where an include or a searched file of the
+//                              source was looked for before it was found,
+//                              and nothing was)
 //   statistics<TAB><path>     (the source or one of its includes, for which
 //                              the project information hub held statistics)
 //   input<TAB><size><TAB><seconds><TAB><nanoseconds><TAB><changed seconds>
@@ -67,10 +72,13 @@ struct S_VaSourceDependencies {
   std::vector<VaSharedPath> usedFiles;  // never null
   // The files (the source, its includes) that the hub held statistics for.
   std::vector<std::string> statisticsFiles;
-  // Paths where an include was looked for, before the folder it was found
-  // in, that named no file then: a file that appears there is taken by the
-  // next translation instead.
+  // Paths where an include or a searched file was looked for, before the
+  // folder it was found in, that named no file then: a file that appears
+  // there is taken by the next translation instead.
   std::vector<std::string> probedFiles;
+  // Used files that the translation found by looking through its search
+  // folders, as it finds an include (an instrument file of a DEFINS).
+  std::vector<std::string> searchedFiles{};
 };
 
 // By source path, without regard to case; a look-up by a `const char*` or a

@@ -142,6 +142,56 @@ void CopyFields(const char* text, std::vector<std::string>& list, C_VaEnvironmen
   for (const VaSharedPath& path : shared) list.push_back(*path);
 }
 
+// The indexes, among the fields that CopyFields takes, of those that hold
+// a lower-case letter. The translator names the sound files of its PLAY
+// statements in upper case, as the library's look-up gives them; a file it
+// found itself in its search folders (an instrument file of a DEFINS) it
+// names as it found it on the disk.
+std::vector<size_t> FieldsNamedAsFound(const char* text) {
+  std::vector<size_t> indexes;
+  if (!text) return indexes;
+  constexpr std::string_view kBlanks = " \t\n";
+  const std::string_view all(text);
+  size_t index = 0;
+  for (size_t start = 0;;) {
+    const size_t end = all.find_first_of(",;", start);
+    const std::string_view field =
+        all.substr(start, end == std::string_view::npos ? end : end - start);
+    if (field.find_first_not_of(kBlanks) != std::string_view::npos) {
+      if (std::any_of(field.begin(), field.end(),
+                      [](char c) { return c >= 'a' && c <= 'z'; })) {
+        indexes.push_back(index);
+      }
+      ++index;
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return indexes;
+}
+
+// Whether the folder of the file, asked for its name in upper case, now
+// gives another file: a look-up without regard to case takes the first of
+// the spellings there in byte order, so a spelling of the name added
+// beside the file (or the file renamed in case) is what a new translation
+// that asks for the name in a case the disk does not hold takes.
+bool AnotherSpelling(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return false;
+  std::string upper = file;
+  bool differs = false;
+  for (size_t i = slash + 1; i < upper.size(); ++i) {
+    const char c = upper[i];
+    if (c >= 'a' && c <= 'z') {
+      upper[i] = static_cast<char>(c - 'a' + 'A');
+      differs = true;
+    }
+  }
+  // A name in upper case is the spelling asked for itself.
+  if (!differs) return false;
+  return platform::ResolvePathCase(upper) != file;
+}
+
 const std::string& PathText(const std::string& path) { return path; }
 const std::string& PathText(const VaSharedPath& path) { return *path; }
 
@@ -197,11 +247,15 @@ std::unique_ptr<std::vector<Path>> ExistingOnly(const std::vector<Path>& files) 
   return kept;
 }
 
-// What identifies the regular file's content now; false when there is none.
+// What identifies the regular file's content now (with `folders`, a
+// folder's too: its times change when an entry is added, removed or
+// renamed); false when there is none.
 bool ReadIdentity(const std::string& path, S_VaFileIdentity* identity,
-                  platform::FileIdentity* file = nullptr) {
+                  platform::FileIdentity* file = nullptr, bool folders = false) {
   platform::FileInfo info;
-  if (!platform::GetFileInfo(path, &info) || !info.isRegular) return false;
+  if (!platform::GetFileInfo(path, &info) || !(info.isRegular || (folders && info.isDirectory))) {
+    return false;
+  }
   identity->size = info.size;
   identity->seconds = info.lastWrite.seconds;
   identity->nanoseconds = info.lastWrite.nanoseconds;
@@ -240,7 +294,7 @@ C_VaEnvironment::C_VaEnvironment(C_CUIniFile& projectFile, const std::string& pr
     : m_assemblerResolver(kChipToolAssembler, toolFolder),
       m_linkerResolver(kChipToolLinker, toolFolder),
       m_packResolver(kChipToolPack, toolFolder),
-      m_maskProvider(toolFolder) {
+      m_maskProvider(toolFolder), m_toolFolder(VaWithSeparator(toolFolder)) {
   if (const char* chip = projectFile.GetString("Project", "ChipName", 0, 0)) m_chipName = chip;
   for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
     // Every folder but the template folder assembles through the chip's
@@ -258,6 +312,7 @@ C_VaEnvironment::C_VaEnvironment(C_CUIniFile& projectFile, const std::string& pr
   if (!m_chipName.empty() && loader.LoadFrom(nullptr, toolFolder.c_str()) && loader.GetInstance() &&
       loader.GetInstance()->GetPrecodeOption(m_chipName.c_str(), option, sizeof option) > 0) {
     m_folders[kFolderInternalSource]->SetProgramKindText(".obj");
+    m_usesPrecode = true;
   }
 }
 
@@ -319,6 +374,13 @@ int32_t C_VaEnvironment::IsOutputOutOfDate(const char* source, const char* outpu
                   [](const std::string& file) { return platform::FileExists(file); })) {
     return 1;
   }
+  // A file that a look-up found without regard to case, beside which
+  // another spelling of its name appeared.
+  const std::vector<std::string>& searched = record->searchedFiles;
+  if (std::any_of(record->includedFiles.begin(), record->includedFiles.end(), AnotherSpelling) ||
+      std::any_of(searched.begin(), searched.end(), AnotherSpelling)) {
+    return 1;
+  }
   if (m_hubCheck) {
     const std::vector<std::string>& fed = record->statisticsFiles;
     if (std::any_of(fed.begin(), fed.end(), [this](const std::string& file) {
@@ -360,25 +422,40 @@ void C_VaEnvironment::TakeAsmResults(const char* source, const char* includeList
   m_recordChanged = true;
   CopyFields(includeList, results.includedFiles, m_knownPaths, m_knownFolders);
   CopyFields(usedFiles, results.usedFiles, m_knownPaths, m_knownFolders, &m_knownLists);
+  results.searchedFiles.clear();
+  // Only a translation of a source of the source folders looks files up
+  // in its search folders; the definition passes name the files their
+  // definitions give.
+  const std::vector<size_t> asFound = FieldsNamedAsFound(usedFiles);
+  const C_VaFolder* folder = asFound.empty() ? nullptr : FindFolderOfFile(source);
+  if (folder && (folder->GetKind() == kFolderInternalSource ||
+                 folder->GetKind() == kFolderExternalSource)) {
+    for (const size_t index : asFound) {
+      if (index < results.usedFiles.size()) results.searchedFiles.push_back(*results.usedFiles[index]);
+    }
+  }
   NoteProbedFiles(results);
 }
 
 void C_VaEnvironment::NoteProbedFiles(S_VaSourceDependencies& results) const {
-  // A translation looks for an include by its name in the source's own
-  // folder, then in the search folders, and takes the first file found.
+  // A translation looks for an include (or the file of a DEFINS) by its
+  // name in the source's own folder, then in the search folders, and takes
+  // the first file found.
   // Each place before the one it was found in held none: a file made there
   // later is the one a new translation takes. (An include found in no
   // folder of this list, one named with its folder or found in a folder of
   // the definition, counts every place of the list.)
   results.probedFiles.clear();
-  if (results.includedFiles.empty()) return;
+  if (results.includedFiles.empty() && results.searchedFiles.empty()) return;
   std::vector<std::string> folders{VaFolderOf(results.source)};
   folders.insert(folders.end(), m_includeSearchFolders.begin(), m_includeSearchFolders.end());
   std::vector<std::string> canonical;
   canonical.reserve(folders.size());
   for (const std::string& folder : folders) canonical.push_back(VaCanonicalPath(folder));
   std::unordered_set<std::string, platform::NoCaseHash, platform::NoCaseEqual> noted;
-  for (const std::string& include : results.includedFiles) {
+  std::vector<std::string> looked = results.includedFiles;
+  looked.insert(looked.end(), results.searchedFiles.begin(), results.searchedFiles.end());
+  for (const std::string& include : looked) {
     const std::string name = platform::PathFileName(include);
     const std::string found = VaFolderOf(VaCanonicalPath(include));
     for (size_t i = 0; i < folders.size(); ++i) {
@@ -448,13 +525,49 @@ std::vector<std::string> C_VaEnvironment::CollectInputFiles() const {
 
 void C_VaEnvironment::MarkChangedInputs() {
   platform::ClearChangedFiles();
+  m_wholeBuildChange.clear();
+  auto noteWholeBuild = [this](const std::string& file) {
+    if (m_wholeBuildChange.empty() ||
+        platform::CompareNoCase(file.c_str(), m_wholeBuildChange.c_str()) < 0) {
+      m_wholeBuildChange = file;
+    }
+  };
+  // The includes and used files of the sources: one that is gone makes
+  // its includers out of date (IsOutputOutOfDate), no more.
+  std::unordered_set<std::string_view, platform::NoCaseHash, platform::NoCaseEqual> perSource;
+  for (const auto& entry : m_asmResults) {
+    const S_VaSourceDependencies& dependencies = entry.second;
+    perSource.insert(dependencies.includedFiles.begin(), dependencies.includedFiles.end());
+    for (const VaSharedPath& file : dependencies.usedFiles) perSource.insert(*file);
+  }
   std::vector<platform::FileIdentity> changed;
   for (const std::string& file : CollectInputFiles()) {
     const auto kept = m_kept.inputs.find(file);
     if (kept == m_kept.inputs.end()) continue;
     S_VaFileIdentity now;
     platform::FileIdentity identity;
-    if (ReadIdentity(file, &now, &identity) && !(now == kept->second)) changed.push_back(identity);
+    if (!ReadIdentity(file, &now, &identity)) {
+      // A definition file, an instrument table, a locate template or a
+      // source that the last good build read and that is gone: what the
+      // build does without it is what a fresh copy does.
+      if (!perSource.count(file)) noteWholeBuild(file);
+    } else if (!(now == kept->second)) {
+      changed.push_back(identity);
+    }
+  }
+  bool keptWholeBuild = false;
+  for (const auto& [file, identity] : m_kept.inputs) {
+    if (!IsWholeBuildInput(file)) continue;
+    keptWholeBuild = true;
+    S_VaFileIdentity now;
+    if (!ReadIdentity(file, &now, nullptr, true) || !(now == identity)) noteWholeBuild(file);
+  }
+  // A configuration file that was not there at the last good build and is
+  // now (a record of an earlier VaCmd, which kept none, does not say).
+  for (const std::string& file : ProjectConfigurationFiles()) {
+    if (keptWholeBuild && !m_kept.inputs.count(file) && platform::FileExists(file)) {
+      noteWholeBuild(file);
+    }
   }
   const int64_t since = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
@@ -462,19 +575,84 @@ void C_VaEnvironment::MarkChangedInputs() {
   platform::SetChangedFiles(changed, platform::FileTime{since / 1000000000, since % 1000000000});
 }
 
-void C_VaEnvironment::KeepInputIdentities() {
+void C_VaEnvironment::KeepInputIdentities(bool afterBuild) {
   platform::ClearChangedFiles();
+  m_wholeBuildChange.clear();
   VaInputIdentities inputs;
   for (const std::string& file : CollectInputFiles()) {
     S_VaFileIdentity identity;
     if (ReadIdentity(file, &identity)) inputs.emplace(file, identity);
+  }
+  if (afterBuild) {
+    for (const std::string& file : CollectWholeBuildInputs()) {
+      S_VaFileIdentity identity;
+      if (ReadIdentity(file, &identity, nullptr, true)) inputs.emplace(file, identity);
+    }
+  } else {
+    for (const auto& kept : m_kept.inputs) {
+      if (IsWholeBuildInput(kept.first)) inputs.insert(kept);
+    }
   }
   if (inputs == m_kept.inputs) return;
   m_kept.inputs.swap(inputs);
   m_recordChanged = true;
 }
 
-void C_VaEnvironment::ForgetChangedInputs() { platform::ClearChangedFiles(); }
+void C_VaEnvironment::ForgetChangedInputs() {
+  platform::ClearChangedFiles();
+  m_wholeBuildChange.clear();
+}
+
+std::vector<std::string> C_VaEnvironment::ProjectConfigurationFiles() const {
+  if (m_projectPath.empty()) return {};
+  // The firmware library's user configuration, which the build merges with
+  // the library's and reads the page-0 RAM setting from, and its chip
+  // configuration, which the RAM plan reads.
+  const std::string folder = VaFolderOf(m_projectPath);
+  std::vector<std::string> files{folder + "User_Configuration.ini", folder + "Configuration.ini"};
+  // The pre-code converter of an OTP part takes its test code from beside
+  // the packed image (the intermediate folder) before its own folder's.
+  if (m_usesPrecode && !m_intermediateFolder.empty()) {
+    files.push_back(VaWithSeparator(m_intermediateFolder) + "K630LP320.TST");
+  }
+  return files;
+}
+
+bool C_VaEnvironment::IsWholeBuildInput(const std::string& path) const {
+  if (!m_toolFolder.empty() && path.compare(0, m_toolFolder.size(), m_toolFolder) == 0) return true;
+  // The tool folder itself, kept without its separator.
+  if (!m_toolFolder.empty() && path.size() + 1 == m_toolFolder.size() &&
+      m_toolFolder.compare(0, path.size(), path) == 0) {
+    return true;
+  }
+  for (const std::string& file : ProjectConfigurationFiles()) {
+    if (file == path) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> C_VaEnvironment::CollectWholeBuildInputs() const {
+  std::vector<std::string> files = ProjectConfigurationFiles();
+  if (m_toolFolder.empty()) return files;
+  // Each folder once by its resolved path: a link back up is not followed
+  // round.
+  std::unordered_set<std::string> visited;
+  std::vector<std::string> folders{m_toolFolder.substr(0, m_toolFolder.size() - 1)};
+  while (!folders.empty()) {
+    const std::string folder = folders.back();
+    folders.pop_back();
+    if (!platform::IsDirectory(folder) || !visited.insert(VaCanonicalPath(folder)).second) continue;
+    files.push_back(folder);
+    const std::string prefix = VaWithSeparator(folder);
+    for (const std::string& name : platform::ListDirectory(prefix, "*", platform::ListKind::Files)) {
+      files.push_back(prefix + name);
+    }
+    for (const std::string& name : platform::ListDirectory(prefix, "*", platform::ListKind::Folders)) {
+      folders.push_back(prefix + name);
+    }
+  }
+  return files;
+}
 
 void C_VaEnvironment::SetProjectFiles(const std::string& projectPath,
                                       const std::string& intermediateFolder,

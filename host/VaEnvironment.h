@@ -94,8 +94,24 @@ class C_VaEnvironment final : public I_BuildEnv {
   void MarkChangedInputs();
   // After a good build (or a check that found nothing to do): the record
   // keeps the identity of every input as it is now. Ends the marks of
-  // MarkChangedInputs.
-  void KeepInputIdentities();
+  // MarkChangedInputs. `afterBuild`: the whole-build inputs are looked for
+  // again (a check that found nothing to do keeps those of the record,
+  // which MarkChangedInputs found unchanged).
+  void KeepInputIdentities(bool afterBuild = true);
+  // The first input that MarkChangedInputs found changed or gone that no
+  // check of a source covers: a whole-build input that differs from what
+  // the record kept (or is gone), or a recorded input other than an
+  // include or a used file that is gone. The next build must build
+  // everything, as a fresh copy would. Empty when there is none.
+  const std::string& WholeBuildChange() const { return m_wholeBuildChange; }
+  // The files every build reads besides the project's own sources and
+  // their dependencies: the firmware library's user configuration and
+  // chip configuration in the project folder, and every file and folder of
+  // the tool folder (configuration files, library files, templates, the
+  // tools; a folder's identity changes when a file is added to it, such as
+  // a system include). Each is looked for on the disk (the tool folder is
+  // walked).
+  std::vector<std::string> CollectWholeBuildInputs() const;
   // Ends the marks of MarkChangedInputs and keeps the record's identities:
   // a build that failed made not every product of what changed.
   void ForgetChangedInputs();
@@ -181,6 +197,11 @@ class C_VaEnvironment final : public I_BuildEnv {
 
  private:
   int32_t IndexOfOutput(const char* name) const;
+  // Whether the path is one of CollectWholeBuildInputs's kind.
+  bool IsWholeBuildInput(const std::string& path) const;
+  // The configuration files of the project that every build reads, there
+  // or not.
+  std::vector<std::string> ProjectConfigurationFiles() const;
   // Notes in the source's entry where each of its includes was looked for
   // in vain before it was found.
   void NoteProbedFiles(S_VaSourceDependencies& results) const;
@@ -189,6 +210,9 @@ class C_VaEnvironment final : public I_BuildEnv {
   C_VaToolResolver m_linkerResolver;
   C_VaToolResolver m_packResolver;
   C_VaMaskOptionProvider m_maskProvider;
+  std::string m_toolFolder;  // ends in a separator
+  bool m_usesPrecode = false;  // the chip's image goes through the pre-code converter
+  std::string m_wholeBuildChange;
   std::string m_chipName;
   std::unique_ptr<C_VaFolder> m_folders[kFolderKindCount];
   int32_t m_walk = 0;

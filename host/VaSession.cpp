@@ -236,7 +236,7 @@ int C_VaSession::RunBuildIfNeeded() {
   if (needed != 1 && m_window.GetErrorLines() == 0) {
     m_openingLooks.reset();
     // Nothing that was made depends on a changed input.
-    m_environment->KeepInputIdentities();
+    m_environment->KeepInputIdentities(false);
     // The check wrote nothing: the outputs are as the record keeps them
     // (a record without them, of an earlier form, gets them now).
     if (!m_environment->KnowsOutputs()) m_environment->KeepOutputIdentities(true);
@@ -443,14 +443,19 @@ int C_VaSession::RunCommand() {
       // taken for changed, whatever its time says: the IDE would have
       // told the build of each file the user changed or saved.
       m_environment->MarkChangedInputs();
-      if (changed.empty() && !moved) {
+      // An input that no check of a source covers (a configuration file
+      // of the firmware library or of the tools, a definition file or a
+      // locate template that is gone) changed: everything is built again.
+      const std::string wholeBuild = m_environment->WholeBuildChange();
+      if (changed.empty() && !moved && wholeBuild.empty()) {
         result = RunBuildIfNeeded() == kVaExitOk ? 1 : 0;
         break;
       }
       m_window.Print(OUTPUT_INFO, moved ? std::string("The outputs were made for the project at another "
                                                       "place: everything is built again.")
-                                        : changed + " changed since the last build: everything is "
-                                                    "built again.");
+                                        : (changed.empty() ? wholeBuild : changed) +
+                                              " changed since the last build: everything is "
+                                              "built again.");
       result = RunBuild(1);
       KeepOrForgetInputs(result);
       break;

@@ -43,6 +43,7 @@ REPO = Path(__file__).resolve().parent.parent
 OLD_TIME = 946684800  # 2000-01-01, as an unzipped or checked-out old file
 PRODUCT_ENDINGS = (".bin", ".map", ".frm", ".fix", ".rpt", "_bin.chk")
 TEXT_PRODUCT_ENDINGS = (".map", ".rpt")
+PROJECT_PRODUCTS = ("RamVar.ini",)
 BUILD_TIMEOUT = 300
 
 # Each example: the folders a copy holds (otpdemo builds the demo's
@@ -159,6 +160,12 @@ class Outcome:
                     data = b"".join(line for line in data.splitlines(True)
                                     if not line.startswith(b"Built time"))
                 products[str(path.relative_to(out_dir))] = data
+        # The firmware library's RAM plan, which the build writes beside
+        # the project from its configuration files.
+        for name in PROJECT_PRODUCTS:
+            path = root / project_dir / name
+            if path.is_file():
+                products["../" + name] = path.read_bytes()
         return Outcome(proc.returncode, errors, products, output)
 
 
@@ -853,11 +860,72 @@ def gen_other(rng, trial):
     return {"op": "rebuild"}
 
 
+def gen_input(rng, trial):
+    """A file the build reads besides the sources and their includes: a
+    recorded input deleted (a definition file, the instrument table, the
+    locate template, the test-code file), a sound that only an equation
+    names added and changed, an instrument file of a DEFINS shadowed by a
+    copy in the project folder, an include renamed in case and a second
+    spelling of its name added, the user configuration edited."""
+    folder = Path(trial.project_rel).parent
+    here = trial.user / folder
+    names = sorted(p.name for p in here.iterdir() if p.is_file())
+    candidates = [{"op": "delete", "path": str(folder / n)} for n in names
+                  if n.lower().endswith((".nres", ".idt", ".loc")) and n != "Instruments.idt"]
+    test_code = folder / "Output" / "K630LP320.TST"
+    if (trial.user / test_code).exists():
+        candidates.append({"op": "delete", "path": str(test_code)})
+    nres = here / "Demo.nres"
+    if trial.example == "demo" and nres.exists():
+        ding = folder / "Sounds" / "Ding.wav"
+        if not (trial.user / ding).exists():
+            candidates.append({"op": "copy", "src": "orig:demo/Sounds/Kick.wav", "path": str(ding)})
+        elif "\tDing\n" not in nres.read_text():
+            candidates.append({"op": "append", "path": str(folder / "Demo.nres"),
+                               "text": DING_EQUATION})
+        else:
+            candidates.append({"op": "copy", "src": "orig:demo/Sounds/" +
+                               rng.choice(["PianoHigh.wav", "Hello.wav", "Kick.wav"]),
+                               "path": str(ding), "time": rng.choice(["now", "same"])})
+    for ins in user_files(trial, {".ins"}):
+        shadow = folder / Path(ins).name
+        if Path(ins).parent == folder:
+            continue
+        if (trial.user / shadow).exists():
+            candidates.append({"op": "delete", "path": str(shadow)})
+        else:
+            text = (trial.user / ins).read_text()
+            text = re.sub(r"further = 0x[0-9a-fA-F]+",
+                          "further = 0x%02x" % rng.randint(0x20, 0x2f), text)
+            candidates.append({"op": "write", "path": str(shadow), "text": text})
+    for inc in user_files(trial, {".inc"}):
+        p = Path(inc)
+        if p.parent != folder or p.name.lower() == p.name or p.name.upper() == p.name:
+            continue
+        lower = p.parent / p.name.lower()
+        if not (trial.user / lower).exists():
+            candidates.append({"op": "rename", "path": inc, "to": str(lower)})
+    for inc in user_files(trial, {".inc"}):
+        p = Path(inc)
+        upper = p.parent / p.name.upper()
+        if p.name == p.name.lower() and not (trial.user / upper).exists():
+            candidates.append({"op": "write", "path": str(upper),
+                               "text": (trial.user / inc).read_text() + "; another spelling\n"})
+    config = folder / "User_Configuration.ini"
+    if (trial.user / config).exists():
+        text = (trial.user / config).read_text()
+        value = "0" if "PAGE0_USER_RAM = 1" in text else "1"
+        candidates.append({"op": "sub", "path": str(config),
+                           "old": "PAGE0_USER_RAM = " + ("1" if value == "0" else "0"),
+                           "new": "PAGE0_USER_RAM = " + value})
+    return rng.choice(candidates) if candidates else None
+
+
 # Each kind of random edit, its name (for --skip) and its weight.
 GENERATORS = [("source", gen_source, 4), ("definition", gen_definition, 3),
               ("table", gen_table, 2), ("sound", gen_sound, 3), ("time", gen_time, 3),
               ("rename", gen_rename, 2), ("project", gen_project, 2), ("output", gen_output, 3),
-              ("other", gen_other, 3)]
+              ("other", gen_other, 3), ("input", gen_input, 2)]
 # --skip old-times: no edit leaves a file dated before or at its last time.
 OLD_TIMES = "old-times"
 
@@ -1024,6 +1092,45 @@ FIXED_CASES = [
       {"op": "copy", "src": "orig:cuedemo/Demo.prj", "path": "cuedemo/Demo.prj", "time": "same"}]),
 ]
 
+
+# Inputs that a build reads besides the sources and their includes: each
+# recorded input deleted, a sound that only an equation names, a file that
+# a look-up would now find elsewhere or in another spelling, and the
+# firmware library's user configuration.
+LOCATE_DATA = "LOCATE: DATA AT 09000H\n"
+DING_EQUATION = "EQU\tChime2\t1\t0\t1\tDing\n"
+PLAY_INC_OTHER = ("PLAYREQ\t\tEQU\t$E0\n"
+                  "PLAY8\t\tMACRO\tsound\n\t\tLDA\t#.LOW.sound\n\t\tSTA\tPLAYREQ+1\n"
+                  "\t\tLDA\t#.HIGH.sound\n\t\tSTA\tPLAYREQ+2\n\t\tENDM\n")
+
+FIXED_CASES += [
+    ("the instrument table deleted", "demo", [{"op": "delete", "path": "demo/Demo.idt"}]),
+    ("the definition file deleted", "demo", [{"op": "delete", "path": "demo/Demo.nres"}]),
+    ("the definition file deleted", "otpdemo", [{"op": "delete", "path": "otpdemo/OtpDemo.nres"}]),
+    ("the test-code file deleted", "otpdemo",
+     [{"op": "delete", "path": "otpdemo/Output/K630LP320.TST"}]),
+    ("the definition file deleted", "insdemo", [{"op": "delete", "path": "insdemo/InsDemo.nres"}]),
+    ("a section located in the locate template, then the template deleted", "demo",
+     [{"op": "append", "path": "demo/Demo.loc", "text": LOCATE_DATA},
+      {"op": "delete", "path": "demo/Demo.loc"}]),
+    ("a sound named only by an equation made longer, then touched", "demo",
+     [{"op": "copy", "src": "orig:demo/Sounds/Kick.wav", "path": "demo/Sounds/Ding.wav",
+       "then": None},
+      {"op": "append", "path": "demo/Demo.nres", "text": DING_EQUATION},
+      {"op": "copy", "src": "orig:demo/Sounds/PianoHigh.wav", "path": "demo/Sounds/Ding.wav"},
+      {"op": "touch", "path": "demo/Sounds/Ding.wav"}]),
+    ("an instrument file shadowed by an edited copy in the project folder", "insdemo",
+     [{"op": "copy", "src": "insdemo/Sounds/Strings.ins", "path": "insdemo/Strings.ins",
+       "then": None},
+      {"op": "sub", "path": "insdemo/Strings.ins", "old": "further = 0x21",
+       "new": "further = 0x2a"}]),
+    ("an include renamed in case, then another spelling added", "r720demo",
+     [{"op": "rename", "path": "r720demo/Play.inc", "to": "r720demo/play.inc"},
+      {"op": "write", "path": "r720demo/PLAY.INC", "text": PLAY_INC_OTHER}]),
+    ("the user configuration edited", "demo",
+     [{"op": "sub", "path": "demo/User_Configuration.ini", "old": "PAGE0_USER_RAM = 1",
+       "new": "PAGE0_USER_RAM = 0"}]),
+]
 
 # --------------------------------------------------------------------------
 # The CueWeave source and the kernel a project keeps, the locate template,

@@ -1045,6 +1045,168 @@ TEST(VaCmdUpToDateTest, ABuildAfterAnEditGivesTheProductsOfAFreshBuild) {
   }
 }
 
+// What a build gave: its exit code, its error lines and, when it succeeded,
+// its products (the RAM plan that the firmware library writes beside the
+// project as well), with the copy's own root taken out of their texts.
+struct S_BuildOutcome {
+  int exitCode = -1;
+  std::vector<std::string> errors;
+  std::vector<std::string> products;
+  bool operator==(const S_BuildOutcome&) const = default;
+};
+
+S_BuildOutcome OutcomeOf(const S_ProjectCopy& copy, const std::string& name, const RunResult& run) {
+  S_BuildOutcome outcome;
+  outcome.exitCode = run.exitCode;
+  std::istringstream lines(run.out + run.err);
+  for (std::string line; std::getline(lines, line);) {
+    ReplaceAll(line, copy.scratch.Root(), "<root>/");
+    if (line.find("Error") != std::string::npos) outcome.errors.push_back(line);
+  }
+  std::sort(outcome.errors.begin(), outcome.errors.end());
+  // A failed build says nothing of what it left behind.
+  if (run.exitCode != 0) return outcome;
+  outcome.products = Products(copy, name);
+  std::string ramPlan = ReadFile(copy.folder + "RamVar.ini");
+  ReplaceAll(ramPlan, copy.scratch.Root(), "<root>/");
+  outcome.products.push_back(ramPlan);
+  return outcome;
+}
+
+// VaCmd run from the tool folder given (a copy of the build's output
+// folder), with both streams collected.
+RunResult RunVaCmdOf(const std::string& toolFolder, const std::string& arguments,
+                     const std::string& scratch) {
+  const std::string out = scratch + "tool.out", err = scratch + "tool.err";
+  const std::string command = "'" + toolFolder + "VaCmd' " + arguments + " >'" + out + "' 2>'" +
+                              err + "' </dev/null";
+  const int status = std::system(command.c_str());
+  RunResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(out);
+  result.err = ReadFile(err);
+  return result;
+}
+
+// After a build, a change to a file the build reads besides the sources and
+// their includes, then a build: its exit code, errors and products (and the
+// RAM plan) are those of a build of the same files in a fresh copy. Each of
+// these files used to be left out of what a build looks at, so that the
+// second build answered "up to date" with the first build's products.
+TEST(VaCmdUpToDateTest, AChangeToAFileTheBuildReadsBesideTheSourcesBuildsAsAFreshCopyDoes) {
+  const struct {
+    const char* what;
+    const char* example;
+    const char* project;
+    std::function<void(const std::string&)> before;  // ahead of the first build
+    std::function<void(const std::string&)> edit;
+  } cases[] = {
+      {"the instrument table deleted", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) { ASSERT_TRUE(fs::remove(f + "Demo.idt")); }},
+      {"the definition file deleted", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) { ASSERT_TRUE(fs::remove(f + "Demo.nres")); }},
+      {"the definition file deleted", "insdemo", "InsDemo.prj", nullptr,
+       [](const std::string& f) { ASSERT_TRUE(fs::remove(f + "InsDemo.nres")); }},
+      {"the definition file deleted", "otpdemo", "OtpDemo.prj", nullptr,
+       [](const std::string& f) { ASSERT_TRUE(fs::remove(f + "OtpDemo.nres")); }},
+      {"the test-code file deleted", "otpdemo", "OtpDemo.prj", nullptr,
+       [](const std::string& f) { ASSERT_TRUE(fs::remove(f + "Output/K630LP320.TST")); }},
+      {"a section located in the locate template, then the template deleted", "demo",
+       "Demo.prj",
+       [](const std::string& f) {
+         WriteText(f + "Demo.loc", ReadFile(f + "Demo.loc") + "LOCATE: DATA AT 09000H\n");
+       },
+       [](const std::string& f) { ASSERT_TRUE(fs::remove(f + "Demo.loc")); }},
+      {"a sound that only an equation names made longer", "demo", "Demo.prj",
+       [](const std::string& f) {
+         WriteText(f + "Sounds/Ding.wav", ReadFile(f + "Sounds/Kick.wav"));
+         WriteText(f + "Demo.nres", ReadFile(f + "Demo.nres") + "EQU\tChime2\t1\t0\t1\tDing\n");
+       },
+       [](const std::string& f) {
+         WriteText(f + "Sounds/Ding.wav", ReadFile(f + "Sounds/PianoHigh.wav"));
+       }},
+      {"an instrument file shadowed by an edited copy in the project folder", "insdemo",
+       "InsDemo.prj", nullptr,
+       [](const std::string& f) {
+         std::string text = ReadFile(f + "Sounds/Strings.ins");
+         ReplaceAll(text, "further = 0x21", "further = 0x2a");
+         WriteText(f + "Strings.ins", text);
+       }},
+      {"an include found in another case, then a spelling of its name added", "r720demo",
+       "R720Demo.prj",
+       // (The platform's file calls would find the file of the other case:
+       // the names are made exactly as given.)
+       [](const std::string& f) { fs::rename(f + "Play.inc", f + "play.inc"); },
+       [](const std::string& f) {
+         std::string text = ReadFile(f + "play.inc");
+         ReplaceAll(text, "EQU\t$F0", "EQU\t$E0");
+         std::ofstream(f + "PLAY.INC", std::ios::binary) << text;
+         ASSERT_TRUE(fs::exists(f + "play.inc"));
+       }},
+      {"the user configuration edited", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) {
+         Edit(f + "User_Configuration.ini", "PAGE0_USER_RAM = 1", "PAGE0_USER_RAM = 0");
+       }},
+  };
+  const std::string examples = std::string(va::test::SourceDir()) + "examples/";
+  auto copyOf = [&examples](const char* example, const char* project) {
+    auto copy = std::make_unique<S_ProjectCopy>(example, project);
+    // The OTP example builds the demo's sources beside it.
+    fs::copy(examples + "demo", copy->scratch.Root() + "copy/demo", fs::copy_options::recursive |
+                                                                      fs::copy_options::skip_existing);
+    if (std::string(example) != "demo") {
+      fs::copy(examples + example, copy->folder, fs::copy_options::recursive);
+    }
+    return copy;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.example) + ": " + c.what);
+    const std::string name = fs::path(c.project).stem().string();
+    const auto built = copyOf(c.example, c.project);
+    const auto fresh = copyOf(c.example, c.project);
+    for (const S_ProjectCopy* copy : {built.get(), fresh.get()}) {
+      if (c.before) c.before(copy->folder);
+    }
+    RunResult run = RunVaCmd("build '" + built->project + "'", built->scratch.Root());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    c.edit(built->folder);
+    c.edit(fresh->folder);
+    const RunResult incremental = RunVaCmd("build '" + built->project + "'", built->scratch.Root());
+    const RunResult scratch = RunVaCmd("build '" + fresh->project + "'", fresh->scratch.Root());
+    EXPECT_EQ(incremental.out.find(": up to date."), std::string::npos) << incremental.out;
+    EXPECT_TRUE(OutcomeOf(*built, name, incremental) == OutcomeOf(*fresh, name, scratch))
+        << incremental.out << incremental.err << "\nfresh:\n" << scratch.out << scratch.err;
+  }
+}
+
+// A file added to the tools' include folder conflicts with the project's
+// include of that name: a fresh build asks whether to go on and stops with
+// the user's No; so does a build of a project that was built before.
+TEST(VaCmdUpToDateTest, ASystemIncludeAddedToTheToolsStopsABuiltProjectAsAFreshOne) {
+  S_ProjectCopy built("demo", "Demo.prj");
+  const std::string examples = std::string(va::test::SourceDir()) + "examples/";
+  fs::copy(examples + "demo", built.folder, fs::copy_options::recursive);
+  // The tools: links to the build's output folder, but a VaCmd of their
+  // own, which takes the folder it lies in for the tool folder.
+  const std::string tools = built.scratch.Root() + "tools/";
+  const std::string bin = va::test::BinDir();
+  ASSERT_EQ(std::system(("cp -rs '" + bin + ".' '" + tools + "'").c_str()), 0);
+  fs::remove(tools + "VaCmd");
+  fs::copy_file(std::string(va::test::BinDir()) + "VaCmd", tools + "VaCmd");
+  const std::string build = "build '" + built.project + "'";
+  RunResult run = RunVaCmdOf(tools, build, built.scratch.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  run = RunVaCmdOf(tools, build, built.scratch.Root());
+  ASSERT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+
+  fs::create_directory(tools + "include");
+  WriteText(tools + "include/Steps.inc", "StepCount\tEQU\t3\n");
+  run = RunVaCmdOf(tools, build, built.scratch.Root());
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("System Include Files Conflict"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Error: Build process canceled by user."), std::string::npos) << run.err;
+}
+
 // The demo (or another example beside it, for its project file) built once
 // in a fresh copy: what a user has before an edit.
 struct BuiltExample {
