@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -63,7 +64,13 @@ class C_WritesChild {
   C_WritesChild(const std::vector<std::string>& words, const std::string& outPath) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return;
+    // Everything the child needs is made before the fork: it only calls
+    // the system until it runs VaCmd.
     const std::string program = std::string(va::test::BinDir()) + "VaCmd";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0) {
       dup2(pipeEnds[1], 2);
@@ -72,10 +79,6 @@ class C_WritesChild {
       const int in = open("/dev/null", O_RDONLY);
       if (in >= 0) dup2(in, 0);
       close(pipeEnds[0]);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-      argv.push_back(nullptr);
       execv(program.c_str(), argv.data());
       _exit(127);
     }
@@ -173,7 +176,7 @@ TEST(VaCmdProjectWritesTest, ACommandThatWritesWaitsForTheProjectsLock) {
     const std::string before = ReadFile(project);
     C_HeldProjectLock held(project);
     C_WritesChild child(c.words, copy.Root() + "child.out");
-    std::string line;
+    std::string line, rest;
     if (c.writes) {
       ASSERT_TRUE(child.ReadLine(line));
       EXPECT_EQ(line, waiting);
@@ -183,14 +186,18 @@ TEST(VaCmdProjectWritesTest, ACommandThatWritesWaitsForTheProjectsLock) {
       }
       EXPECT_EQ(ReadFile(project), before);
       held.Release();
+    } else {
+      // It ends while the lock is held (one that waited is let go).
+      while (child.ReadLine(line)) {
+        if (line.rfind("Waiting for another VaCmd", 0) == 0) {
+          ADD_FAILURE() << "a command that only reads waits: " << line;
+          held.Release();
+        }
+      }
     }
-    std::string rest;
     EXPECT_EQ(child.Finish(&rest), 0) << rest;
-    // Said once; a reading command never waits.
+    // Said once.
     EXPECT_EQ(rest.find("Waiting for another VaCmd"), std::string::npos) << rest;
-    if (!c.writes) {
-      EXPECT_EQ(line, "");
-    }
     if (!c.madeAfter.empty()) {
       EXPECT_TRUE(platform::FileExists(c.madeAfter));
     }
@@ -205,17 +212,23 @@ TEST(VaCmdProjectWritesTest, AKilledHolderLeavesTheProjectUnlocked) {
   const std::string project = ResolvedProject(copy);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
+  const std::string lockPath = VaProjectLockPath(project);
   const pid_t holder = fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
+    // Only system calls in the child: it holds the lock as VaCmd does, with
+    // its id in the file, tells the test, and waits to be killed.
     close(ready[0]);
-    {
-      C_HeldProjectLock held(project);
-      const char told = 1;
-      if (write(ready[1], &told, 1) != 1) _exit(1);
-      pause();  // until killed
-    }
-    _exit(0);
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || ftruncate(fd, 0) != 0) _exit(1);
+    char id[24];
+    int length = 0;
+    for (long pid = getpid(); pid > 0; pid /= 10) id[length++] = static_cast<char>('0' + pid % 10);
+    for (int i = 0; i < length / 2; ++i) std::swap(id[i], id[length - 1 - i]);
+    id[length++] = '\n';
+    const char told = 1;
+    if (write(fd, id, static_cast<size_t>(length)) != length || write(ready[1], &told, 1) != 1) _exit(1);
+    for (;;) pause();
   }
   close(ready[1]);
   char told = 0;
@@ -290,6 +303,13 @@ TEST(VaCmdProjectWritesTest, AReadOnlyProjectFileIsNotReplacedForAnotherUser) {
   ASSERT_EQ(chmod(copy.Project().c_str(), 0644), 0);
   const S_WritesFileState before = WritesStateOf(copy.Project());
   const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  // The other user must reach VaCmd and the copy (a build tree or a
+  // temporary folder under a private home is out of its reach).
+  const std::string reach = asNobody + "sh -c \"'" + va::test::BinDir() + "VaCmd' --version >/dev/null && test -w '" +
+                            copy.Folder() + "'\" 2>/dev/null";
+  if (std::system(reach.c_str()) != 0) {
+    GTEST_SKIP() << "another user cannot reach VaCmd or the scratch folder here";
+  }
   const RunResult run =
       RunVaCmd("--set Linker:1073=1 options '" + copy.Project() + "'", copy.Root(), "", asNobody);
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
