@@ -218,7 +218,7 @@ bool C_VaSession::KeepFolderLists(bool& failed) {
   std::vector<C_VaFolder*> changed;
   for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
     C_VaFolder* folder = m_environment->FolderOfKind(kind);
-    if (folder && folder->IsChanged()) changed.push_back(folder);
+    if (folder && folder->IsChanged() && folder->FileListChanged()) changed.push_back(folder);
   }
   if (changed.empty()) return false;
   // The file as it is on disk, with only the lists put in: the build's
