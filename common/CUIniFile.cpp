@@ -589,13 +589,16 @@ void C_CUIniFile::ParseText(const std::string& text) {
   Section* current = nullptr;  // the section of the empty name, made on first use
   std::string line;
   size_t start = 0;
+  size_t crlf = 0, lf = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
+    if (end < text.size()) ++(end > start && text[end - 1] == '\r' ? crlf : lf);
     line.assign(text, start, end - start);
     start = end + 1;
     ParseLine(line, current);
   }
+  lineEnd_ = crlf > lf ? "\r\n" : "\n";
 }
 
 // One line: cut at ';', trimmed, then a section header or a key line. The
@@ -653,13 +656,13 @@ bool C_CUIniFile::Save(platform::WriteKind kind) {
   bool ok = true;
   for (const auto& section : sections_) {
     text.clear();
-    text.append("[").append(section->name).append("]\n");
+    text.append("[").append(section->name).append("]").append(lineEnd_);
     if (!section->entries.empty()) {
       for (const IniKeyEntry* entry : section->Walk()) {
         if (!entry->value) continue;
-        text.append(entry->key).append(" = ").append(entry->value).append("\n");
+        text.append(entry->key).append(" = ").append(entry->value).append(lineEnd_);
       }
-      text.append("\n");
+      text.append(lineEnd_);
     }
     ok = out.Write(text);
     if (!ok) break;

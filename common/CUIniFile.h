@@ -109,7 +109,7 @@ public:
   bool Load();
   bool LoadFile(const char* path);
   // Writes all sections to the stored path through a temporary file beside
-  // it. False (the old file untouched) when the object was read from a
+  // it, with the line ends of the file read (CR LF or LF). False (the old file untouched) when the object was read from a
   // deciphered copy, or with error 5 or 6 when the file cannot be written.
   // A user's file (the project file, the user configuration) is saved as
   // platform::WriteKind::kUserFile: written through a symbolic link in its
@@ -168,4 +168,7 @@ private:
   int32_t decipheredCopy_ = 0;
   C_CUString tempPath_;
   size_t lastSection_ = SIZE_MAX;  // the index FindSection found last
+  // The line end that Save writes: that of most lines of the text read
+  // last (CR LF when more of its lines end so than with a lone LF).
+  const char* lineEnd_ = "\n";
 };

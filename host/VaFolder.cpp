@@ -69,6 +69,7 @@ C_VaFolder::C_VaFolder(int32_t kind, C_CUIniFile& projectFile, const std::string
     : m_kind(kind), m_name(kVaFolderNames[kind]), m_projectFolder(projectFolder),
       m_resolver(resolver), m_linkerResolver(linkerResolver) {
   ReadFiles(projectFile, m_name.c_str(), m_projectFolder, m_files);
+  for (int32_t i = 0; i < m_files.GetCount(); ++i) m_filesAsRead.emplace_back(m_files.GetAt(i));
   C_CUStringList names;
   projectFile.GetValueList(m_name.c_str(), "UserSubFolder", names, 0, 0);
   for (int32_t i = 0; i < names.GetCount(); ++i) {
@@ -97,6 +98,14 @@ void C_VaFolder::ReadFiles(C_CUIniFile& file, const char* section, const std::st
     if (!second.empty() && !FileExists(path.c_str())) path = VaResolvePath(folder, second);
     if (!path.empty()) files.Add(path.c_str());
   }
+}
+
+bool C_VaFolder::FileListChanged() const {
+  if (static_cast<size_t>(m_files.GetCount()) != m_filesAsRead.size()) return true;
+  for (int32_t i = 0; i < m_files.GetCount(); ++i) {
+    if (m_filesAsRead[static_cast<size_t>(i)] != m_files.GetAt(i)) return true;
+  }
+  return false;
 }
 
 bool C_VaFolder::WriteFileList(C_CUIniFile& projectFile) {

@@ -53,6 +53,9 @@ class C_VaFolder final : public I_BuildFolder {
   int32_t GetKind() const { return m_kind; }
   // True when the build changed the folder's file list since it was read.
   bool IsChanged() const { return m_changed; }
+  // True when the folder's own files (not its sub-folders') differ from
+  // those the project file listed when it was read.
+  bool FileListChanged() const;
   // Writes the file list back into the folder's section; false when the
   // ini file refuses a write.
   bool WriteFileList(C_CUIniFile& projectFile);
@@ -135,6 +138,7 @@ class C_VaFolder final : public I_BuildFolder {
   I_BuildToolResolver* m_resolver;
   I_BuildToolResolver* m_linkerResolver;
   C_CUStringList m_files;
+  std::vector<std::string> m_filesAsRead;  // m_files as the project file listed them
   std::vector<std::unique_ptr<SubFolder>> m_subFolders;
   int32_t m_selected = -1;
   int32_t m_enabled = 1;

@@ -232,14 +232,19 @@ int C_VaSession::RunMaskOption() {
     Error("The project is locked: its mask option can only be shown, not set to " + hex + ".");
     return kVaExitFailed;
   }
-  // The library's dialog gets HEX in its edit and OK; without HEX it is
-  // cancelled and the options stay as they are.
-  platform::SetDialogRunner([&hex](platform::Dialog& dialog) -> int {
-    if (hex.empty()) return platform::IDCANCEL;
+  // The library's dialog gets HEX in its edit and OK; without HEX the
+  // option its edit holds is printed, the dialog is cancelled and the
+  // options stay as they are.
+  FILE* out = m_window.Out();
+  platform::SetDialogRunner([&hex, &chipText, out](platform::Dialog& dialog) -> int {
     for (const platform::Control* control : dialog.Controls()) {
-      if (control->kind == platform::ControlKind::Edit) {
-        return dialog.UserSetText(control->id, hex) ? platform::IDOK : platform::IDCANCEL;
+      if (control->kind != platform::ControlKind::Edit) continue;
+      if (hex.empty()) {
+        std::fprintf(out, "Mask option of %s: %s\n", chipText.c_str(),
+                     dialog.GetText(control->id).c_str());
+        return platform::IDCANCEL;
       }
+      return dialog.UserSetText(control->id, hex) ? platform::IDOK : platform::IDCANCEL;
     }
     return platform::IDCANCEL;
   });

@@ -1,5 +1,6 @@
 #include "host/VaSession.h"
 
+#include "host/VaProjectLock.h"
 #include "interfaces/hub/CueWeaveInfoMgr.h"
 
 #include "common/CUUtil.h"
@@ -201,11 +202,56 @@ int C_VaSession::SaveWithFileLists(C_CUIniFile& projectFile) {
     }
   }
   if (!projectFile.Save(platform::WriteKind::kUserFile)) {
-    Error(std::string("Cannot save ") + projectFile.GetFileName() + ": " +
-          projectFile.GetErrorText());
+    // A project file that its permissions keep from writing is not
+    // replaced: the user made it read-only.
+    const std::string path = projectFile.GetFileName();
+    Error("Cannot save " + path + ": " +
+          (platform::IsKeptFromWriting(path) ? std::string("the file is read-only; it stays as it is.")
+                                             : std::string(projectFile.GetErrorText())));
     return kVaExitFailed;
   }
   return kVaExitOk;
+}
+
+bool C_VaSession::KeepFolderLists(bool& failed) {
+  failed = false;
+  std::vector<C_VaFolder*> changed;
+  for (int32_t kind = 0; kind < kFolderKindCount; ++kind) {
+    C_VaFolder* folder = m_environment->FolderOfKind(kind);
+    if (folder && folder->IsChanged() && folder->FileListChanged()) changed.push_back(folder);
+  }
+  if (changed.empty()) return false;
+  // The file as it is on disk, with only the lists put in: the build's
+  // settings are saved only when the user asks (--save).
+  const std::string path = m_project.GetProjectPath();
+  C_CUIniFile onDisk(path.c_str());
+  if (!onDisk.Load()) return false;
+  bool differs = false;
+  for (C_VaFolder* folder : changed) {
+    C_CUStringList before, after;
+    onDisk.GetValueList(folder->GetName(), "File", before, 0, 0);
+    if (!folder->WriteFileList(onDisk)) return false;
+    onDisk.GetValueList(folder->GetName(), "File", after, 0, 0);
+    differs = differs || before.GetCount() != after.GetCount();
+    for (int32_t i = 0; !differs && i < before.GetCount(); ++i) {
+      differs = std::string_view(before.GetAt(i)) != after.GetAt(i);
+    }
+  }
+  if (!differs) return false;
+  if (platform::IsKeptFromWriting(path)) {
+    m_window.Print(OUTPUT_WARNING, "Warning: The project file " + path +
+                                       " is read-only: the files the build added to its folders "
+                                       "are not kept in it.");
+    return false;
+  }
+  if (!onDisk.Save(platform::WriteKind::kUserFile)) {
+    Error("Cannot save " + path + ": " + onDisk.GetErrorText());
+    failed = true;
+    return false;
+  }
+  // VaCmd's own write is no edit of the user's.
+  m_environment->KeepProjectFileIdentity();
+  return true;
 }
 
 std::string C_VaSession::IntermediateFileOfProject(const char* extension) {
@@ -473,10 +519,13 @@ int C_VaSession::RunCommand() {
       break;
     case E_VaCommand::kCompile: {
       m_environment->FindChangedOutputs();
-      const int code = RunCompile();
+      int code = RunCompile();
       m_environment->NoteHubStatistics(m_host->GetHub(), false);
       m_environment->KeepOutputIdentities(false);
-      SaveDependencyRecord();
+      bool listsFailed = false;
+      const bool listsKept = !m_options.save && KeepFolderLists(listsFailed);
+      if (listsFailed) code = kVaExitFailed;
+      SaveDependencyRecord(listsKept && platform::FileExists(DependencyRecordPath()));
       return code;
     }
     case E_VaCommand::kOptions:
@@ -487,7 +536,12 @@ int C_VaSession::RunCommand() {
       return kVaExitUsage;
   }
   AfterCall();
-  SaveDependencyRecord();
+  bool listsFailed = false;
+  const bool listsKept = !m_options.save && KeepFolderLists(listsFailed);
+  if (listsFailed) result = 0;
+  // The record follows a save of the project file, so that the save is not
+  // taken for a hand edit by the next process.
+  SaveDependencyRecord(listsKept && platform::FileExists(DependencyRecordPath()));
   return result == 1 ? kVaExitOk : kVaExitFailed;
 }
 
@@ -531,9 +585,31 @@ C_VaSession* volatile g_sessionLeftToProcessEnd = nullptr;
 
 }  // namespace
 
+bool VaCommandWritesIntoProject(const S_VaCmdLine& options) {
+  switch (options.command) {
+    case E_VaCommand::kBuild:
+    case E_VaCommand::kRebuild:
+    case E_VaCommand::kClean:
+    case E_VaCommand::kCompile:
+      return true;
+    default:
+      return options.save || !options.settings.empty() || !options.maskHex.empty();
+  }
+}
+
 int RunVaCmd(const S_VaCmdLine& options, const std::string& toolFolder, FILE* out, FILE* err,
              bool processEnds) {
   int code = kVaExitOk;
+  // Held until the session is closed: one command writes into a project at
+  // a time. A command that only reads takes none.
+  C_VaProjectLock lock;
+  if (VaCommandWritesIntoProject(options) && FileExists(options.project.c_str())) {
+    std::string error;
+    if (!lock.Acquire(options.project, err, error)) {
+      std::fprintf(err, "Error: %s\n", error.c_str());
+      return kVaExitFailed;
+    }
+  }
   {
     auto session = std::make_unique<C_VaSession>(options, toolFolder, out, err);
     code = session->Open();

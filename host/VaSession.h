@@ -79,6 +79,15 @@ class C_VaSession {
                                    const platform::FileTime* before);
   // Writes the changed folders' file lists into the project file and saves it.
   int SaveWithFileLists(C_CUIniFile& projectFile);
+  // After a command that opened the project for the build and ran it
+  // without --save: the files that the opening or the build added to (or
+  // removed from) the project's folders, such as a template it copied, are
+  // written into the project file as the IDE's save of the project would
+  // keep them; nothing else of the file changes. True when the file was
+  // saved; a project file whose permissions keep it from writing keeps its
+  // lists, with a warning. False with an error line when the save failed
+  // (`failed`).
+  bool KeepFolderLists(bool& failed);
   // Writes the record when it changed (always: in any case); a warning
   // line when it cannot be written.
   void SaveDependencyRecord(bool always = false);
@@ -120,6 +129,10 @@ class C_VaSession {
   // the build at them again.
   std::unique_ptr<platform::FileInfoScope> m_openingLooks;
 };
+
+// Whether the command writes into the project (builds, cleans, compiles or
+// saves): it then holds the project's lock (VaProjectLock.h) while it runs.
+bool VaCommandWritesIntoProject(const S_VaCmdLine& options);
 
 // The whole run of a parsed command line (not help or version): open, run,
 // save when asked, close. The exit code. `processEnds`: the caller ends the

@@ -489,6 +489,13 @@ std::string FileToReplace(const std::string& target, WriteKind kind) {
   return kind == WriteKind::kUserFile ? FollowLinks(target) : target;
 }
 
+// Whether the permission bits of the file found (`st`, links followed) keep
+// this process from writing `path` (see IsKeptFromWriting).
+bool ModeKeepsFromWriting(const std::string& path, const struct stat& st) {
+  if (geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 // The start of the names of the temporaries made for a file of this name,
 // ".<hash>-".
 std::string TempPrefix(const std::string& fileName) {
@@ -666,6 +673,26 @@ bool KeepEqualFile(const std::string& temp, const std::string& file, const FileT
   NoteFileChange(temp);
   NoteFileChange(file);
   return true;
+}
+
+// Whether the user's file `file` (links followed) already holds exactly the
+// bytes of `temp`, its new text just written beside it: the save then
+// leaves the file as it is, time and all, and `temp` goes. Not when a
+// rename fault is injected (the save fails as it would).
+bool SameUserFile(const std::string& temp, const std::string& file) {
+  FileFaults faults;
+  if ((FaultsFor(temp, &faults) || FaultsFor(file, &faults)) && faults.failRename) return false;
+  struct stat old, made;
+  if (stat(file.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || stat(temp.c_str(), &made) != 0 ||
+      !S_ISREG(made.st_mode) || made.st_size != old.st_size) {
+    return false;
+  }
+  const int fresh = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  const int kept = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool same = fresh >= 0 && kept >= 0 && SameBytes(fresh, kept, old.st_size);
+  if (fresh >= 0) close(fresh);
+  if (kept >= 0) close(kept);
+  return same;
 }
 
 bool CopyBytes(const std::string& from, AtomicFile* out) {
@@ -949,6 +976,16 @@ bool GetFileSize(const std::string& path, uint64_t* size) {
   if (!GetFileInfo(path, &info)) return false;
   if (size) *size = info.size;
   return true;
+}
+
+bool IsKeptFromWriting(const std::string& path) {
+  const std::string native = ResolvePathCase(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return false;
+  const int saved = errno;
+  const bool kept = ModeKeepsFromWriting(native, st);
+  errno = saved;
+  return kept;
 }
 
 bool IsReadOnly(const std::string& path) {
@@ -1340,6 +1377,20 @@ bool AtomicFile::Finish(const FileTime* lastWrite, bool keepInfo) {
     temp_.clear();
     return true;
   }
+  // A user's file that holds the new bytes already is left as it is; one
+  // that its permission bits keep from writing is not replaced.
+  if (ok && kind_ == WriteKind::kUserFile) {
+    const std::string file = FileToReplace(target_, kind_);
+    if (!lastWrite && !file.empty() && SameUserFile(temp_, file)) {
+      Discard();
+      return true;
+    }
+    if (!file.empty() && IsKeptFromWriting(file)) {
+      Discard();
+      errno = EACCES;
+      return false;
+    }
+  }
   if (ok && lastWrite) ok = SetFileTime(temp_, *lastWrite);
   // Only a user's file is forced to the disk: a build output lost to a
   // crash is made again by the next build.
@@ -1389,6 +1440,15 @@ bool RenameReplace(const std::string& from, const std::string& to, WriteKind kin
   if (file.empty()) return false;
   if (kind == WriteKind::kBuildOutput && KeepEqualFile(source, file, nullptr, nullptr, nullptr)) {
     return true;
+  }
+  if (kind == WriteKind::kUserFile && SameUserFile(source, file)) {
+    unlink(source.c_str());
+    NoteFileChange(source);
+    return true;
+  }
+  if (kind == WriteKind::kUserFile && IsKeptFromWriting(file)) {
+    errno = EACCES;
+    return false;
   }
   if (kind == WriteKind::kUserFile && !SyncToDisk(source)) return false;
   return RenameWithFaults(source, to, file, false);

@@ -223,8 +223,19 @@ private:
 // - kUserFile: a file the user keeps (the project file, the resource
 //   definition files, the user configuration). A link is followed, so that
 //   the file it names is replaced and the link stays, as a user who linked
-//   the file expects; the bytes are put on the disk before the rename.
+//   the file expects; the bytes are put on the disk before the rename. A
+//   file that already holds exactly the new bytes is left as it is, time
+//   and all: a save that changes nothing writes nothing. Otherwise a file
+//   whose permission bits keep the writer from writing it
+//   (IsKeptFromWriting) is not replaced: the commit fails with EACCES, for
+//   the rename would bypass the file's own permission.
 enum class WriteKind { kBuildOutput, kUserFile };
+
+// True when the file exists (links followed) and its permission bits keep
+// this process from writing it: for the super-user, whom the system lets
+// write any file, a file that no one may write (no write bit at all); for
+// anyone else what the system answers for its effective user and groups.
+PLATFORM_API bool IsKeptFromWriting(const std::string& path);
 
 // Writes a file so that a failure never destroys the previous good one: the
 // bytes go to a unique temporary file beside the target, which is renamed

@@ -9,7 +9,7 @@ touched, replaced by an older-dated or a same-time copy, renamed or deleted;
 a source added to or removed from the project; `VaCmd options --set`;
 `VaCmd mask-option` (fixed cases only); the active definition file
 switched; an output deleted or damaged; a build killed; the project folder
-moved; clean; rebuild) and builds again after
+moved; clean; rebuild; two builds started at once) and builds again after
 each one. Every such build is compared with a build of the same user files
 in a fresh copy at a path of the same length: the exit status, the error
 lines, and the final products (.bin, .map, .frm, .Fix, the OTP _bin.chk,
@@ -74,6 +74,9 @@ class Trial:
         self.user = base / "user"
         self.name = "a"
         self.fresh_cache = fresh_cache
+        # Differences that an edit found itself (two builds at once), ahead
+        # of the build after it.
+        self.pending = []
         shutil.rmtree(base, ignore_errors=True)
         base.mkdir(parents=True)
         for folder in self.folders:
@@ -514,6 +517,39 @@ def op_nothing(trial, e):
     return True
 
 
+WAIT_LINE = re.compile(r"^Waiting for another VaCmd on .+ to finish\.$")
+
+
+def op_together(trial, e):
+    """Two builds of the copy started at once (`VaCmd build P & VaCmd build
+    P`): each must end as a fresh build does, in exit status and errors
+    (the one that found the project busy after its wait line), and what
+    they leave must be the fresh build's products: never a mixed image with
+    exit 0."""
+    root = trial.root
+    cmd = [trial.vacmd, "-q", e.get("command", "build"), str(root / trial.project_rel)]
+    procs = [subprocess.Popen(cmd, cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True, errors="replace") for _ in range(2)]
+    streams = [proc.communicate(timeout=BUILD_TIMEOUT) for proc in procs]
+    ended = [(proc.returncode, out, err) for proc, (out, err) in zip(procs, streams)]
+    fresh = trial.fresh_build()
+    left = Outcome.read(root, trial.project_dir(), subprocess.CompletedProcess(cmd, 0, "", ""))
+    waits = 0
+    for number, (status, out, err) in enumerate(ended, 1):
+        outcome = Outcome.read(root, trial.project_dir(),
+                               subprocess.CompletedProcess(cmd, status, out, err))
+        outcome.products = left.products
+        waited = sum(1 for line in err.splitlines() if WAIT_LINE.match(line))
+        waits += waited
+        trial.pending += ["build %d of two at once%s: %s"
+                          % (number, " (after the wait line)" if waited else "", d)
+                          for d in compare(outcome, fresh)]
+        if waited > 1:
+            trial.pending.append("build %d of two at once said %d times that it waits"
+                                 % (number, waited))
+    return True
+
+
 OPS = {
     "sub": op_sub, "append": op_append, "insert": op_insert, "write": op_write,
     "copy": op_copy, "touch": op_touch, "wav": op_wav, "midi": op_midi,
@@ -522,6 +558,7 @@ OPS = {
     "kill": op_kill, "clean": op_clean, "move": op_move, "restart": op_restart,
     "rebuild": op_nothing,
     "build": op_nothing,
+    "together": op_together,
 }
 
 
@@ -540,6 +577,9 @@ def apply_edit(trial, e):
 def step(trial, e):
     """An edit and the build after it; the differences from a fresh build."""
     command = apply_edit(trial, e)
+    pending, trial.pending = trial.pending, []
+    if pending:
+        return pending
     if command is None:
         return []
     return compare(trial.build(trial.root, command), trial.fresh_build())
@@ -1087,6 +1127,10 @@ FIXED_CASES = [
     # only the demo's chip has a mask option).
     ("the mask option's clock changed", "demo",
      [{"op": "mask", "prj": "demo/Demo.prj", "hex": "5001000200000000"}]),
+    # Two builds of a fresh copy started at once: one waits for the other.
+    ("two builds started at once", "r720demo", [{"op": "restart", "then": None}, {"op": "together"}]),
+    ("two builds started at once", "otpdemo", [{"op": "restart", "then": None}, {"op": "together"}]),
+    ("two builds started at once", "insdemo", [{"op": "restart", "then": None}, {"op": "together"}]),
     ("an option set, then the project file put back at its old time", "cuedemo",
      [{"op": "options", "prj": "cuedemo/Demo.prj", "set": ["SysClk:9005=6000"]},
       {"op": "copy", "src": "orig:cuedemo/Demo.prj", "path": "cuedemo/Demo.prj", "time": "same"}]),

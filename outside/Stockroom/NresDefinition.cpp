@@ -127,6 +127,18 @@ bool ForEachLine(const std::string& text, const std::function<bool(int, std::str
   return true;
 }
 
+namespace {
+
+// The line end that follows `line`, a view into `text` as ForEachLine hands
+// it: "\n" or "\r\n", or at the text's end "" or a lone "\r".
+std::string LineEndAfter(const std::string& text, std::string_view line) {
+  const size_t at = static_cast<size_t>(line.data() - text.data()) + line.size();
+  const size_t newline = text.find('\n', at);
+  return newline == std::string::npos ? text.substr(at) : text.substr(at, newline + 1 - at);
+}
+
+}  // namespace
+
 bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinition& out,
                S_NresError& error) {
   S_NresDefinition def;
@@ -138,9 +150,10 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
   const bool read = ForEachLine(text, [&](int number, std::string_view line) {
     lineNo = number;
     if (line.empty() || line[0] == ';') {
-      def.layout.push_back({S_NresLine::kText, std::string(line), std::string()});
+      def.layout.push_back({S_NresLine::kText, std::string(line), std::string(), LineEndAfter(text, line)});
       return true;
     }
+    const size_t laidOut = def.layout.size();
     SplitTabs(line, line.compare(0, 4, "EQU\t") == 0 ? 6 : 8, f);
     std::string why;
     if (!header) {
@@ -148,20 +161,20 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
         why = "not a resource definition (the first line must be NRES<tab>1)";
       }
       header = true;
-      def.layout.push_back({S_NresLine::kHeader, std::string(), std::string()});
+      def.layout.push_back({S_NresLine::kHeader, std::string(), std::string(), std::string()});
     } else if (f[0] == "RES") {
       if (ParseResource(f, folder, def, paths, why)) {
-        def.layout.push_back({S_NresLine::kResource, std::string(), def.resources.back().path});
+        def.layout.push_back({S_NresLine::kResource, std::string(), def.resources.back().path, std::string()});
       }
     } else if (f[0] == "EQU") {
       if (ParseEquation(f, def, names, why)) {
-        def.layout.push_back({S_NresLine::kEquation, std::string(), def.equations.back().name});
+        def.layout.push_back({S_NresLine::kEquation, std::string(), def.equations.back().name, std::string()});
       }
     } else if (f[0] == "SHARE") {
       if (f.size() != 2 || !ParseBoundedInt(f[1], 0, 100, def.romShare)) why = "SHARE must be 0 to 100";
-      def.layout.push_back({S_NresLine::kShare, std::string(), std::string()});
+      def.layout.push_back({S_NresLine::kShare, std::string(), std::string(), std::string()});
     } else if (f[0] == "DEFFOLDER") {
-      def.layout.push_back({S_NresLine::kDefFolder, std::string(), std::string()});
+      def.layout.push_back({S_NresLine::kDefFolder, std::string(), std::string(), std::string()});
       if (f.size() != 2 || f[1].empty()) why = "DEFFOLDER needs one folder";
       else {
         def.definitionFolder = Resolve(folder, std::string(f[1]));
@@ -175,6 +188,7 @@ bool ParseNres(const std::string& text, const std::string& folder, S_NresDefinit
       error.text = why;
       return false;
     }
+    if (def.layout.size() > laidOut) def.layout.back().end = LineEndAfter(text, line);
     return true;
   });
   if (!read) return false;
@@ -242,13 +256,39 @@ S_Placement Place(const std::vector<std::string>& slotKeys, const std::vector<st
 
 namespace {
 
-// A line and its end. The reader takes a CR before the LF as part of the
-// line end: a line whose own text ends in a CR (a comment of lone CRs, an
-// equation's text) is ended with CR LF, so that it reads back with every
-// byte it had.
-std::string Ended(std::string line) {
-  line += !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
-  return line;
+// A line to write and the end of its place ("" when it has none).
+struct S_NresPiece {
+  std::string text;
+  std::string end;
+};
+
+// The lines joined, each with its end. A line without one (the last line
+// of the file read, now followed by others) takes `usual`. The reader takes
+// a CR before the LF as part of the line end: a line whose own text ends
+// in a CR (a comment of lone CRs, an equation's text) is ended with CR LF,
+// so that it reads back with every byte it had.
+std::string JoinPieces(const std::vector<S_NresPiece>& pieces, const std::string& usual) {
+  std::string text;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const S_NresPiece& piece = pieces[i];
+    std::string end = piece.end;
+    if ((end.empty() || end == "\r") && i + 1 < pieces.size()) end = usual;
+    if (!piece.text.empty() && piece.text.back() == '\r' && end != "\r\n") end = "\r\n";
+    text += piece.text;
+    text += end;
+  }
+  return text;
+}
+
+// The end that most lines of the layout have: CR LF when more lines end so
+// than with a lone LF, else LF (a new definition's too).
+std::string UsualLineEnd(const std::vector<S_NresLine>& layout) {
+  size_t crlf = 0, lf = 0;
+  for (const S_NresLine& line : layout) {
+    if (line.end == "\r\n") ++crlf;
+    if (line.end == "\n") ++lf;
+  }
+  return crlf > lf ? "\r\n" : "\n";
 }
 
 }  // namespace
@@ -264,18 +304,19 @@ std::string FormatNres(const S_NresDefinition& def, const std::string& folder) {
     }
     return path;
   };
-  const std::string share = def.romShare != 0 ? "SHARE\t" + std::to_string(def.romShare) + "\n" : "";
+  const std::string usual = UsualLineEnd(def.layout);
+  const std::string share = def.romShare != 0 ? "SHARE\t" + std::to_string(def.romShare) : "";
   const std::string defFolder =
-      def.definitionFolder.empty() ? "" : "DEFFOLDER\t" + relative(def.definitionFolder) + "\n";
+      def.definitionFolder.empty() ? "" : "DEFFOLDER\t" + relative(def.definitionFolder);
   auto resourceLine = [&](const S_NresResource& r) {
     return "RES\t" + relative(r.path) + "\t" + std::to_string(r.kind) + "\t" +
            std::to_string(r.location) + "\t" + std::to_string(r.storage) + "\t" +
            std::to_string(r.nscSwitch) + "\t" + std::to_string(r.nscLevel) + "\t" +
-           std::to_string(r.velLevel) + "\n";
+           std::to_string(r.velLevel);
   };
   auto equationLine = [](const S_NresEquation& e) {
-    return Ended("EQU\t" + e.name + "\t" + std::to_string(e.enabled) + "\t" +
-                 std::to_string(e.location) + "\t" + std::to_string(e.fileId) + "\t" + e.text);
+    return "EQU\t" + e.name + "\t" + std::to_string(e.enabled) + "\t" +
+           std::to_string(e.location) + "\t" + std::to_string(e.fileId) + "\t" + e.text;
   };
 
   std::vector<std::string> resourceSlots, equationSlots, resourceKeys, equationKeys;
@@ -292,34 +333,42 @@ std::string FormatNres(const S_NresDefinition& def, const std::string& folder) {
   const S_Placement resources = Place(resourceSlots, resourceKeys);
   const S_Placement equations = Place(equationSlots, equationKeys);
 
-  std::string text = def.layout.empty() ? "; Sound-resource definition.\n" : "";
-  const std::string header = "NRES\t1\n" + (hasShare ? "" : share) + (hasDefFolder ? "" : defFolder);
+  std::vector<S_NresPiece> pieces;
+  if (def.layout.empty()) pieces.push_back({"; Sound-resource definition.", usual});
+  // The header, with the share and the folder when no line of their own
+  // holds them.
+  auto addHeader = [&](const std::string& end) {
+    pieces.push_back({"NRES\t1", end});
+    if (!hasShare && !share.empty()) pieces.push_back({share, usual});
+    if (!hasDefFolder && !defFolder.empty()) pieces.push_back({defFolder, usual});
+  };
   size_t resourceSlot = 0, equationSlot = 0;
   bool shareWritten = false, defFolderWritten = false;
   for (const S_NresLine& line : def.layout) {
     switch (line.kind) {
-      case S_NresLine::kText: text += Ended(line.text); break;
-      case S_NresLine::kHeader: text += header; break;
+      case S_NresLine::kText: pieces.push_back({line.text, line.end}); break;
+      case S_NresLine::kHeader: addHeader(line.end); break;
       case S_NresLine::kShare:
-        if (!shareWritten) text += share;  // a repeated line: the first place only
+        // A repeated line: the first place only.
+        if (!shareWritten && !share.empty()) pieces.push_back({share, line.end});
         shareWritten = true;
         break;
       case S_NresLine::kDefFolder:
-        if (!defFolderWritten) text += defFolder;
+        if (!defFolderWritten && !defFolder.empty()) pieces.push_back({defFolder, line.end});
         defFolderWritten = true;
         break;
       case S_NresLine::kResource:
-        for (size_t i : resources.atSlot[resourceSlot]) text += resourceLine(def.resources[i]);
+        for (size_t i : resources.atSlot[resourceSlot]) pieces.push_back({resourceLine(def.resources[i]), line.end});
         ++resourceSlot;
         break;
       case S_NresLine::kEquation:
-        for (size_t i : equations.atSlot[equationSlot]) text += equationLine(def.equations[i]);
+        for (size_t i : equations.atSlot[equationSlot]) pieces.push_back({equationLine(def.equations[i]), line.end});
         ++equationSlot;
         break;
     }
   }
-  if (!hasHeader) text += header;
-  for (size_t i : resources.rest) text += resourceLine(def.resources[i]);
-  for (size_t i : equations.rest) text += equationLine(def.equations[i]);
-  return text;
+  if (!hasHeader) addHeader(usual);
+  for (size_t i : resources.rest) pieces.push_back({resourceLine(def.resources[i]), usual});
+  for (size_t i : equations.rest) pieces.push_back({equationLine(def.equations[i]), usual});
+  return JoinPieces(pieces, usual);
 }

@@ -17,8 +17,10 @@
 // keeps its lines' layout, and is written back with every comment and
 // empty line where it was, each record line in its place with the record's
 // current values; a new record follows the one before it, a deleted one's
-// line goes. A definition that was never read gets a comment line of its
-// own.
+// line goes. Each line keeps the line end of its place (CR LF or LF), and a
+// new line takes the end that most of the file's lines have: a definition
+// written back unchanged is the file's bytes again. A definition that was
+// never read gets a comment line of its own.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,9 @@ struct S_NresLine {
   E_Kind kind = kText;
   std::string text;  // a comment or empty line, as it was (line end off)
   std::string key;   // a resource's full path, an equation's name
+  // The line's end as read: "\n", "\r\n", or for the last line of a file
+  // "" (none) or a lone "\r". A written line keeps the end of its place.
+  std::string end;
 };
 
 struct S_NresDefinition {

@@ -479,7 +479,10 @@ int32_t C_StockroomResMgr::Write(const char* path) {
   std::string present;
   const bool same = platform::ReadWholeFile(file, &present) && present == text;
   if (!same && !platform::WriteWholeFile(file, text, platform::WriteKind::kUserFile)) {
-    Error("Cannot write resource definition " + file + ".");
+    // A file whose permissions keep it from writing is the user's to
+    // unlock: it is not replaced.
+    Error("Cannot write resource definition " + file +
+          (platform::IsKeptFromWriting(file) ? ": the file is read-only; it stays as it is." : "."));
     return 0;
   }
   m_path = file;

@@ -108,6 +108,32 @@ TEST(IniSave, WritesSectionsInOrderAndRoundTrips) {
   }
 }
 
+// A save writes the line ends that most lines of the file read had: a
+// project file kept with CR LF ends keeps them through an edit.
+TEST(IniSave, KeepsTheLineEndsOfTheFileRead) {
+  ScratchFolder dir;
+  const struct {
+    const char* what;
+    std::string text;
+    const char* end;
+  } cases[] = {
+      {"CR LF", "[Main]\r\nName = Voice\r\n\r\n[Last]\r\nN = 1\r\n\r\n", "\r\n"},
+      {"LF", "[Main]\nName = Voice\n\n[Last]\nN = 1\n\n", "\n"},
+      {"mostly CR LF", "[Main]\r\nName = Voice\n[Last]\r\nN = 1", "\r\n"},
+      {"mostly LF", "[Main]\r\nName = Voice\n[Last]\nN = 1", "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    C_CUIniFile ini(dir.Write("in.ini", c.text).c_str());
+    ASSERT_TRUE(ini.Load());
+    ini.SetInt("Last", "N", 2, 1);
+    ASSERT_TRUE(ini.Save());
+    const std::string end = c.end;
+    EXPECT_EQ(ScratchFolder::Read(dir / "in.ini"),
+              "[Main]" + end + "Name = Voice" + end + end + "[Last]" + end + "N = 2" + end + end);
+  }
+}
+
 TEST(IniSave, ManyKeysInOneSectionAllComeBack) {
   // Past 65,535 keys: the key count must not wrap.
   ScratchFolder dir;

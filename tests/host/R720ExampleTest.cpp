@@ -106,13 +106,16 @@ TEST(R720ExampleTest, TheVoicesRunOverABankBoundaryAndTheExtraSoundLiesOutside) 
   CrossCheckWithLd65(pieces);
 }
 
-// Opening the project asks whether the chip's templates replace the
-// project's own instrument table and locate file. VaCmd cannot ask, and
-// answers No: a user's edits survive every build, and the files are still
-// added to their folders (a saved project lists them). --answer yes puts
-// the templates back.
+// The first build copies the chip's instrument table and locate file into
+// the project and adds them to their folders, and the project file keeps
+// them there: a later build, with any answer, asks nothing and leaves the
+// user's edits as they are. Only a project whose folders do not list such
+// a file (a project file put back from before) is asked whether the
+// template replaces it; VaCmd answers No (the edit stays, the file is
+// listed again), --answer yes puts the template back.
 TEST(R720ExampleTest, TheUsersTemplateFilesKeepTheirEditsThroughEveryBuild) {
   const char* files[] = {"R720Demo.idt", "R720Demo.loc"};
+  const std::string question = "' exists. Replace it with template file?";
   for (const bool yes : {false, true}) {
     SCOPED_TRACE(yes ? "--answer yes" : "no answer");
     ExampleCopy scratch;
@@ -120,34 +123,42 @@ TEST(R720ExampleTest, TheUsersTemplateFilesKeepTheirEditsThroughEveryBuild) {
              fs::copy_options::recursive);
     const std::string folder = scratch.Root() + "r720demo/";
     const std::string project = "'" + folder + "R720Demo.prj'";
+    const std::string original = ReadFile(folder + "R720Demo.prj");
     RunResult run = RunVaCmd("build " + project, scratch.Root());
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find(question), std::string::npos) << run.err;
+    const std::string listed = ReadFile(folder + "R720Demo.prj");
+    for (const char* file : files) {
+      EXPECT_NE(listed.find(std::string("File1 = ") + file + ","), std::string::npos) << listed;
+    }
     std::string templates[2], edited[2];
     for (int i = 0; i < 2; ++i) templates[i] = ReadFile(folder + files[i]);
+    const std::string options = yes ? "--answer yes " : "";
     for (int edit = 1; edit <= 2; ++edit) {
       for (int i = 0; i < 2; ++i) {
         edited[i] = ReadFile(folder + files[i]) + "; my edit " + std::to_string(edit) + "\n";
         ASSERT_TRUE(platform::WriteWholeFile(folder + files[i], edited[i]));
       }
-      // The last build of the first pass saves the project.
-      const std::string options = yes ? "--answer yes " : edit == 2 ? "--save " : "";
       run = RunVaCmd(options + "build " + project, scratch.Root());
       EXPECT_EQ(run.exitCode, 0) << run.err;
-      for (int i = 0; i < 2; ++i) {
-        EXPECT_NE(run.err.find("[BK640x.dll] File '" + folder + files[i] +
-                               "' exists. Replace it with template file?\n  buttons: Yes, No; answered: " +
-                               (yes ? "Yes" : "No") + "\n"),
-                  std::string::npos)
-            << run.err;
-        EXPECT_EQ(ReadFile(folder + files[i]), yes ? templates[i] : edited[i]) << files[i];
-      }
-      if (yes) break;
+      EXPECT_EQ(run.err.find(question), std::string::npos) << run.err;
+      for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadFile(folder + files[i]), edited[i]) << files[i];
+      // Nothing more to keep: the project file stays as the first build left it.
+      EXPECT_EQ(ReadFile(folder + "R720Demo.prj"), listed);
     }
-    if (!yes) {
-      const std::string saved = ReadFile(folder + "R720Demo.prj");
-      for (const char* file : files) {
-        EXPECT_NE(saved.find(std::string("File1 = ") + file + ","), std::string::npos) << saved;
-      }
+    // The project file from before the first build lists neither file.
+    ASSERT_TRUE(platform::WriteWholeFile(folder + "R720Demo.prj", original));
+    run = RunVaCmd(options + "build " + project, scratch.Root());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NE(run.err.find("[BK640x.dll] File '" + folder + files[i] + question +
+                             "\n  buttons: Yes, No; answered: " + (yes ? "Yes" : "No") + "\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(ReadFile(folder + files[i]), yes ? templates[i] : edited[i]) << files[i];
     }
+    EXPECT_EQ(ReadFile(folder + "R720Demo.prj"), listed);
+    run = RunVaCmd(options + "build " + project, scratch.Root());
+    EXPECT_EQ(run.err.find(question), std::string::npos) << run.err;
   }
 }

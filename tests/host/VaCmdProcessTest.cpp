@@ -388,9 +388,9 @@ TEST(VaCmdProcessTest, OutputsOfAProjectWithAnExternalSubFolderLandInTheirFolder
   }
   // The translations lie beside their sources, the object files in the two
   // output folders, the dependency record for the next process in the main
-  // one.
+  // one; the project's lock file beside the project file.
   expected.insert({"Main.asm.APP", "Song.asm.APP", "Output/", "Output/Main.oc", "Output/Song1/",
-                   "Output/Song1/Song.oc", "Output/Demo.dep"});
+                   "Output/Song1/Song.oc", "Output/Demo.dep", "Demo.prj.lock"});
   EXPECT_EQ(TreeOf(copy.Folder()), expected);
 }
 

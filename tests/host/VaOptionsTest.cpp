@@ -151,6 +151,17 @@ TEST_F(MaskOptionCommand, HexIsCheckedAndStored) {
   EXPECT_NE(ReadFile(copy.Project()).find("Option = 3001000200000001\n"), std::string::npos);
 }
 
+// Without HEX the command prints the option in effect, the stored one
+// after a HEX was set.
+TEST_F(MaskOptionCommand, WithoutHexPrintsTheOptionInEffect) {
+  ASSERT_EQ(RunMask(""), kVaExitOk) << Text(err);
+  EXPECT_EQ(Text(out), "Mask option of K640L330: 3001000200000000\n");
+  ASSERT_EQ(RunMask("3001000200000001"), kVaExitOk) << Text(err);
+  ASSERT_EQ(RunMask(""), kVaExitOk) << Text(err);
+  EXPECT_NE(Text(out).find("Mask option of K640L330: 3001000200000001\n"), std::string::npos)
+      << Text(out);
+}
+
 TEST_F(MaskOptionCommand, ALockedProjectOnlyShowsIt) {
   std::string text = ReadFile(copy.Project());
   const size_t at = text.find("Locked = 0");

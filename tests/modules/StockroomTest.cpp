@@ -166,8 +166,9 @@ TEST_F(StockroomTest, ADefinitionRoundTripsWithEveryChange) {
   ASSERT_EQ(manager->Write(copy.c_str()), 1);
   Write("Copy.nres.stamp", "");  // as if built after the write
   EXPECT_EQ(manager->IsChanged(), 0);
+  // Each line keeps the end of its place (the first two CR LF).
   EXPECT_EQ(Read(copy),
-            "; two sounds and two equations\nNRES\t1\nSHARE\t75\n"
+            "; two sounds and two equations\r\nNRES\t1\r\nSHARE\t75\n"
             "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t0\n"
             "RES\tSounds/Bye.wav\t2\t0\t0\t0\t0\t0\n"
             "EQU\tGreeting\t1\t0\t1\tHello + SIL\n"
@@ -201,6 +202,11 @@ TEST_F(StockroomTest, CommentsAndEmptyLinesStayThroughALoadAndAWrite) {
   auto replaced = [](std::string text, const std::string& from, const std::string& to) {
     return text.replace(text.find(from), from.size(), to);
   };
+  auto crlf = [](const std::string& text) {
+    std::string ended;
+    for (char c : text) ended += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return ended;
+  };
   const std::string commented =
       "; heading\n\n;\tindented\nNRES\t1\n\n; the voices\n"
       "RES\tSounds/Hello.wav\t2\t0\t0\t0\t0\t2\n"
@@ -221,7 +227,25 @@ TEST_F(StockroomTest, CommentsAndEmptyLinesStayThroughALoadAndAWrite) {
     std::string expected;
   } cases[] = {
       {"the example, unchanged", demo, [] {}, demo},
-      {"CRLF line ends", replaced(commented, "; heading\n", "; heading\r\n"), [] {}, commented},
+      {"a CR LF comment in an LF file", replaced(commented, "; heading\n", "; heading\r\n"), [] {},
+       replaced(commented, "; heading\n", "; heading\r\n")},
+      {"CR LF line ends, unchanged", crlf(commented), [] {}, crlf(commented)},
+      // A changed file keeps its ends; a new line takes the file's.
+      {"CR LF line ends, a sound added and a share set",
+       crlf(commented),
+       [&] {
+         ASSERT_NE(manager->GetResourceList()->Create((dir + "Sounds/Bye.wav").c_str()), nullptr);
+         manager->SetInternalRomShare(30);
+       },
+       crlf(replaced(replaced(commented, "NRES\t1\n", "NRES\t1\nSHARE\t30\n"), kick,
+                     kick + "RES\tSounds/Bye.wav\t2\t0\t0\t0\t0\t0\n"))},
+      {"no line end after the last line, unchanged", commented.substr(0, commented.size() - 1), [] {},
+       commented.substr(0, commented.size() - 1)},
+      {"no line end after the last line, a sound added",
+       commented.substr(0, commented.size() - 1),
+       [&] { ASSERT_NE(manager->GetResourceList()->Create((dir + "Sounds/Bye.wav").c_str()), nullptr); },
+       replaced(commented.substr(0, commented.size() - 1), kick,
+                kick + "RES\tSounds/Bye.wav\t2\t0\t0\t0\t0\t0\n")},
       {"a VEL adjusted",
        demo,
        [&] {

@@ -640,7 +640,8 @@ TEST_F(FileTest, AUserFileIsWrittenThroughItsSymbolicLink) {
 // last-write time moves to now as a write would move it. Whatever a kept
 // file would leave otherwise than a rename (other bytes, another size, a
 // link, a second name, other permissions than the new file's) is written
-// as before, and so is a user's file.
+// as before. (A user's file of the same bytes keeps its time too: see the
+// next test.)
 TEST_F(FileTest, ABuildOutputOfTheSameBytesKeepsItsFileWithTheTimeOfNow) {
   const FileTime old{1000000000, 0};
   const std::string large(200000, 'x');  // more than one piece of the comparison
@@ -683,10 +684,6 @@ TEST_F(FileTest, ABuildOutputOfTheSameBytesKeepsItsFileWithTheTimeOfNow) {
        WriteKind::kBuildOutput, false},
       {"a link to the same bytes", Place::kLink, "same", "same", How::kWhole,
        WriteKind::kBuildOutput, false},
-      {"a user's file, same bytes", Place::kFile, "same", "same", How::kWhole,
-       WriteKind::kUserFile, false},
-      {"a user's file renamed into place, same bytes", Place::kFile, "same", "same", How::kRename,
-       WriteKind::kUserFile, false},
   };
   const auto lstatOf = [this](const std::string& name) {
     struct stat st {};
@@ -759,6 +756,81 @@ TEST_F(FileTest, ABuildOutputOfTheSameBytesKeepsItsFileWithTheTimeOfNow) {
     std::vector<std::string> names = ListDirectory(dir + "case");
     std::erase(names, "other.oc");
     EXPECT_EQ(names, std::vector<std::string>{"t.oc"});
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "case'").c_str()), 0);
+  }
+}
+
+// A user's file is replaced only when the save changes it and its
+// permission bits let this process write it: the same bytes leave the file
+// as it is, time and all (written or renamed into place, through a link
+// too); a file that no one may write, or that the process may not, is
+// refused with EACCES and stays. (The mode bits decide, not the system's
+// answer alone: the super-user may write any file.)
+TEST_F(FileTest, AUsersFileIsReplacedOnlyWhenChangedAndWritable) {
+  const FileTime old{1000000000, 0};
+  enum class How { kWhole, kAtomic, kRename };
+  const struct {
+    const char* what;
+    std::string before, bytes;
+    mode_t mode;
+    bool viaLink;
+    How how;
+    bool written;  // true: succeeds with a new file; false with `refused`: fails
+    bool refused;
+  } cases[] = {
+      {"same bytes", "same", "same", 0644, false, How::kWhole, false, false},
+      {"same bytes, committed", "same", "same", 0644, false, How::kAtomic, false, false},
+      {"same bytes, renamed into place", "same", "same", 0644, false, How::kRename, false, false},
+      {"same bytes through a link", "same", "same", 0644, true, How::kWhole, false, false},
+      {"same bytes, read-only", "same", "same", 0444, false, How::kWhole, false, false},
+      {"other bytes", "same", "diff", 0644, false, How::kWhole, true, false},
+      {"other bytes, read-only", "same", "diff", 0444, false, How::kWhole, false, true},
+      {"other bytes, read-only, committed", "same", "diff", 0444, false, How::kAtomic, false, true},
+      {"other bytes, read-only, renamed", "same", "diff", 0400, false, How::kRename, false, true},
+      {"other bytes, read-only through a link", "same", "diff", 0444, true, How::kWhole, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(CreateDirectory(dir + "case"));
+    const std::string file = dir + "case/user.ini";
+    const std::string named = c.viaLink ? dir + "case/link.ini" : file;
+    ASSERT_TRUE(WriteWholeFile(file, c.before));
+    if (c.viaLink) {
+      ASSERT_EQ(symlink("user.ini", named.c_str()), 0);
+    }
+    ASSERT_TRUE(SetFileTime(file, old));
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    EXPECT_EQ(IsKeptFromWriting(named), (c.mode & 0200) == 0);
+    bool ok = false;
+    errno = 0;
+    if (c.how == How::kWhole) {
+      ok = WriteWholeFile(named, c.bytes, WriteKind::kUserFile);
+    } else if (c.how == How::kAtomic) {
+      AtomicFile out;
+      ok = out.Open(named, WriteKind::kUserFile) && out.Write(c.bytes) && out.Commit();
+    } else {
+      ASSERT_TRUE(WriteWholeFile(dir + "case/new.tmp", c.bytes));
+      ok = RenameReplace(dir + "case/new.tmp", named, WriteKind::kUserFile);
+      if (!ok) unlink((dir + "case/new.tmp").c_str());
+    }
+    const int error = errno;
+    EXPECT_EQ(ok, !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(error, EACCES);
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino != before.st_ino, c.written);
+    EXPECT_EQ(after.st_mtim.tv_sec == old.seconds, !c.written);
+    chmod(file.c_str(), 0644);
+    EXPECT_EQ(Read("case/user.ini"), c.written ? c.bytes : c.before);
+    // No temporary is left beside it, and a link stays a link.
+    std::vector<std::string> names = ListDirectory(dir + "case");
+    const std::vector<std::string> expected =
+        c.viaLink ? std::vector<std::string>{"link.ini", "user.ini"} : std::vector<std::string>{"user.ini"};
+    EXPECT_EQ(names, expected);
     ASSERT_EQ(std::system(("rm -rf '" + dir + "case'").c_str()), 0);
   }
 }
