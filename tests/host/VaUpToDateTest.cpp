@@ -1147,6 +1147,11 @@ TEST(VaCmdUpToDateTest, AChangeToAFileTheBuildReadsBesideTheSourcesBuildsAsAFres
        [](const std::string& f) {
          Edit(f + "User_Configuration.ini", "PAGE0_USER_RAM = 1", "PAGE0_USER_RAM = 0");
        }},
+      // (The build writes the plan: a fresh copy has none to change.)
+      {"the RAM plan changed by hand", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) {
+         if (fs::exists(f + "RamVar.ini")) Edit(f + "RamVar.ini", "SynthChannel", "SynthChan;el");
+       }},
   };
   const std::string examples = std::string(va::test::SourceDir()) + "examples/";
   auto copyOf = [&examples](const char* example, const char* project) {
