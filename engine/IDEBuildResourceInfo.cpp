@@ -92,6 +92,14 @@ class C_KeptSourceRefs {
   std::unordered_map<std::string_view, size_t> m_fileNumbers;
 };
 
+// The path with its ASCII letters in lower case: file names compare
+// without regard to case.
+std::string LowerCaseOf(const char* path) {
+  std::string text(path);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // Every entry id with the state bit, in list order.
 std::vector<int32_t> IdsWithState(I_VaResList* list, int32_t bit) {
   std::vector<int32_t> ids;
@@ -337,11 +345,19 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
     keptSourceRefs.ForEach(S_Restore{m_projectData});
   }
 
-  // The enabled equations become resource records. The sound files they
-  // name are files the definition uses: a sound that only an equation
-  // names (no resource line lists it, no source plays it) is made into
-  // the image from here alone.
+  // The enabled equations become resource records. A sound file that they
+  // name and that no resource line lists is a file the definition uses:
+  // when no source plays it either, it is made into the image from here
+  // alone, and the resource manager does not watch it. (Each is named
+  // once; the listed ones, which the manager watches, are left out.)
   std::string equationFiles;
+  std::unordered_set<std::string> namedFiles;
+  if (resources) {
+    resources->ResetToHead();
+    while (I_VaResEntry* entry = resources->GetNext()) {
+      if (entry->GetPath()) namedFiles.insert(LowerCaseOf(entry->GetPath()));
+    }
+  }
   if (equationList && m_projectData) {
     C_ResSystematizer systematizer(m_hwndOwner, ProjectChipName(), m_projectData);
     equationList->ResetToHead();
@@ -359,7 +375,7 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
       for (int32_t i = 0; items && i < items->GetCount(); ++i) {
         I_EquationItem* item = items->GetAt(i);
         const char* path = item ? item->GetFilePath() : nullptr;
-        if (!path || !*path) continue;
+        if (!path || !*path || !namedFiles.insert(LowerCaseOf(path)).second) continue;
         if (!equationFiles.empty()) equationFiles.push_back(',');
         equationFiles.append(path);
       }

@@ -606,10 +606,12 @@ void C_VaEnvironment::ForgetChangedInputs() {
 std::vector<std::string> C_VaEnvironment::ProjectConfigurationFiles() const {
   if (m_projectPath.empty()) return {};
   // The firmware library's user configuration, which the build merges with
-  // the library's and reads the page-0 RAM setting from, and its chip
-  // configuration, which the RAM plan reads.
+  // the library's and reads the page-0 RAM setting from, its chip
+  // configuration, which the RAM plan reads, and the RAM plan that the
+  // build writes beside them (one changed by another hand is made again).
   const std::string folder = VaFolderOf(m_projectPath);
-  std::vector<std::string> files{folder + "User_Configuration.ini", folder + "Configuration.ini"};
+  std::vector<std::string> files{folder + "User_Configuration.ini", folder + "Configuration.ini",
+                                 folder + "RamVar.ini"};
   // The pre-code converter of an OTP part takes its test code from beside
   // the packed image (the intermediate folder) before its own folder's.
   if (m_usesPrecode && !m_intermediateFolder.empty()) {

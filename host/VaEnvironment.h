@@ -105,8 +105,9 @@ class C_VaEnvironment final : public I_BuildEnv {
   // everything, as a fresh copy would. Empty when there is none.
   const std::string& WholeBuildChange() const { return m_wholeBuildChange; }
   // The files every build reads besides the project's own sources and
-  // their dependencies: the firmware library's user configuration and
-  // chip configuration in the project folder, and every file and folder of
+  // their dependencies: the firmware library's user configuration, chip
+  // configuration and RAM plan in the project folder (and the pre-code
+  // converter's test code beside the packed image), and every file and folder of
   // the tool folder (configuration files, library files, templates, the
   // tools; a folder's identity changes when a file is added to it, such as
   // a system include). Each is looked for on the disk (the tool folder is

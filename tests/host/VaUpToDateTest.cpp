@@ -35,6 +35,8 @@ const std::string kGood =
     "source\t/p/Main.asm\n"
     "include\t/p/DEFS.INC\n"
     "used\t/p/Sounds/Hello.wav\n"
+    "used\t/p/Sounds/Strings.ins\n"
+    "searched\t/p/Sounds/Strings.ins\n"
     "statistics\t/p/Main.asm\n"
     "statistics\t/p/DEFS.INC\n"
     "probed\t/p/Src/DEFS.INC\n"
@@ -66,8 +68,9 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   const S_VaSourceDependencies& main = records.at("/p/main.asm");
   EXPECT_EQ(main.source, "/p/Main.asm");
   EXPECT_EQ(main.includedFiles, std::vector<std::string>{"/p/DEFS.INC"});
-  ASSERT_EQ(main.usedFiles.size(), 1u);
+  ASSERT_EQ(main.usedFiles.size(), 2u);
   EXPECT_EQ(*main.usedFiles[0], "/p/Sounds/Hello.wav");
+  EXPECT_EQ(main.searchedFiles, std::vector<std::string>{"/p/Sounds/Strings.ins"});
   EXPECT_EQ(main.statisticsFiles, (std::vector<std::string>{"/p/Main.asm", "/p/DEFS.INC"}));
   EXPECT_TRUE(records.at("/p/tables.asm").statisticsFiles.empty());
   // An input's path with a tab cannot be read back as written: it is left
@@ -99,6 +102,7 @@ TEST(VaDependencyRecordTest, AGoodRecordReadsBackAsWritten) {
   std::string fourth = kGood;
   fourth.replace(0, fourth.find("mark"), "VaCmd dependency record 4\n");
   fourth.erase(fourth.find("output\t"), fourth.rfind("end\n") - fourth.find("output\t"));
+  fourth.erase(fourth.find("searched\t"), fourth.find("statistics\t") - fourth.find("searched\t"));
   ASSERT_TRUE(ParseVaDependencyRecord(fourth, records, marks, &kept));
   EXPECT_EQ(kept.project, "");
   EXPECT_TRUE(kept.outputs.empty());
@@ -183,6 +187,8 @@ TEST(VaDependencyRecordTest, EveryMalformedFormIsRefusedWhole) {
       third + "source\t/p/a.asm\nprobed\t/p/b/x.inc\nend\n",  // not in the third form
       third + "input\t1\t2\t3\t4\t5\t6\t/p/a.asm\nend\n",  // nor this
       header + "probed\t/p/x.inc\nend\n",                  // probed before a source
+      header + "searched\t/p/x.ins\nend\n",                // searched before a source
+      fourth + "source\t/p/a.asm\nsearched\t/p/x.ins\nend\n",  // not in the fourth form
       header + "input\t1\t2\t3\t4\t5\t6\t\nend\n",         // an input without a path
       header + "input\t1\t2\t3\t4\t5\t/p/a.asm\nend\n",    // a number missing
       header + "input\t-1\t2\t3\t4\t5\t6\t/p/a.asm\nend\n",  // a negative size
@@ -1146,6 +1152,11 @@ TEST(VaCmdUpToDateTest, AChangeToAFileTheBuildReadsBesideTheSourcesBuildsAsAFres
       {"the user configuration edited", "demo", "Demo.prj", nullptr,
        [](const std::string& f) {
          Edit(f + "User_Configuration.ini", "PAGE0_USER_RAM = 1", "PAGE0_USER_RAM = 0");
+       }},
+      // (The build writes the plan: a fresh copy has none to change.)
+      {"the RAM plan changed by hand", "demo", "Demo.prj", nullptr,
+       [](const std::string& f) {
+         if (fs::exists(f + "RamVar.ini")) Edit(f + "RamVar.ini", "SynthChannel", "SynthChan;el");
        }},
   };
   const std::string examples = std::string(va::test::SourceDir()) + "examples/";
