@@ -904,6 +904,7 @@ def gen_input(rng, trial):
         candidates.append({"op": "sub", "path": str(config),
                            "old": "PAGE0_USER_RAM = " + ("1" if value == "0" else "0"),
                            "new": "PAGE0_USER_RAM = " + value})
+        candidates.append({"op": "delete", "path": str(config)})
     return rng.choice(candidates) if candidates else None
 
 
