@@ -583,14 +583,20 @@ void C_VaEnvironment::KeepInputIdentities(bool afterBuild) {
     S_VaFileIdentity identity;
     if (ReadIdentity(file, &identity)) inputs.emplace(file, identity);
   }
-  if (afterBuild) {
+  bool keptWholeBuild = false;
+  if (!afterBuild) {
+    for (const auto& kept : m_kept.inputs) {
+      if (!IsWholeBuildInput(kept.first)) continue;
+      inputs.insert(kept);
+      keptWholeBuild = true;
+    }
+  }
+  // After a build they are looked for again; a record of an earlier VaCmd
+  // keeps none, and a project that stays up to date gets them now.
+  if (afterBuild || !keptWholeBuild) {
     for (const std::string& file : CollectWholeBuildInputs()) {
       S_VaFileIdentity identity;
       if (ReadIdentity(file, &identity, nullptr, true)) inputs.emplace(file, identity);
-    }
-  } else {
-    for (const auto& kept : m_kept.inputs) {
-      if (IsWholeBuildInput(kept.first)) inputs.insert(kept);
     }
   }
   if (inputs == m_kept.inputs) return;

@@ -104,7 +104,7 @@ class Trial:
 
     def build(self, root, command="build"):
         proc = self.run_vacmd(root, command, str(root / self.project_rel))
-        return Outcome.read(root, self.project_dir(), proc)
+        return Outcome.read(root, self.project_dir(), proc, self.user)
 
     def fresh_build(self):
         key = tree_digest(self.user) + ":" + self.name
@@ -145,9 +145,14 @@ class Outcome:
         self.output = output
 
     @staticmethod
-    def read(root, project_dir, proc):
+    def read(root, project_dir, proc, user=None):
         text_root = str(root)
         output = (proc.stdout + proc.stderr).replace(text_root, "<ROOT>")
+        # A project file that VaCmd saved in the user's files (options
+        # --set) names each folder file by its absolute path after its
+        # relative one: a fresh copy whose file is gone names the user's.
+        if user is not None:
+            output = output.replace(str(user), "<ROOT>")
         errors = sorted({line.strip() for line in output.splitlines() if "Error" in line})
         products = {}
         out_dir = root / project_dir / "Output"
@@ -958,6 +963,7 @@ def gen_input(rng, trial):
         candidates.append({"op": "sub", "path": str(config),
                            "old": "PAGE0_USER_RAM = " + ("1" if value == "0" else "0"),
                            "new": "PAGE0_USER_RAM = " + value})
+        candidates.append({"op": "delete", "path": str(config)})
     return rng.choice(candidates) if candidates else None
 
 

@@ -1218,6 +1218,39 @@ TEST(VaCmdUpToDateTest, ASystemIncludeAddedToTheToolsStopsABuiltProjectAsAFreshO
   EXPECT_NE(run.err.find("Error: Build process canceled by user."), std::string::npos) << run.err;
 }
 
+// A record kept by an earlier VaCmd names none of the files every build
+// reads besides the sources (the configuration files, the tools): a check
+// that finds the project up to date takes them, so that an edit of the
+// user configuration afterwards still builds as a fresh copy would.
+TEST(VaCmdUpToDateTest, AnUpToDateCheckUnderAnEarlierRecordTakesTheConfigurationFiles) {
+  ExampleCopy copy;
+  const std::string build = "build '" + copy.Project() + "'";
+  RunResult run = RunVaCmd(build, copy.Root());
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string recordPath = copy.Folder() + "Output/Demo.dep";
+  std::istringstream lines(ReadFile(recordPath));
+  std::string earlier;
+  for (std::string line; std::getline(lines, line);) {
+    // (Every input outside the copy is one of the tools'.)
+    const bool configuration = line.find("Configuration.ini") != std::string::npos ||
+                               line.find("RamVar.ini") != std::string::npos ||
+                               (line.compare(0, 6, "input\t") == 0 &&
+                                line.find(copy.Root()) == std::string::npos);
+    if (!configuration) earlier += line + "\n";
+  }
+  ASSERT_NE(earlier, ReadFile(recordPath));
+  ASSERT_TRUE(platform::WriteWholeFile(recordPath, earlier));
+  run = RunVaCmd(build, copy.Root());
+  ASSERT_NE(run.out.find("Demo: up to date."), std::string::npos) << run.out << run.err;
+
+  Edit(copy.Folder() + "User_Configuration.ini", "PAGE0_USER_RAM = 1", "PAGE0_USER_RAM = 0");
+  run = RunVaCmd(build, copy.Root());
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("Demo: up to date."), std::string::npos) << run.out;
+  // Where a fresh build of the edited copy places it.
+  EXPECT_NE(ReadFile(copy.Folder() + "RamVar.ini").find("SynthState=0x0200"), std::string::npos);
+}
+
 // The demo (or another example beside it, for its project file) built once
 // in a fresh copy: what a user has before an edit.
 struct BuiltExample {
