@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -469,6 +470,52 @@ std::vector<S_ResourceOutputClash> FindSourceObjectClashes(
     const S_ResourceFiles& resource = *at->second;
     clashes.push_back({source.source, resource.source.empty() ? resource.key : resource.source,
                        source.object});
+  }
+  return clashes;
+}
+
+std::vector<S_ResourceOutputClash> FindGeneratedObjectClashes(
+    const std::vector<S_SourceObject>& generated, const std::vector<S_SourceObject>& sources) {
+  auto plain = [](const std::string& path) {
+    std::string native = platform::ToNativePath(path);
+    if (!platform::PathIsAbsolute(native)) native = platform::GetCurrentDirectory() + native;
+    return FoldCase(platform::NormalizePath(native).c_str());
+  };
+  auto identity = [](const std::string& path, std::pair<uint64_t, uint64_t>* id) {
+    platform::FileInfo info;
+    if (!platform::GetFileInfo(path, &info) || !info.isRegular) return false;
+    *id = {info.device, info.inode};
+    return true;
+  };
+  // Each generated object by its plain path and, when it is there, by the
+  // file itself (a path through a linked folder names the same file).
+  std::unordered_map<std::string, const S_SourceObject*> byPath;
+  std::map<std::pair<uint64_t, uint64_t>, const S_SourceObject*> byFile;
+  for (const S_SourceObject& made : generated) {
+    if (made.object.empty()) continue;
+    byPath.emplace(plain(made.object), &made);
+    std::pair<uint64_t, uint64_t> id;
+    if (identity(made.object, &id)) byFile.emplace(id, &made);
+  }
+  std::vector<S_ResourceOutputClash> clashes;
+  for (const S_SourceObject& source : sources) {
+    if (source.object.empty()) continue;
+    const auto at = byPath.find(plain(source.object));
+    const S_SourceObject* made = at == byPath.end() ? nullptr : at->second;
+    std::pair<uint64_t, uint64_t> id;
+    if (!made && !byFile.empty() && identity(source.object, &id)) {
+      const auto file = byFile.find(id);
+      if (file != byFile.end()) made = file->second;
+    }
+    if (!made) continue;
+    // A project that lists the generated source itself assembles it again
+    // into its own object: no other code is lost.
+    std::pair<uint64_t, uint64_t> madeId, sourceId;
+    if (plain(made->source) == plain(source.source) ||
+        (identity(made->source, &madeId) && identity(source.source, &sourceId) && madeId == sourceId)) {
+      continue;
+    }
+    clashes.push_back({source.source, made->source, source.object});
   }
   return clashes;
 }

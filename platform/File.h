@@ -145,8 +145,30 @@ PLATFORM_API std::string GetPrivateTempFolder();
 // temporary folder) and returns its path; "" on failure.
 PLATFORM_API std::string GetTempFileName(const std::string& folder, const std::string& prefix);
 
-// Reads the whole file; false when it cannot be opened or read.
-PLATFORM_API bool ReadWholeFile(const std::string& path, std::string* bytes);
+// ---- Reading inputs ----------------------------------------------------
+// Every file the system reads as an input (a project's sources, sounds and
+// definition files, its configuration, the tools' inputs) is opened here:
+// only a regular file is read, and never past the size it had when it was
+// opened. A FIFO, a device, a socket or a folder in an input's place is
+// refused at once (opening a FIFO never waits for a writer), so that no
+// input can stop a build or fill the memory.
+
+// Opens a regular file for reading and gives its size at the opening;
+// -1 when it cannot be opened or is not a regular file, with `*problem`
+// (when given) saying why ("not a regular file (a FIFO)", or the system's
+// reason). The caller closes the descriptor and reads no more than `*size`.
+PLATFORM_API int OpenInputFile(const std::string& path, uint64_t* size,
+                               std::string* problem = nullptr);
+// What a file of this mode (FileInfo::mode) is, for a message: "a FIFO",
+// "a folder", "a character device", "a regular file", ...
+PLATFORM_API const char* FileKindText(uint32_t mode);
+// The same as a read-only stream ("rb") that ends at that size; null, with
+// `*problem` set, where OpenInputFile refuses. The caller closes it.
+PLATFORM_API std::FILE* OpenInputStream(const std::string& path, std::string* problem = nullptr);
+// Reads the whole file as OpenInputFile opens it, up to the size it had
+// then; false when it cannot be opened or read, with `*problem` set.
+PLATFORM_API bool ReadWholeFile(const std::string& path, std::string* bytes,
+                                std::string* problem = nullptr);
 
 // ---- Writing, with fault injection ------------------------------------
 // Every file that the system writes goes through OutFile, so that tests can

@@ -50,7 +50,7 @@ uint32_t ReadLE32(const char* bytes) {
 // The sample rate of a RIFF/WAVE file's "fmt " chunk; 0 when the file is not
 // one. Only the chunk heads are read, whatever the size of the sound.
 int32_t WavSampleRate(const std::string& path) {
-  std::FILE* file = std::fopen(platform::ResolvePathCase(path).c_str(), "rb");
+  std::FILE* file = platform::OpenInputStream(path);
   if (!file) return 0;
   auto readAt = [file](uint64_t at, char* out, size_t size) {
     return at <= static_cast<uint64_t>(INT64_MAX) && fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 &&

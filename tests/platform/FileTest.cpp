@@ -308,6 +308,69 @@ TEST_F(FileTest, ReadWholeFileReadsEveryByte) {
   }
 }
 
+// An input is read only as a regular file: a FIFO (whose opening would wait
+// for a writer), a device (which never ends) or a folder in its place is
+// refused at once by every reader, with the kind named; the regular file
+// beside them is read as usual.
+TEST_F(FileTest, InputsAreReadOnlyAsRegularFiles) {
+  ASSERT_EQ(mkfifo((dir + "fifo.mid").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "zero.idt").c_str()), 0);
+  ASSERT_TRUE(CreateDirectory(dir + "folder.loc"));
+  ASSERT_TRUE(WriteWholeFile(dir + "plain.asm", "text"));
+  struct Case {
+    const char* name;
+    const char* problem;  // "" for a file that is read
+  } cases[] = {
+      {"fifo.mid", "not a regular file (a FIFO)"},
+      {"ZERO.IDT", "not a regular file (a character device)"},
+      {"folder.loc", "not a regular file (a folder)"},
+      {"plain.asm", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool readable = *c.problem == '\0';
+    std::string bytes = "kept", problem;
+    EXPECT_EQ(ReadWholeFile(dir + c.name, &bytes, &problem), readable);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(bytes, readable ? "text" : "kept");
+    uint64_t size = 99;
+    problem.clear();
+    const int fd = OpenInputFile(dir + c.name, &size, &problem);
+    EXPECT_EQ(fd >= 0, readable);
+    EXPECT_EQ(problem, c.problem);
+    if (fd >= 0) {
+      EXPECT_EQ(size, 4u);
+      close(fd);
+    }
+    problem.clear();
+    std::FILE* stream = OpenInputStream(dir + c.name, &problem);
+    EXPECT_EQ(stream != nullptr, readable);
+    EXPECT_EQ(problem, c.problem);
+    if (stream) std::fclose(stream);
+  }
+}
+
+// A stream over an input ends where the file ended when it was opened,
+// however much is appended meanwhile, and seeks within that size.
+TEST_F(FileTest, AnInputStreamEndsAtTheSizeItsFileHadWhenOpened) {
+  ASSERT_TRUE(WriteWholeFile(dir + "growing.txt", "0123456789"));
+  std::FILE* stream = OpenInputStream(dir + "growing.txt");
+  ASSERT_NE(stream, nullptr);
+  {
+    OutFile more;
+    ASSERT_TRUE(more.Open(dir + "growing.txt", true));
+    ASSERT_TRUE(more.Write(std::string(100000, 'x')));
+    ASSERT_TRUE(more.Close());
+  }
+  char buffer[200000];
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, stream), 10u);
+  EXPECT_EQ(std::string(buffer, 10), "0123456789");
+  ASSERT_EQ(std::fseek(stream, -3, SEEK_END), 0);
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, stream), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  std::fclose(stream);
+}
+
 TEST(Wildcard, MatchesWithoutCase) {
   struct Case {
     const char* pattern;
