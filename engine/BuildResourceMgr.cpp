@@ -17,6 +17,7 @@
 #include "resources/locator/ResourceLocatorR720.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <map>
@@ -474,6 +475,28 @@ std::vector<S_ResourceOutputClash> FindSourceObjectClashes(
   return clashes;
 }
 
+namespace {
+
+// Why an object was not written, when the failure was the write's: a folder
+// in its place, or a reason of the system's that only a write gives (a
+// full disk). "" otherwise: a converter that refused its input has said why.
+std::string WriteReasonOf(const std::string& object) {
+  const int error = errno;
+  if (platform::IsDirectory(object)) return "a folder stands where the file goes";
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+    case EROFS:
+      return std::strerror(error);
+    default:
+      return std::string();
+  }
+}
+
+}  // namespace
+
 std::vector<S_ResourceOutputClash> FindGeneratedObjectClashes(
     const std::vector<S_SourceObject>& generated, const std::vector<S_SourceObject>& sources) {
   auto plain = [](const std::string& path) {
@@ -735,11 +758,15 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
         C_ObjectInputsRecord::DigestInputs(chip.GetText(), resource, input, output, &inputs);
     if (recordable && record.KeepIfCurrent(output, inputs, resource)) {
       m_keptObjects.Add(output.c_str());
-    } else if (!m_converters->AssembleBinary(chip.GetText(), m_owner, resource, input.c_str(),
-                                             output.c_str(),
-                                             found.IsMissing(destination, objectName))) {
+    } else if ((errno = 0, !m_converters->AssembleBinary(chip.GetText(), m_owner, resource,
+                                                          input.c_str(), output.c_str(),
+                                                          found.IsMissing(destination, objectName)))) {
+      // Said with the reason when the object could not be written: a
+      // folder in its place, a full disk.
+      const std::string reason = WriteReasonOf(output);
       record.Forget(output);
-      SendLineF(OUTPUT_ERROR, "Assemble %s failed!!", input.c_str());
+      SendLineF(OUTPUT_ERROR, "Assemble %s failed!!%s", input.c_str(),
+                reason.empty() ? "" : (" " + output + ": " + reason + ".").c_str());
       result = 0;
       continue;
     } else if (recordable) {
@@ -754,7 +781,8 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
   // A record that cannot be written costs the next build the making of
   // the objects it does not name.
   if (!record.Save()) {
-    SendLineF(OUTPUT_WARNING, "Cannot write %s.", m_objectRecordPath.c_str());
+    SendLineF(OUTPUT_WARNING, "Cannot write %s%s.", m_objectRecordPath.c_str(),
+              platform::WriteFailureSuffix(m_objectRecordPath).c_str());
   }
   return result;
 }

@@ -679,6 +679,9 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // Step 4: an error line for each file of the project's folders that is
   // there but is no regular file; 0 when there was one.
   int32_t CheckProjectFilesReadable();
+  // Before a build: an error line and 0 when the project's path holds a
+  // character that the build's file lists and records cannot carry.
+  int32_t CheckProjectPathCharacters();
 
  private:
   // Services of the resource steps.

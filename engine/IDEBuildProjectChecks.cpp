@@ -34,6 +34,31 @@ int32_t C_IDEBuildK640::CheckProjectFilesReadable() {
   return result;
 }
 
+int32_t C_IDEBuildK640::CheckProjectPathCharacters() {
+  // The tools take their file lists as one text whose paths are separated
+  // by ',' and ';' (the used files, the search folders, the definition
+  // passes' arguments), and the build's records hold one path a line: a
+  // project's path with such a character would be cut into paths that do
+  // not exist, or into lines that are not records. Said before anything
+  // is read or written.
+  const std::string path = m_projectPath.GetText();
+  const size_t at = path.find_first_of(",;\n\r");
+  if (at == std::string::npos) return 1;
+  const char c = path[at];
+  const std::string named = c == '\n' ? "a line end" : c == '\r' ? "a carriage return"
+                                                                      : std::string("'") + c + "'";
+  const std::string why = c == ',' || c == ';'
+                              ? "the build hands its tools lists of files separated by ',' and ';'"
+                              : "the build keeps its records of files one path a line";
+  // The path goes in the line's file field: the text stays whole however
+  // long the path is.
+  const std::string text = "the project's path holds " + named + ": " + why +
+                           ", so the project's files cannot be named with it; move the project "
+                           "to a folder without it.";
+  SendFileLine(OUTPUT_ERROR, path.c_str(), text.c_str());
+  return 0;
+}
+
 std::vector<S_SourceObject> C_IDEBuildK640::GeneratedObjects() {
   std::vector<S_SourceObject> objects;
   auto add = [&objects](const C_CUString& source, const C_CUString& object) {

@@ -1281,12 +1281,14 @@ bool OutFile::Open(const std::string& path, bool append) {
   written_ = 0;
   buffered_ = 0;
   failed_ = false;
+  error_ = 0;
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+  const int error = errno;
   // The bytes go to the file a link at the path names, under that name.
   changed_ = FollowLinks(path_);
   if (changed_.empty()) changed_ = path_;
   NoteFileChange(changed_);
-  if (fd_ < 0) failed_ = true;
+  if (fd_ < 0) Fail(error);
   return fd_ >= 0;
 }
 
@@ -1297,6 +1299,7 @@ bool OutFile::Adopt(int fd, const std::string& path) {
   written_ = 0;
   buffered_ = 0;
   failed_ = false;
+  error_ = 0;
   fd_ = fd;
   return true;
 }
@@ -1338,7 +1341,10 @@ bool OutFile::Put(const void* data, size_t size) {
 }
 
 bool OutFile::Write(const void* data, size_t size) {
-  if (fd_ < 0 || failed_) return false;
+  if (fd_ < 0 || failed_) {
+    if (error_ != 0) errno = error_;
+    return false;
+  }
   NoteFileChange(changed_);
   FileFaults faults;
   if (FaultsFor(path_, &faults) && faults.failWriteAfterBytes >= 0 &&
@@ -1346,15 +1352,21 @@ bool OutFile::Write(const void* data, size_t size) {
     // As a full disk would: what fits is written, then the write fails.
     size_t fits = static_cast<size_t>(std::max<int64_t>(0, faults.failWriteAfterBytes - written_));
     if (Put(data, fits)) written_ += static_cast<int64_t>(fits);
-    failed_ = true;
+    Fail(ENOSPC);
     return false;
   }
   if (Put(data, size)) {
     written_ += static_cast<int64_t>(size);
   } else {
-    failed_ = true;
+    Fail(errno);
   }
   return !failed_;
+}
+
+void OutFile::Fail(int error) {
+  if (!failed_ || error_ == 0) error_ = error;
+  failed_ = true;
+  errno = error_;
 }
 
 bool OutFile::Printf(const char* format, ...) {
@@ -1379,12 +1391,20 @@ bool OutFile::CloseTakingInfo(FileInfo* info, bool* taken) {
     *taken = statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
     if (*taken) FillFileInfo(st, info);
   }
-  ok = ::close(fd_) == 0 && ok;
+  int error = ok ? 0 : errno;
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   fd_ = -1;
   NoteFileChange(changed_);
   FileFaults faults;
-  if (FaultsFor(path_, &faults) && faults.failClose) ok = false;
-  if (!ok) failed_ = true;
+  if (ok && FaultsFor(path_, &faults) && faults.failClose) {
+    ok = false;
+    error = EIO;
+  }
+  if (!ok) Fail(error);
+  if (failed_) errno = error_;
   return !failed_;
 }
 
@@ -1470,6 +1490,8 @@ bool AtomicFile::Finish(const FileTime* lastWrite, bool keepInfo) {
 }
 
 void AtomicFile::Discard() {
+  // The reason of the failure that led here stays for the caller.
+  const int error = errno;
   if (out_.IsOpen()) out_.Close();
   if (!temp_.empty()) {
     unlink(temp_.c_str());
@@ -1477,6 +1499,18 @@ void AtomicFile::Discard() {
     ForgetTemp(temp_);
   }
   temp_.clear();
+  errno = error;
+}
+
+std::string WriteFailureReason(const std::string& target) {
+  const int error = errno;
+  if (!target.empty() && IsDirectory(target)) return "a folder stands where the file goes";
+  return error != 0 ? std::strerror(error) : std::string();
+}
+
+std::string WriteFailureSuffix(const std::string& target) {
+  const std::string reason = WriteFailureReason(target);
+  return reason.empty() ? reason : ": " + reason;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, WriteKind kind) {

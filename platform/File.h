@@ -196,7 +196,8 @@ public:
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Flushes and closes; false when any write or the close failed.
+  // Flushes and closes; false when any write or the close failed, with
+  // errno the system's reason of the first failure (ENOSPC for a full disk).
   bool Close();
   bool IsOpen() const { return fd_ >= 0; }
   bool Failed() const { return failed_; }
@@ -225,6 +226,9 @@ private:
   std::string changed_;  // the file the writes change: path_, or the file a link there names
   int64_t written_ = 0;
   bool failed_ = false;
+  int error_ = 0;  // the system's reason of the first failure (errno)
+  // Marks the file failed, keeping the reason of the first failure.
+  void Fail(int error);
 };
 
 // What a written file is to the user, which decides how a write treats a
@@ -248,6 +252,9 @@ private:
 //   the file expects; the bytes are put on the disk before the rename.
 enum class WriteKind { kBuildOutput, kUserFile };
 
+// Every failing write, commit or whole-file write of this library leaves
+// errno at the system's reason of the failure, for the caller's message.
+//
 // Writes a file so that a failure never destroys the previous good one: the
 // bytes go to a unique temporary file beside the target, which is renamed
 // over the target on Commit. Without Commit (or on any failure) the
@@ -299,6 +306,14 @@ private:
 // a writer process that no longer runs (or of this process when it does
 // not hold the file open). Every other file stays. Answers how many went.
 PLATFORM_API int RemoveStaleTemporaries(const std::string& folder);
+
+// Why a write of `target` just failed, for a message: "a folder stands
+// where the file goes" when a folder holds its place, else the system's
+// reason that the failure left in errno ("No space left on device"), or
+// "" when it left none. Reads errno first.
+PLATFORM_API std::string WriteFailureReason(const std::string& target);
+// The same as ": " and the reason, or "" when there is none.
+PLATFORM_API std::string WriteFailureSuffix(const std::string& target);
 
 // The whole text at once, through AtomicFile.
 PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& bytes,

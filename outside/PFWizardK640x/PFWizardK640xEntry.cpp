@@ -77,7 +77,7 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
     }
     if (!platform::WriteWholeFile(projectFile, ReplaceMarkers(text, m_chipText),
                                   KindOfProjectFile(projectFile))) {
-      m_report.Error(std::string("cannot write ") + projectFile);
+      m_report.Error(std::string("cannot write ") + projectFile + platform::WriteFailureSuffix(projectFile));
       return 0;
     }
     return 1;

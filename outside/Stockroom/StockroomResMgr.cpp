@@ -470,7 +470,7 @@ int32_t C_StockroomResMgr::Write(const char* path) {
   std::string present;
   const bool same = platform::ReadWholeFile(file, &present) && present == text;
   if (!same && !platform::WriteWholeFile(file, text, platform::WriteKind::kUserFile)) {
-    Error("Cannot write resource definition " + file + ".");
+    Error("Cannot write resource definition " + file + platform::WriteFailureSuffix(file) + ".");
     return 0;
   }
   m_path = file;

@@ -562,6 +562,55 @@ TEST(VaCmdProcessTest, AnInputThatIsNoRegularFileFailsTheBuildNamingIt) {
   }
 }
 
+// A folder where an output goes is said as such: a sound's object or binary
+// fails the build with the folder named, the LED flash cache (only a cache)
+// is a warning and the build goes on.
+TEST(VaCmdProcessTest, AFolderWhereAnOutputGoesIsSaid) {
+  const struct {
+    const char* output;  // in Output/
+    int exitCode;
+    const char* line;  // after "Output/<output>: "
+  } cases[] = {
+      {"Hello.wav.oc", 1, "a folder stands where the file goes."},
+      {"Hello.wav.rbf", 1, "a folder stands where the file goes."},
+      {"LFFC.cache", 0,
+       "the LED flash check's cache cannot be written (a folder stands where the file goes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    ExampleCopy copy;
+    const std::string folder = copy.Folder() + "Output/" + c.output;
+    ASSERT_TRUE(platform::CreateDirectories(folder));
+    const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(folder + ": " + c.line), std::string::npos) << run.err;
+  }
+}
+
+// A project whose path holds a character that the build's file lists or
+// records cannot carry stops at once with an error that names it and says
+// why, before anything is written.
+TEST(VaCmdProcessTest, AProjectPathWithASeparatorOfTheFileListsStopsAtOnce) {
+  const struct {
+    const char* folder;
+    const char* named;
+  } cases[] = {{"a,b", "','"}, {"a;b", "';'"}, {"a\nb", "a line end"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    ExampleCopy copy;
+    const std::string moved = copy.Root() + c.folder + "/";
+    ASSERT_TRUE(platform::CreateDirectories(moved));
+    fs::rename(copy.Folder(), moved + "demo");
+    const std::string project = moved + "demo/Demo.prj";
+    const RunResult run = RunVaCmd("build '" + project + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(project + ": Error: the project's path holds " + c.named + ": "),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(platform::PathFileExists(moved + "demo/Output/SysClk.asm.app")) << run.out;
+  }
+}
+
 // The dependency record is outside input: an include it names outside the
 // project's folder, by ".." or through a link, never makes clean delete a
 // translation or sweep temporaries there; one inside the project has its

@@ -206,6 +206,47 @@ TEST_F(FileTest, FailedCopyLeavesTheTargetAsItWas) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"}));
 }
 
+// Every way of writing leaves the reason of its failure for the caller's
+// message: a full disk (the injected write fault is one), a failed close or
+// rename, a folder where the file goes.
+TEST_F(FileTest, AFailedWriteLeavesItsReason) {
+  ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "new contents"));
+  ASSERT_TRUE(CreateDirectory(dir + "folder.txt"));
+  struct Case {
+    const char* what;
+    FileFaults faults;
+    std::function<bool(const std::string&)> write;
+    const char* target;
+    std::string reason;
+  };
+  FileFaults full, close, none;
+  full.failWriteAfterBytes = 4;
+  close.failClose = true;
+  auto whole = [](const std::string& path) { return WriteWholeFile(path, "new contents"); };
+  auto copy = [this](const std::string& path) { return CopyFile(dir + "src.txt", path, false); };
+  auto atomic = [](const std::string& path) {
+    AtomicFile out;
+    return out.Open(path) && out.Write(std::string("new contents")) && out.Commit();
+  };
+  const Case cases[] = {
+      {"a whole file on a full disk", full, whole, "dst.txt", "No space left on device"},
+      {"a copy on a full disk", full, copy, "dst.txt", "No space left on device"},
+      {"an atomic file on a full disk", full, atomic, "dst.txt", "No space left on device"},
+      {"a close that fails", close, whole, "dst.txt", "Input/output error"},
+      {"a folder in the file's place", none, whole, "folder.txt", "a folder stands where the file goes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileFaults faults = c.faults;
+    faults.pathContains = c.target;
+    SetFileFaults(&faults);
+    const bool written = c.write(dir + c.target);
+    SetFileFaults(nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(WriteFailureReason(dir + c.target), c.reason);
+  }
+}
+
 TEST_F(FileTest, MoveReplacesTheTarget) {
   ASSERT_TRUE(WriteWholeFile(dir + "a.txt", "a"));
   ASSERT_TRUE(WriteWholeFile(dir + "b.txt", "b"));
