@@ -130,12 +130,15 @@ std::vector<S_SourceObject> C_IDEBuildK640::GeneratedObjects() {
   if (m_folders[kFolderExternalDefinition] && names.GetExternalDefinitionFile(external)) {
     add(external, OutputOf(m_folders[kFolderExternalDefinition], external.GetText()));
   }
-  C_CUStringList internalTables, externalTables;
-  CollectAppSources(&internalTables, &externalTables);
-  for (const C_CUStringList* tables : {&internalTables, &externalTables}) {
-    for (int32_t i = 0; i < tables->GetCount(); ++i) {
-      add(tables->GetAt(i), withExtension(tables->GetAt(i), ".oc"));
-    }
+  // The equation tables' names are the build's whether or not the project
+  // has equations now: asking which equations it has would mark them as
+  // listed, and the marks steer where the locator places them.
+  C_CUString base;
+  names.GetInternalEquationBase(base);
+  add(base + ".app", base + ".oc");
+  if (m_externalRom) {
+    names.GetExternalEquationBase(base);
+    add(base + ".app", base + ".oc");
   }
   C_CUString idtObject;
   if (m_externalSubProject && GetIdtObjectPath(idtObject)) add(IdtSourcePathOf(idtObject), idtObject);
