@@ -537,10 +537,15 @@ TEST(VaCmdProcessTest, ASourceNamedLikeAGeneratedObjectFailsTheBuild) {
 TEST(VaCmdProcessTest, AnInputThatIsNoRegularFileFailsTheBuildNamingIt) {
   const struct {
     const char* file;
-    bool fifo;  // else a link to /dev/zero
+    bool fifo;           // else a link to /dev/zero
+    const char* reason;  // after the path, where the build says why
   } cases[] = {
-      {"Sounds/Tune.mid", true}, {"Sounds/Tune.mid", false}, {"Demo.idt", true},
-      {"Demo.idt", false},       {"Demo.loc", true},         {"Steps.inc", false},
+      {"Sounds/Tune.mid", true, ": not a regular file (a FIFO)"},
+      {"Sounds/Tune.mid", false, ": not a regular file (a character device)"},
+      {"Demo.idt", true, ": Error: the file is a FIFO, not a regular file;"},
+      {"Demo.idt", false, ": Error: the file is a character device, not a regular file;"},
+      {"Demo.loc", true, ": Error: the file is a FIFO, not a regular file;"},
+      {"Steps.inc", false, ""},  // the translator's line names the include
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.fifo ? " FIFO" : " /dev/zero"));
@@ -557,8 +562,10 @@ TEST(VaCmdProcessTest, AnInputThatIsNoRegularFileFailsTheBuildNamingIt) {
     for (std::string line; std::getline(lines, line);) {
       named = named || (line.find("Error") != std::string::npos && line.find(name) != std::string::npos);
     }
-    EXPECT_TRUE(named)
-        << run.err;
+    EXPECT_TRUE(named) << run.err;
+    if (*c.reason) {
+      EXPECT_NE(run.err.find(path + c.reason), std::string::npos) << run.err;
+    }
   }
 }
 
