@@ -475,28 +475,6 @@ std::vector<S_ResourceOutputClash> FindSourceObjectClashes(
   return clashes;
 }
 
-namespace {
-
-// Why an object was not written, when the failure was the write's: a folder
-// in its place, or a reason of the system's that only a write gives (a
-// full disk). "" otherwise: a converter that refused its input has said why.
-std::string WriteReasonOf(const std::string& object) {
-  const int error = errno;
-  if (platform::IsDirectory(object)) return "a folder stands where the file goes";
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-    case EIO:
-    case EROFS:
-      return std::strerror(error);
-    default:
-      return std::string();
-  }
-}
-
-}  // namespace
-
 std::vector<S_ResourceOutputClash> FindGeneratedObjectClashes(
     const std::vector<S_SourceObject>& generated, const std::vector<S_SourceObject>& sources) {
   auto plain = [](const std::string& path) {
@@ -763,7 +741,7 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
                                                           found.IsMissing(destination, objectName)))) {
       // Said with the reason when the object could not be written: a
       // folder in its place, a full disk.
-      const std::string reason = WriteReasonOf(output);
+      const std::string reason = platform::WriteOnlyFailureReason(output, errno);
       record.Forget(output);
       SendLineF(OUTPUT_ERROR, "Assemble %s failed!!%s", input.c_str(),
                 reason.empty() ? "" : (" " + output + ": " + reason + ".").c_str());

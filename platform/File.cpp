@@ -1508,6 +1508,20 @@ std::string WriteFailureReason(const std::string& target) {
   return error != 0 ? std::strerror(error) : std::string();
 }
 
+std::string WriteOnlyFailureReason(const std::string& target, int error) {
+  if (!target.empty() && IsDirectory(target)) return "a folder stands where the file goes";
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+    case EROFS:
+      return std::strerror(error);
+    default:
+      return std::string();
+  }
+}
+
 std::string WriteFailureSuffix(const std::string& target) {
   const std::string reason = WriteFailureReason(target);
   return reason.empty() ? reason : ": " + reason;

@@ -314,6 +314,11 @@ PLATFORM_API int RemoveStaleTemporaries(const std::string& folder);
 PLATFORM_API std::string WriteFailureReason(const std::string& target);
 // The same as ": " and the reason, or "" when there is none.
 PLATFORM_API std::string WriteFailureSuffix(const std::string& target);
+// For a step that failed for a reason of its own or because a write failed
+// (a converter, a generator): the folder in the target's place, or the
+// reason `error` (an errno) when only a failed write gives it (a full disk,
+// a read-only or failing disk); "" otherwise, for the step has said why.
+PLATFORM_API std::string WriteOnlyFailureReason(const std::string& target, int error);
 
 // The whole text at once, through AtomicFile.
 PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& bytes,

@@ -10,6 +10,8 @@
 #include "resources/melody/FlashFrequencyCheck.h"
 #include "resources/melody/MidiActionReader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -288,7 +290,9 @@ bool C_ResConverter::RunConversion(const char* resourcePath, const char* outputB
   SetResourceKind(target, kind, typeCode);
   SendLine(OUTPUT_INFO, std::string("Process ") + resourcePath + " .....");
   const S_FileState before = S_FileState::Of(output);
+  errno = 0;
   const int result = ConvertToBinary(resourcePath, output, target, exportName, mode, extra);
+  const int error = errno;
   temporary.reset();
   // 8. Reports and the LED check.
   if (result == 1 && platform::FileExists(output))
@@ -296,11 +300,10 @@ bool C_ResConverter::RunConversion(const char* resourcePath, const char* outputB
   // 9. A library that failed after writing part of its output must not
   // leave a file newer than its source, which would count as current.
   if (!S_FileState::Of(output).SameAs(before)) platform::DeleteFile(output);
-  // A folder in the binary's place is said: no conversion can replace it.
-  const std::string folder =
-      platform::IsDirectory(output) ? " " + std::string(output) + ": a folder stands where the file goes."
-                                    : "";
-  SendLine(OUTPUT_ERROR, std::string("Convert ") + resourcePath + " failed!!" + folder);
+  // A binary that could not be written is said with the reason.
+  const std::string reason = platform::WriteOnlyFailureReason(output, error);
+  SendLine(OUTPUT_ERROR, std::string("Convert ") + resourcePath + " failed!!" +
+                             (reason.empty() ? "" : " " + std::string(output) + ": " + reason + "."));
   return false;
 }
 

@@ -245,6 +245,11 @@ TEST_F(FileTest, AFailedWriteLeavesItsReason) {
     EXPECT_FALSE(written);
     EXPECT_EQ(WriteFailureReason(dir + c.target), c.reason);
   }
+  // A step that may fail for a reason of its own names only what a write
+  // alone gives.
+  EXPECT_EQ(WriteOnlyFailureReason(dir + "dst.txt", ENOSPC), "No space left on device");
+  EXPECT_EQ(WriteOnlyFailureReason(dir + "folder.txt", 0), "a folder stands where the file goes");
+  EXPECT_EQ(WriteOnlyFailureReason(dir + "dst.txt", ENOENT), "");
 }
 
 TEST_F(FileTest, MoveReplacesTheTarget) {
