@@ -192,6 +192,16 @@ bool HasInvalidNameCharacter(const C_CUString& name) {
   return name.find_first_of(kInvalid) != std::string::npos;
 }
 
+// Why a sound that is not there as a regular file cannot be read: a FIFO,
+// a device or a folder in its place is named as such.
+std::string MissingSoundReason(const char* path) {
+  platform::FileInfo info;
+  if (path && platform::GetFileInfo(path, &info) && !info.isRegular) {
+    return std::string("not a regular file (") + platform::FileKindText(info.mode) + ")";
+  }
+  return "not found";
+}
+
 }  // namespace
 
 // ---- C_EquationCheckMemo ----------------------------------------------------------------
@@ -654,7 +664,7 @@ bool C_AudioEquChecker::ReadSpeech(const char* path, uint32_t* rate, C_CUString&
   if (sound) sound->Release();
   if (!ok) {
     // The message's fixed text, then why: what the audio service found in the file.
-    std::string why = !exists ? "not found"
+    std::string why = !exists ? MissingSoundReason(path)
                       : info  ? "no samples"
                       : m_audio ? m_audio->GetLastError()
                                 : "the audio service is not loaded";
@@ -680,8 +690,9 @@ bool C_AudioEquChecker::ReadMidi(const char* path, MidiInfo* info, C_CUString& e
     return false;
   }
   // The message's fixed text, then which failure it was.
-  const char* why = !exists ? "not found" : entry ? "parser fail" : "no MIDI-information library";
-  error.Format(" Get midi information fail. %s: %s", path, why);
+  const std::string why =
+      !exists ? MissingSoundReason(path) : entry ? "parser fail" : "no MIDI-information library";
+  error.Format(" Get midi information fail. %s: %s", path, why.c_str());
   return false;
 }
 

@@ -102,7 +102,7 @@ bool C_EncryptInput::Open(const std::string& path) {
   const std::string native = platform::ResolvePathCase(path);
   struct stat st;
   if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  file_ = std::fopen(native.c_str(), "rb");
+  file_ = platform::OpenInputStream(native);
   if (!file_) return false;
   size_ = static_cast<uint64_t>(st.st_size);
   return true;

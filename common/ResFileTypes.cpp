@@ -3,6 +3,7 @@
 #include "common/CUUtil.h"
 #include "common/PartfactsLoader.h"
 #include "interfaces/outside/ChipInfo.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 
 #include <cstdio>
@@ -270,7 +271,7 @@ uint32_t GetResTypeByExtension(const char* extension) {
 
 uint32_t GetResTypeFromFileHeader(const char* path) {
   if (!path) return 0;
-  FILE* file = std::fopen(platform::ResolvePathCase(path).c_str(), "rb");
+  FILE* file = platform::OpenInputStream(path);
   if (!file) return 0;
   char tag[5] = {};
   size_t got = std::fread(tag, 1, 4, file);

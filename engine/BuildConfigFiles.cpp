@@ -161,7 +161,9 @@ void C_BuildConfigFiles::MergeUserConfiguration(const C_CUString& libraryCopy,
   }
   if (!project.Save(platform::WriteKind::kUserFile)) {
     C_CUString text;
-    text.Format("The user configuration cannot be saved: %s", projectCopy.GetText());
+    const std::string reason = platform::WriteFailureSuffix(projectCopy.GetText());
+    text.Format("The user configuration cannot be saved: %s%s", projectCopy.GetText(),
+                reason.empty() ? "" : (" (" + reason.substr(2) + ")").c_str());
     Send(OUTPUT_ERROR, text.GetText());
   }
 }

@@ -223,6 +223,9 @@ int32_t C_BuildObjectPipelineSteps::AssembleSourceFolder(int32_t kind, int32_t r
 }
 
 int32_t C_BuildObjectPipelineSteps::AssembleInternalSources(int32_t rebuildAll) {
+  // The internal and the external sources' objects are checked at once,
+  // before either folder writes one.
+  if (!m_build.CheckSourceObjects()) return kStepFailed;
   return AssembleSourceFolder(kFolderInternalSource, rebuildAll, I_PipelineBuildObject::kStateInternal);
 }
 

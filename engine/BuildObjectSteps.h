@@ -121,6 +121,9 @@ class I_PipelineBuildObject {
   // Step 4: the name list, the synthesis configuration's reset, and
   // rebuild-all for a chip whose configuration asks for it.
   virtual int32_t PrepareBuildData(int32_t* rebuildAll) = 0;
+  // Before step 16: an error line for each source whose object is one the
+  // build generates (engine/IDEBuildProjectChecks.cpp); 0 when there was one.
+  virtual int32_t CheckSourceObjects() = 0;
   // Step 14: the CT source of a licensed library, copied and assembled.
   virtual int32_t PrepareLibrarySourceData() = 0;
   // Step 15: the CueWeave settings' refresh before assembling.

@@ -76,7 +76,8 @@ int32_t C_BuildPipeline::ReplaceFile(I_BuildPipelineSteps& steps, const std::str
     platform::SetReadOnly(to, false);
     return 1;
   }
-  const std::string text = "Cannot copy " + from + " to " + to + "; the old file is kept.";
+  const std::string text =
+      "Cannot copy " + from + " to " + to + platform::WriteFailureSuffix(to) + "; the old file is kept.";
   steps.SendLine(OUTPUT_ERROR, text.c_str());
   return 0;
 }

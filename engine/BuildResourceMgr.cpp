@@ -17,8 +17,10 @@
 #include "resources/locator/ResourceLocatorR720.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -473,6 +475,52 @@ std::vector<S_ResourceOutputClash> FindSourceObjectClashes(
   return clashes;
 }
 
+std::vector<S_ResourceOutputClash> FindGeneratedObjectClashes(
+    const std::vector<S_SourceObject>& generated, const std::vector<S_SourceObject>& sources) {
+  auto plain = [](const std::string& path) {
+    std::string native = platform::ToNativePath(path);
+    if (!platform::PathIsAbsolute(native)) native = platform::GetCurrentDirectory() + native;
+    return FoldCase(platform::NormalizePath(native).c_str());
+  };
+  auto identity = [](const std::string& path, std::pair<uint64_t, uint64_t>* id) {
+    platform::FileInfo info;
+    if (!platform::GetFileInfo(path, &info) || !info.isRegular) return false;
+    *id = {info.device, info.inode};
+    return true;
+  };
+  // Each generated object by its plain path and, when it is there, by the
+  // file itself (a path through a linked folder names the same file).
+  std::unordered_map<std::string, const S_SourceObject*> byPath;
+  std::map<std::pair<uint64_t, uint64_t>, const S_SourceObject*> byFile;
+  for (const S_SourceObject& made : generated) {
+    if (made.object.empty()) continue;
+    byPath.emplace(plain(made.object), &made);
+    std::pair<uint64_t, uint64_t> id;
+    if (identity(made.object, &id)) byFile.emplace(id, &made);
+  }
+  std::vector<S_ResourceOutputClash> clashes;
+  for (const S_SourceObject& source : sources) {
+    if (source.object.empty()) continue;
+    const auto at = byPath.find(plain(source.object));
+    const S_SourceObject* made = at == byPath.end() ? nullptr : at->second;
+    std::pair<uint64_t, uint64_t> id;
+    if (!made && !byFile.empty() && identity(source.object, &id)) {
+      const auto file = byFile.find(id);
+      if (file != byFile.end()) made = file->second;
+    }
+    if (!made) continue;
+    // A project that lists the generated source itself assembles it again
+    // into its own object: no other code is lost.
+    std::pair<uint64_t, uint64_t> madeId, sourceId;
+    if (plain(made->source) == plain(source.source) ||
+        (identity(made->source, &madeId) && identity(source.source, &sourceId) && madeId == sourceId)) {
+      continue;
+    }
+    clashes.push_back({source.source, made->source, source.object});
+  }
+  return clashes;
+}
+
 int32_t C_BuildResourceMgr::CheckOutputClashes(const char* outputFolder,
                                                const std::vector<S_SourceObject>& sourceObjects) {
   I_PrjStatResInfoList* list = GetProjectResources();
@@ -688,11 +736,15 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
         C_ObjectInputsRecord::DigestInputs(chip.GetText(), resource, input, output, &inputs);
     if (recordable && record.KeepIfCurrent(output, inputs, resource)) {
       m_keptObjects.Add(output.c_str());
-    } else if (!m_converters->AssembleBinary(chip.GetText(), m_owner, resource, input.c_str(),
-                                             output.c_str(),
-                                             found.IsMissing(destination, objectName))) {
+    } else if ((errno = 0, !m_converters->AssembleBinary(chip.GetText(), m_owner, resource,
+                                                          input.c_str(), output.c_str(),
+                                                          found.IsMissing(destination, objectName)))) {
+      // Said with the reason when the object could not be written: a
+      // folder in its place, a full disk.
+      const std::string reason = platform::WriteOnlyFailureReason(output, errno);
       record.Forget(output);
-      SendLineF(OUTPUT_ERROR, "Assemble %s failed!!", input.c_str());
+      SendLineF(OUTPUT_ERROR, "Assemble %s failed!!%s", input.c_str(),
+                reason.empty() ? "" : (" " + output + ": " + reason + ".").c_str());
       result = 0;
       continue;
     } else if (recordable) {
@@ -707,7 +759,8 @@ int32_t C_BuildResourceMgr::AssembleRbf(const char* rbfFolder, const char* objec
   // A record that cannot be written costs the next build the making of
   // the objects it does not name.
   if (!record.Save()) {
-    SendLineF(OUTPUT_WARNING, "Cannot write %s.", m_objectRecordPath.c_str());
+    SendLineF(OUTPUT_WARNING, "Cannot write %s%s.", m_objectRecordPath.c_str(),
+              platform::WriteFailureSuffix(m_objectRecordPath).c_str());
   }
   return result;
 }

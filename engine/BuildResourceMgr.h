@@ -66,6 +66,15 @@ struct S_SourceObject {
 std::vector<S_ResourceOutputClash> FindSourceObjectClashes(
     const std::vector<S_ResourceFiles>& resources, const std::vector<S_SourceObject>& sources,
     const std::string& outputFolder);
+// The clashes between the objects the build generates (each with the
+// generated source it is assembled from) and the project's sources' objects:
+// one for each source whose object is a generated object, by its path made
+// absolute and plain, without regard to case, or by the file itself. A
+// source that is the generated source (a project that lists it) is no
+// clash. The source is `first`, the generated source `second`, the shared
+// path `output`.
+std::vector<S_ResourceOutputClash> FindGeneratedObjectClashes(
+    const std::vector<S_SourceObject>& generated, const std::vector<S_SourceObject>& sources);
 
 // ROM positions are (bank, address) pairs; a bank is seen through the
 // window 0x8000-0xFFFF. Internal banks are 0x00-0x7F, external ones start

@@ -528,7 +528,7 @@ int32_t C_BuildResourceMgr::CompileDefinitionFile(DefinitionVariant variant, con
   // whole or not at all.
   C_ConvertToObjFile object(output, 0);
   if (!object.WriteHeader("65C02") || !object.Finish()) {
-    SendLineF(OUTPUT_ERROR, "%s could not be written.", output);
+    SendLineF(OUTPUT_ERROR, "%s could not be written%s.", output, platform::WriteFailureSuffix(output).c_str());
     return 0;
   }
   if (variant == DefinitionVariant::Internal) m_definitionResult = 1;

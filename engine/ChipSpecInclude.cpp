@@ -123,7 +123,8 @@ int32_t C_ChipSpecInclude::GenerateFrom(const char* configPath, I_CUStringList* 
   }
   platform::AtomicFile file;
   if (!file.Open(output.GetText()) || !file.Write(text) || !file.Commit()) {
-    if (error) error->Format("Cannot write %s; the old one is kept.", output.GetText());
+    const std::string reason = platform::WriteFailureSuffix(output.GetText());
+    if (error) error->Format("Cannot write %s%s; the old one is kept.", output.GetText(), reason.c_str());
     return 0;
   }
   m_chipName = chip;

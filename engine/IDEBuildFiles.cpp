@@ -2,6 +2,7 @@
 #include "engine/IDEBuildK640.h"
 
 #include "common/CUUtil.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 
 #include <cstdio>
@@ -41,8 +42,8 @@ bool SameBytes(FILE* fileA, FILE* fileB, size_t length) {
 
 int32_t C_IDEBuildK640::FilesEqual(const char* pathA, const char* pathB) {
   if (!pathA || !pathB) return 0;
-  FileHandle fileA(std::fopen(platform::ResolvePathCase(pathA).c_str(), "rb"));
-  FileHandle fileB(std::fopen(platform::ResolvePathCase(pathB).c_str(), "rb"));
+  FileHandle fileA(platform::OpenInputStream(pathA));
+  FileHandle fileB(platform::OpenInputStream(pathB));
   if (!fileA || !fileB) return 0;
   const int64_t lengthA = CUGetFileLength(pathA);
   const int64_t lengthB = CUGetFileLength(pathB);

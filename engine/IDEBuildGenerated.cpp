@@ -111,7 +111,8 @@ int32_t C_IDEBuildK640::WriteReservedAddrRanges() {
   DeleteWritable(object.GetText());
   if (ranges.empty()) return 1;
   if (!WriteReservedAddrRangeFile(source.GetText(), ranges)) {
-    SendLineF(OUTPUT_ERROR, "The file %s cannot be written.", source.GetText());
+    SendLineF(OUTPUT_ERROR, "The file %s cannot be written%s.", source.GetText(),
+              platform::WriteFailureSuffix(source.GetText()).c_str());
     return 0;
   }
   if (!platform::FileExists(source.GetText())) return 1;

@@ -7,6 +7,9 @@
 #include "common/OutputLine.h"
 #include "interfaces/hub/ModuleStatInfoMgr.h"
 #include "interfaces/hub/SynthLibConfig.h"
+#include "platform/File.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -58,11 +61,14 @@ int32_t C_IDEBuildK640::GenerateIdtTable() {
   if (!GetIdtObjectPath(objectPath)) return 0;
   ResetBuildStatistics();
   const C_CUString sourcePath = IdtSourcePathOf(objectPath);
+  errno = 0;
   if (!ResourceCompanion().GenerateIDTableAsm(sourcePath.GetText(), GetSystemClock(),
                                                   m_playbackDivisor,
                                                   static_cast<uint8_t>(m_clockDividerCode),
                                                   m_userConfigurationPath.GetText())) {
-    SendLineF(OUTPUT_ERROR, "Can't generate IDTable %s file", sourcePath.GetText());
+    const std::string reason = platform::WriteOnlyFailureReason(sourcePath.GetText(), errno);
+    SendLineF(OUTPUT_ERROR, "Can't generate IDTable %s file%s", sourcePath.GetText(),
+              reason.empty() ? "" : (": " + reason).c_str());
     return 0;
   }
   AsmParamBlock block = {};

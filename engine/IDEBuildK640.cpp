@@ -179,6 +179,7 @@ void C_IDEBuildK640::Attach(I_BuildHost* host, I_BuildProjectFile* projectFile) 
 // ---- The build --------------------------------------------------------------
 
 int32_t C_IDEBuildK640::RunBuildPipeline(int32_t rebuildAll, PackOptionRecord** packOptions) {
+  if (!CheckProjectPathCharacters()) return 0;
   // What the sound checks made of each sound (its sample rate, a tune's
   // ticks and tempo) is kept beside the intermediate files, so that the
   // next build reads only the sounds that changed since. The facts hold

@@ -565,6 +565,7 @@ class C_IDEBuildK640 final : public C_BuildBase,
   int32_t PrepareFirmwareData() override;
   int32_t WithdrawReports() override;
   int32_t PrepareBuildData(int32_t* rebuildAll) override;
+  int32_t CheckSourceObjects() override;
   int32_t PrepareLibrarySourceData() override;
   int32_t RefreshCueWeaveData() override;
   int32_t AssembleCueWeaveKernel() override;
@@ -685,6 +686,15 @@ class C_IDEBuildK640 final : public C_BuildBase,
   // The sources of the internal and the active external source folder,
   // each with the object its assembling writes (OutputOf).
   std::vector<S_SourceObject> SourceObjects();
+  // The objects the build generates from sources of its own, each with its
+  // generated source, as this build names them.
+  std::vector<S_SourceObject> GeneratedObjects();
+  // Step 4: an error line for each file of the project's folders that is
+  // there but is no regular file; 0 when there was one.
+  int32_t CheckProjectFilesReadable();
+  // Before a build: an error line and 0 when the project's path holds a
+  // character that the build's file lists and records cannot carry.
+  int32_t CheckProjectPathCharacters();
 
  private:
   // Services of the resource steps.

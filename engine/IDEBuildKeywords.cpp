@@ -68,7 +68,8 @@ void C_IDEBuildK640::WriteKeywordXml() {
   const std::string document =
       MakeKeywordDocument(MakeKeywordLists(counts, m_externalRom != 0, ProjectChipName()));
   if (!platform::WriteWholeFile(xmlPath, document)) {
-    SendLineF(OUTPUT_WARNING, "The editor keyword document %s could not be written.", xmlPath.c_str());
+    SendLineF(OUTPUT_WARNING, "The editor keyword document %s could not be written%s.", xmlPath.c_str(),
+              platform::WriteFailureSuffix(xmlPath).c_str());
   }
   // The editor reloads its keywords whether or not the file changed.
   if (m_hwndOwner) platform::SendMessage(m_hwndOwner, WM_OUTPUT_LINE, kKeywordDocumentNotice, 0);

@@ -527,13 +527,15 @@ int32_t C_IDEBuildK640::WriteLocateTexts(const std::string* paths, const std::st
   for (int i = 0; i < count; ++i) {
     // A folder in the file's place would refuse only the final rename.
     if (platform::IsDirectory(paths[i]) || !files[i].Open(paths[i]) || !files[i].Write(texts[i])) {
-      SendLineF(OUTPUT_ERROR, "The locate file %s cannot be written.", paths[i].c_str());
+      SendLineF(OUTPUT_ERROR, "The locate file %s cannot be written%s.", paths[i].c_str(),
+                platform::WriteFailureSuffix(paths[i]).c_str());
       return 0;
     }
   }
   for (int i = 0; i < count; ++i) {
     if (!files[i].Commit()) {
-      SendLineF(OUTPUT_ERROR, "The locate file %s cannot be written.", paths[i].c_str());
+      SendLineF(OUTPUT_ERROR, "The locate file %s cannot be written%s.", paths[i].c_str(),
+                platform::WriteFailureSuffix(paths[i]).c_str());
       return 0;
     }
   }

@@ -51,7 +51,7 @@ bool C_IDEBuildK640::WriteNrpnFilterTable(platform::AtomicFile& out, const char*
   out.Printf("\tDL %08" PRIX32 "H\t;start address\n", base);
   // An unreadable filter file still ends its table: the firmware walks a
   // table up to its end flag.
-  if (std::FILE* file = platform::PathFileExists(filterPath) ? std::fopen(filterPath, "rb") : nullptr) {
+  if (std::FILE* file = platform::PathFileExists(filterPath) ? platform::OpenInputStream(filterPath) : nullptr) {
     uint8_t bytes[4];
     while (std::fread(bytes, 1, sizeof(bytes), file) == sizeof(bytes)) {
       const uint32_t offset = uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) |

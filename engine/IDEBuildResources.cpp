@@ -165,9 +165,10 @@ int32_t C_IDEBuildK640::WriteDefinitionSafely(const std::string& target) {
       platform::RenameReplace(temporary, target, platform::WriteKind::kUserFile)) {
     return 1;
   }
+  const std::string reason = platform::WriteFailureSuffix(target);
   platform::DeleteFile(temporary);
-  SendLineF(OUTPUT_ERROR, "The definition file %s could not be written; the old file is kept.",
-            target.c_str());
+  SendLineF(OUTPUT_ERROR, "The definition file %s could not be written%s; the old file is kept.",
+            target.c_str(), reason.c_str());
   return 0;
 }
 

@@ -178,6 +178,7 @@ int32_t C_IDEBuildK640::WithdrawReports() {
 }
 
 int32_t C_IDEBuildK640::PrepareBuildData(int32_t* rebuildAll) {
+  if (!CheckProjectFilesReadable()) return 0;
   C_CUStringList& names = GetNameList();
   names.RemoveAll();
   const C_LibFileGroups groups(m_libraryPath.GetText(), m_chipNameCopy.GetText());

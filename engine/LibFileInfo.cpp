@@ -1,5 +1,7 @@
 #include "engine/LibFileInfo.h"
 
+#include "platform/File.h"
+
 #include <cstring>
 #include <string>
 
@@ -43,7 +45,7 @@ int32_t C_LibFileInfo::Open() {
   if (m_path.empty()) return 0;
   // Read-only: the trailer is only read, and a library that the user
   // keeps write-protected still reports its version.
-  m_file = std::fopen(m_path.GetText(), "rb");
+  m_file = platform::OpenInputStream(m_path.GetText());
   if (!m_file) return 0;
   unsigned char header[kHeaderSize];
   if (std::fseek(m_file, 0, SEEK_END) != 0) {

@@ -135,8 +135,9 @@ int32_t C_IDEBuildK640::RunPrecodeTool(const char* packedOutput) {
     std::string text, line;
     while (process.ReadLine(line)) text += line + "\n";
     if (!platform::WriteWholeFile(log, text)) {
-      SendLineF(OUTPUT_ERROR, "The pre-code converter failed (exit code %u); its log %s cannot be written.",
-                process.GetExitCode(), log.c_str());
+      const std::string reason = platform::WriteFailureSuffix(log);
+      SendLineF(OUTPUT_ERROR, "The pre-code converter failed (exit code %u); its log %s cannot be written%s.",
+                process.GetExitCode(), log.c_str(), reason.c_str());
     } else {
       SendLineF(OUTPUT_ERROR, "The pre-code converter failed (exit code %u); see %s.",
                 process.GetExitCode(), log.c_str());

@@ -187,7 +187,9 @@ int32_t C_ProjectTemplates::ReplaceWithSource(const char* what, const C_CUString
   if (platform::FileExists(destination)) platform::SetReadOnly(destination, false);
   if (platform::CopyFile(source, destination, false)) return 1;
   C_CUString text;
-  text.Format("Cannot copy the %s %s to %s.", what, source.GetText(), destination.GetText());
+  const std::string reason = platform::WriteFailureSuffix(destination.GetText());
+  text.Format("Cannot copy the %s %s to %s%s.", what, source.GetText(), destination.GetText(),
+              reason.c_str());
   Send(OUTPUT_ERROR, text.GetText());
   return 0;
 }

@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -738,18 +740,6 @@ void RememberCommitted(const std::string& path, const FileInfo& info) {
   if (added) memo.byName.emplace(name, &entry->first);
 }
 
-// The size of the regular file at `path` as the calling thread's scope has
-// read it, without asking the disk; false when it has read none.
-bool RememberedRegularSize(const std::string& path, uint64_t* size) {
-  InfoMemo& memo = ThreadMemo();
-  if (memo.depth == 0) return false;
-  if (memo.changes != fileChanges.load(std::memory_order_acquire)) CatchUp(&memo);
-  const auto known = memo.entries.find(path);
-  if (known == memo.entries.end() || !known->second.found || !known->second.info.isRegular) return false;
-  *size = known->second.info.size;
-  return true;
-}
-
 // The files listed as changed, and the time they report at the least.
 struct ChangedFiles {
   std::atomic<bool> any{false};
@@ -1137,50 +1127,168 @@ int RemoveStaleTemporaries(const std::string& folder) {
   return RemoveStaleTemps(native, hidden);
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
+const char* FileKindText(uint32_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "a special file";
+}
+
+int OpenInputFile(const std::string& path, uint64_t* size, std::string* problem) {
+  if (problem) problem->clear();
   // The path as given first; only a name not found that way is looked up
   // without regard to case.
   const std::string native = ToNativePath(path);
-  int fd = native.empty() ? -1 : open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && (native.empty() || errno == ENOENT || errno == ENOTDIR)) {
+  // Without O_NONBLOCK, opening a FIFO waits in open(2) for a writer; with
+  // it the open returns at once and the kind is known from the open file,
+  // so that no file put in the path's place between a look and the open
+  // is read. On a regular file the flag changes nothing.
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = native.empty() ? -1 : open(native.c_str(), kFlags);
+  int error = native.empty() ? ENOENT : errno;
+  if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {
     const std::string resolved = ResolveMissingPathCase(native);
-    if (resolved != native) fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (resolved != native) {
+      fd = open(resolved.c_str(), kFlags);
+      if (fd < 0) error = errno;
+    }
   }
-  if (fd < 0) return false;
-  // Read straight into room for the whole file, with a byte more so that
-  // its end shows as a short read; a file that grows meanwhile is read on.
-  // A file whose size the scope has read is read in that size: one that
-  // still has it is read whole by one call, without asking its size and
-  // without a last read that finds its end.
-  constexpr uint64_t kLargestRemembered = uint64_t{1} << 30;
-  uint64_t seen = 0;
-  const bool remembered = RememberedRegularSize(path, &seen) && seen > 0 && seen < kLargestRemembered;
-  size_t room = 65536;
+  if (fd < 0) {
+    if (problem) *problem = std::strerror(error);
+    errno = error;
+    return -1;
+  }
   struct stat st;
-  if (remembered) {
-    room = static_cast<size_t>(seen) + 1;
-  } else if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    room = static_cast<size_t>(st.st_size) + 1;
+  if (fstat(fd, &st) != 0) {
+    const int error = errno;
+    close(fd);
+    if (problem) *problem = std::strerror(error);
+    errno = error;
+    return -1;
   }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    if (problem) *problem = std::string("not a regular file (") + FileKindText(st.st_mode) + ")";
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  if (size) *size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
+namespace {
+
+// A stream over an input file that ends where the file ended when it was
+// opened, whatever is appended to it meanwhile.
+struct InputCookie {
+  int fd = -1;
+  uint64_t size = 0;
+  uint64_t at = 0;
+};
+
+ssize_t ReadInputCookie(void* cookie, char* buffer, size_t size) {
+  auto* input = static_cast<InputCookie*>(cookie);
+  if (input->at >= input->size) return 0;
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, input->size - input->at));
+  for (;;) {
+    const ssize_t n = pread(input->fd, buffer, wanted, static_cast<off_t>(input->at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) input->at += static_cast<uint64_t>(n);
+    return n;
+  }
+}
+
+int SeekInputCookie(void* cookie, off64_t* offset, int whence) {
+  auto* input = static_cast<InputCookie*>(cookie);
+  int64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<int64_t>(input->at);
+  if (whence == SEEK_END) base = static_cast<int64_t>(input->size);
+  const int64_t target = base + *offset;
+  if (target < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  input->at = static_cast<uint64_t>(target);
+  *offset = target;
+  return 0;
+}
+
+int CloseInputCookie(void* cookie) {
+  auto* input = static_cast<InputCookie*>(cookie);
+  const int result = close(input->fd);
+  delete input;
+  return result;
+}
+
+// The bound of a pseudo file's text, which is a few kilobytes.
+constexpr uint64_t kLargestPseudoFile = uint64_t{1} << 20;
+
+bool IsPseudoFile(int fd) {
+  struct statfs fs;
+  return fstatfs(fd, &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
+}
+
+}  // namespace
+
+std::FILE* OpenInputStream(const std::string& path, std::string* problem) {
+  uint64_t size = 0;
+  const int fd = OpenInputFile(path, &size, problem);
+  if (fd < 0) return nullptr;
+  auto* cookie = new InputCookie{fd, size, 0};
+  const cookie_io_functions_t functions = {&ReadInputCookie, nullptr, &SeekInputCookie,
+                                           &CloseInputCookie};
+  std::FILE* stream = fopencookie(cookie, "rb", functions);
+  if (!stream) {
+    const int error = errno;
+    CloseInputCookie(cookie);
+    if (problem) *problem = std::strerror(error);
+  }
+  return stream;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* problem) {
+  uint64_t size = 0;
+  const int fd = OpenInputFile(path, &size, problem);
+  if (fd < 0) return false;
+  // Read straight into room for the whole file as it was when opened, and
+  // never past it: a file that grows meanwhile (a log, a hostile writer)
+  // is read in the size it had.
+  if (size >= static_cast<uint64_t>(std::string().max_size())) {
+    close(fd);
+    if (problem) *problem = std::strerror(EFBIG);
+    errno = EFBIG;
+    return false;
+  }
+  // The system's own pseudo files (/proc, /sys) say 0 for their size and
+  // are read to their end, within a bound.
+  const bool pseudo = size == 0 && IsPseudoFile(fd);
+  if (pseudo) size = kLargestPseudoFile;
   std::string data;
   // A large file's room is filled in huge pages: the faults of filling it
   // page by page cost more than reading it.
-  data.reserve(room);
-  if (room >= kHugePageBytes) AdviseHugePages(data.data(), data.capacity());
-  data.resize(room);
+  data.reserve(static_cast<size_t>(size));
+  if (size >= kHugePageBytes) AdviseHugePages(data.data(), data.capacity());
+  data.resize(static_cast<size_t>(size));
   size_t used = 0;
   bool ok = true;
-  for (;;) {
-    if (used == data.size()) data.resize(data.size() * 2);
-    ssize_t n = read(fd, data.data() + used, data.size() - used);
+  while (used < data.size()) {
+    const ssize_t n = read(fd, data.data() + used, data.size() - used);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
+    if (n < 0) {
+      if (problem) *problem = std::strerror(errno);
+      ok = false;
       break;
     }
+    if (n == 0) break;  // the file was cut short meanwhile (or a pseudo file ended)
     used += static_cast<size_t>(n);
-    // Short of the room at the size the scope saw: the file's end.
-    if (remembered && used == seen) break;
+  }
+  if (ok && pseudo && used == data.size()) {
+    if (problem) *problem = std::strerror(EFBIG);
+    ok = false;
   }
   close(fd);
   data.resize(used);
@@ -1210,12 +1318,14 @@ bool OutFile::Open(const std::string& path, bool append) {
   written_ = 0;
   buffered_ = 0;
   failed_ = false;
+  error_ = 0;
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+  const int error = errno;
   // The bytes go to the file a link at the path names, under that name.
   changed_ = FollowLinks(path_);
   if (changed_.empty()) changed_ = path_;
   NoteFileChange(changed_);
-  if (fd_ < 0) failed_ = true;
+  if (fd_ < 0) Fail(error);
   return fd_ >= 0;
 }
 
@@ -1226,6 +1336,7 @@ bool OutFile::Adopt(int fd, const std::string& path) {
   written_ = 0;
   buffered_ = 0;
   failed_ = false;
+  error_ = 0;
   fd_ = fd;
   return true;
 }
@@ -1267,7 +1378,10 @@ bool OutFile::Put(const void* data, size_t size) {
 }
 
 bool OutFile::Write(const void* data, size_t size) {
-  if (fd_ < 0 || failed_) return false;
+  if (fd_ < 0 || failed_) {
+    if (error_ != 0) errno = error_;
+    return false;
+  }
   NoteFileChange(changed_);
   FileFaults faults;
   if (FaultsFor(path_, &faults) && faults.failWriteAfterBytes >= 0 &&
@@ -1275,15 +1389,21 @@ bool OutFile::Write(const void* data, size_t size) {
     // As a full disk would: what fits is written, then the write fails.
     size_t fits = static_cast<size_t>(std::max<int64_t>(0, faults.failWriteAfterBytes - written_));
     if (Put(data, fits)) written_ += static_cast<int64_t>(fits);
-    failed_ = true;
+    Fail(ENOSPC);
     return false;
   }
   if (Put(data, size)) {
     written_ += static_cast<int64_t>(size);
   } else {
-    failed_ = true;
+    Fail(errno);
   }
   return !failed_;
+}
+
+void OutFile::Fail(int error) {
+  if (!failed_ || error_ == 0) error_ = error;
+  failed_ = true;
+  errno = error_;
 }
 
 bool OutFile::Printf(const char* format, ...) {
@@ -1308,12 +1428,20 @@ bool OutFile::CloseTakingInfo(FileInfo* info, bool* taken) {
     *taken = statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
     if (*taken) FillFileInfo(st, info);
   }
-  ok = ::close(fd_) == 0 && ok;
+  int error = ok ? 0 : errno;
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   fd_ = -1;
   NoteFileChange(changed_);
   FileFaults faults;
-  if (FaultsFor(path_, &faults) && faults.failClose) ok = false;
-  if (!ok) failed_ = true;
+  if (ok && FaultsFor(path_, &faults) && faults.failClose) {
+    ok = false;
+    error = EIO;
+  }
+  if (!ok) Fail(error);
+  if (failed_) errno = error_;
   return !failed_;
 }
 
@@ -1413,6 +1541,8 @@ bool AtomicFile::Finish(const FileTime* lastWrite, bool keepInfo) {
 }
 
 void AtomicFile::Discard() {
+  // The reason of the failure that led here stays for the caller.
+  const int error = errno;
   if (out_.IsOpen()) out_.Close();
   if (!temp_.empty()) {
     unlink(temp_.c_str());
@@ -1420,6 +1550,32 @@ void AtomicFile::Discard() {
     ForgetTemp(temp_);
   }
   temp_.clear();
+  errno = error;
+}
+
+std::string WriteFailureReason(const std::string& target) {
+  const int error = errno;
+  if (!target.empty() && IsDirectory(target)) return "a folder stands where the file goes";
+  return error != 0 ? std::strerror(error) : std::string();
+}
+
+std::string WriteOnlyFailureReason(const std::string& target, int error) {
+  if (!target.empty() && IsDirectory(target)) return "a folder stands where the file goes";
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+    case EROFS:
+      return std::strerror(error);
+    default:
+      return std::string();
+  }
+}
+
+std::string WriteFailureSuffix(const std::string& target) {
+  const std::string reason = WriteFailureReason(target);
+  return reason.empty() ? reason : ": " + reason;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, WriteKind kind) {

@@ -145,8 +145,30 @@ PLATFORM_API std::string GetPrivateTempFolder();
 // temporary folder) and returns its path; "" on failure.
 PLATFORM_API std::string GetTempFileName(const std::string& folder, const std::string& prefix);
 
-// Reads the whole file; false when it cannot be opened or read.
-PLATFORM_API bool ReadWholeFile(const std::string& path, std::string* bytes);
+// ---- Reading inputs ----------------------------------------------------
+// Every file the system reads as an input (a project's sources, sounds and
+// definition files, its configuration, the tools' inputs) is opened here:
+// only a regular file is read, and never past the size it had when it was
+// opened. A FIFO, a device, a socket or a folder in an input's place is
+// refused at once (opening a FIFO never waits for a writer), so that no
+// input can stop a build or fill the memory.
+
+// Opens a regular file for reading and gives its size at the opening;
+// -1 when it cannot be opened or is not a regular file, with `*problem`
+// (when given) saying why ("not a regular file (a FIFO)", or the system's
+// reason). The caller closes the descriptor and reads no more than `*size`.
+PLATFORM_API int OpenInputFile(const std::string& path, uint64_t* size,
+                               std::string* problem = nullptr);
+// What a file of this mode (FileInfo::mode) is, for a message: "a FIFO",
+// "a folder", "a character device", "a regular file", ...
+PLATFORM_API const char* FileKindText(uint32_t mode);
+// The same as a read-only stream ("rb") that ends at that size; null, with
+// `*problem` set, where OpenInputFile refuses. The caller closes it.
+PLATFORM_API std::FILE* OpenInputStream(const std::string& path, std::string* problem = nullptr);
+// Reads the whole file as OpenInputFile opens it, up to the size it had
+// then; false when it cannot be opened or read, with `*problem` set.
+PLATFORM_API bool ReadWholeFile(const std::string& path, std::string* bytes,
+                                std::string* problem = nullptr);
 
 // ---- Writing, with fault injection ------------------------------------
 // Every file that the system writes goes through OutFile, so that tests can
@@ -174,7 +196,8 @@ public:
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Flushes and closes; false when any write or the close failed.
+  // Flushes and closes; false when any write or the close failed, with
+  // errno the system's reason of the first failure (ENOSPC for a full disk).
   bool Close();
   bool IsOpen() const { return fd_ >= 0; }
   bool Failed() const { return failed_; }
@@ -203,6 +226,9 @@ private:
   std::string changed_;  // the file the writes change: path_, or the file a link there names
   int64_t written_ = 0;
   bool failed_ = false;
+  int error_ = 0;  // the system's reason of the first failure (errno)
+  // Marks the file failed, keeping the reason of the first failure.
+  void Fail(int error);
 };
 
 // What a written file is to the user, which decides how a write treats a
@@ -237,6 +263,9 @@ enum class WriteKind { kBuildOutput, kUserFile };
 // anyone else what the system answers for its effective user and groups.
 PLATFORM_API bool IsKeptFromWriting(const std::string& path);
 
+// Every failing write, commit or whole-file write of this library leaves
+// errno at the system's reason of the failure, for the caller's message.
+//
 // Writes a file so that a failure never destroys the previous good one: the
 // bytes go to a unique temporary file beside the target, which is renamed
 // over the target on Commit. Without Commit (or on any failure) the
@@ -288,6 +317,19 @@ private:
 // a writer process that no longer runs (or of this process when it does
 // not hold the file open). Every other file stays. Answers how many went.
 PLATFORM_API int RemoveStaleTemporaries(const std::string& folder);
+
+// Why a write of `target` just failed, for a message: "a folder stands
+// where the file goes" when a folder holds its place, else the system's
+// reason that the failure left in errno ("No space left on device"), or
+// "" when it left none. Reads errno first.
+PLATFORM_API std::string WriteFailureReason(const std::string& target);
+// The same as ": " and the reason, or "" when there is none.
+PLATFORM_API std::string WriteFailureSuffix(const std::string& target);
+// For a step that failed for a reason of its own or because a write failed
+// (a converter, a generator): the folder in the target's place, or the
+// reason `error` (an errno) when only a failed write gives it (a full disk,
+// a read-only or failing disk); "" otherwise, for the step has said why.
+PLATFORM_API std::string WriteOnlyFailureReason(const std::string& target, int error);
 
 // The whole text at once, through AtomicFile.
 PLATFORM_API bool WriteWholeFile(const std::string& path, const std::string& bytes,

@@ -3,6 +3,7 @@
 #include "precode/LineReader.h"
 #include "precode/ObjImage.h"
 #include "precode/PrecodeConsole.h"
+#include "platform/File.h"
 
 #include <sys/stat.h>
 
@@ -175,7 +176,7 @@ void C_TestCode::Clear() { std::memset(m_bytes, 0xFF, sizeof m_bytes); }
 
 bool C_TestCode::LoadTestCode(const std::string& path, C_PrecodeConsole& console) {
   Clear();
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = platform::OpenInputStream(path);
   if (!file) {
     console.Err("File %s cannot be opened.\n", path.c_str());
     console.Err("Cannot Open File.\n  -> %s\n", path.c_str());

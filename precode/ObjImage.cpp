@@ -2,6 +2,7 @@
 
 #include "precode/ChipTable.h"
 #include "precode/PrecodeConsole.h"
+#include "platform/File.h"
 
 #include <algorithm>
 #include <cstring>
@@ -108,7 +109,15 @@ bool C_ObjImage::OpenObjFile(const std::string& path, const std::string& name,
                              C_PrecodeConsole& console, bool diagnostic) {
   Close();
   m_path = path;
-  m_file = std::fopen(path.c_str(), "rb");
+  // Only a regular file is read: a FIFO or a device is refused, never
+  // waited on.
+  std::string problem;
+  m_file = platform::OpenInputStream(path, &problem);
+  if (!m_file && platform::PathFileExists(path)) {
+    console.Err("\n%s: cannot be read: %s\n", name.c_str(), problem.c_str());
+    console.Beep();
+    return false;
+  }
   if (!m_file) {
     console.Err("\n%s File Name Not Exists !!\n", name.c_str());
     console.Beep();
@@ -188,7 +197,7 @@ bool C_ObjImage::VerifyObjChecksum() {
 
 bool C_ObjImage::Reopen() {
   if (m_file) std::fclose(m_file);
-  m_file = std::fopen(m_path.c_str(), "rb");
+  m_file = platform::OpenInputStream(m_path);
   return m_file != nullptr;
 }
 

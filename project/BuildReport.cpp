@@ -186,8 +186,9 @@ int32_t C_PrjStatInfoReport::WriteReport(platform::HWND wnd, const char* chip,
   platform::AtomicFile file;
   if (file.Open(reportPath) && file.Write(out) && file.Commit()) return 1;
   file.Discard();
+  const std::string reason = platform::WriteFailureSuffix(reportPath ? reportPath : "");
   C_CUString message;
-  message.Format("Cannot write the build report '%s'.", reportPath);
+  message.Format("Cannot write the build report '%s'%s.", reportPath, reason.c_str());
   SendOutputLine(wnd, OUTPUT_ERROR, message.GetText(), nullptr, 0);
   return 0;
 }

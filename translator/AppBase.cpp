@@ -71,7 +71,7 @@ std::string FullNativePath(const std::string& path) {
 
 FILE* OpenScriptFile(const std::string& path) {
   if (!platform::FileExists(path)) return nullptr;
-  return std::fopen(platform::ResolvePathCase(path).c_str(), "r");
+  return platform::OpenInputStream(path);
 }
 }  // namespace
 

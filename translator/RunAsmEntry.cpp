@@ -45,7 +45,7 @@ bool CheckTextFields(const AsmParamBlock* block) {
 // never taken for one.
 bool IsEncipheredSource(const char* path) {
   if (!platform::FileExists(path)) return false;
-  FILE* file = std::fopen(platform::ResolvePathCase(path).c_str(), "rb");
+  FILE* file = platform::OpenInputStream(path);
   if (!file) return false;
   char tag[4] = {};
   const bool tagged = std::fread(tag, 1, sizeof tag, file) == sizeof tag &&

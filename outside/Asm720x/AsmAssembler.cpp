@@ -1531,7 +1531,7 @@ bool C_AsmAssembler::Impl::Write(const std::string& objectPath) {
   AddRelocations(writer, expressions);
   writer.AddSourceFile(files.empty() ? "" : files[0].c_str());
   if (writer.Write(objectPath.c_str()) != 0) {
-    FileError(objectPath, 0, "cannot write the object file");
+    FileError(objectPath, 0, "cannot write the object file" + platform::WriteFailureSuffix(objectPath));
     return false;
   }
   return true;

@@ -57,7 +57,8 @@ bool WrapImageFile(const std::string& path, uint32_t firstAddress, std::string* 
   platform::AtomicFile out;
   if (!out.Open(path) || !out.Write(head, sizeof head) || !out.Write(image) ||
       !out.Write(tail, sizeof tail) || !out.Commit()) {
-    *error = "cannot write the image " + path;
+    const std::string reason = platform::WriteFailureReason(path);
+    *error = "cannot write the image " + path + (reason.empty() ? "" : ": " + reason);
     return false;
   }
   return true;

@@ -2,12 +2,12 @@
 // of the text format described in InsInfoApi.h and answers its queries.
 #include "interfaces/outside/InsInfoApi.h"
 #include "platform/Export.h"
+#include "platform/File.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <new>
@@ -171,12 +171,14 @@ bool ReadInsFile(const char* path, InsFile* file) {
   static const char* const kKeys[] = {"kind",       "subtype",      "firsttone", "further",
                                       "noteflags",  "formatcode",   "transpose", "sampleformat",
                                       "modulus"};
-  std::ifstream in(path, std::ios::binary);
+  std::string bytes;
+  const bool read = platform::ReadWholeFile(path, &bytes);
+  std::istringstream in(bytes);
   std::string line;
   const std::string text(path);
   const size_t slash = text.rfind('/');
   file->folder = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
-  if (!in || !std::getline(in, line) || Trim(line) != "CINS630X 1") return false;
+  if (!read || !std::getline(in, line) || Trim(line) != "CINS630X 1") return false;
   while (std::getline(in, line)) {
     line = Trim(line);
     if (line.empty() || line[0] == '#') continue;
@@ -375,10 +377,7 @@ class C_InsInfo final : public I_InsInfo {
     if (item.dataFile.empty()) return false;
     const std::string path =
         item.dataFile[0] == '/' ? item.dataFile : m_file.folder + item.dataFile;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return data->size() == item.size;
+    return platform::ReadWholeFile(path, data) && data->size() == item.size;
   }
   // Where loop `loop` starts in the item's bytes: after the head and the
   // loops before it.

@@ -78,7 +78,7 @@ class C_FlexpinService final : public I_FlexpinService, public C_LiveObject, C_C
     source.Equ("FPN_HW_PWM_CLOCK_SOURCE", static_cast<uint32_t>(map->GetHWPwmClockSource()));
     for (int32_t pin = 0; pin < kFlexpinPinCount; ++pin) AddPin(&source, map, pin);
     if (!platform::WriteWholeFile(outputPath, source.Text())) {
-      m_report.Error(std::string("cannot write ") + outputPath);
+      m_report.Error(std::string("cannot write ") + outputPath + platform::WriteFailureSuffix(outputPath));
       return 0;
     }
     return 1;

@@ -112,7 +112,8 @@ extern "C" PLATFORM_API int32_t GenerateSentenceList(I_PrjStatAudioEquInfoList* 
               OneLine(EquationText(equation)) + "\n";
     }
     if (!platform::WriteWholeFile(path, text)) {
-      Error(owner, std::string(path) + ": the sentence source cannot be written.");
+      Error(owner, std::string(path) + ": the sentence source cannot be written" +
+                       platform::WriteFailureSuffix(path) + ".");
       return 0;
     }
   }

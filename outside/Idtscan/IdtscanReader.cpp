@@ -3,13 +3,14 @@
 #include "outside/Idtscan/IdtscanReader.h"
 
 #include "common/OutputLine.h"
+#include "platform/File.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <new>
@@ -253,8 +254,13 @@ bool C_Idtscan::ReadFile(const char* path) {
   m_current = nullptr;
   m_octaveBase = 4;
   m_fileName = path ? path : "";
-  std::ifstream in(m_fileName, std::ios::binary);
-  if (!path || !in) return Fail(0, "Cannot open the instrument table '" + m_fileName + "'.");
+  // Read as an input: a FIFO or a device in the table's place is refused.
+  std::string bytes, problem;
+  if (!path || !platform::ReadWholeFile(m_fileName, &bytes, &problem)) {
+    return Fail(0, "Cannot open the instrument table '" + m_fileName + "'" +
+                       (problem.empty() ? std::string() : ": " + problem) + ".");
+  }
+  std::istringstream in(bytes);
   std::string text;
   int32_t line = 0;
   while (std::getline(in, text)) {

@@ -28,9 +28,11 @@
 #include "platform/Path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -283,20 +285,20 @@ bool ConvertWave(const std::string& bytes, std::string* out) {
 // A wave file opened for reading; its chunks are read where they lie.
 class WaveFile {
  public:
+  // Only a regular file is read, and no further than the size it had when
+  // it was opened.
   explicit WaveFile(const char* path)
-      : m_file(path && *path ? std::fopen(platform::ResolvePathCase(path).c_str(), "rb")
-                             : nullptr) {}
+      : m_fd(path && *path ? platform::OpenInputFile(path, &m_size) : -1) {}
   ~WaveFile() {
-    if (m_file) std::fclose(m_file);
+    if (m_fd >= 0) close(m_fd);
   }
   WaveFile(const WaveFile&) = delete;
   WaveFile& operator=(const WaveFile&) = delete;
 
   // The layout of a file that ParseWave takes.
   bool Parse(S_WaveLayout* wave) {
-    struct stat st;
-    if (!m_file || fstat(fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return ParseWave(static_cast<uint64_t>(st.st_size),
+    if (m_fd < 0) return false;
+    return ParseWave(m_size,
                      [this](uint64_t offset, size_t count, unsigned char* to) {
                        return ReadAt(offset, count, to);
                      },
@@ -305,12 +307,20 @@ class WaveFile {
   // Exactly `count` bytes at `offset`; false on an error or a file that
   // ends before them. A large count is read straight into `to`.
   bool ReadAt(uint64_t offset, size_t count, unsigned char* to) {
-    return fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-           std::fread(to, 1, count, m_file) == count;
+    if (offset > m_size || count > m_size - offset) return false;
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = pread(m_fd, to + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
   }
 
  private:
-  FILE* m_file;
+  uint64_t m_size = 0;
+  int m_fd;
 };
 
 // The binary of a wave file: the tag, then the samples, which go from the

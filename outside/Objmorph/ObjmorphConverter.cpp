@@ -107,7 +107,7 @@ int32_t C_ObjmorphConverter::Split(const char* externalImage, const ExtSplitReco
     std::string bytes = image.substr(part * kPartSize, kPartSize);
     bytes.resize((bytes.size() + kPageSize - 1) / kPageSize * kPageSize, '\xFF');
     if (!platform::WriteWholeFile(paths[part], bytes)) {
-      SetText(reason, "cannot write " + paths[part]);
+      SetText(reason, "cannot write " + paths[part] + platform::WriteFailureSuffix(paths[part]));
       return 0;
     }
   }

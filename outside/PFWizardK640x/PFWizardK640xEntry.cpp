@@ -3,13 +3,18 @@
 // Operation 3 makes a project file from a CueWeave template: the template's
 // text with the chip text of operation 1 in place of every chip marker.
 // The file goes through a temporary file, so a failed write leaves the
-// previous one.
+// previous one. A CueWeave source (".cwf") is made once, for the user to
+// edit: it is the user's file, and a link in its place is followed. Every
+// other file (the text, table and parameter files) is made again from its
+// template at every build: it is an output, and a link in its place is
+// replaced, never written through.
 //
 // The refresh callback of operation 7 is called after each module list
 // the builder gives: the build shows its program information again.
 #include "interfaces/outside/FirmwareServices.h"
 #include "outside/ServiceKit/ServiceKit.h"
 #include "platform/File.h"
+#include "platform/Path.h"
 
 #include <cstring>
 #include <string>
@@ -25,6 +30,12 @@ std::string ReplaceMarkers(const std::string& text, const std::string& chipText)
     result.append(text, start, at - start).append(chipText);
   }
   return result.append(text, start, std::string::npos);
+}
+
+platform::WriteKind KindOfProjectFile(const char* path) {
+  return platform::CompareNoCase(platform::PathExtensionOf(path), ".cwf") == 0
+             ? platform::WriteKind::kUserFile
+             : platform::WriteKind::kBuildOutput;
 }
 
 class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C_ChipService {
@@ -65,8 +76,8 @@ class C_CueWeaveBuilder final : public I_CueWeaveBuilder, public C_LiveObject, C
       return 0;
     }
     if (!platform::WriteWholeFile(projectFile, ReplaceMarkers(text, m_chipText),
-                                  platform::WriteKind::kUserFile)) {
-      m_report.Error(std::string("cannot write ") + projectFile);
+                                  KindOfProjectFile(projectFile))) {
+      m_report.Error(std::string("cannot write ") + projectFile + platform::WriteFailureSuffix(projectFile));
       return 0;
     }
     return 1;

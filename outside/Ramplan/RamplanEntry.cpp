@@ -199,7 +199,7 @@ class C_RamplanService final : public I_RamplanService, public C_LiveObject {
                   figures.page0Bytes, figures.ramBytes, figures.stackBytes);
     text += "[" + std::string(kRamUseSection) + "]\n" + line;
     if (!platform::WriteWholeFile(path, text)) {
-      m_report.Error(std::string("cannot write ") + path);
+      m_report.Error(std::string("cannot write ") + path + platform::WriteFailureSuffix(path));
       return false;
     }
     return true;

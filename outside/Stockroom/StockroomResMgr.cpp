@@ -60,7 +60,7 @@ uint32_t ReadLE32(const char* bytes) {
 // The sample rate of a RIFF/WAVE file's "fmt " chunk; 0 when the file is not
 // one. Only the chunk heads are read, whatever the size of the sound.
 int32_t WavSampleRate(const std::string& path) {
-  std::FILE* file = std::fopen(platform::ResolvePathCase(path).c_str(), "rb");
+  std::FILE* file = platform::OpenInputStream(path);
   if (!file) return 0;
   auto readAt = [file](uint64_t at, char* out, size_t size) {
     return at <= static_cast<uint64_t>(INT64_MAX) && fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 &&
@@ -482,7 +482,8 @@ int32_t C_StockroomResMgr::Write(const char* path) {
     // A file whose permissions keep it from writing is the user's to
     // unlock: it is not replaced.
     Error("Cannot write resource definition " + file +
-          (platform::IsKeptFromWriting(file) ? ": the file is read-only; it stays as it is." : "."));
+          (platform::IsKeptFromWriting(file) ? ": the file is read-only; it stays as it is."
+                                             : platform::WriteFailureSuffix(file) + "."));
     return 0;
   }
   m_path = file;

@@ -61,7 +61,8 @@ class C_ZSynService final : public I_ZSynService, public C_LiveObject, C_ChipSer
     // The platform's copy writes a temporary file beside the destination
     // and renames it: a failed copy leaves the destination as it was.
     if (!platform::CopyFile(source, destination, false)) {
-      m_report.Error(std::string("cannot copy ") + source + " to " + destination);
+      m_report.Error(std::string("cannot copy ") + source + " to " + destination +
+                     platform::WriteFailureSuffix(destination));
       return 0;
     }
     platform::SetReadOnly(destination, false);

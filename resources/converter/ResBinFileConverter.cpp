@@ -1,6 +1,7 @@
 #include "resources/converter/ResBinFileConverter.h"
 
 #include "common/CUUtil.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "resources/converter/ResBinInsAgent.h"
 #include "resources/object/ConvertToAsmFile.h"
@@ -8,6 +9,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,13 +36,13 @@ FilePtr OpenBinary(const char* path) {
   // The name as given first: the build names its binaries as it wrote
   // them, and a look-up of the name before the open would be a second
   // walk of their (large) folder. Only a name not found that way is looked
-  // up without regard to case.
-  const std::string native = platform::ToNativePath(path);
-  FILE* file = fopen(native.c_str(), "rb");
-  if (!file && (errno == ENOENT || errno == ENOTDIR)) {
-    const std::string resolved = platform::ResolvePathCase(path);
-    if (resolved != native) file = fopen(resolved.c_str(), "rb");
-  }
+  // up without regard to case. Only a regular file is read; the stream
+  // keeps its descriptor, whose bytes the object writer takes where they
+  // lie, and every read is bounded by the sizes of the file and its ranges.
+  const int fd = platform::OpenInputFile(path, nullptr);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "rb");
+  if (!file) close(fd);
   return FilePtr(file);
 }
 

@@ -10,6 +10,8 @@
 #include "resources/melody/FlashFrequencyCheck.h"
 #include "resources/melody/MidiActionReader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -223,10 +225,19 @@ I_FlashFrequencyCheck* C_ResConverter::TakeFlashCheck(const char* resourcePath,
 }
 
 bool C_ResConverter::RunFlashCheck(I_FlashFrequencyCheck* check, const char* resourcePath,
-                                   uint32_t typeCode) {
+                                   const char* outputPath, uint32_t typeCode) {
   if (typeCode == kTypeMidi) FeedMidiActionTriggers(resourcePath, check);
   if (check->Check()) {
-    check->SaveCache();
+    // Said once: every sound of the build shares the one cache file.
+    if (check->SaveCache() < 0 && !m_cacheWarned) {
+      m_cacheWarned = true;
+      const std::string cache = C_CUFilePath(outputPath).GetFolder().GetText() +
+                                std::string("LFFC.cache");
+      const std::string reason = platform::WriteFailureReason(cache);
+      SendLine(OUTPUT_WARNING, cache + ": the LED flash check's cache cannot be written" +
+                                   (reason.empty() ? "" : " (" + reason + ")") +
+                                   "; the next build checks again.");
+    }
     return true;
   }
   SendLine(OUTPUT_ERROR, check->GetMessage());
@@ -279,7 +290,9 @@ bool C_ResConverter::RunConversion(const char* resourcePath, const char* outputB
   SetResourceKind(target, kind, typeCode);
   SendLine(OUTPUT_INFO, std::string("Process ") + resourcePath + " .....");
   const S_FileState before = S_FileState::Of(output);
+  errno = 0;
   const int result = ConvertToBinary(resourcePath, output, target, exportName, mode, extra);
+  const int error = errno;
   temporary.reset();
   // 8. Reports and the LED check.
   if (result == 1 && platform::FileExists(output))
@@ -287,7 +300,10 @@ bool C_ResConverter::RunConversion(const char* resourcePath, const char* outputB
   // 9. A library that failed after writing part of its output must not
   // leave a file newer than its source, which would count as current.
   if (!S_FileState::Of(output).SameAs(before)) platform::DeleteFile(output);
-  SendLine(OUTPUT_ERROR, std::string("Convert ") + resourcePath + " failed!!");
+  // A binary that could not be written is said with the reason.
+  const std::string reason = platform::WriteOnlyFailureReason(output, error);
+  SendLine(OUTPUT_ERROR, std::string("Convert ") + resourcePath + " failed!!" +
+                             (reason.empty() ? "" : " " + std::string(output) + ": " + reason + "."));
   return false;
 }
 
@@ -300,7 +316,7 @@ bool C_ResConverter::FinishConversion(const char* resourcePath, const char* outp
     UpdateStatistics(resourcePath, outputPath, text, kind);
     ReportEvents(m_hub->FindResInfo(resourcePath));
   }
-  return !check || RunFlashCheck(check, resourcePath, typeCode);
+  return !check || RunFlashCheck(check, resourcePath, outputPath, typeCode);
 }
 
 bool C_ResConverter::GetEventInfo(const char* resourcePath, uint32_t) {

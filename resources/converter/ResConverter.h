@@ -110,6 +110,7 @@ class C_ResConverter {
   void* m_counterB;
   int m_outputMode = kBinaryOutput;
   I_PrjStatResInfoFactory* m_scratchFactory = nullptr;
+  bool m_cacheWarned = false;  // the LED flash cache's failed write has been said
 
  private:
   void LoadCatalog();
@@ -117,7 +118,8 @@ class C_ResConverter {
   // The LED check of the resource when the project switches it on.
   I_FlashFrequencyCheck* TakeFlashCheck(const char* resourcePath, const char* outputPath,
                                         bool* forced);
-  bool RunFlashCheck(I_FlashFrequencyCheck* check, const char* resourcePath, uint32_t typeCode);
+  bool RunFlashCheck(I_FlashFrequencyCheck* check, const char* resourcePath, const char* outputPath,
+                     uint32_t typeCode);
   // Step 8's reports; false when the LED check fails.
   bool FinishConversion(const char* resourcePath, const char* outputPath, const char* text,
                         uint32_t kind, uint32_t typeCode, I_PrjStatResInfo* given,

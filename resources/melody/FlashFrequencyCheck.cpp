@@ -401,8 +401,9 @@ int32_t C_FlashFrequencyCheck::SaveCache() {
   ini.SetString(section, "SampleRate", std::to_string(m_sampleRate).c_str(), 1, 0, 0);
   WriteCacheTable(&ini, section, "FpnTrgBP", m_fpnTriggers);
   WriteCacheTable(&ini, section, "UsrTrgBP", m_usrTriggers);
-  ini.Save();  // a cache that cannot be written is only a cache
-  return 1;
+  // A cache that cannot be written is only a cache: the caller warns, and
+  // the next build checks again.
+  return ini.Save() ? 1 : -1;
 }
 
 int32_t C_FlashFrequencyCheck::LoadCache() {

@@ -103,7 +103,8 @@ class I_FlashFrequencyCheck {
   // 12: the failure text; only ever appended to.
   virtual const char* GetMessage() const = 0;
   // 13, 14: the trigger cache, section of "LFFC.cache" in the cache
-  // folder. Save: 0 without a section name, else 1. Load: 1 when the
+  // folder. Save: 0 without a section name, -1 when the file cannot be
+  // written, else 1. Load: 1 when the
   // section was read; 0, tables unchanged, when the file, the section or
   // any value is missing or unreadable.
   virtual int32_t SaveCache() = 0;

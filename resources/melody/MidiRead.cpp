@@ -1,5 +1,6 @@
 #include "resources/melody/MidiRead.h"
 
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "common/LargeBlock.h"
 
@@ -66,21 +67,20 @@ int32_t C_MidiRead::Read(const char* path, C_MelodyData* data) {
 
 C_MidiRead::C_FileImage::E_Load C_MidiRead::C_FileImage::Load(const char* path) {
   Free();
-  int fd = open(platform::ResolvePathCase(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read (a FIFO or a device in the tune's place
+  // is refused at once), and no more than it held when it was opened.
+  uint64_t size = 0;
+  int fd = platform::OpenInputFile(path, &size);
   if (fd < 0) return kOpenFailed;
-  // Room for the whole file and a byte more, so that its end shows as a
-  // short read; a file that grows meanwhile is read on.
-  struct stat st;
-  const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  m_capacity = sized ? static_cast<size_t>(st.st_size) + 1 : 65536;
+  if (size >= SIZE_MAX) {
+    close(fd);
+    return kNoMemory;
+  }
+  m_capacity = size > 0 ? static_cast<size_t>(size) : 1;
   m_bytes = static_cast<uint8_t*>(AllocateLargeBlock(m_capacity));
   E_Load result = m_bytes ? kLoaded : kNoMemory;
-  while (result == kLoaded) {
-    if (m_size == m_capacity && !Grow()) {
-      result = kNoMemory;
-      break;
-    }
-    ssize_t n = read(fd, m_bytes + m_size, m_capacity - m_size);
+  while (result == kLoaded && m_size < size) {
+    ssize_t n = read(fd, m_bytes + m_size, static_cast<size_t>(size) - m_size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n < 0) result = kReadFailed;
@@ -93,16 +93,6 @@ C_MidiRead::C_FileImage::E_Load C_MidiRead::C_FileImage::Load(const char* path) 
   if (result != kLoaded) Free();
   errno = readErrno;
   return result;
-}
-
-bool C_MidiRead::C_FileImage::Grow() {
-  auto* larger = static_cast<uint8_t*>(AllocateLargeBlock(2 * m_capacity));
-  if (!larger) return false;
-  std::memcpy(larger, m_bytes, m_size);
-  FreeLargeBlock(m_bytes, m_capacity);
-  m_bytes = larger;
-  m_capacity *= 2;
-  return true;
 }
 
 void C_MidiRead::C_FileImage::Free() {

@@ -86,7 +86,6 @@ class C_MidiRead {
 
    private:
     void Free();
-    bool Grow();
 
     uint8_t* m_bytes = nullptr;
     size_t m_size = 0;

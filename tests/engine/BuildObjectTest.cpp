@@ -568,9 +568,10 @@ TEST_F(BuildLibrary, AttachedObjectOpensSavesBuildsAndReleases) {
   const std::string library = va::test::BinDir("Lib/K640/");
   EXPECT_EQ(host.window.Texts(OUTPUT_ERROR),
             (std::vector<std::string>{
-                "Error: ZSynK640x: cannot copy " + library + "SynthRes.inc to /work/demo/SynthRes.inc",
                 "Error: ZSynK640x: cannot copy " + library +
-                    "K640_Configuration.INI to /work/demo/Configuration.ini",
+                    "SynthRes.inc to /work/demo/SynthRes.inc: No such file or directory",
+                "Error: ZSynK640x: cannot copy " + library +
+                    "K640_Configuration.INI to /work/demo/Configuration.ini: No such file or directory",
                 "Error: Generate F/W Lib relation's Files Fail", "Error: Cannot create the folder ''."}));
   build->Release();
 }

@@ -367,7 +367,7 @@ TEST_F(BuildPipelineTest, ACopyThatCannotBeWrittenFailsTheBuildAndKeepsTheOldFil
   EXPECT_TRUE(fs::is_directory(steps.object));
   EXPECT_EQ(Read(steps.linked), "NEW-CODE");
   EXPECT_TRUE(steps.HasLine("E:Cannot copy " + steps.image + " to " + steps.object +
-                            "; the old file is kept."));
+                            ": a folder stands where the file goes; the old file is kept."));
   EXPECT_EQ(steps.buildFailed, 1);
 }
 

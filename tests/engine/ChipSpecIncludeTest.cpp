@@ -82,7 +82,8 @@ TEST(ChipSpecIncludeTest, MissingConfigurationAndUnwritableOutput) {
   std::filesystem::create_directories(scratch.Path() + "ChipSpecDefine.ini");
   EXPECT_EQ(include.GenerateFrom(config.c_str(), &out, project.c_str(), "CHIP1", &error), 0);
   EXPECT_EQ(std::string(error.GetText()),
-            "Cannot write " + scratch.Path() + "ChipSpecDefine.ini; the old one is kept.");
+            "Cannot write " + scratch.Path() +
+                "ChipSpecDefine.ini: a folder stands where the file goes; the old one is kept.");
   EXPECT_EQ(out.GetCount(), 0);
   std::filesystem::remove(scratch.Path() + "ChipSpecDefine.ini");
   EXPECT_EQ(include.GenerateFrom(config.c_str(), &out, project.c_str(), "CHIP1", &error), 1);

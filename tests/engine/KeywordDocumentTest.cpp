@@ -214,7 +214,8 @@ TEST(KeywordDocument, BuildObjectWritesItBesideTheProjectAndTellsTheHost) {
   world.build->WriteKeywordXml();
   EXPECT_EQ(world.host.window.Texts(OUTPUT_WARNING),
             std::vector<std::string>{"Warning: The editor keyword document " + world.root +
-                                     "CWKeywords.xml could not be written."});
+                                     "CWKeywords.xml could not be written: a folder stands "
+                                     "where the file goes."});
   EXPECT_EQ(world.host.window.notices, (std::vector<int>{15, 15}));
 }
 

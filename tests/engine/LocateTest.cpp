@@ -705,13 +705,17 @@ TEST_F(LocateTest, AFailedWriteKeepsBothOldFiles) {
   ASSERT_TRUE(platform::CreateDirectories(blocked + "/inside"));
   host.window.lines.clear();
   EXPECT_EQ(Build().WriteLocateFile(nullptr, &objects), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{"Error: The locate file " + blocked + " cannot be written."});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Error: The locate file " + blocked +
+                                               " cannot be written: a folder stands where the "
+                                               "file goes."});
   EXPECT_EQ(ReadLocate(InternalFile()), "old internal\n");
 
   access->SetProjectMode(0);
   host.window.lines.clear();
   EXPECT_EQ(Build().WriteExtLocateFile(), 0);
-  EXPECT_EQ(Errors(), std::vector<std::string>{"Error: The locate file " + blocked + " cannot be written."});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Error: The locate file " + blocked +
+                                               " cannot be written: a folder stands where the "
+                                               "file goes."});
   // No temporary file is left beside it.
   EXPECT_EQ(platform::ListDirectory(out + "External", "*").size(), 1u);
 }

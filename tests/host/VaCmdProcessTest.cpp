@@ -9,8 +9,10 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -491,6 +493,129 @@ TEST(VaCmdProcessTest, ASourceAndASoundWhoseObjectsShareANameFailTheBuild) {
                            "Sounds/Hello.wav would both write " + copy.Folder() +
                            "Output/Hello.wav.oc.";
   EXPECT_NE(run.err.find(line.substr(0, 200)), std::string::npos) << run.err;
+}
+
+// A source named like an object the build generates from a source of its
+// own would replace that object, or be replaced by it, and the link would
+// lose the one or the other's code: the build fails before any source is
+// assembled, naming the source, the generated source and the object.
+TEST(VaCmdProcessTest, ASourceNamedLikeAGeneratedObjectFailsTheBuild) {
+  const struct {
+    const char* source;
+    const char* generated;  // after the project's folder
+  } cases[] = {
+      {"SysClk.asm", "Output/SysClk.asm.app"},
+      {"PlayByIndexInternal.asm", "Output/PlayByIndexInternal.asm"},
+      {"Demo_equ.asm", "Output/Demo_equ.app"},
+      {"_%IDT%.asm", "Output/_%IDT%_xxx.asm"},
+      {"ReservedAddrRange.asm", "Output/ReservedAddrRange.asm"},
+      {"Demo.asm", "Demo.idt"},  // the instrument table's pass writes Demo.oc
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    ExampleCopy copy;
+    std::string text = ReadFile(copy.Project());
+    text.replace(text.find("File1 = Main.asm\n"), 17,
+                 "File1 = Main.asm\nFile3 = " + std::string(c.source) + "\n");
+    ASSERT_TRUE(platform::WriteWholeFile(copy.Project(), text));
+    ASSERT_TRUE(platform::WriteWholeFile(copy.Folder() + c.source,
+                                         "\tCHIP\tK640\n\tPUBLIC\tUserLabel\nUserLabel:\n\tRTS\n"));
+    const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string object = C_CUFilePath(c.source).GetName().GetText() + std::string(".oc");
+    const std::string line = "Error: " + copy.Folder() + c.source + " and " + copy.Folder() +
+                             c.generated + " would both write " + copy.Folder() + "Output/" +
+                             object + ".";
+    EXPECT_NE(run.err.find(line.substr(0, 200)), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Assembling internal folder files"), std::string::npos) << run.out;
+  }
+}
+
+// An input that is no regular file (a FIFO that no one writes, a link to a
+// device that never ends) fails the build with an error line that names
+// it, at once, instead of holding the build or passing for a missing file.
+TEST(VaCmdProcessTest, AnInputThatIsNoRegularFileFailsTheBuildNamingIt) {
+  const struct {
+    const char* file;
+    bool fifo;           // else a link to /dev/zero
+    const char* reason;  // after the path, where the build says why
+  } cases[] = {
+      {"Sounds/Tune.mid", true, ": not a regular file (a FIFO)"},
+      {"Sounds/Tune.mid", false, ": not a regular file (a character device)"},
+      {"Demo.idt", true, ": Error: the file is a FIFO, not a regular file;"},
+      {"Demo.idt", false, ": Error: the file is a character device, not a regular file;"},
+      {"Demo.loc", true, ": Error: the file is a FIFO, not a regular file;"},
+      {"Steps.inc", false, ""},  // the translator's line names the include
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.fifo ? " FIFO" : " /dev/zero"));
+    ExampleCopy copy;
+    const std::string path = copy.Folder() + c.file;
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(c.fifo ? mkfifo(path.c_str(), 0644) : symlink("/dev/zero", path.c_str()), 0);
+    const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    // Some error line names the file.
+    const std::string name = C_CUFilePath(c.file).GetFileName().GetText();
+    bool named = false;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      named = named || (line.find("Error") != std::string::npos && line.find(name) != std::string::npos);
+    }
+    EXPECT_TRUE(named) << run.err;
+    if (*c.reason) {
+      EXPECT_NE(run.err.find(path + c.reason), std::string::npos) << run.err;
+    }
+  }
+}
+
+// A folder where an output goes is said as such: a sound's object or binary
+// fails the build with the folder named, the LED flash cache (only a cache)
+// is a warning and the build goes on.
+TEST(VaCmdProcessTest, AFolderWhereAnOutputGoesIsSaid) {
+  const struct {
+    const char* output;  // in Output/
+    int exitCode;
+    const char* line;  // after "Output/<output>: "
+  } cases[] = {
+      {"Hello.wav.oc", 1, "a folder stands where the file goes."},
+      {"Hello.wav.rbf", 1, "a folder stands where the file goes."},
+      {"LFFC.cache", 0,
+       "the LED flash check's cache cannot be written (a folder stands where the file goes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    ExampleCopy copy;
+    const std::string folder = copy.Folder() + "Output/" + c.output;
+    ASSERT_TRUE(platform::CreateDirectories(folder));
+    const RunResult run = RunVaCmd("build '" + copy.Project() + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(folder + ": " + c.line), std::string::npos) << run.err;
+  }
+}
+
+// A project whose path holds a character that the build's file lists or
+// records cannot carry stops at once with an error that names it and says
+// why, before anything is written.
+TEST(VaCmdProcessTest, AProjectPathWithASeparatorOfTheFileListsStopsAtOnce) {
+  const struct {
+    const char* folder;
+    const char* named;
+  } cases[] = {{"a,b", "','"}, {"a;b", "';'"}, {"a\nb", "a line end"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    ExampleCopy copy;
+    const std::string moved = copy.Root() + c.folder + "/";
+    ASSERT_TRUE(platform::CreateDirectories(moved));
+    fs::rename(copy.Folder(), moved + "demo");
+    const std::string project = moved + "demo/Demo.prj";
+    const RunResult run = RunVaCmd("build '" + project + "'", copy.Root());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(project + ": Error: the project's path holds " + c.named + ": "),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(platform::PathFileExists(moved + "demo/Output/SysClk.asm.app")) << run.out;
+  }
 }
 
 // The dependency record is outside input: an include it names outside the

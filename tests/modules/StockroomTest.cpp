@@ -557,7 +557,8 @@ TEST_F(StockroomTest, AFailedWriteKeepsThePreviousFile) {
   platform::SetFileFaults(nullptr);
   EXPECT_EQ(Read(path), "NRES\t1\nSHARE\t10\n");
   ASSERT_EQ(window.lines.size(), 1u);
-  EXPECT_EQ(window.lines[0].text, "Error: Cannot write resource definition " + path + ".");
+  EXPECT_EQ(window.lines[0].text,
+            "Error: Cannot write resource definition " + path + ": Input/output error.");
   EXPECT_EQ(manager->IsChanged(), 1);  // still unsaved
 }
 

@@ -3,6 +3,8 @@
 #include "common/MessageCapture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -44,6 +46,31 @@ TEST_F(CueWeaveBuilderTest, PutsTheChipTextInPlaceOfEveryMarker) {
     EXPECT_EQ(ReadText(project), c.expected) << c.templateText;
   }
   EXPECT_TRUE(window.lines.empty());
+}
+
+// The text, table and parameter files are made again at every build: a
+// link in their place is replaced and the file it names stays as it was.
+// The CueWeave source is the user's: a link to it is followed.
+TEST_F(CueWeaveBuilderTest, ALinkInPlaceOfAMadeFileIsReplacedUnlessItIsTheSource) {
+  ASSERT_EQ(builder->Open(&window, "R720D"), 1);
+  const std::string source = folder.Write("Template.tpl", "; for $(CHIP)\n");
+  struct Case {
+    const char* name;
+    bool followed;
+  } cases[] = {
+      {"CWParam.h", false}, {"CWTable.h", false}, {"CWText.txt", false}, {"Demo.CWF", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string outside = folder.Write(std::string("outside-") + c.name, "notes\n");
+    const std::string project = folder / c.name;
+    ASSERT_EQ(symlink(outside.c_str(), project.c_str()), 0);
+    EXPECT_EQ(builder->MakeProjectFile(nullptr, source.c_str(), project.c_str(), 0), 1);
+    struct stat st;
+    ASSERT_EQ(lstat(project.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.followed);
+    EXPECT_EQ(ReadText(project), "; for R720D\n");
+    EXPECT_EQ(ReadText(outside), c.followed ? "; for R720D\n" : "notes\n");
+  }
 }
 
 TEST_F(CueWeaveBuilderTest, RefusedRequestsLeaveTheProjectFile) {

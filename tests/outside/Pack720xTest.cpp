@@ -218,6 +218,40 @@ TEST_F(Pack720x, RefusalsKeepTheOldOutput) {
   EXPECT_EQ(lib.pack(nullptr), 0u);
 }
 
+// A packed output that cannot be written is refused with the system's
+// reason (a full disk) or with the folder that stands in its place; the old
+// output stays.
+TEST_F(Pack720x, AnUnwrittenOutputIsSaidWithItsReason) {
+  const std::string good = Linked("good.img", "\x01\x02", 0x008000);
+  const std::string packed = dir / "out.bin", folder = dir / "folder.bin";
+  ASSERT_TRUE(platform::CreateDirectory(folder));
+  struct Case {
+    const char* what;
+    std::string output;
+    bool fullDisk;
+    std::string reason;
+  } cases[] = {
+      {"a full disk", packed, true, "No space left on device"},
+      {"a folder in its place", folder, false, "a folder stands where the file goes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.lines.clear();
+    if (c.output == packed) dir.Write("out.bin", "old");
+    platform::FileFaults faults;
+    faults.failWriteAfterBytes = 0;
+    faults.pathContains = "out.bin";
+    if (c.fullDisk) platform::SetFileFaults(&faults);
+    EXPECT_EQ(Pack("K640L330", {c.output}, good), 0u);
+    platform::SetFileFaults(nullptr);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Error: Pack: cannot write " + c.output + ": " +
+                                                 c.reason + "; the old file stays."});
+    if (c.output == packed) {
+      EXPECT_EQ(ScratchFolder::Read(packed), "old");
+    }
+  }
+}
+
 TEST_F(Pack720x, RequestFormOfAPackedImage) {
   const std::string packed = dir / "Demo.bin";
   ASSERT_EQ(Pack("K640L330", {packed}, Linked("Demo.img", "\x01\x02\x03", 0x008000)), 1u);

@@ -206,6 +206,52 @@ TEST_F(FileTest, FailedCopyLeavesTheTargetAsItWas) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dst.txt", "src.txt"}));
 }
 
+// Every way of writing leaves the reason of its failure for the caller's
+// message: a full disk (the injected write fault is one), a failed close or
+// rename, a folder where the file goes.
+TEST_F(FileTest, AFailedWriteLeavesItsReason) {
+  ASSERT_TRUE(WriteWholeFile(dir + "src.txt", "new contents"));
+  ASSERT_TRUE(CreateDirectory(dir + "folder.txt"));
+  struct Case {
+    const char* what;
+    FileFaults faults;
+    std::function<bool(const std::string&)> write;
+    const char* target;
+    std::string reason;
+  };
+  FileFaults full, close, none;
+  full.failWriteAfterBytes = 4;
+  close.failClose = true;
+  auto whole = [](const std::string& path) { return WriteWholeFile(path, "new contents"); };
+  auto copy = [this](const std::string& path) { return CopyFile(dir + "src.txt", path, false); };
+  auto atomic = [](const std::string& path) {
+    AtomicFile out;
+    return out.Open(path) && out.Write(std::string("new contents")) && out.Commit();
+  };
+  const Case cases[] = {
+      {"a whole file on a full disk", full, whole, "dst.txt", "No space left on device"},
+      {"a copy on a full disk", full, copy, "dst.txt", "No space left on device"},
+      {"an atomic file on a full disk", full, atomic, "dst.txt", "No space left on device"},
+      {"a close that fails", close, whole, "dst.txt", "Input/output error"},
+      {"a folder in the file's place", none, whole, "folder.txt", "a folder stands where the file goes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileFaults faults = c.faults;
+    faults.pathContains = c.target;
+    SetFileFaults(&faults);
+    const bool written = c.write(dir + c.target);
+    SetFileFaults(nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(WriteFailureReason(dir + c.target), c.reason);
+  }
+  // A step that may fail for a reason of its own names only what a write
+  // alone gives.
+  EXPECT_EQ(WriteOnlyFailureReason(dir + "dst.txt", ENOSPC), "No space left on device");
+  EXPECT_EQ(WriteOnlyFailureReason(dir + "folder.txt", 0), "a folder stands where the file goes");
+  EXPECT_EQ(WriteOnlyFailureReason(dir + "dst.txt", ENOENT), "");
+}
+
 TEST_F(FileTest, MoveReplacesTheTarget) {
   ASSERT_TRUE(WriteWholeFile(dir + "a.txt", "a"));
   ASSERT_TRUE(WriteWholeFile(dir + "b.txt", "b"));
@@ -306,6 +352,69 @@ TEST_F(FileTest, ReadWholeFileReadsEveryByte) {
     EXPECT_FALSE(ReadWholeFile(bad, &bytes));
     EXPECT_EQ(bytes, "kept");
   }
+}
+
+// An input is read only as a regular file: a FIFO (whose opening would wait
+// for a writer), a device (which never ends) or a folder in its place is
+// refused at once by every reader, with the kind named; the regular file
+// beside them is read as usual.
+TEST_F(FileTest, InputsAreReadOnlyAsRegularFiles) {
+  ASSERT_EQ(mkfifo((dir + "fifo.mid").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir + "zero.idt").c_str()), 0);
+  ASSERT_TRUE(CreateDirectory(dir + "folder.loc"));
+  ASSERT_TRUE(WriteWholeFile(dir + "plain.asm", "text"));
+  struct Case {
+    const char* name;
+    const char* problem;  // "" for a file that is read
+  } cases[] = {
+      {"fifo.mid", "not a regular file (a FIFO)"},
+      {"ZERO.IDT", "not a regular file (a character device)"},
+      {"folder.loc", "not a regular file (a folder)"},
+      {"plain.asm", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool readable = *c.problem == '\0';
+    std::string bytes = "kept", problem;
+    EXPECT_EQ(ReadWholeFile(dir + c.name, &bytes, &problem), readable);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(bytes, readable ? "text" : "kept");
+    uint64_t size = 99;
+    problem.clear();
+    const int fd = OpenInputFile(dir + c.name, &size, &problem);
+    EXPECT_EQ(fd >= 0, readable);
+    EXPECT_EQ(problem, c.problem);
+    if (fd >= 0) {
+      EXPECT_EQ(size, 4u);
+      close(fd);
+    }
+    problem.clear();
+    std::FILE* stream = OpenInputStream(dir + c.name, &problem);
+    EXPECT_EQ(stream != nullptr, readable);
+    EXPECT_EQ(problem, c.problem);
+    if (stream) std::fclose(stream);
+  }
+}
+
+// A stream over an input ends where the file ended when it was opened,
+// however much is appended meanwhile, and seeks within that size.
+TEST_F(FileTest, AnInputStreamEndsAtTheSizeItsFileHadWhenOpened) {
+  ASSERT_TRUE(WriteWholeFile(dir + "growing.txt", "0123456789"));
+  std::FILE* stream = OpenInputStream(dir + "growing.txt");
+  ASSERT_NE(stream, nullptr);
+  {
+    OutFile more;
+    ASSERT_TRUE(more.Open(dir + "growing.txt", true));
+    ASSERT_TRUE(more.Write(std::string(100000, 'x')));
+    ASSERT_TRUE(more.Close());
+  }
+  char buffer[200000];
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, stream), 10u);
+  EXPECT_EQ(std::string(buffer, 10), "0123456789");
+  ASSERT_EQ(std::fseek(stream, -3, SEEK_END), 0);
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, stream), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  std::fclose(stream);
 }
 
 TEST(Wildcard, MatchesWithoutCase) {

@@ -287,7 +287,8 @@ TEST(BuildReportFailure, MissingFolderIsReported) {
   ASSERT_EQ(wnd.lines.size(), 1u);
   EXPECT_EQ(wnd.lines[0].kind, OUTPUT_ERROR);
   EXPECT_EQ(wnd.lines[0].text,
-            OutputKindPrefix(OUTPUT_ERROR) + "Cannot write the build report '" + path + "'.");
+            OutputKindPrefix(OUTPUT_ERROR) + "Cannot write the build report '" + path +
+                "': No such file or directory.");
 }
 
 // A file-size limit makes the writes fail part-way, as a full disk would

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -97,11 +96,14 @@ TEST(MidiRead, MissingFileFails) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open the file");
 }
 
-// A file that opens but cannot be read, and one larger than the memory
-// there is for its image, fail with their own texts; the read error
-// carries the system's reason after the text.
+// A tune that is no regular file (a folder, a FIFO that no one writes, a
+// device that never ends) is not opened, and one larger than the memory
+// there is for its image fails with its own text; none of them waits.
 TEST(MidiRead, UnreadableFilesFailWithTheirMessages) {
   miditest::TempFolder temp;
+  const std::string pipe = temp.Path() + "pipe.mid", zero = temp.Path() + "zero.mid";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
   const std::string huge = temp.Path() + "huge.mid";
   // Sparse: it takes no room on the disk, and no machine holds its image.
   miditest::WriteBytes(huge, {});
@@ -112,7 +114,9 @@ TEST(MidiRead, UnreadableFilesFailWithTheirMessages) {
     std::string path;
     std::string message;
   } cases[] = {
-      {temp.Path(), "Read error: Is a directory\n"},  // a folder opens, its read fails
+      {temp.Path(), "Can't open the file"},
+      {pipe, "Can't open the file"},
+      {zero, "Can't open the file"},
       {huge, "Out of memory during malloc call"},
   };
   for (const auto& c : cases) {
@@ -126,10 +130,9 @@ TEST(MidiRead, UnreadableFilesFailWithTheirMessages) {
   }
 }
 
-// The file is read whole whatever its size and kind: a large file, and
-// the same bytes through a pipe, whose size is not known beforehand, give
-// the events of the image itself.
-TEST(MidiRead, FilesAreReadWholeWithAndWithoutAKnownSize) {
+// The file is read whole whatever its size: a large file gives the events
+// of the image itself.
+TEST(MidiRead, ALargeFileIsReadWhole) {
   Bytes body = {0x00, 0x90, 0x3C, 0x40};
   for (int i = 0; i < 200000; ++i) body.insert(body.end(), {0x01, static_cast<uint8_t>(i & 0x7F), 0x40});
   body.insert(body.end(), kEnd.begin(), kEnd.end());
@@ -140,21 +143,14 @@ TEST(MidiRead, FilesAreReadWholeWithAndWithoutAKnownSize) {
   ASSERT_EQ(rows.size(), 200002u);
 
   miditest::TempFolder temp;
-  const std::string file = temp.Path() + "a.mid", pipe = temp.Path() + "pipe.mid";
+  const std::string file = temp.Path() + "a.mid";
   miditest::WriteBytes(file, image);
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string& path : {file, pipe}) {
-    SCOPED_TRACE(path);
-    std::thread writer;
-    if (path == pipe) writer = std::thread([&] { miditest::WriteBytes(pipe, image); });
-    C_MelodyData data;
-    C_MidiReadEx reader;
-    EXPECT_EQ(reader.Read(path.c_str(), &data), 1);
-    if (writer.joinable()) writer.join();
-    ASSERT_EQ(data.GetTrackCount(), 1);
-    EXPECT_EQ(data.GetFileSize(), image.size());
-    EXPECT_EQ(Rows(&data, 0), rows);
-  }
+  C_MelodyData data;
+  C_MidiReadEx reader;
+  EXPECT_EQ(reader.Read(file.c_str(), &data), 1);
+  ASSERT_EQ(data.GetTrackCount(), 1);
+  EXPECT_EQ(data.GetFileSize(), image.size());
+  EXPECT_EQ(Rows(&data, 0), rows);
 }
 
 TEST(MidiRead, DivisionIsSnapped) {

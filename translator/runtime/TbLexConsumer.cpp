@@ -1,5 +1,6 @@
 #include "translator/runtime/TbLexConsumer.h"
 
+#include "platform/File.h"
 #include "platform/Path.h"
 
 #include <cerrno>
@@ -75,7 +76,7 @@ TbLexFileConsumer::TbLexFileConsumer(const char* path, int mode, size_t bufferLe
     : TbLexConsumer(mode), m_path(path ? path : "") {
   SetThrowing(throwing);
   m_endOfInput = true;
-  m_file = std::fopen(platform::ResolvePathCase(platform::ToNativePath(m_path)).c_str(), "rb");
+  m_file = platform::OpenInputStream(platform::ToNativePath(m_path));
   if (!m_file) {
     Raise(101, "TbLex0101e: Error opening file, %s, %ld", m_path.c_str(), static_cast<long>(errno));
     return;

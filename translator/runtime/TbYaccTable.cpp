@@ -1,5 +1,6 @@
 #include "translator/runtime/TbYaccTable.h"
 
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "translator/runtime/TableBytes.h"
 
@@ -36,7 +37,7 @@ bool TbYaccTable::LoadResource(platform::HMODULE module, const char* name, const
 
 bool TbYaccTable::LoadFile(const char* path) {
   m_states.clear();
-  std::FILE* file = std::fopen(platform::ResolvePathCase(platform::ToNativePath(path)).c_str(), "rb");
+  std::FILE* file = platform::OpenInputStream(platform::ToNativePath(path));
   if (!file) {
     Raise(101, "TbYacc0101e: Open file failed, %s", path);
     return false;
