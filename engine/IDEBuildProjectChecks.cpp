@@ -118,12 +118,10 @@ std::vector<S_SourceObject> C_IDEBuildK640::GeneratedObjects() {
       add(definition, OutputOf(resourceFolder, definition.GetText()));
     }
   }
-  // The instrument-table sub-project's pass writes an object of the
-  // table's name. A CueWeave project names its table and its one source
-  // after the project, so there the two share that object by the
-  // project's own naming; only other projects are checked for it.
+  // The instrument-table sub-project's pass writes a stamp of the table's
+  // name, under the host's extension for that folder's outputs.
   C_CUString table;
-  if (m_projectMode != 2 && SingleFileOf(m_folders[kFolderExternalSubProject], table)) {
+  if (SingleFileOf(m_folders[kFolderExternalSubProject], table)) {
     add(table, OutputOf(m_folders[kFolderExternalSubProject], table.GetText()));
   }
   C_CUString external;

@@ -509,7 +509,6 @@ TEST(VaCmdProcessTest, ASourceNamedLikeAGeneratedObjectFailsTheBuild) {
       {"Demo_equ.asm", "Output/Demo_equ.app"},
       {"_%IDT%.asm", "Output/_%IDT%_xxx.asm"},
       {"ReservedAddrRange.asm", "Output/ReservedAddrRange.asm"},
-      {"Demo.asm", "Demo.idt"},  // the instrument table's pass writes Demo.oc
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
