@@ -43,6 +43,17 @@ class LocateProjectState {
 
 namespace {
 
+// The first address range a section records, as {bank, start, end bank,
+// end}; empty when it records none.
+std::vector<uint32_t> FirstRangeOf(I_PrjStatResUIDInfo* section) {
+  I_CUList<I_PrjStatAddrRange>* ranges = section->GetAddrRangeList();
+  if (ranges->GetCount() < 1) return {};
+  uint32_t bank = 0, start = 0, endBank = 0, end = 0;
+  ranges->GetAt(0)->GetStart(&bank, &start);
+  ranges->GetAt(0)->GetEnd(&endBank, &end);
+  return {bank, start, endBank, end};
+}
+
 // Four internal banks and, with extBanks, external banks from (0x80,
 // 0x8000); every bank spans 0x8000..0xFFFF.
 std::unique_ptr<C_ChipFacts> MakeLocateChip(const char* name, uint32_t chipId, uint32_t extBanks = 4,
@@ -629,22 +640,14 @@ TEST_F(LocateTest, PlacedSectionsRecordTheirSizeAndRange) {
   EXPECT_EQ(songs->GetValue3(), 0x120);
   EXPECT_EQ(songs->GetValue4(), 0x120);
   // AT 808301H: the range begins there and holds the section's bytes.
-  I_CUList<I_PrjStatAddrRange>* ranges = songs->GetAddrRangeList();
-  ASSERT_EQ(ranges->GetCount(), 1);
-  uint32_t bank = 0, start = 0, endBank = 0, end = 0;
-  ranges->GetAt(0)->GetStart(&bank, &start);
-  ranges->GetAt(0)->GetEnd(&endBank, &end);
-  EXPECT_EQ(std::vector<uint32_t>({bank, start, endBank, end}),
-            std::vector<uint32_t>({0x80, 0x8301, 0x80, 0x8301 + 0x120 - 1}));
+  ASSERT_EQ(songs->GetAddrRangeList()->GetCount(), 1);
+  EXPECT_EQ(FirstRangeOf(songs), std::vector<uint32_t>({0x80, 0x8301, 0x80, 0x8301 + 0x120 - 1}));
 
   // After a block: one past the block's last address, size bytes.
   AddBlock("voice.wav", "_RES_VOICE", 1, 0x81, 0x8000, 0x81, 0x9000);
   songs->ClearAddrRanges();
   ASSERT_EQ(Build().WriteLocateFile(nullptr, &objects), 1);
-  ranges->GetAt(0)->GetStart(&bank, &start);
-  ranges->GetAt(0)->GetEnd(&endBank, &end);
-  EXPECT_EQ(std::vector<uint32_t>({bank, start, endBank, end}),
-            std::vector<uint32_t>({0x81, 0x9001, 0x81, 0x9000 + 0x120}));
+  EXPECT_EQ(FirstRangeOf(songs), std::vector<uint32_t>({0x81, 0x9001, 0x81, 0x9000 + 0x120}));
 }
 
 // The locate step of the resource processing sizes a CueWeave project's
@@ -672,13 +675,8 @@ TEST(LocateStepTest, TheLocateStepSizesExternalSectionsOverTheSourceObjects) {
     }
     EXPECT_EQ(songs->GetValue3(), 0x120);
     EXPECT_EQ(songs->GetValue4(), 0x120);
-    I_CUList<I_PrjStatAddrRange>* ranges = songs->GetAddrRangeList();
-    ASSERT_EQ(ranges->GetCount(), 1);
-    uint32_t bank = 0, start = 0, endBank = 0, end = 0;
-    ranges->GetAt(0)->GetStart(&bank, &start);
-    ranges->GetAt(0)->GetEnd(&endBank, &end);
-    EXPECT_EQ(std::vector<uint32_t>({bank, start, endBank, end}),
-              std::vector<uint32_t>({0x80, 0x8301, 0x80, 0x8301 + 0x120 - 1}));
+    ASSERT_EQ(songs->GetAddrRangeList()->GetCount(), 1);
+    EXPECT_EQ(FirstRangeOf(songs), std::vector<uint32_t>({0x80, 0x8301, 0x80, 0x8301 + 0x120 - 1}));
     EXPECT_NE(ReadLocate(t.ExternalFile()).find("LOCATE  :  SONGS   AT   808301H\n"), std::string::npos)
         << ReadLocate(t.ExternalFile());
   }

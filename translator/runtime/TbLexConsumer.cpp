@@ -84,6 +84,10 @@ TbLexFileConsumer::TbLexFileConsumer(const char* path, int mode, size_t bufferLe
   long length = -1;
   if (std::fseek(m_file, 0, SEEK_END) == 0) length = std::ftell(m_file);
   if (length < 0 || std::fseek(m_file, 0, SEEK_SET) != 0 || (mode == kModeWide && length % 2)) {
+    // A throwing consumer leaves its constructor here, and no destructor
+    // would close the stream: it is closed before the error is raised.
+    std::fclose(m_file);
+    m_file = nullptr;
     Raise(102, "TbLex0102e: Invalid file length or read error, %s, %ld", m_path.c_str(), length);
     return;
   }
