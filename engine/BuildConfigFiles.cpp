@@ -114,6 +114,22 @@ C_CUString C_BuildConfigFiles::UpdateUserConfiguration() {
   return projectCopy;
 }
 
+int32_t C_BuildConfigFiles::CheckUserConfigurationKind() {
+  if (!IsPage0Chip(m_context.chipName.GetText())) return 1;
+  const C_LibFileGroups groups(m_context.libraryPath.GetText(), m_context.chipName.GetText());
+  C_CUString libraryCopy;
+  if (!groups.GetUserConfigurationFile(libraryCopy) || !platform::FileExists(libraryCopy)) return 1;
+  const C_CUString projectCopy =
+      C_CUFilePath(m_context.projectPath.GetText()).GetFolder() + kUserConfigurationFile;
+  platform::FileInfo info;
+  if (!platform::GetFileInfo(projectCopy.GetText(), &info) || info.isRegular) return 1;
+  C_CUString text;
+  text.Format("The user configuration %s is not a regular file (%s); it is not read.",
+              projectCopy.GetText(), platform::FileKindText(info.mode));
+  Send(OUTPUT_ERROR, text.GetText());
+  return 0;
+}
+
 void C_BuildConfigFiles::MergeUserConfiguration(const C_CUString& libraryCopy,
                                                 const C_CUString& projectCopy) {
   C_CUIniFile library(libraryCopy.GetText());

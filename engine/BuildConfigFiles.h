@@ -76,6 +76,13 @@ class C_BuildConfigFiles {
   // Answers the user configuration path (the project copy), or empty text
   // when the rule stopped before naming it.
   C_CUString UpdateUserConfiguration();
+  // 0, with an error line that names it, when something other than a
+  // regular file (a folder, a FIFO, a device) stands where the project copy
+  // of the user configuration goes: UpdateUserConfiguration leaves it
+  // alone and the readers find no user configuration there, so a build
+  // would go on with the library's defaults in place of the user's
+  // settings. 1 otherwise, and where the copy has no place.
+  int32_t CheckUserConfigurationKind();
 
   // The page-0 user RAM in bytes (runs UpdateUserConfiguration); the path
   // of the user configuration is given back through userConfigPath (may

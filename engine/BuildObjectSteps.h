@@ -403,6 +403,9 @@ class C_BuildObjectLifecycleSteps final : public I_ProjectLifecycleSteps {
   int32_t ReadBuildConfiguration(I_BuildSettingsStore* store) override;
   int32_t SetLibraryFilePaths(I_CUStringList* paths) override;
   int32_t ReadUserConfiguration() override;
+  // The build's check that the user configuration's place holds a file it
+  // can read (C_BuildConfigFiles::CheckUserConfigurationKind).
+  int32_t CheckUserConfiguration();
   int32_t ApplyLibraryDefaults() override;
   int32_t UpgradeCueWeaveSettings() override;
   int32_t HandLibraryFileToCueWeave(const char* libraryFile) override;

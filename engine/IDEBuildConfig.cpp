@@ -88,6 +88,10 @@ int32_t C_BuildObjectLifecycleSteps::ReadUserConfiguration() {
   return 1;
 }
 
+int32_t C_BuildObjectLifecycleSteps::CheckUserConfiguration() {
+  return C_BuildConfigFiles(MakeConfigContext()).CheckUserConfigurationKind();
+}
+
 int32_t C_BuildObjectLifecycleSteps::ApplyLibraryDefaults() {
   C_BuildConfigFiles(MakeConfigContext()).ApplyLibraryDefaults();
   return 1;

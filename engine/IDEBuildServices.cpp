@@ -162,7 +162,9 @@ int32_t C_IDEBuildK640::RunFirmwareLibraryStep() {
 
 int32_t C_IDEBuildK640::PrepareFirmwareData() {
   StoreSystemClock(GetSystemClock(), m_projectData);
-  C_BuildObjectLifecycleSteps(*this).ReadUserConfiguration();
+  C_BuildObjectLifecycleSteps steps(*this);
+  steps.ReadUserConfiguration();
+  if (!steps.CheckUserConfiguration()) return 0;
   return RunFirmwareLibraryStep();
 }
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -257,13 +258,37 @@ TEST_F(ConfigFilesTest, NothingMissingLeavesTheProjectCopyUntouched) {
   EXPECT_EQ(ScratchFolder::Read(project), text);
 }
 
-TEST_F(ConfigFilesTest, AFolderInTheProjectCopysPlaceStaysAsItWas) {
+// A folder or a FIFO where the project copy should be is neither copied
+// over nor read (a FIFO would hold the build), and the build's check names
+// it; a regular copy passes the check without a word.
+TEST_F(ConfigFilesTest, SomethingElseInTheProjectCopysPlaceStaysAsItWasAndIsNamed) {
   std::filesystem::create_directories(LibraryFolder());
   folder.Write("Lib/K640/User_Configuration.ini", "[A]\nx=1\n");
-  // A folder where the project copy should be: neither copied nor merged.
-  std::filesystem::create_directories(folder / "User_Configuration.ini/inner");
-  EXPECT_EQ(Files("K640L330").GetPage0UserRamSize(), 32) << "as without a user configuration";
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "User_Configuration.ini/inner"));
+  const std::string project = folder / "User_Configuration.ini";
+  for (const char* kind : {"a folder", "a FIFO"}) {
+    SCOPED_TRACE(kind);
+    lines.clear();
+    std::filesystem::remove_all(project);
+    if (std::string(kind) == "a folder") {
+      std::filesystem::create_directories(project + "/inner");
+    } else {
+      ASSERT_EQ(mkfifo(project.c_str(), 0644), 0);
+    }
+    EXPECT_EQ(Files("K640L330").GetPage0UserRamSize(), 32) << "as without a user configuration";
+    EXPECT_EQ(Files("K640L330").CheckUserConfigurationKind(), 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"E:The user configuration " + project +
+                                              " is not a regular file (" + kind + "); it is not read."});
+    if (std::string(kind) == "a folder") {
+      EXPECT_TRUE(std::filesystem::is_directory(project + "/inner"));
+    } else {
+      EXPECT_TRUE(std::filesystem::is_fifo(project));
+    }
+  }
+  std::filesystem::remove_all(project);
+  lines.clear();
+  Files("K640L330").UpdateUserConfiguration();
+  EXPECT_EQ(Files("K640L330").CheckUserConfigurationKind(), 1);
+  EXPECT_EQ(lines, std::vector<std::string>{});
 }
 
 // ---- SDS compatibility flags ---------------------------------------------------------------
