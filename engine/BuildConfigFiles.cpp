@@ -92,15 +92,18 @@ int32_t C_BuildConfigFiles::ApplySdsCompatibilityFlags(const char* projectIni) {
 
 // ---- User configuration ---------------------------------------------------------
 
-C_CUString C_BuildConfigFiles::UpdateUserConfiguration() {
-  if (!IsPage0Chip(m_context.chipName.GetText())) return C_CUString();
+bool C_BuildConfigFiles::FindUserConfigurationCopies(C_CUString& libraryCopy,
+                                                     C_CUString& projectCopy) const {
+  if (!IsPage0Chip(m_context.chipName.GetText())) return false;
   const C_LibFileGroups groups(m_context.libraryPath.GetText(), m_context.chipName.GetText());
-  C_CUString libraryCopy;
-  if (!groups.GetUserConfigurationFile(libraryCopy) || !platform::FileExists(libraryCopy)) {
-    return C_CUString();
-  }
-  const C_CUString projectCopy =
-      C_CUFilePath(m_context.projectPath.GetText()).GetFolder() + kUserConfigurationFile;
+  if (!groups.GetUserConfigurationFile(libraryCopy) || !platform::FileExists(libraryCopy)) return false;
+  projectCopy = C_CUFilePath(m_context.projectPath.GetText()).GetFolder() + kUserConfigurationFile;
+  return true;
+}
+
+C_CUString C_BuildConfigFiles::UpdateUserConfiguration() {
+  C_CUString libraryCopy, projectCopy;
+  if (!FindUserConfigurationCopies(libraryCopy, projectCopy)) return C_CUString();
   if (!platform::FileExists(projectCopy)) {
     // Something else in the copy's place (a folder) is left alone; the
     // readers then find no user configuration there.
@@ -115,12 +118,8 @@ C_CUString C_BuildConfigFiles::UpdateUserConfiguration() {
 }
 
 int32_t C_BuildConfigFiles::CheckUserConfigurationKind() {
-  if (!IsPage0Chip(m_context.chipName.GetText())) return 1;
-  const C_LibFileGroups groups(m_context.libraryPath.GetText(), m_context.chipName.GetText());
-  C_CUString libraryCopy;
-  if (!groups.GetUserConfigurationFile(libraryCopy) || !platform::FileExists(libraryCopy)) return 1;
-  const C_CUString projectCopy =
-      C_CUFilePath(m_context.projectPath.GetText()).GetFolder() + kUserConfigurationFile;
+  C_CUString libraryCopy, projectCopy;
+  if (!FindUserConfigurationCopies(libraryCopy, projectCopy)) return 1;
   platform::FileInfo info;
   if (!platform::GetFileInfo(projectCopy.GetText(), &info) || info.isRegular) return 1;
   C_CUString text;

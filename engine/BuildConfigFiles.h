@@ -129,6 +129,9 @@ class C_BuildConfigFiles {
   void Send(int kind, const char* text) const;
   // Merges the library copy's missing keys into the project copy.
   void MergeUserConfiguration(const C_CUString& libraryCopy, const C_CUString& projectCopy);
+  // The library's user configuration and the place of the project's copy;
+  // false where the rule has none (not a page-0 chip, no library copy).
+  bool FindUserConfigurationCopies(C_CUString& libraryCopy, C_CUString& projectCopy) const;
   // Warns and cuts a count read from key into 0..limit.
   int32_t ClampCount(const char* key, int32_t value, int32_t limit) const;
 

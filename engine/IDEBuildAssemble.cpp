@@ -31,9 +31,6 @@ namespace {
 // The file of a count line goes in the line's file field: a long path in
 // the text would cut the counts off.
 constexpr const char* kPassCountFormat = "%d error(s), %d warning(s)";
-// The family's assembler library writes its translation of a source beside
-// it, under the source path with this appended.
-constexpr const char* kTranslationSuffix = ".APP";
 // The outputs of a generated resource source that go before it is assembled.
 constexpr char kResourceOutputExtensions[] = ".oc\0.lst\0";
 
@@ -411,7 +408,7 @@ int32_t C_IDEBuildK640::CheckRunOutputs(const C_CUString& source, const C_CUStri
   for (int32_t i = 0; i < extensions.GetCount(); ++i) {
     outputs.Add((stem + extensions.GetAt(i)).GetText());
   }
-  if (translated) outputs.Add((source + kTranslationSuffix).GetText());
+  if (translated) outputs.Add((source + C_OutputNames::kTranslationSuffix).GetText());
   return CheckOutputsSpareProjectFiles(outputs);
 }
 

@@ -93,10 +93,9 @@ std::vector<S_SourceObject> C_IDEBuildK640::GeneratedObjects() {
   // The library's CT source (step 14) and the CueWeave kernel (step 16.1),
   // copied into the project folder and assembled into the intermediate one.
   C_CUString source;
-  const C_CUString projectFolder = C_CUFilePath(m_projectPath.GetText()).GetFolder();
+  const C_ProjectTemplates templates = MakeBuildTemplates();
   auto addCopied = [&](const C_CUString& templ) {
-    const C_CUString name = C_CUFilePath(templ.GetText()).GetName();
-    add(projectFolder + name + ".asm", intermediate + name + ".oc");
+    add(templates.ProjectCopyOf(templ), intermediate + C_CUFilePath(templ.GetText()).GetName() + ".oc");
   };
   if (synthesis && groups.GetCtFile(source)) addCopied(source);
   if (m_projectMode == 2 && options &&

@@ -92,14 +92,6 @@ class C_KeptSourceRefs {
   std::unordered_map<std::string_view, size_t> m_fileNumbers;
 };
 
-// The path with its ASCII letters in lower case: file names compare
-// without regard to case.
-std::string LowerCaseOf(const char* path) {
-  std::string text(path);
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Every entry id with the state bit, in list order.
 std::vector<int32_t> IdsWithState(I_VaResList* list, int32_t bit) {
   std::vector<int32_t> ids;
@@ -355,7 +347,7 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
   if (resources) {
     resources->ResetToHead();
     while (I_VaResEntry* entry = resources->GetNext()) {
-      if (entry->GetPath()) namedFiles.insert(LowerCaseOf(entry->GetPath()));
+      if (entry->GetPath()) namedFiles.insert(FoldCase(entry->GetPath()));
     }
   }
   if (equationList && m_projectData) {
@@ -375,7 +367,7 @@ int32_t C_IDEBuildK640::GenerateResourceInfo(int32_t force, int32_t* regenerated
       for (int32_t i = 0; items && i < items->GetCount(); ++i) {
         I_EquationItem* item = items->GetAt(i);
         const char* path = item ? item->GetFilePath() : nullptr;
-        if (!path || !*path || !namedFiles.insert(LowerCaseOf(path)).second) continue;
+        if (!path || !*path || !namedFiles.insert(FoldCase(path)).second) continue;
         if (!equationFiles.empty()) equationFiles.push_back(',');
         equationFiles.append(path);
       }

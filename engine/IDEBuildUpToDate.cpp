@@ -35,7 +35,6 @@ namespace {
 constexpr int kRemoveLineKind = 6;
 constexpr int32_t kUpToDateListedMark = 2;   // a statistic taken into a name list
 constexpr int32_t kUpToDateOutputMode = 5;   // the host's mode for a build's own outputs
-constexpr const char* kUpToDateTranslationSuffix = ".APP";  // a translation beside its source
 
 // The main part (query id 3) of a statistic; null when it has none.
 template <typename Stat>
@@ -259,8 +258,7 @@ int32_t C_IDEBuildK640::LibrarySourcesStale() {
   C_CUString templ;
   if (UsesCtSource() && groups.GetCtFile(templ)) {
     // The CT source is copied from its template at every build.
-    const C_CUString source = C_CUFilePath(m_projectPath.GetText()).GetFolder() +
-                              C_CUFilePath(templ.GetText()).GetName() + ".asm";
+    const C_CUString source = MakeBuildTemplates().ProjectCopyOf(templ);
     if (!platform::FileExists(templ.GetText()) || !platform::FileExists(source.GetText())) return 1;
     const C_CUString object = OutputOf(internal, templ.GetText());
     if (IsFileNewer(templ.GetText(), object.GetText()) || stale(templ, source)) return 1;
@@ -535,7 +533,7 @@ int32_t C_IDEBuildK640::Clean(int32_t mode) {
     const C_CUString folder = WithSeparator(intermediate).c_str();
     const C_CUString source = folder + kReservedAddrRangeSource;
     for (const C_CUString& file :
-         {folder + kReservedAddrRangeObject, source, source + kUpToDateTranslationSuffix}) {
+         {folder + kReservedAddrRangeObject, source, source + C_OutputNames::kTranslationSuffix}) {
       if (RemoveReportedFile(file) == -1) result = -1;
     }
   }

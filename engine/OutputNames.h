@@ -37,6 +37,9 @@ class C_OutputNames {
   // The name that stands for the external folder when it has no active
   // sub-folder.
   static constexpr const char* kExternalName = "External";
+  // The family's assembler library writes its translation of a source
+  // beside it, under the source path with this appended.
+  static constexpr const char* kTranslationSuffix = ".APP";
 
   // host: the output folders; project: the intermediate folder;
   // projectPath: the project file (its name is the project base name);

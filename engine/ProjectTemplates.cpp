@@ -121,8 +121,7 @@ C_ProjectTemplates::KernelCopy C_ProjectTemplates::DecideKernelCopy(
   destination.clear();
   const C_LibFileGroups groups(m_context.libraryPath.GetText(), m_context.chipName.GetText());
   if (!groups.GetCwfKernelFile(disclosure, source)) return KernelCopy::kKeep;
-  destination = C_CUFilePath(m_context.projectPath.GetText()).GetFolder() +
-                C_CUFilePath(source.GetText()).GetName() + ".asm";
+  destination = ProjectCopyOf(source);
   const bool kept = platform::PathFileExists(destination);
   if (!platform::FileExists(source)) {
     // Without the template only a kernel the user keeps (reload off) can be
@@ -166,12 +165,16 @@ int32_t C_ProjectTemplates::CwfKernelCopyPending(int32_t disclosure, int32_t rel
   return DecideKernelCopy(disclosure, reload, source, destination) == KernelCopy::kKeep ? 0 : 1;
 }
 
+C_CUString C_ProjectTemplates::ProjectCopyOf(const C_CUString& templ) const {
+  return C_CUFilePath(m_context.projectPath.GetText()).GetFolder() +
+         C_CUFilePath(templ.GetText()).GetName() + ".asm";
+}
+
 int32_t C_ProjectTemplates::CopyCtSource(C_CUString& destination) {
   const C_LibFileGroups groups(m_context.libraryPath.GetText(), m_context.chipName.GetText());
   C_CUString source;
   if (!groups.GetCtFile(source)) return 0;
-  destination = C_CUFilePath(m_context.projectPath.GetText()).GetFolder() +
-                C_CUFilePath(source.GetText()).GetName() + ".asm";
+  destination = ProjectCopyOf(source);
   if (!platform::FileExists(source)) {
     C_CUString text;
     text.Format("The CT source template %s does not exist.", source.GetText());

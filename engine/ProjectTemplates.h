@@ -62,6 +62,9 @@ class C_ProjectTemplates {
   // template or report it missing, so that the project's kernel is not the
   // one its last build assembled. The destination as CopyCwfKernel gives it.
   int32_t CwfKernelCopyPending(int32_t disclosure, int32_t reload, C_CUString& destination) const;
+  // Where a library source template (the CueWeave kernel, the CT source)
+  // is copied: the project folder, the template's name with ".asm".
+  C_CUString ProjectCopyOf(const C_CUString& templ) const;
   // The CT source of the library, replaced at every build; 1 when copied.
   // A missing CT template is an error line and 0.
   int32_t CopyCtSource(C_CUString& destination);

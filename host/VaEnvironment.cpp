@@ -555,16 +555,17 @@ void C_VaEnvironment::MarkChangedInputs() {
       changed.push_back(identity);
     }
   }
+  const std::vector<std::string> configuration = ProjectConfigurationFiles();
   bool keptWholeBuild = false;
   for (const auto& [file, identity] : m_kept.inputs) {
-    if (!IsWholeBuildInput(file)) continue;
+    if (!IsWholeBuildInput(file, configuration)) continue;
     keptWholeBuild = true;
     S_VaFileIdentity now;
     if (!ReadIdentity(file, &now, nullptr, true) || !(now == identity)) noteWholeBuild(file);
   }
   // A configuration file that was not there at the last good build and is
   // now (a record of an earlier VaCmd, which kept none, does not say).
-  for (const std::string& file : ProjectConfigurationFiles()) {
+  for (const std::string& file : configuration) {
     if (keptWholeBuild && !m_kept.inputs.count(file) && platform::FileExists(file)) {
       noteWholeBuild(file);
     }
@@ -585,8 +586,9 @@ void C_VaEnvironment::KeepInputIdentities(bool afterBuild) {
   }
   bool keptWholeBuild = false;
   if (!afterBuild) {
+    const std::vector<std::string> configuration = ProjectConfigurationFiles();
     for (const auto& kept : m_kept.inputs) {
-      if (!IsWholeBuildInput(kept.first)) continue;
+      if (!IsWholeBuildInput(kept.first, configuration)) continue;
       inputs.insert(kept);
       keptWholeBuild = true;
     }
@@ -626,17 +628,15 @@ std::vector<std::string> C_VaEnvironment::ProjectConfigurationFiles() const {
   return files;
 }
 
-bool C_VaEnvironment::IsWholeBuildInput(const std::string& path) const {
+bool C_VaEnvironment::IsWholeBuildInput(const std::string& path,
+                                        const std::vector<std::string>& configuration) const {
   if (!m_toolFolder.empty() && path.compare(0, m_toolFolder.size(), m_toolFolder) == 0) return true;
   // The tool folder itself, kept without its separator.
   if (!m_toolFolder.empty() && path.size() + 1 == m_toolFolder.size() &&
       m_toolFolder.compare(0, path.size(), path) == 0) {
     return true;
   }
-  for (const std::string& file : ProjectConfigurationFiles()) {
-    if (file == path) return true;
-  }
-  return false;
+  return std::find(configuration.begin(), configuration.end(), path) != configuration.end();
 }
 
 std::vector<std::string> C_VaEnvironment::CollectWholeBuildInputs() const {

@@ -198,8 +198,9 @@ class C_VaEnvironment final : public I_BuildEnv {
 
  private:
   int32_t IndexOfOutput(const char* name) const;
-  // Whether the path is one of CollectWholeBuildInputs's kind.
-  bool IsWholeBuildInput(const std::string& path) const;
+  // Whether the path is one of CollectWholeBuildInputs's kind, with the
+  // project's configuration files as ProjectConfigurationFiles gives them.
+  bool IsWholeBuildInput(const std::string& path, const std::vector<std::string>& configuration) const;
   // The configuration files of the project that every build reads, there
   // or not.
   std::vector<std::string> ProjectConfigurationFiles() const;

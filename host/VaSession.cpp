@@ -522,10 +522,7 @@ int C_VaSession::RunCommand() {
       int code = RunCompile();
       m_environment->NoteHubStatistics(m_host->GetHub(), false);
       m_environment->KeepOutputIdentities(false);
-      bool listsFailed = false;
-      const bool listsKept = !m_options.save && KeepFolderLists(listsFailed);
-      if (listsFailed) code = kVaExitFailed;
-      SaveDependencyRecord(listsKept && platform::FileExists(DependencyRecordPath()));
+      if (!KeepFolderListsAndRecord()) code = kVaExitFailed;
       return code;
     }
     case E_VaCommand::kOptions:
@@ -536,13 +533,17 @@ int C_VaSession::RunCommand() {
       return kVaExitUsage;
   }
   AfterCall();
+  if (!KeepFolderListsAndRecord()) result = 0;
+  return result == 1 ? kVaExitOk : kVaExitFailed;
+}
+
+bool C_VaSession::KeepFolderListsAndRecord() {
   bool listsFailed = false;
   const bool listsKept = !m_options.save && KeepFolderLists(listsFailed);
-  if (listsFailed) result = 0;
   // The record follows a save of the project file, so that the save is not
   // taken for a hand edit by the next process.
   SaveDependencyRecord(listsKept && platform::FileExists(DependencyRecordPath()));
-  return result == 1 ? kVaExitOk : kVaExitFailed;
+  return !listsFailed;
 }
 
 int C_VaSession::Save() {

@@ -88,6 +88,10 @@ class C_VaSession {
   // lists, with a warning. False with an error line when the save failed
   // (`failed`).
   bool KeepFolderLists(bool& failed);
+  // After a command that built, cleaned or compiled: KeepFolderLists (not
+  // with --save, which saves the whole project), then the dependency
+  // record. False when the lists' save failed.
+  bool KeepFolderListsAndRecord();
   // Writes the record when it changed (always: in any case); a warning
   // line when it cannot be written.
   void SaveDependencyRecord(bool always = false);

@@ -697,6 +697,17 @@ bool SameUserFile(const std::string& temp, const std::string& file) {
   return same;
 }
 
+// What a commit of a user's file does to the file in its place (`file`,
+// links followed), its new bytes in `temp`: keeps it when it holds them
+// already (and `mayKeep`: no time is to be set), refuses to replace it when
+// its permission bits keep this process from writing it (the rename would
+// bypass them), else replaces it.
+enum class UserFileFate { kReplace, kKeep, kRefuse };
+UserFileFate UserFileFateOf(const std::string& temp, const std::string& file, bool mayKeep) {
+  if (mayKeep && SameUserFile(temp, file)) return UserFileFate::kKeep;
+  return IsKeptFromWriting(file) ? UserFileFate::kRefuse : UserFileFate::kReplace;
+}
+
 bool CopyBytes(const std::string& from, AtomicFile* out) {
   FILE* in = std::fopen(from.c_str(), "rb");
   if (!in) return false;
@@ -1509,12 +1520,10 @@ bool AtomicFile::Finish(const FileTime* lastWrite, bool keepInfo) {
   // that its permission bits keep from writing is not replaced.
   if (ok && kind_ == WriteKind::kUserFile) {
     const std::string file = FileToReplace(target_, kind_);
-    if (!lastWrite && !file.empty() && SameUserFile(temp_, file)) {
+    const UserFileFate fate = file.empty() ? UserFileFate::kReplace : UserFileFateOf(temp_, file, !lastWrite);
+    if (fate != UserFileFate::kReplace) {
       Discard();
-      return true;
-    }
-    if (!file.empty() && IsKeptFromWriting(file)) {
-      Discard();
+      if (fate == UserFileFate::kKeep) return true;
       errno = EACCES;
       return false;
     }
@@ -1597,16 +1606,20 @@ bool RenameReplace(const std::string& from, const std::string& to, WriteKind kin
   if (kind == WriteKind::kBuildOutput && KeepEqualFile(source, file, nullptr, nullptr, nullptr)) {
     return true;
   }
-  if (kind == WriteKind::kUserFile && SameUserFile(source, file)) {
-    unlink(source.c_str());
-    NoteFileChange(source);
-    return true;
+  if (kind == WriteKind::kUserFile) {
+    switch (UserFileFateOf(source, file, true)) {
+      case UserFileFate::kKeep:
+        unlink(source.c_str());
+        NoteFileChange(source);
+        return true;
+      case UserFileFate::kRefuse:
+        errno = EACCES;
+        return false;
+      case UserFileFate::kReplace:
+        if (!SyncToDisk(source)) return false;
+        break;
+    }
   }
-  if (kind == WriteKind::kUserFile && IsKeptFromWriting(file)) {
-    errno = EACCES;
-    return false;
-  }
-  if (kind == WriteKind::kUserFile && !SyncToDisk(source)) return false;
   return RenameWithFaults(source, to, file, false);
 }
 

@@ -470,6 +470,16 @@ def op_mask(trial, e):
     return True
 
 
+def op_chip(trial, e):
+    """Changes the project's chip (its name and variant) to another."""
+    def change(data):
+        text = data.decode()
+        made = re.sub(r"^(ChipName|ChipVariant) = .*$", lambda m: m.group(1) + " = " + e["chip"],
+                      text, flags=re.M)
+        return None if made == text else made.encode()
+    return edit_file(trial, e["prj"], change)
+
+
 def op_damage(trial, e):
     path = trial.root / e["path"]
     if not path.is_file():
@@ -559,7 +569,8 @@ OPS = {
     "sub": op_sub, "append": op_append, "insert": op_insert, "write": op_write,
     "copy": op_copy, "touch": op_touch, "wav": op_wav, "midi": op_midi,
     "rename": op_rename, "delete": op_delete, "project-file": op_project_file,
-    "active": op_active, "options": op_options, "mask": op_mask, "damage": op_damage,
+    "active": op_active, "options": op_options, "mask": op_mask, "chip": op_chip,
+    "damage": op_damage,
     "kill": op_kill, "clean": op_clean, "move": op_move, "restart": op_restart,
     "rebuild": op_nothing,
     "build": op_nothing,
@@ -967,11 +978,31 @@ def gen_input(rng, trial):
     return rng.choice(candidates) if candidates else None
 
 
+# The chips an example is built for, each with one the other examples use:
+# a chip with reserved ranges and one without, where the sources allow.
+CHIP_CHOICES = {
+    "cuedemo": ["R720D", "K720L330"],
+    "insdemo": ["K720L330", "K640L330"],
+    "r720demo": ["R720D", "K720L330"],
+    "otpdemo": ["K630LP320", "K640L330"],
+    "demo": ["K640L330", "K720L330"],
+}
+
+
+def gen_chip(rng, trial):
+    text = (trial.user / trial.project_rel).read_text()
+    current = re.search(r"^ChipName = (.*)$", text, re.M)
+    chips = [c for c in CHIP_CHOICES.get(trial.example, []) if not current or c != current.group(1)]
+    if not chips:
+        return None
+    return {"op": "chip", "prj": trial.project_rel, "chip": rng.choice(chips)}
+
+
 # Each kind of random edit, its name (for --skip) and its weight.
 GENERATORS = [("source", gen_source, 4), ("definition", gen_definition, 3),
               ("table", gen_table, 2), ("sound", gen_sound, 3), ("time", gen_time, 3),
               ("rename", gen_rename, 2), ("project", gen_project, 2), ("output", gen_output, 3),
-              ("other", gen_other, 3), ("input", gen_input, 2)]
+              ("other", gen_other, 3), ("input", gen_input, 2), ("chip", gen_chip, 1)]
 # --skip old-times: no edit leaves a file dated before or at its last time.
 OLD_TIMES = "old-times"
 
@@ -1187,40 +1218,6 @@ FIXED_CASES += [
 # and the chip: edits that reach the image only through the kernel, the
 # CueWeave translation, the locate template or the chip's own objects.
 
-
-def op_chip(trial, e):
-    """Changes the project's chip (its name and variant) to another."""
-    def change(data):
-        text = data.decode()
-        made = re.sub(r"^(ChipName|ChipVariant) = .*$", lambda m: m.group(1) + " = " + e["chip"],
-                      text, flags=re.M)
-        return None if made == text else made.encode()
-    return edit_file(trial, e["prj"], change)
-
-
-OPS["chip"] = op_chip
-
-# The chips an example is built for, each with one the other examples use:
-# a chip with reserved ranges and one without, where the sources allow.
-CHIP_CHOICES = {
-    "cuedemo": ["R720D", "K720L330"],
-    "insdemo": ["K720L330", "K640L330"],
-    "r720demo": ["R720D", "K720L330"],
-    "otpdemo": ["K630LP320", "K640L330"],
-    "demo": ["K640L330", "K720L330"],
-}
-
-
-def gen_chip(rng, trial):
-    text = (trial.user / trial.project_rel).read_text()
-    current = re.search(r"^ChipName = (.*)$", text, re.M)
-    chips = [c for c in CHIP_CHOICES.get(trial.example, []) if not current or c != current.group(1)]
-    if not chips:
-        return None
-    return {"op": "chip", "prj": trial.project_rel, "chip": rng.choice(chips)}
-
-
-GENERATORS.append(("chip", gen_chip, 1))
 
 CUEWEAVE_KERNEL = "; CueWeave kernel of the R720 family.\nCWKernel:\n\tRTS\n"
 

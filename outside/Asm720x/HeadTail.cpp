@@ -57,8 +57,7 @@ bool WrapImageFile(const std::string& path, uint32_t firstAddress, std::string* 
   platform::AtomicFile out;
   if (!out.Open(path) || !out.Write(head, sizeof head) || !out.Write(image) ||
       !out.Write(tail, sizeof tail) || !out.Commit()) {
-    const std::string reason = platform::WriteFailureReason(path);
-    *error = "cannot write the image " + path + (reason.empty() ? "" : ": " + reason);
+    *error = "cannot write the image " + path + platform::WriteFailureSuffix(path);
     return false;
   }
   return true;

@@ -305,9 +305,7 @@ bool ReadChip(const std::string& name, platform::HWND owner, LinkChip* chip, C_B
 
 bool WriteOutput(const std::string& path, const std::string& bytes, C_BlockSink& sink) {
   if (platform::WriteWholeFile(path, bytes)) return true;
-  const std::string reason = platform::WriteFailureReason(path);
-  sink.Error(path, 0, "cannot write " + path + (reason.empty() ? "" : ": " + reason) +
-                          "; the old file stays");
+  sink.Error(path, 0, "cannot write " + path + platform::WriteFailureSuffix(path) + "; the old file stays");
   return false;
 }
 

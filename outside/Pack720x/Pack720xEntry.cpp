@@ -53,12 +53,6 @@ bool Refuse(const std::string& file, const std::string& text) {
   return false;
 }
 
-// ": " and why the write of `file` just failed, when that is known.
-std::string Because(const std::string& file) {
-  const std::string reason = platform::WriteFailureReason(file);
-  return reason.empty() ? std::string() : ": " + reason;
-}
-
 void PutU32(std::string& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
@@ -200,7 +194,7 @@ bool WritePacked(const PackInput& in, const PackOptionRecord& options) {
   bytes.push_back(static_cast<char>(sum >> 8));
   if (!platform::WriteWholeFile(in.packedOutput, bytes)) {
     return Refuse(in.packedOutput, "Pack: cannot write " + in.packedOutput +
-                                       Because(in.packedOutput) + "; the old file stays.");
+                                       platform::WriteFailureSuffix(in.packedOutput) + "; the old file stays.");
   }
   return true;
 }
@@ -214,7 +208,7 @@ bool WriteExternal(const PackInput& in) {
   if (image.empty()) return true;
   if (!platform::WriteWholeFile(in.externalOutput, image)) {
     return Refuse(in.externalOutput, "Pack: cannot write " + in.externalOutput +
-                                         Because(in.externalOutput) + "; the old file stays.");
+                                         platform::WriteFailureSuffix(in.externalOutput) + "; the old file stays.");
   }
   return true;
 }
@@ -282,7 +276,7 @@ extern "C" PLATFORM_API int32_t WriteRequestForm(const char* packedOutput, const
                 unsigned(uint8_t(b[b.size() - 2]) | uint8_t(b[b.size() - 1]) << 8),
                 GetU32(b, trailer), GetU32(b, trailer + 4));
   if (!platform::WriteWholeFile(formName, text)) {
-    Refuse(formName, std::string("WriteRequestForm: cannot write ") + formName + Because(formName) +
+    Refuse(formName, std::string("WriteRequestForm: cannot write ") + formName + platform::WriteFailureSuffix(formName) +
                          "; the old file stays.");
     return 0;
   }
